@@ -1,0 +1,39 @@
+# velmora_library(NAME [PUBLIC deps...] [PRIVATE deps...])
+# One static library per source folder, made of every .cpp in it and in its
+# sub-folders; the folder's parent (src/) is the include root.
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()
+
+# velmora_tests(NAME deps...)
+# One test program per test folder, made of every *_test.cpp in it; each
+# test case becomes a CTest test that runs headless.
+function(velmora_tests name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;EGL_PLATFORM=surfaceless;VELMORA_NO_MESSAGEBOX=1;TZ=UTC"
+      TIMEOUT 120)
+endfunction()
+
+# velmora_fuzzer(NAME source deps...): a libFuzzer target, built only with VELMORA_FUZZ.
+function(velmora_fuzzer name source)
+  if(VELMORA_FUZZ)
+    add_executable(${name} ${source})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

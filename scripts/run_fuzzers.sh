@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs every libFuzzer target of a fuzz build for a bounded number of inputs,
+# starting from its seeds in tests/fuzz/seeds/<target>/ when there are any.
+set -eu
+build="$1"; runs="$2"
+root=$(cd "$(dirname "$0")/.." && pwd)
+found=0
+for target in "$build"/tests/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    found=1
+    name=$(basename "$target")
+    corpus=$(mktemp -d)
+    seeds="$root/tests/fuzz/seeds/$name"
+    [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+    echo "fuzz: $name ($runs runs)"
+    "$target" -runs="$runs" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=10 \
+        -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1 || { tail -50 "$corpus.log"; exit 1; }
+    rm -rf "$corpus" "$corpus.log"
+done
+[ "$found" = 1 ] || echo "fuzz: no targets yet"

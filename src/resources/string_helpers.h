@@ -1,0 +1,40 @@
+// Charset-aware helpers over byte strings in Shift_JIS, EUC-JP or UTF-8.
+// None keeps state; none reads past a terminating NUL.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// Charset kinds of files, script text and text layers.
+enum : int32_t { kCharsetShiftJis = 0, kCharsetEucJp = 1, kCharsetUtf8 = 2 };
+
+// Bytes of the character that starts at text (1 for a one-byte character),
+// cut short by a NUL inside it; 0 at the NUL itself. Every scanner of script
+// text, file names and INI text steps with this, so trail bytes never count as syntax.
+size_t MultibyteLength(const char* text, int32_t charset);
+// True when offset is the first byte of a character of text.
+bool IsCharacterStart(const std::string& text, size_t offset, int32_t charset);
+
+int64_t CountCharacters(const std::string& text, int32_t charset);
+std::string SubStringMultibyte(const std::string& text, int32_t start, int32_t count, int32_t charset);
+std::string ToLowerMultibyte(const std::string& text, int32_t charset);  // only 'A'..'Z' change
+std::string ToUpperMultibyte(const std::string& text, int32_t charset);  // only 'a'..'z' change
+std::string ReplaceString(const std::string& subject, const std::string& from, const std::string& to,
+                          int32_t charset);
+// Appends the fields of text to out: n delimiters give n + 1 fields. An escape
+// byte is dropped and the character after it is taken literally.
+void SplitString(const char* text, std::vector<std::string>& out, const std::string& delimiter,
+                 const std::string& escapes, int32_t charset);
+void SplitStringSimple(const char* text, std::vector<std::string>& out, const std::string& delimiter,
+                       int32_t charset);
+// The first byte equal to c that is a character of its own, else the NUL.
+const char* FindCharSkippingMultibyte(const char* text, char c, std::string* prefix, int32_t charset);
+std::string FormatHex(int32_t value, bool withPrefix, bool upperCase);
+std::string PercentEncode(const std::string& bytes);
+std::string PercentDecode(const std::string& text);
+// Shift_JIS text as UTF-8.
+std::string ConvertScriptString(const std::string& shiftJis);
+
+}  // namespace velmora
