@@ -40,7 +40,7 @@ $(FUZZ_BUILD)/build.ninja:
 
 # Each fuzz target runs a bounded number of inputs from its seed folder.
 fuzz: setup $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target velmora_fuzzers
 	@sh scripts/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_RUNS)
 
 $(BENCH_BUILD)/build.ninja:

@@ -6,19 +6,20 @@ set -eu
 PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev libvorbis-dev
-  libfreetype-dev libfontconfig-dev libboost-dev
+  libfreetype-dev libfontconfig-dev libboost-dev dpkg-dev xz-utils patch
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   fonts-ipafont fonts-noto-cjk
   libpixman-1-dev openssl coreutils"
 
 missing=""
+lua_sources() { sh "$(dirname "$0")/fetch_lua_sources.sh"; }
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $p"
     fi
 done
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then lua_sources; exit 0; fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "setup: missing packages:$missing (run as root to install them)" >&2
@@ -28,3 +29,4 @@ echo "setup: installing$missing" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null
 apt-get install -y -qq --no-install-recommends $missing >/dev/null
+lua_sources
