@@ -39,5 +39,6 @@ mkdir -p "$dest.tmp/luasocket" && tar xzf luasocket_3.1.0.orig.tar.gz -C "$dest.
 for p in "$root"/scripts/lua_patches/*.patch; do
     patch -s -p1 -d "$dest.tmp" < "$p"
 done
+rm -f "$dest.tmp"/*.tar.*  # dpkg-source leaves copies of the tarballs
 rm -rf "$dest" && mv "$dest.tmp" "$dest"
 echo "$stamp" > "$dest/.complete"
