@@ -8,18 +8,23 @@
 
 namespace velmora {
 
+size_t CharacterLength(unsigned char lead, int32_t charset) {
+    size_t length = 1;
+    if (charset == kCharsetShiftJis) {
+        if (static_cast<unsigned>((lead ^ 0x20) - 0xA1) < 60u) length = 2;  // 0x81-0x9F, 0xE0-0xFC
+    } else if (charset == kCharsetEucJp) {
+        if ((lead >= 0xA1 && lead <= 0xF4) || lead == 0x8E) length = 2;
+    } else if (charset == kCharsetUtf8 && (lead & 0xC0) == 0xC0) {
+        length = 0;  // as many bytes as leading 1 bits; a lone 10xxxxxx stays one byte
+        for (unsigned mask = 0x80; lead & mask; mask >>= 1) ++length;
+    }
+    return length;
+}
+
 size_t MultibyteLength(const char* text, int32_t charset) {
     const auto b = static_cast<unsigned char>(text[0]);
     if (b == 0) return 0;
-    size_t length = 1;
-    if (charset == kCharsetShiftJis) {
-        if (static_cast<unsigned>((b ^ 0x20) - 0xA1) < 60u) length = 2;  // 0x81-0x9F, 0xE0-0xFC
-    } else if (charset == kCharsetEucJp) {
-        if ((b >= 0xA1 && b <= 0xF4) || b == 0x8E) length = 2;
-    } else if (charset == kCharsetUtf8 && (b & 0xC0) == 0xC0) {
-        length = 0;  // as many bytes as leading 1 bits; a lone 10xxxxxx stays one byte
-        for (unsigned mask = 0x80; b & mask; mask >>= 1) ++length;
-    }
+    const size_t length = CharacterLength(b, charset);
     for (size_t i = 1; i < length; ++i)
         if (text[i] == '\0') return i;  // a NUL cuts the character short and ends the string
     return length;

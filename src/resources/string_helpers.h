@@ -14,6 +14,8 @@ enum : int32_t { kCharsetShiftJis = 0, kCharsetEucJp = 1, kCharsetUtf8 = 2 };
 // cut short by a NUL inside it; 0 at the NUL itself. Every scanner of script
 // text, file names and INI text steps with this, so trail bytes never count as syntax.
 size_t MultibyteLength(const char* text, int32_t charset);
+// Bytes of a character that begins with lead, as the charset's lead-byte rule says.
+size_t CharacterLength(unsigned char lead, int32_t charset);
 // True when offset is the first byte of a character of text.
 bool IsCharacterStart(const std::string& text, size_t offset, int32_t charset);
 
