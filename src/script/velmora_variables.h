@@ -1,0 +1,50 @@
+// The engine's variable store: the table with its expression evaluator, the
+// name prefixes that give a variable its lifetime, and the stack of local
+// scopes that calls and macros push.
+//   "g." global: in "saveg.dat", shared by all slots
+//   "s." system: in "system.dat", the engine's status channel to scripts
+//   "t." temporary: never saved
+//   no prefix: the play-through, saved in slot saves
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "script/compute.h"
+
+namespace velmora {
+
+class CVelmoraVariables : public CCompute {
+public:
+    CVelmoraVariables();
+    ~CVelmoraVariables() override;
+
+    // The innermost local scope first (outer scopes are never searched, so a
+    // callee does not see its caller's locals), then the own table.
+    CVariant* Find(const std::string& name) override;
+    // Both write the own table, never a local scope, and do nothing when the
+    // variable already holds the value; a change of a "g." variable sets the
+    // global-variables-changed flag.
+    void SetInt(const std::string& name, int32_t value) override;
+    void SetString(const std::string& name, const std::string& text) override;
+    // As CVariables::Erase on the own table, except that an empty name keeps
+    // the "s." variables.
+    void Erase(const std::string& name) override;
+    // Erases every variable of the own table that is neither "g." nor "s.".
+    virtual void ClearTemporaries();
+
+    CVelmoraVariables* GetLocalScope();  // the innermost scope; null outside calls
+    void PushLocalScope();               // a new, empty scope for a call or macro
+    void PopLocalScope();                // deletes the innermost scope; nothing when there is none
+    size_t GetLocalScopeCount() const { return m_localScopes.size(); }
+
+    bool IsGlobalChanged() const { return m_globalChanged; }  // the save data writes "saveg.dat" then
+    void ClearGlobalChanged() { m_globalChanged = false; }
+
+private:
+    std::deque<std::unique_ptr<CVelmoraVariables>> m_localScopes;  // innermost at the back
+    bool m_globalChanged = false;
+};
+
+}  // namespace velmora

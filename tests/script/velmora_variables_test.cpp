@@ -1,0 +1,116 @@
+#include "script/velmora_variables.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+TEST(CVelmoraVariables, LocalScopeIsReadFirstButNeverWritten) {
+    CVelmoraVariables store;
+    store.SetInt("a", 2);
+    store.PushLocalScope();
+    store.GetLocalScope()->SetInt("a", 1);
+    EXPECT_EQ(store.GetInt("a"), 1);
+    store.SetInt("a", 3);  // writes the own table
+    EXPECT_EQ(store.GetInt("a"), 1);
+    EXPECT_EQ(store.GetTable().at("a").GetString(), "3");
+    store.PopLocalScope();
+    EXPECT_EQ(store.GetInt("a"), 3);
+    EXPECT_EQ(store.GetLocalScope(), nullptr);
+    store.PopLocalScope();  // nothing to pop: harmless
+}
+
+TEST(CVelmoraVariables, OnlyTheInnermostScopeIsSearched) {
+    CVelmoraVariables store;
+    store.SetInt("b", 9);
+    store.PushLocalScope();
+    store.GetLocalScope()->SetInt("a", 1);
+    store.PushLocalScope();  // a callee does not see its caller's locals
+    EXPECT_EQ(store.Find("a"), nullptr);
+    EXPECT_EQ(store.GetString("a"), "");
+    EXPECT_EQ(store.GetInt("b"), 9);  // but sees the table
+    EXPECT_EQ(store.GetLocalScopeCount(), 2u);
+    store.PopLocalScope();
+    EXPECT_EQ(store.GetInt("a"), 1);
+}
+
+TEST(CVelmoraVariables, ExpressionsReadLocalScopes) {
+    CVelmoraVariables store;
+    store.AddQuoteChar('\'');
+    store.SetInt("a", 2);
+    store.PushLocalScope();
+    store.GetLocalScope()->SetString("a", "10");
+    EXPECT_EQ(store.Evaluate("a*2"), "20");
+    EXPECT_EQ(store.Evaluate("fresh"), "0");  // created in the table, not the scope
+    EXPECT_EQ(store.GetLocalScope()->Find("fresh"), nullptr);
+    EXPECT_NE(store.GetTable().find("fresh"), store.GetTable().end());
+}
+
+TEST(CVelmoraVariables, SettingTheSameValueChangesNothing) {
+    CVelmoraVariables store;
+    store.SetString("v", "5");
+    store.SetInt("v", 5);  // the text "5" equals 5: it stays text
+    EXPECT_TRUE(store.Find("v")->IsString());
+    store.SetInt("v", 6);
+    EXPECT_FALSE(store.Find("v")->IsString());
+    store.SetInt("w", 7);
+    store.SetString("w", "7");  // equal text forms: it stays an integer
+    EXPECT_FALSE(store.Find("w")->IsString());
+}
+
+TEST(CVelmoraVariables, GlobalChangedFlag) {
+    CVelmoraVariables store;
+    store.SetInt("x", 1);
+    store.SetString("s.x", "a");
+    EXPECT_FALSE(store.IsGlobalChanged());
+    store.SetInt("g.x", 1);
+    EXPECT_TRUE(store.IsGlobalChanged());
+    store.ClearGlobalChanged();
+    store.SetInt("g.x", 1);  // the value it already has
+    store.SetString("g.x", "1");
+    EXPECT_FALSE(store.IsGlobalChanged());
+    store.SetString("g.x", "2");
+    EXPECT_TRUE(store.IsGlobalChanged());
+    store.ClearGlobalChanged();
+    store.Erase("g.x");  // erasing never sets it
+    EXPECT_FALSE(store.IsGlobalChanged());
+    store.AddQuoteChar('\'');
+    store.Evaluate("g.new+1");  // creation by an expression does
+    EXPECT_TRUE(store.IsGlobalChanged());
+}
+
+TEST(CVelmoraVariables, EraseAndClearTemporariesKeepByPrefix) {
+    const char* kNames[] = {"s.bgmvol", "g.x", "t.x", "x", "G.x", "s", "g"};
+    const struct { bool clearTemporaries; const char* kept; } kCases[] = {
+        {false, "s.bgmvol"},      // Erase("")
+        {true, "s.bgmvol g.x"},   // ClearTemporaries()
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kept);
+        CVelmoraVariables store;
+        for (const char* name : kNames) store.SetInt(name, 1);
+        store.PushLocalScope();
+        store.GetLocalScope()->SetInt("local", 1);
+        if (c.clearTemporaries)
+            store.ClearTemporaries();
+        else
+            store.Erase("");
+        std::string kept;
+        for (const char* name : kNames)
+            if (store.GetTable().count(name)) kept += (kept.empty() ? "" : " ") + std::string(name);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(store.GetInt("local"), 1);  // only the own table
+    }
+}
+
+TEST(CVelmoraVariables, EraseByNameRemovesArrayMembers) {
+    CVelmoraVariables store;
+    store.SetInt("arr.0", 1);
+    store.SetInt("arr.size", 1);
+    store.SetInt("s.arr.0", 1);
+    store.Erase("arr");
+    EXPECT_EQ(store.GetTable().size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora
