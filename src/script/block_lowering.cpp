@@ -1,0 +1,116 @@
+// Lowering of if/elseif/else/loop into the flat block vector: conditional
+// blocks and "\vgoto" jumps get the index at which execution continues in
+// "\vindex". Also cuts the code of "lua" blocks out of the script text.
+#include "script/velmora_parser.h"
+
+#include <cstring>
+
+#include "resources/string_helpers.h"
+
+namespace velmora {
+
+namespace {
+constexpr int32_t kElseSeen = -1;  // if-stack entry once the chain has its "else"
+constexpr char kLuaEnd[] = "[/lua]";
+}  // namespace
+
+CScriptBlock& CVelmoraParser::AddJump() {
+    m_blocks.push_back(std::make_unique<CScriptBlock>(kJumpTag, 0));
+    return *m_blocks.back();
+}
+
+void CVelmoraParser::SetTarget(int32_t block, int32_t target) {
+    m_blocks[static_cast<size_t>(block)]->SetAttribute(kJumpIndex, std::to_string(target));
+}
+
+bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attributes) {
+    if (name == "if") {
+        m_ifStack.push_back(Count());
+        m_ifChains.emplace_back();
+        AddBlock(name, std::move(attributes));
+    } else if (name == "elseif") {
+        if (m_ifStack.empty()) {
+            Warn(ScriptText("elseif に対応する if が見つかりません。"));
+        } else if (m_ifStack.back() == kElseSeen) {
+            Warn(ScriptText("else の次に elseif がきています。"));
+        } else {
+            const int32_t jump = Count();
+            m_ifChains.back().push_back(jump);
+            AddJump();
+            SetTarget(m_ifStack.back(), jump + 1);
+            m_ifStack.back() = jump + 1;
+            AddBlock(name, std::move(attributes));
+        }
+    } else if (name == "else") {
+        if (m_ifStack.empty()) {
+            Warn(ScriptText("else に対応する if が見つかりません。"));
+        } else if (m_ifStack.back() == kElseSeen) {
+            Warn(ScriptText("else の次に else がきています。"));
+        } else {
+            const int32_t jump = Count();
+            m_ifChains.back().push_back(jump);
+            AddJump();
+            SetTarget(m_ifStack.back(), jump + 1);
+            m_ifStack.back() = kElseSeen;
+        }
+    } else if (name == "/if") {
+        if (m_ifStack.empty()) {
+            Warn(ScriptText("/if に対応する if が見つかりません。"));
+        } else {
+            const int32_t end = Count();
+            if (m_ifStack.back() != kElseSeen) SetTarget(m_ifStack.back(), end);
+            for (const int32_t jump : m_ifChains.back()) SetTarget(jump, end);
+            m_ifStack.pop_back();
+            m_ifChains.pop_back();
+        }
+    } else if (name == "loop") {
+        m_loopStack.push_back(Count());
+        AddBlock(name, std::move(attributes));
+    } else if (name == "/loop") {
+        if (m_loopStack.empty()) {
+            Warn(ScriptText("/loop に対応する loop が見つかりません。"));
+        } else {
+            const int32_t jump = Count();
+            AddJump();
+            SetTarget(jump, m_loopStack.back());
+            SetTarget(m_loopStack.back(), jump + 1);
+            m_loopStack.pop_back();
+        }
+    } else if (name == "lua") {
+        ReadLuaScript(attributes);
+        AddBlock(name, std::move(attributes));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CVelmoraParser::ReadLuaScript(Attributes& attributes) {
+    const char* start = GetCurrent();
+    while (*GetCurrent() != '\0') {
+        if (std::strncmp(GetCurrent(), kLuaEnd, sizeof kLuaEnd - 1) == 0) {
+            attributes["script"].assign(start, GetCurrent());
+            for (size_t i = 0; i < sizeof kLuaEnd - 1; ++i) Advance();
+            return;
+        }
+        const size_t length = MultibyteLength(GetCurrent(), GetCharset());  // "[/lua]" only at character starts
+        for (size_t i = 0; i < length; ++i) Advance();
+    }
+    // No "[/lua]": the rest of the text is consumed and the block has no code.
+}
+
+void CVelmoraParser::CloseOpenStructures() {
+    // Left open, their blocks would have no target, which reads as block 0
+    // and can loop a frame forever; the end of the file is the safe target.
+    const int32_t end = Count();
+    for (size_t i = 0; i < m_ifStack.size(); ++i) {
+        if (m_ifStack[i] != kElseSeen) SetTarget(m_ifStack[i], end);
+        for (const int32_t jump : m_ifChains[i]) SetTarget(jump, end);
+    }
+    for (const int32_t loop : m_loopStack) SetTarget(loop, end);
+    m_ifStack.clear();
+    m_ifChains.clear();
+    m_loopStack.clear();
+}
+
+}  // namespace velmora

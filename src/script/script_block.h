@@ -1,0 +1,50 @@
+// One parsed tag: its name, attributes, and where it came from.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace velmora {
+
+class CScriptBlock {
+public:
+    // Attribute keys compare byte-wise; every written form follows this order.
+    using Attributes = std::map<std::string, std::string>;
+
+    CScriptBlock() = default;
+    explicit CScriptBlock(std::string name) : m_name(std::move(name)) {}
+    CScriptBlock(std::string name, int32_t line) : m_name(std::move(name)), m_line(line) {}
+    CScriptBlock(const CScriptBlock&) = default;
+    CScriptBlock(CScriptBlock&&) noexcept = default;
+    CScriptBlock& operator=(const CScriptBlock&) = default;
+    CScriptBlock& operator=(CScriptBlock&&) noexcept = default;
+    virtual ~CScriptBlock() = default;
+
+    // "[name key="value" ...]", values as they are (for error reports).
+    std::string ToString() const;
+    // "name,key,value,...", with every "," of a value written as "\,".
+    std::string ToCommaList(int32_t charset) const;
+
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    const Attributes& GetAttributes() const { return m_attributes; }
+    Attributes& GetAttributes() { return m_attributes; }
+    void SetAttributes(Attributes attributes) { m_attributes = std::move(attributes); }
+    // The value of key, or an empty string when the block has no such attribute.
+    const std::string& GetAttribute(const std::string& key) const;
+    void SetAttribute(const std::string& key, std::string value) { m_attributes[key] = std::move(value); }
+    const std::string& GetSourceFile() const { return m_sourceFile; }
+    void SetSourceFile(std::string file) { m_sourceFile = std::move(file); }
+    // Script line (1-based); 0 for the parser's internal jumps; negative for
+    // blocks made by the Lua bridge (minus the Lua line, or -1).
+    int32_t GetLine() const { return m_line; }
+    void SetLine(int32_t line) { m_line = line; }
+
+private:
+    std::string m_name;
+    Attributes m_attributes;
+    std::string m_sourceFile;  // only blocks made by the Lua bridge name their chunk here
+    int32_t m_line = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,170 @@
+// The engine's script parser: blocks, labels, line commands, directives and
+// inserted command text. The block structure keywords live in block_lowering.cpp.
+#include "script/velmora_parser.h"
+
+#include "platform/posix/charset.h"
+#include "resources/ini.h"
+#include "resources/number_parsing.h"
+#include "resources/string_helpers.h"
+
+namespace velmora {
+
+namespace {
+const std::string& Attribute(const CScriptParser::Attributes& attributes, const char* key) {
+    static const std::string kAbsent;
+    const auto found = attributes.find(key);
+    return found == attributes.end() ? kAbsent : found->second;
+}
+}  // namespace
+
+CVelmoraParser::CVelmoraParser(std::shared_ptr<const CIni> tagSettings) : m_tagSettings(std::move(tagSettings)) {
+    AddClickWaitMark('@');
+    AddLineCommandMark('*');
+    AddTagBrackets('[', ']');
+    AddLineComment("//");
+    AddLineComment(";");
+    AddBlockComment("/*", "*/");
+}
+
+void CVelmoraParser::Parse() {
+    CScriptParser::Parse();
+    CloseOpenStructures();
+}
+
+CScriptBlock& CVelmoraParser::AddBlock(const std::string& name, Attributes attributes) {
+    m_blocks.push_back(std::make_unique<CScriptBlock>(name, GetLine()));
+    m_blocks.back()->SetAttributes(std::move(attributes));
+    return *m_blocks.back();
+}
+
+void CVelmoraParser::OnClickWaitMark(char mark) { AddBlock(std::string(1, mark), {}); }
+
+void CVelmoraParser::OnLineCommand(char mark, const std::string& name, std::vector<std::string>& arguments) {
+    if (mark == '*') {
+        m_labels[name] = Count();  // a later label of the same name wins
+        return;
+    }
+    Attributes attributes;
+    if (!arguments.empty() && !m_tagSettings) {
+        Warn(ScriptText("スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。"));
+        return;
+    }
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string key = m_tagSettings->GetValue(name, std::to_string(i));
+        if (key.empty()) {
+            Warn(ScriptText("スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、"
+                            "不足しているため、無視されます。"));
+            return;
+        }
+        attributes[key] = std::move(arguments[i]);
+    }
+    OnTag('[', ']', name, attributes);
+}
+
+void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& name, Attributes& attributes) {
+    if (!name.empty() && name[0] == '&') {
+        Preprocess(name, attributes);
+        return;
+    }
+    if (LowerStructure(name, attributes)) return;
+    AddBlock(name, std::move(attributes));
+}
+
+void CVelmoraParser::ReadText() {
+    m_textRunStart = GetCurrent();
+    CScriptParser::ReadText();
+}
+
+void CVelmoraParser::OnLineHead() {
+    if (!m_lineHeadCommand.empty()) ParseInserted(m_lineHeadCommand);
+}
+
+void CVelmoraParser::OnText(const std::string& text) {
+    // Leading blanks of a message line go; a written "\ " keeps one.
+    size_t skip = text.find_first_not_of(' ');
+    if (skip == std::string::npos) skip = text.size();
+    if (skip > 0) {
+        const char* source = m_textRunStart;
+        size_t spaces = 0;
+        while (source[spaces] == ' ') ++spaces;
+        if (source[spaces] == GetEscape() && source[spaces + 1] == ' ') skip = spaces;
+    }
+    Attributes attributes;
+    if (skip > 0) {
+        if (skip >= text.size()) return;  // only blanks: no block
+        attributes["data"] = text.substr(skip);
+    } else {
+        attributes["data"] = text;
+    }
+    AddBlock("print", std::move(attributes));
+}
+
+void CVelmoraParser::OnLineEnd(const std::string& lastCharacter) {
+    auto found = m_characterCommands.find(lastCharacter);
+    if (found == m_characterCommands.end()) found = m_characterCommands.find(std::string());
+    if (found != m_characterCommands.end()) ParseInserted(found->second);
+    if (!m_lineEndCommand.empty()) ParseInserted(m_lineEndCommand);
+}
+
+void CVelmoraParser::OnBlankLine() {
+    if (!m_blankLineCommand.empty()) ParseInserted(m_blankLineCommand);
+}
+
+void CVelmoraParser::ParseInserted(const std::string& text) {
+    if (m_inserting) return;  // a command text that ends or starts a line must not recurse
+    // A copy: a directive in the text may replace the very command being read.
+    const std::string inserted = text;
+    const Position saved = GetPosition();
+    const char* savedRunStart = m_textRunStart;
+    SetPosition({inserted.c_str(), saved.line, 1});
+    m_inserting = true;
+    CScriptParser::Parse();
+    m_inserting = false;
+    SetPosition(saved);
+    m_textRunStart = savedRunStart;  // the surrounding text's leading blanks are judged on its own source
+}
+
+void CVelmoraParser::Preprocess(const std::string& name, const Attributes& attributes) {
+    if (name == "&linetag") {
+        const bool allow = Atoi32(Attribute(attributes, "allow").c_str()) != 0;
+        const std::string& prefix = Attribute(attributes, "prefix");
+        if (allow && !prefix.empty()) {
+            AddLineCommandMark(prefix[0]);  // the marks already set stay
+            SetLettersStartLineCommands(false);
+        } else {
+            ClearLineCommandMarks();
+            AddLineCommandMark('*');
+            SetLettersStartLineCommands(allow);
+        }
+    } else if (name == "&scpsupport") {
+        const auto mode = attributes.find("mode");
+        if (attributes.empty() || (mode != attributes.end() && mode->second == "init")) {
+            m_characterCommands.clear();
+        } else if (mode != attributes.end() && (mode->second == "add" || mode->second == "addsp")) {
+            const std::string& command = Attribute(attributes, "command");
+            m_characterCommands[Attribute(attributes, "char")] += command[0] == '@' ? "@" : "[" + command + "]";
+        } else {
+            Warn(ScriptText("&scpsupport modeパラメータが不正です。"));
+        }
+    } else if (name == "&autoinsert") {
+        const std::string& target = Attribute(attributes, "target");
+        std::string* command = target == "blankline" ? &m_blankLineCommand
+                               : target == "linehead" ? &m_lineHeadCommand
+                               : target == "lineend"  ? &m_lineEndCommand
+                                                      : nullptr;
+        if (command) *command = Attribute(attributes, "command");
+    } else {
+        Warn(ScriptText("未知のプリプロセッサ ") + name + ScriptText(" が見つかりました。無視されます。"));
+    }
+}
+
+std::string CVelmoraParser::ScriptText(const char* utf8) const {
+    if (GetCharset() != kCharsetShiftJis) return utf8;
+    return platform::Utf16ToShiftJis(platform::Utf8ToUtf16(utf8));
+}
+
+void CVelmoraParser::Warn(const std::string& message) {
+    m_warnings.push_back("(" + std::to_string(GetLine()) + "): " + message);
+}
+
+}  // namespace velmora

@@ -1,0 +1,54 @@
+// Runs the script parser over a text and renders what it made, so that tests
+// compare plain strings: each block as "[name key="value" ...]:line".
+#pragma once
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/posix/charset.h"
+#include "resources/ini.h"
+#include "resources/string_helpers.h"
+#include "script/velmora_parser.h"
+
+namespace velmora::test {
+
+struct ParseResult {
+    std::vector<std::string> blocks;
+    std::vector<std::pair<std::string, int32_t>> labels;  // sorted by name
+    std::vector<std::string> warnings;
+};
+
+// "tag.ini" of the tests: "cmd" maps two arguments, "one" only its first.
+inline constexpr char kTagIni[] = "[cmd]\n0=x\n1=y\n[one]\n0=x\n";
+
+inline std::shared_ptr<const CIni> MakeTagSettings(const char* text, int32_t charset) {
+    if (!text) return nullptr;
+    auto ini = std::make_shared<CIni>(charset);
+    ini->Parse(text);
+    return ini;
+}
+
+inline ParseResult ParseScript(const std::string& text, int32_t charset = kCharsetUtf8,
+                               const char* tagIni = kTagIni) {
+    CVelmoraParser parser(MakeTagSettings(tagIni, charset));
+    parser.SetCharset(charset);
+    parser.SetSource(text.c_str());
+    parser.Parse();
+    ParseResult result;
+    for (const auto& block : parser.GetBlocks())
+        result.blocks.push_back(block->ToString() + ":" + std::to_string(block->GetLine()));
+    result.labels.assign(parser.GetLabels().begin(), parser.GetLabels().end());
+    std::sort(result.labels.begin(), result.labels.end());
+    result.warnings = parser.GetWarnings();
+    return result;
+}
+
+// The same text with CR LF line ends.
+inline std::string WithCrLf(const std::string& text) { return ReplaceString(text, "\n", "\r\n", kCharsetUtf8); }
+
+inline std::string ToShiftJis(const std::string& utf8) {
+    return platform::Utf16ToShiftJis(platform::Utf8ToUtf16(utf8));
+}
+
+}  // namespace velmora::test

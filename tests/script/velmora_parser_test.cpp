@@ -1,0 +1,141 @@
+// Labels, line commands through "tag.ini", directives and inserted command text.
+#include "script/velmora_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "parse_helpers.h"
+
+namespace velmora {
+namespace {
+
+using test::ParseScript;
+using test::ToShiftJis;
+using test::WithCrLf;
+using Strings = std::vector<std::string>;
+
+const char kNoIni[] = "スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。";
+const char kNoEntry[] =
+    "スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、不足しているため、"
+    "無視されます。";
+const char kBadMode[] = "&scpsupport modeパラメータが不正です。";
+
+TEST(VelmoraParser, LabelsPointAtTheNextBlock) {
+    for (const bool crLf : {false, true}) {
+        SCOPED_TRACE(crLf ? "CR LF" : "LF");
+        const std::string source = "*start\n[a]\n*again|x\n*start\n[b]\n*end";
+        const auto result = ParseScript(crLf ? WithCrLf(source) : source);
+        EXPECT_EQ(result.blocks, (Strings{"[a]:2", "[b]:5"}));
+        const std::vector<std::pair<std::string, int32_t>> labels = {{"again|x", 1}, {"end", 2}, {"start", 1}};
+        EXPECT_EQ(result.labels, labels);  // a later label of the same name wins
+    }
+    EXPECT_EQ(ParseScript("* spaced ,arg\n").labels, (std::vector<std::pair<std::string, int32_t>>{{"spaced", 0}}));
+    EXPECT_TRUE(ParseScript("*\n*;c\n").labels.empty());
+}
+
+TEST(VelmoraParser, LineCommandsThroughTagIni) {
+    const struct { const char* source; const char* tagIni; Strings blocks; Strings warnings; } kCases[] = {
+        {"cmd a,b\n", test::kTagIni, {"[cmd x=\"a\" y=\"b\"]:2"}, {}},
+        {"cmd a,b,c\n", test::kTagIni, {}, {std::string("(2): ") + kNoEntry}},  // key 2 is missing
+        {"one a,b\n", test::kTagIni, {}, {std::string("(2): ") + kNoEntry}},
+        {"none a\n", test::kTagIni, {}, {std::string("(2): ") + kNoEntry}},
+        {"none\n", test::kTagIni, {"[none]:2"}, {}},
+        {"cmd a\n", nullptr, {}, {std::string("(2): ") + kNoIni}},
+        {"cmd\n[t]\n", nullptr, {"[cmd]:2", "[t]:2"}, {}},  // no arguments: a tag even without "tag.ini"
+        {"[&linetag allow=1 prefix=#]\n#cmd a,b\n", test::kTagIni, {"[cmd x=\"a\" y=\"b\"]:3"}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        const auto result = ParseScript(c.source, kCharsetUtf8, c.tagIni);
+        EXPECT_EQ(result.blocks, c.blocks);
+        EXPECT_EQ(result.warnings, c.warnings);
+    }
+}
+
+TEST(VelmoraParser, Directives) {
+    const struct { const char* source; Strings blocks; Strings warnings; } kCases[] = {
+        {"[&linetag allow=0]\nabc\n*l\n", {"[print data=\"abc\"]:2"}, {}},
+        {"[&linetag allow=1]\nabc\n", {"[abc]:3"}, {}},
+        {"[&linetag allow=1 prefix=#]\n#cmd\nabc\n*l\n", {"[cmd]:3", "[print data=\"abc\"]:3"}, {}},
+        {"[&linetag allow=4294967296 prefix=#]\nabc\n", {"[print data=\"abc\"]:2"}, {}},  // atoi saturates
+        {"[&linetag allow=0x1]\nabc\n", {"[print data=\"abc\"]:2"}, {}},
+        {"&linetag\nabc\n", {"[print data=\"abc\"]:2"}, {}},  // as a line command: allow absent reads 0
+        {"[&scpsupport]\n[&scpsupport mode=init]\n", {}, {}},
+        {"[&scpsupport char=x]\n[&scpsupport mode=del]", {}, {std::string("(1): ") + kBadMode, std::string("(2): ") + kBadMode}},
+        {"[&unknown a=1]", {}, {"(1): 未知のプリプロセッサ &unknown が見つかりました。無視されます。"}},
+        {"[&autoinsert target=elsewhere command=@]\n1a\n", {"[print data=\"1a\"]:2"}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        const auto result = ParseScript(c.source);
+        EXPECT_EQ(result.blocks, c.blocks);
+        EXPECT_EQ(result.warnings, c.warnings);
+    }
+}
+
+TEST(VelmoraParser, InsertedCommandText) {
+    const struct { const char* source; Strings blocks; } kCases[] = {
+        // "。" ends the first line: its command follows; a second add appends.
+        {"[&scpsupport mode=add char=。 command=@]\nあ。\nい\n[&scpsupport mode=addsp char=。 command=l]\nう。\n",
+         {"[print data=\"あ。\"]:2", "[@]:2", "[print data=\"い\"]:3", "[print data=\"う。\"]:5", "[@]:5", "[l]:5"}},
+        // No "char": every line end whose character has no entry of its own.
+        {"[&scpsupport mode=add command=r]\n[&scpsupport mode=add char=。 command=@]\nあ。\nい\n[t]\n",
+         {"[print data=\"あ。\"]:3", "[@]:3", "[print data=\"い\"]:4", "[r]:4", "[t]:5"}},
+        {"[&scpsupport mode=add command=@]\n[&scpsupport mode=init]\nあ\n", {"[print data=\"あ\"]:3"}},
+        // Line heads: only lines that start with message text.
+        {"[&autoinsert target=linehead command=\"[lh]\"]\nあ\n[t]い\n  う\n",
+         {"[lh]:2", "[print data=\"あ\"]:2", "[t]:3", "[print data=\"い\"]:3", "[lh]:4", "[print data=\"う\"]:4"}},
+        {"[&autoinsert target=blankline command=\"[bl]\"]\nあ\n\n[t]\n\n",
+         {"[print data=\"あ\"]:2", "[bl]:3", "[t]:4", "[bl]:5"}},
+        {"[&autoinsert target=lineend command=@]\nあ\n[t]\n", {"[print data=\"あ\"]:2", "[@]:2", "[t]:3"}},
+        {"[&autoinsert target=lineend command=@]\n[&autoinsert target=lineend]\nあ\n", {"[print data=\"あ\"]:3"}},
+        // Inserted text that ends a line inserts nothing again.
+        {"[&autoinsert target=lineend command=\"1x\n\"]\nあ\n", {"[print data=\"あ\"]:3", "[print data=\"1x\"]:3"}},
+        // A command that replaces itself while it is read.
+        {"[&autoinsert target=lineend command=\"[&autoinsert target=lineend command=@]\"]\nあ\nい\n",
+         {"[print data=\"あ\"]:2", "[print data=\"い\"]:3", "[@]:3"}},
+        // Leading blanks of the surrounding line are judged on its own text.
+        {"[&autoinsert target=linehead command=\"\\\\ [lh]\"]\n  う\n",
+         {"[print data=\" \"]:2", "[lh]:2", "[print data=\"う\"]:2"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(ParseScript(c.source).blocks, c.blocks);
+        EXPECT_EQ(ParseScript(WithCrLf(c.source)).blocks, c.blocks);
+    }
+}
+
+TEST(VelmoraParser, WarningsInTheScriptCharset) {
+    const std::string source = "[&" + ToShiftJis("表") + "]\n[/if]\n";
+    const auto result = ParseScript(source, kCharsetShiftJis);
+    const Strings expected = {
+        "(1): " + ToShiftJis("未知のプリプロセッサ ") + "&" + ToShiftJis("表") + ToShiftJis(" が見つかりました。無視されます。"),
+        "(2): " + ToShiftJis("/if に対応する if が見つかりません。")};
+    EXPECT_EQ(result.warnings, expected);
+}
+
+TEST(VelmoraParser, ShiftJisAndUtf8GiveTheSameBlocks) {
+    // One script in both charsets: the blocks agree once the texts are compared in one charset.
+    const std::string script =
+        "*開始\n[&scpsupport mode=add char=。 command=@]\n「ソ表ー」。\n[名前 a=\"ソ表\" 二=ー]\n"
+        "cmd 表,ソ\n  \\ 能力\n[if exp=\"f.表\"]\nあ\n[else]\nい\n[/if]\n";
+    const auto utf8 = ParseScript(script, kCharsetUtf8);
+    for (const bool crLf : {false, true}) {
+        SCOPED_TRACE(crLf ? "CR LF" : "LF");
+        const std::string sjis = ToShiftJis(crLf ? WithCrLf(script) : script);
+        auto result = ParseScript(sjis, kCharsetShiftJis);
+        for (auto& block : result.blocks) block = platform::Utf16ToUtf8(platform::ShiftJisToUtf16(block));
+        Strings expected = utf8.blocks;
+        if (crLf) expected[3] = "[cmd x=\"表\" y=\"ソ\"]:5";  // reported before its line feed
+        EXPECT_EQ(result.blocks, expected);
+        ASSERT_EQ(result.labels.size(), 1u);
+        EXPECT_EQ(result.labels[0].second, 0);
+        EXPECT_TRUE(result.warnings.empty());
+    }
+    EXPECT_EQ(utf8.blocks, (Strings{"[print data=\"「ソ表ー」。\"]:3", "[@]:3", "[名前 a=\"ソ表\" 二=\"ー\"]:4",
+                                    "[cmd x=\"表\" y=\"ソ\"]:6", "[print data=\" 能力\"]:6",
+                                    "[if \vindex=\"8\" exp=\"f.表\"]:7", "[print data=\"あ\"]:8",
+                                    "[\vgoto \vindex=\"9\"]:0", "[print data=\"い\"]:10"}));
+}
+
+}  // namespace
+}  // namespace velmora
