@@ -17,6 +17,7 @@ std::string g_folderPackExtension = ".pfs";
 std::unordered_set<std::string> g_packMisses;
 std::recursive_mutex g_packMutex;
 std::set<std::string> g_installedFontFamilies;
+std::vector<std::shared_ptr<ISerializerExtension>> g_serializerExtensions;
 
 namespace {
 
@@ -27,6 +28,7 @@ std::vector<std::function<void()>>& Releases() {
         std::vector<std::function<void()>> r(static_cast<size_t>(GlobalSlot::kCount));
         r[static_cast<size_t>(GlobalSlot::kMagicPaths)] = [] { g_magicPaths.clear(); };
         r[static_cast<size_t>(GlobalSlot::kPackMisses)] = [] { g_packMisses.clear(); };
+        r[static_cast<size_t>(GlobalSlot::kSerializerExtensions)] = [] { g_serializerExtensions.clear(); };
         r[static_cast<size_t>(GlobalSlot::kInstalledFontFamilies)] = [] { g_installedFontFamilies.clear(); };
         return r;
     }();

@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace velmora {
 
 class CDynamicVariables;
+class ISerializerExtension;
 
 // Plain values.
 extern int32_t g_charset;            // charset kind of files and script text: 0 Shift_JIS, 1 EUC-JP, 2 UTF-8
@@ -30,6 +33,8 @@ extern std::string g_folderPackExtension;                // ".pfs"
 extern std::unordered_set<std::string> g_packMisses;     // names found in no pack and no folder
 extern std::recursive_mutex g_packMutex;                 // guards the pack registry, misses and root name
 extern std::set<std::string> g_installedFontFamilies;
+// Payload writers of the serializer, tried in this order; the save data appends its own.
+extern std::vector<std::shared_ptr<ISerializerExtension>> g_serializerExtensions;
 
 // The process globals in the order they come into being; they are released
 // in the reverse order by ReleaseProcessGlobals, after the process entry has

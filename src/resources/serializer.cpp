@@ -1,0 +1,360 @@
+// Tagged serializer: writing, the trailing index, and reading both layouts.
+#include "resources/serializer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <stdexcept>
+
+namespace velmora {
+
+namespace {
+
+uint32_t LoadUInt32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+// base + offset as a position within data of the given length; a sum past
+// the end stays at the end, so 32-bit positions never wrap.
+uint32_t ClampPosition(uint64_t base, uint32_t offset, uint32_t length) {
+    return static_cast<uint32_t>(std::min<uint64_t>(base + offset, length));
+}
+
+}  // namespace
+
+CSerializer::CSerializer(uint32_t bufferHint) : m_stream(std::make_shared<CBinaryStream>(bufferHint)) {
+    OpenRoot();
+}
+
+std::shared_ptr<CSerializer> CSerializer::Create(uint32_t bufferHint) {
+    return std::make_shared<CSerializer>(bufferHint);
+}
+
+void CSerializer::OpenRoot() {
+    m_openScopes.push_back(ScopeRecord{});
+    m_newestScopePosition = 0;
+}
+
+// --- writing ---
+
+void CSerializer::MarkField(uint32_t id, bool openScope) {
+    assert(!m_reading);
+    if (m_untagged || m_openScopes.empty()) return;
+    const uint32_t position = m_stream->GetPosition();
+    if (id != 0) m_openScopes.back().fields[id] = position;
+    if (!openScope) return;
+    // Scopes are matched to index records by position, so a scope opened
+    // where another one begins could never be found by a reader.
+    assert(position != m_newestScopePosition && "a scope opened where another scope begins");
+    m_openScopes.push_back(ScopeRecord{position, {}});
+    m_newestScopePosition = position;
+}
+
+void CSerializer::EndRecord() {
+    if (!m_untagged) CloseScope();
+}
+
+void CSerializer::CloseScope() {
+    assert(!m_openScopes.empty());
+    if (m_openScopes.empty()) return;
+    m_pendingScopes.push_back(std::move(m_openScopes.back()));
+    m_openScopes.pop_back();
+}
+
+void CSerializer::WriteRaw(uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    m_stream->Write(bytes, sizeof bytes);
+}
+
+void CSerializer::WriteByte(uint8_t value, uint32_t id) {
+    MarkField(id, false);
+    m_stream->Write(&value, 1);
+}
+
+void CSerializer::WriteBool(bool value, uint32_t id) {
+    WriteByte(value ? 1 : 0, id);
+}
+
+void CSerializer::WriteInt32(int32_t value, uint32_t id) {
+    WriteUInt32(static_cast<uint32_t>(value), id);
+}
+
+void CSerializer::WriteUInt32(uint32_t value, uint32_t id) {
+    MarkField(id, false);
+    WriteRaw(value);
+}
+
+void CSerializer::WriteFloat(float value, uint32_t id) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    WriteUInt32(bits, id);
+}
+
+void CSerializer::WriteString(const std::string& value, uint32_t id) {
+    if (value.size() > UINT32_MAX) throw std::length_error("CSerializer string too long");
+    MarkField(id, false);
+    WriteRaw(static_cast<uint32_t>(value.size()));
+    m_stream->Write(value.data(), value.size());
+}
+
+void CSerializer::WriteIndex() {
+    WriteRaw(static_cast<uint32_t>(m_pendingScopes.size()));
+    for (const ScopeRecord& scope : m_pendingScopes) {
+        // Fields in the order they were written, so equal objects give equal bytes.
+        std::vector<std::pair<uint32_t, uint32_t>> fields;  // offset, id
+        fields.reserve(scope.fields.size());
+        for (const auto& [id, offset] : scope.fields) fields.emplace_back(offset, id);
+        std::sort(fields.begin(), fields.end());
+        WriteRaw(scope.position);
+        WriteRaw(static_cast<uint32_t>(fields.size()));
+        for (const auto& [offset, id] : fields) {
+            WriteRaw(id);
+            WriteRaw(offset);
+        }
+    }
+}
+
+void CSerializer::Finish() {
+    if (m_openScopes.empty()) return;
+    assert(m_openScopes.size() == 1 && "every scope but the root must be closed before Finish");
+    const uint32_t indexOffset = m_stream->GetPosition();
+    CloseScope();
+    WriteIndex();
+    WriteRaw(indexOffset);
+}
+
+void CSerializer::Reset() {
+    m_stream->Reset();
+    m_openScopes.clear();
+    m_pendingScopes.clear();
+    m_reading = false;
+    OpenRoot();
+}
+
+// --- reading ---
+
+void CSerializer::Begin(std::shared_ptr<CMemory> data, bool legacy) {
+    m_mode = legacy ? kLegacy : kTagged;
+    m_reading = true;
+    m_stream->Attach(std::move(data));
+    m_openScopes.clear();
+    m_pendingScopes.clear();
+    if (legacy) {
+        // The root's table stands at offset 0, reading goes on after it, and
+        // the root ends where the data ends.
+        ScopeRecord root{m_stream->GetRemaining(), {}};
+        uint32_t count = 0;
+        if (!ReadWord(count, 0)) ReadFieldTable(root, count, 0);
+        m_openScopes.push_back(std::move(root));
+        return;
+    }
+    ReadIndex();
+    if (m_pendingScopes.empty()) {
+        m_openScopes.push_back(ScopeRecord{});  // no usable index: every field is absent
+    } else {
+        m_openScopes.push_back(std::move(m_pendingScopes.front()));
+        m_pendingScopes.pop_front();
+    }
+    m_stream->SetPosition(0);
+}
+
+void CSerializer::ReadIndex() {
+    const uint32_t length = m_stream->GetRemaining();
+    uint32_t indexOffset = 0, count = 0;
+    if (length < 4) return;
+    m_stream->SetPosition(length - 4);
+    if (ReadWord(indexOffset, 0)) return;
+    m_stream->SetPosition(indexOffset);  // an offset past the data reads as no index
+    if (ReadWord(count, 0)) return;
+    // Records are matched to scopes by ascending position; of two records at
+    // one position the first is kept.
+    std::map<uint32_t, ScopeRecord> byPosition;
+    for (count = ClampCount(count, 8); count > 0; --count) {
+        ScopeRecord scope;
+        uint32_t fieldCount = 0;
+        if (ReadWord(scope.position, 0) || ReadWord(fieldCount, 0)) break;
+        ReadFieldTable(scope, fieldCount, 0);
+        byPosition.emplace(scope.position, std::move(scope));
+    }
+    for (auto& entry : byPosition) m_pendingScopes.push_back(std::move(entry.second));
+}
+
+void CSerializer::ReadFieldTable(ScopeRecord& scope, uint32_t count, uint64_t base) {
+    const uint32_t length = m_stream->GetBlock() ? m_stream->GetBlock()->GetLength() : 0;
+    for (count = ClampCount(count, 8); count > 0; --count) {
+        uint32_t id = 0, offset = 0;
+        if (ReadWord(id, 0) || ReadWord(offset, 0)) break;
+        if (id != 0) scope.fields.emplace(id, ClampPosition(base, offset, length));  // the first wins
+    }
+}
+
+bool CSerializer::SeekField(uint32_t id, bool enterScope) {
+    if (m_untagged) return false;
+    if (id != 0) {
+        if (m_openScopes.empty()) return true;
+        const auto& fields = m_openScopes.back().fields;
+        const auto found = fields.find(id);
+        if (found == fields.end()) return true;
+        m_stream->SetPosition(found->second);
+    }
+    if (!enterScope) return false;
+    if (m_mode == kLegacy) return EnterLegacyScope();
+    // A damaged index, or more scopes entered than were written: absent.
+    if (m_pendingScopes.empty()) return true;
+    m_openScopes.push_back(std::move(m_pendingScopes.front()));
+    m_pendingScopes.pop_front();
+    m_stream->SetPosition(m_openScopes.back().position);
+    return false;
+}
+
+bool CSerializer::EnterLegacyScope() {
+    const uint32_t start = m_stream->GetPosition();
+    uint32_t scopeLength = 0, fieldCount = 0;
+    if (ReadWord(scopeLength, 0) || ReadWord(fieldCount, 0)) {
+        m_stream->SetPosition(start);
+        return true;
+    }
+    // Offsets and the end count from the byte after the length.
+    const uint64_t base = uint64_t{start} + 4;
+    ScopeRecord scope{ClampPosition(base, scopeLength, m_stream->GetBlock()->GetLength()), {}};
+    ReadFieldTable(scope, fieldCount, base);
+    m_openScopes.push_back(std::move(scope));
+    return false;
+}
+
+void CSerializer::LeaveScope() {
+    if (m_untagged) return;
+    assert(m_openScopes.size() > 1 && "LeaveScope without a scope entered");
+    if (m_openScopes.size() <= 1) return;
+    if (m_mode == kLegacy) m_stream->SetPosition(m_openScopes.back().position);  // the scope's end
+    m_openScopes.pop_back();
+}
+
+bool CSerializer::ReadWord(uint32_t& value, uint32_t id) {
+    uint8_t bytes[4];
+    if (SeekField(id, false) || m_stream->Read(bytes, 4)) return true;
+    value = LoadUInt32(bytes);
+    return false;
+}
+
+void CSerializer::ReadByte(uint8_t& value, uint32_t id) {
+    uint8_t byte;
+    if (!SeekField(id, false) && !m_stream->Read(&byte, 1)) value = byte;
+}
+
+void CSerializer::ReadBool(bool& value, uint32_t id) {
+    uint8_t byte = value ? 1 : 0;
+    ReadByte(byte, id);
+    value = byte != 0;
+}
+
+void CSerializer::ReadInt32(int32_t& value, uint32_t id) {
+    uint32_t word;
+    if (!ReadWord(word, id)) value = static_cast<int32_t>(word);
+}
+
+void CSerializer::ReadUInt32(uint32_t& value, uint32_t id) {
+    uint32_t word;
+    if (!ReadWord(word, id)) value = word;
+}
+
+void CSerializer::ReadFloat(float& value, uint32_t id) {
+    uint32_t word;
+    if (!ReadWord(word, id)) std::memcpy(&value, &word, sizeof value);
+}
+
+void CSerializer::ReadString(std::string& value, uint32_t id) {
+    if (SeekField(id, false)) return;
+    uint32_t length = 0;
+    ReadUInt32(length);
+    // A length running past the data gives the empty string, not a string of
+    // that length: a crafted length must not make us allocate gigabytes.
+    if (length == 0 || length > m_stream->GetRemaining()) {
+        value.clear();
+        return;
+    }
+    value.resize(length);
+    if (m_stream->Read(value.data(), length)) value.clear();
+}
+
+uint32_t CSerializer::ClampCount(uint32_t count, uint32_t itemBytes) const {
+    return std::min(count, m_stream->GetRemaining() / std::max<uint32_t>(itemBytes, 1));
+}
+
+// --- containers ---
+
+bool CSerializer::SeekContainer(uint32_t id, uint32_t& count) {
+    if (SeekField(id, false)) return true;
+    count = 0;
+    ReadUInt32(count);
+    return false;
+}
+
+bool CSerializer::EnterListElement(uint32_t& start) {
+    start = m_stream->GetPosition();
+    return SeekField(0, true);
+}
+
+bool CSerializer::LeaveListElement(uint32_t start) {
+    LeaveScope();
+    // Untagged elements follow one another, so one that reads nothing means
+    // the data is used up; this bounds a crafted count by the bytes present.
+    return m_untagged && m_stream->GetPosition() == start;
+}
+
+void CSerializer::SerializeStringMap(StringMap& map, uint32_t id) {
+    if (!m_reading) {
+        MarkField(id, false);
+        WriteUInt32(static_cast<uint32_t>(map.size()));
+        for (const auto& [key, value] : map) {
+            WriteString(key);
+            WriteString(value);
+        }
+        return;
+    }
+    uint32_t count = 0;
+    if (SeekContainer(id, count)) return;
+    map.clear();
+    for (count = ClampCount(count, 8); count > 0; --count) {  // two string lengths at least
+        std::string key, value;
+        ReadString(key);
+        ReadString(value);
+        map.emplace(std::move(key), std::move(value));
+    }
+}
+
+void CSerializer::SerializeIntSetMap(const IntSetMap& map, uint32_t id) {
+    MarkField(id, false);
+    WriteUInt32(static_cast<uint32_t>(map.size()));
+    for (const auto& [key, values] : map) {
+        WriteInt32(key);
+        WriteUInt32(static_cast<uint32_t>(values.size()));
+        for (int32_t value : values) WriteInt32(value);
+    }
+}
+
+void CSerializer::ReadIntSetEntry(int32_t& key, std::set<int32_t>& values) {
+    uint32_t count = 0;
+    ReadInt32(key);
+    ReadUInt32(count);
+    values.clear();
+    for (count = ClampCount(count, 4); count > 0; --count) {
+        int32_t value = 0;
+        ReadInt32(value);
+        values.insert(value);
+    }
+}
+
+void CSerializer::SerializeBlock(ISerializable& object, uint32_t id) {
+    if (!m_reading) {
+        MarkField(id, true);
+        object.Serialize(*this);
+        EndRecord();
+    } else if (!SeekField(id, true)) {
+        object.Deserialize(*this);
+        LeaveScope();
+    }
+}
+
+}  // namespace velmora
