@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <ctime>
 #include <string>
 
 #include "script/compute.h"
@@ -46,5 +47,11 @@ private:
     std::deque<std::unique_ptr<CVelmoraVariables>> m_localScopes;  // innermost at the back
     bool m_globalChanged = false;
 };
+
+// A file time in the format of the "file_update_time" tag: "yyyy" (or else
+// "yy"), "MM" (or else "M"), "dd"/"d", "hh"/"h" (0-23), "mm"/"m", "ss"/"s";
+// an empty format is "yyyy/MM/dd hh:mm:ss". Matches inside multibyte
+// characters are left alone.
+std::string FormatFileTime(const std::string& format, const std::tm& time, int32_t charset);
 
 }  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/string_helpers.h"
+
 namespace velmora {
 namespace {
 
@@ -110,6 +112,27 @@ TEST(CVelmoraVariables, EraseByNameRemovesArrayMembers) {
     store.SetInt("s.arr.0", 1);
     store.Erase("arr");
     EXPECT_EQ(store.GetTable().size(), 1u);
+}
+
+TEST(FormatFileTime, TokensAndTheirShortForms) {
+    std::tm time{};
+    time.tm_year = 2024 - 1900;
+    time.tm_mon = 2;  // March
+    time.tm_mday = 2;
+    time.tm_hour = 9;
+    time.tm_min = 5;
+    time.tm_sec = 3;
+    const struct { const char* format; const char* text; } kCases[] = {
+        {"yy-M-d h:m:s", "24-3-2 9:5:3"}, {"", "2024/03/02 09:05:03"}, {"yyyy/MM/dd hh:mm:ss", "2024/03/02 09:05:03"},
+        {"yyyyyy", "2024yy"}, {"M/MM", "M/03"}, {"date: d", "2ate: 2"}, {"plain", "plain"},
+        {"\x83\x6D m", "\x83\x6D 5"},  // a trail byte 'm' is no token
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(FormatFileTime(c.format, time, kCharsetShiftJis), c.text);
+    }
+    time.tm_year = 2007 - 1900;
+    EXPECT_EQ(FormatFileTime("yy", time, kCharsetShiftJis), "07");
 }
 
 }  // namespace
