@@ -1,0 +1,63 @@
+// Digests over Boost's SHA-1.
+#include "resources/digest.h"
+
+#include <boost/uuid/detail/sha1.hpp>
+
+namespace velmora {
+namespace {
+
+constexpr size_t kSha1BlockSize = 64;
+constexpr size_t kShortestKey = 20;
+
+}  // namespace
+
+Sha1Digest Sha1(const void* bytes, uint64_t length) {
+    boost::uuids::detail::sha1 sha;
+    sha.process_bytes(bytes, static_cast<size_t>(length));
+    boost::uuids::detail::sha1::digest_type words;
+    sha.get_digest(words);
+    Sha1Digest digest;
+    for (size_t i = 0; i < digest.size(); ++i)  // the words are big-endian
+        digest[i] = static_cast<uint8_t>(words[i / 4] >> (24 - 8 * (i % 4)));
+    return digest;
+}
+
+std::string Base64Encode(const void* bytes, uint64_t length) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    std::string out;
+    out.reserve((length + 2) / 3 * 4);
+    for (uint64_t i = 0; i < length; i += 3) {
+        const uint64_t left = length - i;
+        const uint32_t group = in[i] << 16 | (left > 1 ? in[i + 1] << 8 : 0) | (left > 2 ? in[i + 2] : 0);
+        out += kAlphabet[group >> 18 & 63];
+        out += kAlphabet[group >> 12 & 63];
+        out += left > 1 ? kAlphabet[group >> 6 & 63] : '=';
+        out += left > 2 ? kAlphabet[group & 63] : '=';
+    }
+    return out;
+}
+
+std::string HmacSha1(const std::string& key, const std::string& message) {
+    if (key.size() < kShortestKey) return {};
+    std::array<uint8_t, kSha1BlockSize> block{};  // the key, zero-padded to one block
+    if (key.size() > kSha1BlockSize) {
+        const Sha1Digest hashed = Sha1(key.data(), key.size());
+        std::copy(hashed.begin(), hashed.end(), block.begin());
+    } else {
+        std::copy(key.begin(), key.end(), block.begin());
+    }
+    std::string inner(kSha1BlockSize, '\0');
+    std::string outer(kSha1BlockSize, '\0');
+    for (size_t i = 0; i < kSha1BlockSize; ++i) {
+        inner[i] = static_cast<char>(block[i] ^ 0x36);
+        outer[i] = static_cast<char>(block[i] ^ 0x5C);
+    }
+    inner += message;
+    const Sha1Digest innerDigest = Sha1(inner.data(), inner.size());
+    outer.append(innerDigest.begin(), innerDigest.end());
+    const Sha1Digest mac = Sha1(outer.data(), outer.size());
+    return Base64Encode(mac.data(), mac.size());
+}
+
+}  // namespace velmora
