@@ -1,0 +1,32 @@
+// Host files and folders, named by UTF-8 paths with '/' separators.
+// Windows matches names without regard to case and games rely on it: a path
+// that does not exist as written is looked up component by component, each
+// missing component matched against the folder's entries in any ASCII case.
+// Only regular files are opened: folders, devices and pipes are refused.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace velmora::platform {
+
+// The path with each component that does not exist under its own name
+// replaced by an entry that differs only in ASCII case; a component that
+// matches nothing stays as written (and so do all after it).
+std::string ResolvePathCase(const std::string& path);
+
+// Opens an existing regular file for binary reading; null on failure.
+std::FILE* OpenFileForReading(const std::string& path);
+// Creates every missing parent folder (errors ignored), then opens the file
+// for binary writing, truncating it; null on failure or for anything that is
+// not a regular file.
+std::FILE* CreateFileForWriting(const std::string& path);
+// Deletes a file (never a folder); 0 on success, -1 on failure.
+int DeleteFile(const std::string& path);
+// Makes the folder the process's current folder; 0 on success, -1 on failure.
+int ChangeFolder(const std::string& path);
+// Seconds since 1970 (UTC) of the last write of a regular file that can be
+// opened for reading; true on failure.
+[[nodiscard]] bool GetFileWriteTime(const std::string& path, int64_t& seconds);
+
+}  // namespace velmora::platform

@@ -1,0 +1,154 @@
+// Files over C streams, and the file helpers, on top of the host file layer.
+#include "resources/file.h"
+
+#include "platform/posix/charset.h"
+#include "platform/posix/file_system.h"
+#include "resources/globals.h"
+#include "resources/string_helpers.h"
+
+namespace velmora {
+namespace {
+
+// The host path of a name: '\' and '/' that are characters of their own
+// become '/' (a Shift_JIS trail byte can be 0x5C), and the bytes become UTF-8.
+// True when the name cannot be converted exactly; the name ends at a NUL.
+[[nodiscard]] bool ToHostPath(const std::string& name, int32_t charset, std::string& path) {
+    std::string mapped;
+    const char* p = name.c_str();
+    for (size_t n; (n = MultibyteLength(p, charset)) != 0; p += n) {
+        if (n == 1 && (*p == '\\' || *p == '/'))
+            mapped += '/';
+        else
+            mapped.append(p, n);
+    }
+    if (charset == kCharsetUtf8) {
+        path = std::move(mapped);
+        return false;
+    }
+    const auto from = charset == kCharsetEucJp ? platform::Codepage::kEucJp : platform::Codepage::kShiftJis;
+    return platform::ConvertCodepage(mapped, from, platform::Codepage::kUtf8, path);
+}
+
+}  // namespace
+
+CFile::CFile() : m_charset(g_charset) {}
+
+CFile::~CFile() {
+    if (m_stream != nullptr) std::fclose(m_stream);
+}
+
+std::unique_ptr<CFile> CFile::Clone(bool copyState) const {
+    auto copy = std::make_unique<CFile>();
+    if (copyState) CopyStateTo(*copy);
+    return copy;
+}
+
+void CFile::CopyStateTo(CFile& copy) const {
+    copy.Close();
+    copy.m_charset = m_charset;
+    if (m_stream == nullptr) return;
+    std::string path;
+    const long position = std::ftell(m_stream);
+    if (position < 0 || ToHostPath(m_name, m_charset, path)) return;
+    copy.m_stream = platform::OpenFileForReading(path);
+    if (copy.m_stream == nullptr) return;
+    copy.m_name = m_name;
+    std::fseek(copy.m_stream, position, SEEK_SET);
+}
+
+int32_t CFile::GetCharset() const { return m_charset; }
+
+void CFile::SetCharset(int32_t charset) { m_charset = charset; }
+
+bool CFile::Open(const std::string& name) {
+    Close();
+    std::string path;
+    if (name.empty() || name[0] == '\0' || ToHostPath(name, m_charset, path)) return true;
+    m_stream = platform::OpenFileForReading(path);
+    if (m_stream == nullptr) return true;
+    m_name = name;
+    return false;
+}
+
+uint64_t CFile::Read(void* buffer, uint64_t count) {
+    if (m_stream == nullptr) return 0;
+    return std::fread(buffer, 1, count, m_stream);
+}
+
+int32_t CFile::Seek(int32_t offset, int32_t origin) {
+    if (m_stream == nullptr) return -1;
+    return std::fseek(m_stream, offset, origin) == 0 ? 0 : -1;
+}
+
+int32_t CFile::Tell() {
+    if (m_stream == nullptr) return -1;
+    const long position = std::ftell(m_stream);
+    // past 2 GiB the position has no 32-bit value: an error, not a wrapped number
+    return position < 0 || position > INT32_MAX ? -1 : static_cast<int32_t>(position);
+}
+
+int32_t CFile::GetSize() {
+    const int32_t position = Tell();
+    if (position < 0) return -1;
+    if (std::fseek(m_stream, 0, SEEK_END) != 0) return -1;
+    const int32_t size = Tell();
+    std::fseek(m_stream, position, SEEK_SET);
+    return size;
+}
+
+int32_t CFile::Close() {
+    if (m_stream == nullptr) return -1;
+    const int result = std::fclose(m_stream);
+    m_stream = nullptr;
+    m_name.clear();
+    return result;
+}
+
+const std::string& CFile::GetName() const { return m_name; }
+
+bool OpenFileForWriting(const std::string& path, std::FILE** stream, int32_t charset) {
+    if (stream != nullptr) *stream = nullptr;
+    std::string host;
+    if (ToHostPath(path, charset, host)) return true;
+    std::FILE* file = platform::CreateFileForWriting(host);
+    if (file == nullptr) return true;
+    if (stream != nullptr)
+        *stream = file;
+    else
+        std::fclose(file);  // leaves an empty file
+    return false;
+}
+
+int32_t RemoveFile(const std::string& path, int32_t charset) {
+    std::string host;
+    if (ToHostPath(path, charset, host)) return -1;
+    return platform::DeleteFile(host);
+}
+
+void SetCurrentDirectoryByCharset(const std::string& path, int32_t charset) {
+    std::string host;
+    if (!ToHostPath(path, charset, host)) (void)platform::ChangeFolder(host);
+}
+
+int64_t GetFileLocalTime(const std::string& path, std::tm* out, int32_t charset) {
+    std::string host;
+    int64_t seconds = 0;
+    if (ToHostPath(path, charset, host) || platform::GetFileWriteTime(host, seconds)) return 0;
+    const std::time_t written = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&written, &local);
+    std::tm fields{};
+    fields.tm_sec = local.tm_sec;
+    fields.tm_min = local.tm_min;
+    fields.tm_hour = local.tm_hour;
+    fields.tm_mday = local.tm_mday;
+    fields.tm_mon = local.tm_mon;
+    fields.tm_year = local.tm_year;
+    fields.tm_wday = local.tm_wday;
+    fields.tm_yday = 0;
+    fields.tm_isdst = 0;
+    if (out != nullptr) *out = fields;
+    return static_cast<int64_t>(std::mktime(&fields));
+}
+
+}  // namespace velmora

@@ -1,0 +1,66 @@
+// Read-only files over C streams, and the helpers that write, remove and date
+// files. Names are byte strings in a charset kind (0 Shift_JIS, 1 EUC-JP,
+// 2 UTF-8) with '\' or '/' between folders; they are converted to host paths
+// at the call.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+// A regular file opened for binary reading. Pack files derive from it and
+// keep its virtual operations in this order.
+class CFile {
+public:
+    CFile();  // closed, in the process charset
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();  // closes the stream when open
+
+    // A new object of the same class with the process charset, closed; with
+    // copyState it takes this one's charset and name and, when this one is
+    // open, a stream of its own on the same file at the same position.
+    virtual std::unique_ptr<CFile> Clone(bool copyState) const;
+    virtual int32_t GetCharset() const;
+    virtual void SetCharset(int32_t charset);
+    // Closes any open stream first. An empty name fails; true on failure.
+    [[nodiscard]] virtual bool Open(const std::string& name);
+    virtual uint64_t Read(void* buffer, uint64_t count);  // bytes read; 0 when closed
+    virtual int32_t Seek(int32_t offset, int32_t origin);  // origin 0 set, 1 current, 2 end; 0 or -1
+    virtual int32_t Tell();                                // -1 when closed
+    virtual int32_t GetSize();                             // keeps the position; -1 when closed
+    virtual int32_t Close();                               // the stream's close result; -1 when closed
+    virtual const std::string& GetName() const;            // the name of the last successful Open
+
+protected:
+    // For derived classes: the open stream (null when closed), and the name
+    // they report for what they opened.
+    std::FILE* GetStream() const { return m_stream; }
+    void SetName(const std::string& name) { m_name = name; }
+    // Gives copy this object's charset and name and its own stream on the
+    // same file at the same position (closed when this one is).
+    void CopyStateTo(CFile& copy) const;
+
+private:
+    std::FILE* m_stream = nullptr;  // owned
+    int32_t m_charset;
+    std::string m_name;
+};
+
+// Creates the missing folders of path, then opens it for binary writing
+// (truncating). The open stream is handed to *stream when given (the caller
+// closes it), else closed at once. True on failure; *stream is then null.
+[[nodiscard]] bool OpenFileForWriting(const std::string& path, std::FILE** stream, int32_t charset);
+// Deletes a file (never a folder): 0 on success, -1 on failure.
+int32_t RemoveFile(const std::string& path, int32_t charset);
+// Makes path the current folder; failure is not reported.
+void SetCurrentDirectoryByCharset(const std::string& path, int32_t charset);
+// The last-write time of a file as local calendar fields (day of year and
+// daylight-saving flag 0), copied to *out when given, and the calendar time
+// mktime makes of them; 0, with *out untouched, when the file cannot be opened.
+int64_t GetFileLocalTime(const std::string& path, std::tm* out, int32_t charset);
+
+}  // namespace velmora
