@@ -1,0 +1,113 @@
+// The posted-message queue, shared with other threads under one lock.
+#include "platform/sdl/message_queue.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <mutex>
+#include <set>
+
+#include "platform/posix/clock.h"
+#include "platform/sdl/cursor.h"
+#include "platform/sdl/event_translator.h"
+#include "platform/sdl/window_manager.h"
+#include "platform/sdl/window_state.h"
+
+namespace velmora::platform {
+
+namespace {
+
+std::mutex g_mutex;  // guards everything below
+std::deque<MSG> g_queue;
+std::set<HWND> g_live;
+bool g_quitPosted = false;
+int32_t g_quitCode = 0;
+
+bool Matches(const MSG& message, HWND window, uint32_t first, uint32_t last) {
+    if (window && message.hwnd != window) return false;
+    return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
+}
+
+}  // namespace
+
+void SetWindowLive(HWND window, bool live) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (live) {
+        g_live.insert(window);
+        return;
+    }
+    g_live.erase(window);
+    for (auto it = g_queue.begin(); it != g_queue.end();)
+        it = it->hwnd == window ? g_queue.erase(it) : it + 1;
+}
+
+bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    MSG queued;
+    queued.hwnd = window;
+    queued.message = message;
+    queued.wParam = wParam;
+    queued.lParam = lParam;
+    queued.time = timeGetTime();
+    const bool windowThread = IsWindowThread();
+    if (windowThread) GetCursorPos(&queued.pt);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (window && !g_live.count(window)) return false;
+        g_queue.push_back(queued);
+    }
+    if (!windowThread) WakeMessageWait();
+    return true;
+}
+
+void PostQuitMessage(int32_t exitCode) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_quitPosted = true;
+    g_quitCode = exitCode;
+}
+
+bool PeekMessage(MSG* message, HWND window, uint32_t first, uint32_t last, uint32_t flags) {
+    if (!message) return false;
+    if (IsWindowThread()) TranslatePendingEvents();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_queue.begin();
+        while (it != g_queue.end() && !Matches(*it, window, first, last)) ++it;
+        if (it == g_queue.end()) {
+            if (!g_quitPosted || window || !((first == 0 && last == 0) || (first <= WM_QUIT && WM_QUIT <= last)))
+                return false;
+            *message = MSG();
+            message->message = WM_QUIT;
+            message->wParam = static_cast<WPARAM>(g_quitCode);
+            message->time = timeGetTime();
+            if (flags & PM_REMOVE) g_quitPosted = false;
+            return true;
+        }
+        *message = *it;
+        if (flags & PM_REMOVE) g_queue.erase(it);
+    }
+    if ((flags & PM_REMOVE) && message->message == WM_PAINT) {
+        if (WindowState* state = FindWindowState(message->hwnd)) state->paintPending = false;
+    }
+    return true;
+}
+
+int32_t GetMessage(MSG* message, HWND window, uint32_t first, uint32_t last) {
+    if (!message) return 0;
+    while (!PeekMessage(message, window, first, last, PM_REMOVE)) WaitForEvents(10);
+    return message->message == WM_QUIT ? 0 : 1;
+}
+
+bool TranslateMessage(const MSG* message) {
+    if (!message) return false;
+    switch (message->message) {
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: return true;
+    default: return false;
+    }
+}
+
+LRESULT DispatchMessage(const MSG* message) {
+    if (!message || !message->hwnd) return 0;
+    return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+}  // namespace velmora::platform

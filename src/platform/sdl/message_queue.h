@@ -1,0 +1,28 @@
+// The posted-message queue and the message loop's calls, shaped like the
+// Windows calls of the same names. SDL events are turned into messages here:
+// input (keys, characters, mouse, wheel) and WM_PAINT are queued; changes of
+// size, position, show state, focus and display, and a close request, are
+// sent to the window at once, as Windows sends them.
+#pragma once
+#include "platform/sdl/window_types.h"
+
+namespace velmora::platform {
+
+// Queues a message; window null makes it a thread message (hwnd null in
+// MSG). False when window is neither null nor a window. Safe from any thread.
+bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// WM_QUIT with wParam = exitCode comes once every queued message has been taken.
+void PostQuitMessage(int32_t exitCode);
+// Fills message with the first waiting message for window (null: any) whose
+// number lies in first..last (both 0: any); PM_REMOVE takes it off the queue.
+// False when none waits. Never waits itself.
+bool PeekMessage(MSG* message, HWND window, uint32_t first, uint32_t last, uint32_t flags);
+// Waits for a message and takes it: 0 for WM_QUIT, else 1.
+int32_t GetMessage(MSG* message, HWND window, uint32_t first, uint32_t last);
+// Characters come from the window system's text input rather than from key
+// messages, so this only answers whether message is a key message.
+bool TranslateMessage(const MSG* message);
+// Calls the procedure of message->hwnd; 0 for thread messages and for windows destroyed meanwhile.
+LRESULT DispatchMessage(const MSG* message);
+
+}  // namespace velmora::platform
