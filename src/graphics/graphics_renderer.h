@@ -1,0 +1,37 @@
+// The one interface through which the stage, the layers, the tags and the text
+// system draw. Header-only: layers hold their renderer without linking the
+// graphics library; the implementations live beside this file.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+class ILayer;
+class ISurface;
+
+using WindowHandle = void*;  // the platform layer's opaque handle of the game window
+
+class IGraphicsRenderer {
+public:
+    virtual ~IGraphicsRenderer() = default;
+    [[nodiscard]] virtual bool Initialize(WindowHandle window) = 0;  // true on failure
+    virtual bool BeginScene() = 0;       // true asks the stage to lay out again
+    virtual void Present() = 0;
+    virtual void Clear() = 0;
+    virtual int GetWidth() = 0;          // back buffer
+    virtual int GetHeight() = 0;
+    virtual ISurface* GetRenderTarget() = 0;           // borrowed; null for the back buffer
+    virtual void SetRenderTarget(ISurface* surface) = 0;  // null selects the back buffer
+    virtual void CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) = 0;
+    // 1 while a transition's back page is drawn off screen: the next layer drawn
+    // replaces the target instead of blending into it.
+    virtual int GetRenderState() = 0;
+    virtual void SetRenderState(int state) = 0;
+    virtual std::shared_ptr<ILayer> CreateLayer() = 0;     // bound to this renderer
+    virtual std::shared_ptr<ISurface> CreateSurface() = 0; // empty, of this renderer's kind
+    // The compiler's error text, empty on success.
+    virtual std::string CompileShader(const std::string& name, const std::string& text) = 0;
+};
+
+}  // namespace velmora
