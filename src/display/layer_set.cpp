@@ -3,30 +3,14 @@
 #include "display/layer_set.h"
 
 #include <cassert>
-#include <cstdint>
-#include <limits>
 #include <unordered_set>
 
 #include "resources/globals.h"
+#include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {
 namespace {
-
-// The value the C runtime's 32-bit atoi gives a numeric name: saturated, and 0
-// for a lone '-'.
-int32_t NumericNameValue(const std::string& name) {
-    const bool negative = name[0] == '-';
-    int64_t value = 0;
-    for (size_t i = negative ? 1 : 0; i < name.size(); ++i) {
-        value = value * 10 + (name[i] - '0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) break;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 // Cuts path at its first '.' that is a character of its own; true when there was one.
 bool SplitLayerPath(const std::string& path, int charset, std::string& first, std::string& rest) {
@@ -51,7 +35,7 @@ bool IsNumericName(const std::string& name) {
 // are, is not transitive (2 < 10 < 1a < 2), which a std::map must never see.
 bool CompareLayerNames(const std::string& a, const std::string& b) {
     const bool numericA = IsNumericName(a), numericB = IsNumericName(b);
-    if (numericA && numericB) return NumericNameValue(a) < NumericNameValue(b);
+    if (numericA && numericB) return Atoi32(a.c_str()) < Atoi32(b.c_str());  // saturating, as the C runtime's
     if (numericA != numericB) return numericA;
     return a < b;
 }
