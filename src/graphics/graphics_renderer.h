@@ -5,17 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/sdl/window_types.h"
+
 namespace velmora {
 
 class ILayer;
 class ISurface;
 
-using WindowHandle = void*;  // the platform layer's opaque handle of the game window
-
 class IGraphicsRenderer {
 public:
     virtual ~IGraphicsRenderer() = default;
-    [[nodiscard]] virtual bool Initialize(WindowHandle window) = 0;  // true on failure
+    [[nodiscard]] virtual bool Initialize(platform::HWND window) = 0;  // true on failure
     virtual bool BeginScene() = 0;       // true asks the stage to lay out again
     virtual void Present() = 0;
     virtual void Clear() = 0;

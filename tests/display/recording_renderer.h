@@ -69,7 +69,7 @@ private:
 
 class CRecordingRenderer : public IGraphicsRenderer, public std::enable_shared_from_this<CRecordingRenderer> {
 public:
-    bool Initialize(WindowHandle) override { return false; }
+    bool Initialize(platform::HWND) override { return false; }
     bool BeginScene() override { return false; }
     void Present() override { m_log.push_back("present"); }
     void Clear() override { m_log.push_back("clear"); }
