@@ -22,8 +22,11 @@ protected:
     void SetUp() override { ClearGlobalTweens(); }
     void TearDown() override { ClearGlobalTweens(); }
 
-    uint32_t Linear(Recorder<int>& r, int from, int to, int duration) {
-        return RegisterTween(std::make_unique<TTween<int>>(r.Setter(), from, to, duration));
+    // A linear int tween, registered; its on-finish calls are counted in *finishes.
+    uint32_t Linear(Recorder<int>& r, int from, int to, int duration, int* finishes = nullptr) {
+        auto tween = std::make_unique<TTween<int>>(r.Setter(), from, to, duration);
+        if (finishes) tween->SetOnFinish([finishes] { ++*finishes; });
+        return RegisterTween(std::move(tween));
     }
 };
 
@@ -89,9 +92,7 @@ TEST_F(TweenRegistry, TweenRegisteredDuringUpdateWaitsForTheNextFrame) {
 TEST_F(TweenRegistry, StoppedTweenLeavesAtTheNextUpdate) {
     Recorder<int> r;
     int finishes = 0;
-    auto tween = std::make_unique<TTween<int>>(r.Setter(), 0, 100, 1000);
-    tween->SetOnFinish([&] { ++finishes; });
-    const uint32_t id = RegisterTween(std::move(tween));
+    const uint32_t id = Linear(r, 0, 100, 1000, &finishes);
     UpdateTweens(5000);
     StopTween(id);
     EXPECT_NE(FindTween(id), nullptr);
@@ -105,9 +106,7 @@ TEST_F(TweenRegistry, StoppedTweenLeavesAtTheNextUpdate) {
 TEST_F(TweenRegistry, FinishSetsTheFinalValueAtOnce) {
     Recorder<int> r;
     int finishes = 0;
-    auto tween = std::make_unique<TTween<int>>(r.Setter(), 0, 100, 1000);
-    tween->SetOnFinish([&] { ++finishes; });
-    const uint32_t id = RegisterTween(std::move(tween));
+    const uint32_t id = Linear(r, 0, 100, 1000, &finishes);
     FinishTween(id);
     EXPECT_EQ(r.values, (std::vector<int>{100}));
     EXPECT_EQ(finishes, 1);
