@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "resources/serializer.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {
@@ -11,6 +12,13 @@ namespace {
 
 const std::string kGlobalPrefix = "g.";
 const std::string kSystemPrefix = "s.";
+const std::string kTemporaryPrefix = "t.";
+
+// Field ids of the slot-save record.
+enum : uint32_t { kQuoteCharsField = 1, kVariablesField = 2, kLocalScopesField = 3 };
+
+// Local scopes hold at least the three counts of an empty store.
+constexpr uint32_t kEmptyStoreBytes = 12;
 
 }  // namespace
 
@@ -59,6 +67,56 @@ void CVelmoraVariables::PushLocalScope() {
 
 void CVelmoraVariables::PopLocalScope() {
     if (!m_localScopes.empty()) m_localScopes.pop_back();
+}
+
+void CVelmoraVariables::Serialize(CSerializer& serializer) const {
+    serializer.WriteUInt32(static_cast<uint32_t>(m_quoteChars.count()), kQuoteCharsField);
+    for (unsigned c = 0; c < m_quoteChars.size(); ++c)
+        if (m_quoteChars.test(c)) serializer.WriteByte(static_cast<uint8_t>(c));
+    CSerializer::StringMap variables;  // "g." and "s." have files of their own, "t." is never saved
+    for (const auto& [name, value] : m_table)
+        if (!HasPrefix(name, kGlobalPrefix) && !HasPrefix(name, kSystemPrefix) && !HasPrefix(name, kTemporaryPrefix))
+            variables.emplace(name, value.GetString());
+    serializer.SerializeStringMap(variables, kVariablesField);
+    serializer.WriteUInt32(static_cast<uint32_t>(m_localScopes.size()), kLocalScopesField);
+    for (const auto& scope : m_localScopes) {
+        serializer.MarkField(0, true);
+        scope->Serialize(serializer);
+        serializer.EndRecord();
+    }
+}
+
+void CVelmoraVariables::Deserialize(CSerializer& serializer) {
+    ReadStore(serializer, true);
+}
+
+void CVelmoraVariables::ReadStore(CSerializer& serializer, bool withScopes) {
+    uint32_t count = 0;
+    if (!serializer.SeekField(kQuoteCharsField, false)) {
+        serializer.ReadUInt32(count);
+        m_quoteChars.reset();
+        for (count = serializer.ClampCount(count, 1); count > 0; --count) {
+            uint8_t c = 0;
+            serializer.ReadByte(c);
+            m_quoteChars.set(c);
+        }
+    }
+    ClearTemporaries();
+    CSerializer::StringMap variables;
+    serializer.SerializeStringMap(variables, kVariablesField);
+    for (const auto& [name, text] : variables) m_table[name].SetString(text);  // no change test, no flag
+    m_localScopes.clear();
+    count = 0;
+    if (serializer.SeekField(kLocalScopesField, false)) return;
+    serializer.ReadUInt32(count);
+    if (!withScopes) return;  // a scope's own scopes are always empty: crafted nesting must not recurse
+    for (count = serializer.ClampCount(count, kEmptyStoreBytes); count > 0; --count) {
+        if (serializer.SeekField(0, true)) break;
+        auto scope = std::make_unique<CVelmoraVariables>();
+        scope->ReadStore(serializer, false);
+        serializer.LeaveScope();
+        m_localScopes.push_back(std::move(scope));
+    }
 }
 
 std::string FormatFileTime(const std::string& format, const std::tm& time, int32_t charset) {

@@ -12,11 +12,12 @@
 #include <ctime>
 #include <string>
 
+#include "resources/serializable.h"
 #include "script/compute.h"
 
 namespace velmora {
 
-class CVelmoraVariables : public CCompute {
+class CVelmoraVariables : public CCompute, public ISerializable {
 public:
     CVelmoraVariables();
     ~CVelmoraVariables() override;
@@ -40,10 +41,18 @@ public:
     void PopLocalScope();                // deletes the innermost scope; nothing when there is none
     size_t GetLocalScopeCount() const { return m_localScopes.size(); }
 
+    // The slot-save part: the quote characters, the unprefixed variables as
+    // text and the local scopes. Reading clears the temporaries and replaces
+    // the scopes; integers come back as text.
+    void Serialize(CSerializer& serializer) const override;
+    void Deserialize(CSerializer& serializer) override;
+
     bool IsGlobalChanged() const { return m_globalChanged; }  // the save data writes "saveg.dat" then
     void ClearGlobalChanged() { m_globalChanged = false; }
 
 private:
+    void ReadStore(CSerializer& serializer, bool withScopes);
+
     std::deque<std::unique_ptr<CVelmoraVariables>> m_localScopes;  // innermost at the back
     bool m_globalChanged = false;
 };
