@@ -37,7 +37,7 @@ protected:
     // The hook may take the attributes over.
     virtual void OnTag(char /*open*/, char /*close*/, const std::string& /*name*/, Attributes& /*attributes*/) {}
     virtual void OnLineHead() {}
-    virtual void OnText(const std::string& /*text*/) {}
+    virtual void OnText(std::string& /*text*/) {}  // the hook may take the text over
     virtual void OnLineEnd(const std::string& /*lastCharacter*/) {}
     virtual void OnBlankLine() {}
 

@@ -79,7 +79,7 @@ void CVelmoraParser::OnLineHead() {
     if (!m_lineHeadCommand.empty()) ParseInserted(m_lineHeadCommand);
 }
 
-void CVelmoraParser::OnText(const std::string& text) {
+void CVelmoraParser::OnText(std::string& text) {
     // Leading blanks of a message line go; a written "\ " keeps one.
     size_t skip = text.find_first_not_of(' ');
     if (skip == std::string::npos) skip = text.size();
@@ -89,13 +89,10 @@ void CVelmoraParser::OnText(const std::string& text) {
         while (source[spaces] == ' ') ++spaces;
         if (source[spaces] == GetEscape() && source[spaces + 1] == ' ') skip = spaces;
     }
+    if (skip > 0 && skip >= text.size()) return;  // only blanks: no block
+    text.erase(0, skip);
     Attributes attributes;
-    if (skip > 0) {
-        if (skip >= text.size()) return;  // only blanks: no block
-        attributes["data"] = text.substr(skip);
-    } else {
-        attributes["data"] = text;
-    }
+    attributes["data"] = std::move(text);
     AddBlock("print", std::move(attributes));
 }
 

@@ -39,7 +39,7 @@ protected:
     void OnLineCommand(char mark, const std::string& name, std::vector<std::string>& arguments) override;
     void OnTag(char open, char close, const std::string& name, Attributes& attributes) override;
     void OnLineHead() override;
-    void OnText(const std::string& text) override;
+    void OnText(std::string& text) override;
     void OnLineEnd(const std::string& lastCharacter) override;
     void OnBlankLine() override;
     void ReadText() override;
