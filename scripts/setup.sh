@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev lua5.1
   libsdl2-dev libx11-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev libvorbis-dev
   libfreetype-dev libfontconfig-dev libboost-dev dpkg-dev xz-utils patch
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
