@@ -1,12 +1,15 @@
-// One parsed tag: its name, attributes, and where it came from.
+// One parsed tag: its name, attributes, and where it came from. A value
+// type: handlers keep copies, and slot saves hold the serialised form.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "resources/serializable.h"
+
 namespace velmora {
 
-class CScriptBlock {
+class CScriptBlock : public ISerializable {
 public:
     // Attribute keys compare byte-wise; every written form follows this order.
     using Attributes = std::map<std::string, std::string>;
@@ -18,7 +21,14 @@ public:
     CScriptBlock(CScriptBlock&&) noexcept = default;
     CScriptBlock& operator=(const CScriptBlock&) = default;
     CScriptBlock& operator=(CScriptBlock&&) noexcept = default;
-    virtual ~CScriptBlock() = default;
+    ~CScriptBlock() override = default;
+
+    // Field 2 the line, 3 the name, 4 the attribute count and then unmarked
+    // key and value strings in key order. The source file is not stored.
+    void Serialize(CSerializer& serializer) const override;
+    // Absent fields keep their values. An older writer's field 1 holding 0
+    // marks a text block: its name is the text, and it reads as "print".
+    void Deserialize(CSerializer& serializer) override;
 
     // "[name key="value" ...]", values as they are (for error reports).
     std::string ToString() const;
