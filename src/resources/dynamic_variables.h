@@ -9,6 +9,8 @@
 
 namespace velmora {
 
+class CIni;
+
 class CDynamicVariables {
 public:
     using StringMap = std::map<std::string, std::string>;
@@ -29,6 +31,12 @@ public:
     bool GetBool(const std::string& name) const;           // false
     [[nodiscard]] bool Get(const std::string& name, std::string& out) const;          // true when missing
     [[nodiscard]] bool GetStringMap(const std::string& name, StringMap& out) const;   // true when missing
+
+    // Applies the keys of section "WINDOWS" to the "ini." settings: a number
+    // or switch key replaces the setting only when its value is not empty
+    // (read as atoi does; a switch is on when that is not 0); a text key
+    // replaces it whenever present, even empty. CHARSET is stored upper-cased.
+    void LoadFromIni(const CIni& ini);
 
 private:
     CDynamicVariables();
