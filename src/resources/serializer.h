@@ -124,6 +124,10 @@ private:
     [[nodiscard]] bool LeaveListElement(uint32_t start);
     // Reading a container: true when its field is absent, else its count.
     [[nodiscard]] bool SeekContainer(uint32_t id, uint32_t& count);
+    // uint32 count, then each element in its own scope, written by writeOne
+    // and read into a default element by readOne.
+    template <typename TList, typename TWrite, typename TRead>
+    void SerializeScopedList(TList& list, uint32_t id, TWrite writeOne, TRead readOne);
 
     int32_t m_mode = kTagged;
     bool m_untagged = false;
@@ -134,38 +138,14 @@ private:
     uint32_t m_newestScopePosition = 0;       // writing: two scopes at one position could not be told apart
 };
 
-template <typename TBlock>
-void CSerializer::SerializeBlockDeque(std::deque<TBlock>& blocks, uint32_t id) {
-    if (!m_reading) {
-        MarkField(id, false);
-        WriteUInt32(static_cast<uint32_t>(blocks.size()));
-        for (const TBlock& block : blocks) {
-            MarkField(0, true);
-            block.Serialize(*this);
-            EndRecord();
-        }
-        return;
-    }
-    uint32_t count = 0;
-    if (SeekContainer(id, count)) return;
-    blocks.clear();
-    for (uint32_t i = 0, start = 0; i < count && !EnterListElement(start); ++i) {
-        TBlock block;
-        block.Deserialize(*this);
-        if (LeaveListElement(start)) break;
-        blocks.push_back(std::move(block));
-    }
-}
-
-template <typename T>
-void CSerializer::SerializeExtensionList(std::vector<T>& list, uint32_t id) {
+template <typename TList, typename TWrite, typename TRead>
+void CSerializer::SerializeScopedList(TList& list, uint32_t id, TWrite writeOne, TRead readOne) {
     if (!m_reading) {
         MarkField(id, false);
         WriteUInt32(static_cast<uint32_t>(list.size()));
-        for (T& element : list) {
+        for (auto& element : list) {
             MarkField(0, true);
-            for (const auto& extension : g_serializerExtensions)
-                if (extension->Write(*this, boost::any(&element))) break;
+            writeOne(element);
             EndRecord();
         }
         return;
@@ -174,12 +154,32 @@ void CSerializer::SerializeExtensionList(std::vector<T>& list, uint32_t id) {
     if (SeekContainer(id, count)) return;
     list.clear();
     for (uint32_t i = 0, start = 0; i < count && !EnterListElement(start); ++i) {
-        T element{};
-        for (const auto& extension : g_serializerExtensions)
-            if (extension->Read(*this, boost::any(&element))) break;
+        typename TList::value_type element{};
+        readOne(element);
         if (LeaveListElement(start)) break;
         list.push_back(std::move(element));
     }
+}
+
+template <typename TBlock>
+void CSerializer::SerializeBlockDeque(std::deque<TBlock>& blocks, uint32_t id) {
+    SerializeScopedList(
+        blocks, id, [this](const TBlock& block) { block.Serialize(*this); },
+        [this](TBlock& block) { block.Deserialize(*this); });
+}
+
+template <typename T>
+void CSerializer::SerializeExtensionList(std::vector<T>& list, uint32_t id) {
+    SerializeScopedList(
+        list, id,
+        [this](T& element) {
+            for (const auto& extension : g_serializerExtensions)
+                if (extension->Write(*this, boost::any(&element))) break;
+        },
+        [this](T& element) {
+            for (const auto& extension : g_serializerExtensions)
+                if (extension->Read(*this, boost::any(&element))) break;
+        });
 }
 
 }  // namespace velmora
