@@ -1,0 +1,47 @@
+// Plug-in libraries over dlopen.
+#include "platform/posix/dynamic_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+
+#include "platform/posix/system_info.h"
+
+namespace velmora::platform {
+
+namespace {
+
+std::string HostLibraryName(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".dll") == 0)
+        name.replace(name.size() - 4, 4, ".so");
+    return name;
+}
+
+}  // namespace
+
+HMODULE LoadLibrary(const std::string& name) {
+    const std::string library = HostLibraryName(name);
+    void* handle = nullptr;
+    if (library.find('/') == std::string::npos) {
+        const std::string executable = GetModuleFileName();
+        const std::string beside = executable.substr(0, executable.rfind('/') + 1) + library;
+        if (!executable.empty() && access(beside.c_str(), F_OK) == 0) handle = dlopen(beside.c_str(), RTLD_NOW);
+    }
+    if (!handle) handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) std::fprintf(stderr, "plug-in: %s\n", dlerror());
+    return static_cast<HMODULE>(handle);
+}
+
+void* GetProcAddress(HMODULE module, const char* name) {
+    return module && name ? dlsym(module, name) : nullptr;
+}
+
+bool FreeLibrary(HMODULE module) {
+    return module && dlclose(module) == 0;
+}
+
+}  // namespace velmora::platform

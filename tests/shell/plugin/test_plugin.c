@@ -1,0 +1,32 @@
+/* A plug-in library for the "callnative" tests: Echo returns "echo:" + its
+   text, allocated here; built once with and once without the Delete export. */
+#include <stdlib.h>
+#include <string.h>
+
+static int g_loads = 0;
+
+__attribute__((constructor)) static void CountLoad(void) { ++g_loads; }
+
+const char* Echo(const char* text) {
+    char* result = malloc(strlen(text) + 6);
+    strcpy(result, "echo:");
+    strcat(result, text);
+    return result;
+}
+
+const char* Loads(const char* text) {
+    (void)text;
+    char* result = malloc(12);
+    result[0] = (char)('0' + g_loads);
+    result[1] = '\0';
+    return result;
+}
+
+const char* Nothing(const char* text) {
+    (void)text;
+    return NULL;
+}
+
+#ifdef WITH_DELETE
+void Delete(const char* text) { free((void*)text); }
+#endif
