@@ -1,0 +1,129 @@
+// Presenting, capturing the last presented image, and frame pacing.
+#include "platform/gl/gl_swap_chain.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace velmora::platform {
+
+CGlSwapChain::CGlSwapChain(std::shared_ptr<CGlContext> gl, SDL_Window* window) : m_gl(std::move(gl)), m_window(window) {}
+
+HRESULT CGlSwapChain::Create(const std::shared_ptr<CGlContext>& gl, SDL_Window* window, uint32_t width, uint32_t height,
+                             std::shared_ptr<CGlSwapChain>* swapChain) {
+    swapChain->reset();
+    if (!gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
+    if (window && gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // not an OpenGL window of this device's kind
+    std::shared_ptr<CGlSwapChain> chain(new CGlSwapChain(gl, window));
+    if (window) {
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+            chain->m_period = std::chrono::nanoseconds(1000000000 / mode.refresh_rate);
+        }
+    }
+    gl->Use();
+    glGenFramebuffers(1, &chain->m_readFramebuffer);
+    const HRESULT result = chain->ResizeBuffers(2, width, height, DXGI_FORMAT_B8G8R8A8_UNORM, 0);
+    if (FAILED(result)) return result;
+    *swapChain = std::move(chain);
+    return S_OK;
+}
+
+CGlSwapChain::~CGlSwapChain() {
+    const GLuint framebuffer = m_readFramebuffer;
+    std::shared_ptr<CGlContext> gl = m_gl;
+    SDL_Window* window = m_window;
+    m_gl->RunOnOwner([gl, framebuffer, window] {
+        glDeleteFramebuffers(1, &framebuffer);
+        if (window) gl->ForgetWindow(window);
+    });
+}
+
+HRESULT CGlSwapChain::MakeBuffers(uint32_t width, uint32_t height) {
+    D3D11_TEXTURE2D_DESC desc;
+    desc.Width = width;
+    desc.Height = height;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    std::shared_ptr<CGlTexture2D> buffers[2];
+    for (auto& buffer : buffers) {
+        const HRESULT result = CGlTexture2D::Create(m_gl, desc, nullptr, &buffer);
+        if (FAILED(result)) return result;
+    }
+    m_buffers[0] = std::move(buffers[0]);
+    m_buffers[1] = std::move(buffers[1]);
+    return S_OK;
+}
+
+HRESULT CGlSwapChain::ResizeBuffers(uint32_t, uint32_t width, uint32_t height, DXGI_FORMAT format, uint32_t) {
+    if (format != DXGI_FORMAT_UNKNOWN && format != DXGI_FORMAT_B8G8R8A8_UNORM) return E_INVALIDARG;
+    if (width == 0 || height == 0) {
+        int w = 0, h = 0;
+        if (m_window) {
+            SDL_GL_GetDrawableSize(m_window, &w, &h);
+        } else if (m_buffers[0]) {
+            w = int(m_buffers[0]->Desc().Width);
+            h = int(m_buffers[0]->Desc().Height);
+        }
+        if (width == 0) width = uint32_t(std::max(w, 0));
+        if (height == 0) height = uint32_t(std::max(h, 0));
+    }
+    if (width == 0 || height == 0) return DXGI_ERROR_INVALID_CALL;
+    return MakeBuffers(width, height);
+}
+
+HRESULT CGlSwapChain::GetBuffer(uint32_t index, std::shared_ptr<ID3D11Texture2D>* buffer) {
+    if (!buffer) return E_INVALIDARG;
+    buffer->reset();
+    if (index > 1) return DXGI_ERROR_INVALID_CALL;
+    *buffer = m_buffers[index];
+    return S_OK;
+}
+
+void CGlSwapChain::Blit() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    const GLint w = GLint(m_buffers[0]->Desc().Width), h = GLint(m_buffers[0]->Desc().Height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_buffers[0]->Name(), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // texture row 0 is the top; the window's row 0 is the bottom
+    glBlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      w == width && h == height ? GL_NEAREST : GL_LINEAR);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
+    if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
+    const auto before = std::chrono::steady_clock::now();
+    if (m_window) {
+        if (m_gl->UseWindow(m_window)) return DXGI_ERROR_INVALID_CALL;
+        Blit();
+        m_gl->SwapWindow(m_window);
+    } else {
+        m_gl->Use();
+    }
+    const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
+    glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                       GLsizei(d.Width), GLsizei(d.Height), 1);
+    WaitForTick(syncInterval, std::chrono::steady_clock::now() - before);
+    return glGetGraphicsResetStatus() == GL_NO_ERROR ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
+}
+
+// Where the driver waited for the vertical blank in the swap, the frame is
+// already paced; otherwise (no window, or no real vsync) sleep to the next
+// tick of the display's rate, so a frame loop never spins a core.
+void CGlSwapChain::WaitForTick(uint32_t syncInterval, std::chrono::steady_clock::duration swapTime) {
+    if (syncInterval == 0 || (m_window && swapTime >= m_period / 4)) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto ticks = (now - m_epoch) / m_period + syncInterval;
+    std::this_thread::sleep_until(m_epoch + ticks * m_period);
+}
+
+} // namespace velmora::platform

@@ -1,0 +1,41 @@
+// The swap chain: two BGRA textures, buffer 0 drawn into and buffer 1 the
+// image last presented. Present blits buffer 0 to the window upside down
+// (GL windows count rows from the bottom) and paces like Present(1, 0).
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "platform/d3d11.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_object.h"
+#include "platform/gl/gl_texture.h"
+
+namespace velmora::platform {
+
+class CGlSwapChain : public IDXGISwapChain, public CGlObject {
+public:
+    // window null: off screen. Width and height 0 take the window's drawable size.
+    [[nodiscard]] static HRESULT Create(const std::shared_ptr<CGlContext>& gl, SDL_Window* window, uint32_t width,
+                                        uint32_t height, std::shared_ptr<CGlSwapChain>* swapChain);
+    ~CGlSwapChain() override;
+
+    HRESULT Present(uint32_t syncInterval, uint32_t flags) override;
+    HRESULT GetBuffer(uint32_t index, std::shared_ptr<ID3D11Texture2D>* buffer) override;
+    HRESULT ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, DXGI_FORMAT format, uint32_t flags) override;
+
+private:
+    CGlSwapChain(std::shared_ptr<CGlContext> gl, SDL_Window* window);
+    [[nodiscard]] HRESULT MakeBuffers(uint32_t width, uint32_t height);
+    void Blit();
+    void WaitForTick(uint32_t syncInterval, std::chrono::steady_clock::duration swapTime);
+
+    std::shared_ptr<CGlContext> m_gl;
+    SDL_Window* m_window;
+    std::shared_ptr<CGlTexture2D> m_buffers[2];
+    GLuint m_readFramebuffer = 0;
+    std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds m_period{16666667};  // 60 Hz unless the display says otherwise
+};
+
+} // namespace velmora::platform
