@@ -62,6 +62,10 @@ public:
     std::string m_error;
 
 private:
+    static uint32_t Place(uint32_t cursor, uint32_t size, bool aggregate) {
+        return aggregate || (cursor % 16) + size > 16 ? RoundUp16(cursor) : cursor;
+    }
+
     bool IsAggregate(spvc_type type) const {
         return spvc_type_get_num_array_dimensions(type) > 0 || spvc_type_get_basetype(type) == SPVC_BASETYPE_STRUCT ||
                spvc_type_get_columns(type) > 1;
@@ -95,7 +99,7 @@ private:
         spvc_type type = spvc_compiler_get_type_handle(m_compiler, typeId);
         const unsigned members = spvc_type_get_num_member_types(type);
         uint32_t cursor = 0;
-        bool previousAggregate = false;
+        uint32_t glslangCursor = 0;  // where glslang's own packing has got to
         for (unsigned k = 0; k < members; ++k) {
             const spvc_type_id memberId = spvc_type_get_member_type(type, k);
             spvc_type member = spvc_compiler_get_type_handle(m_compiler, memberId);
@@ -103,14 +107,14 @@ private:
             const uint32_t size = Size(member, rowMajor);
             if (!m_error.empty()) return true;
             const bool aggregate = IsAggregate(member);
-            uint32_t offset = aggregate || (cursor % 16) + size > 16 ? RoundUp16(cursor) : cursor;
+            uint32_t offset = Place(cursor, size, aggregate);
+            uint32_t glslangOffset = Place(glslangCursor, size, aggregate);
             if (topLevel) {
-                // glslang's own offset differs from ours only after an array or
-                // struct (it moves on a register); any other difference is a packoffset.
-                unsigned declared = offset;
+                // glslang moves what follows an array or struct on to the next
+                // register; an offset that is neither its nor ours is a packoffset
+                unsigned declared = glslangOffset;
                 spvc_compiler_type_struct_member_offset(m_compiler, type, k, &declared);
-                const uint32_t glslangGuess = previousAggregate ? RoundUp16(cursor) : offset;
-                if (declared != offset && declared != glslangGuess) offset = declared;
+                if (declared != glslangOffset) offset = glslangOffset = declared;
             }
             const std::string memberName = "m" + std::to_string(k);
             if (!name.empty()) {
@@ -118,7 +122,7 @@ private:
                 if (Member(member, base + offset, rowMajor, name + "." + memberName)) return true;
             }
             cursor = offset + size;
-            previousAggregate = aggregate;
+            glslangCursor = glslangOffset + (aggregate ? RoundUp16(size) : size);
         }
         m_structSize = cursor;
         return false;
@@ -303,7 +307,11 @@ private:
         }
         // Samplers declared together with their texture (sampler2D) use t and s of the same number.
         const spvc_reflected_resource* sampled = List(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &count);
+        const size_t combinedCount = code->textures.size();
         for (size_t i = 0; i < count; ++i) {
+            bool built = false;  // the pairs built above are listed here too
+            for (size_t k = 0; k < combinedCount; ++k) built |= sampled[i].id == combined[k].combined_id;
+            if (built) continue;
             CShaderCode::STexture texture;
             texture.unit = base + static_cast<uint32_t>(code->textures.size());
             texture.textureSlot = spvc_compiler_get_decoration(m_compiler, sampled[i].id, SpvDecorationBinding);
