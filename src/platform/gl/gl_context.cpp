@@ -106,6 +106,7 @@ CGlContext::~CGlContext() {
 
 void CGlContext::Bind() {
     if (m_sdlContext) {
+        m_drawable = m_hiddenWindow;  // the last window drawn to may be gone
         SDL_GL_MakeCurrent(m_drawable, m_sdlContext);
     } else {
         eglMakeCurrent(m_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, m_eglContext);
@@ -113,8 +114,13 @@ void CGlContext::Bind() {
     t_current = this;
 }
 
+// SDL drops the context when the window it is current with is destroyed.
+bool CGlContext::IsCurrent() const {
+    return t_current == this && (!m_sdlContext || SDL_GL_GetCurrentContext() == m_sdlContext);
+}
+
 void CGlContext::Use() {
-    if (t_current != this) Bind();
+    if (!IsCurrent()) Bind();
     if (!m_hasPending.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> work;
     {
@@ -138,7 +144,7 @@ void CGlContext::RunOnOwner(std::function<void()> work) {
 
 bool CGlContext::UseWindow(SDL_Window* window) {
     if (!m_sdlContext || !window) return true;
-    if (m_drawable != window || t_current != this) {
+    if (m_drawable != window || !IsCurrent()) {
         if (SDL_GL_MakeCurrent(window, m_sdlContext) != 0) return true;
         m_drawable = window;
         t_current = this;
@@ -146,12 +152,6 @@ bool CGlContext::UseWindow(SDL_Window* window) {
     }
     Use();
     return false;
-}
-
-void CGlContext::ForgetWindow(SDL_Window* window) {
-    if (m_drawable != window) return;
-    m_drawable = m_hiddenWindow;
-    if (IsOwnerThread() && t_current == this) SDL_GL_MakeCurrent(m_drawable, m_sdlContext);
 }
 
 void CGlContext::SwapWindow(SDL_Window* window) { SDL_GL_SwapWindow(window); }

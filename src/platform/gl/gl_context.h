@@ -31,21 +31,20 @@ public:
     void RunOnOwner(std::function<void()> work);
     // Owner thread only: targets the window's default framebuffer (SDL contexts only).
     [[nodiscard]] bool UseWindow(SDL_Window* window);
-    // The window is going away: stop drawing to it.
-    void ForgetWindow(SDL_Window* window);
     void SwapWindow(SDL_Window* window);
 
 private:
     CGlContext() = default;
     [[nodiscard]] bool CreateWithEgl(std::string* error);
     [[nodiscard]] bool CreateWithSdl(std::string* error);
+    bool IsCurrent() const;
     void Bind();
 
     std::thread::id m_owner = std::this_thread::get_id();
     void* m_eglDisplay = nullptr;
     void* m_eglContext = nullptr;
     SDL_Window* m_hiddenWindow = nullptr;     // holds the SDL context when no game window is drawn to
-    SDL_Window* m_drawable = nullptr;         // the window the SDL context is current with
+    SDL_Window* m_drawable = nullptr;         // the window the SDL context was made current with
     void* m_sdlContext = nullptr;
     std::mutex m_mutex;
     std::vector<std::function<void()>> m_pending;

@@ -232,10 +232,9 @@ HRESULT CGlDevice::CreateSwapChain(ID3D11Device* device, DXGI_SWAP_CHAIN_DESC* d
     if (!swapChain || !desc || device != static_cast<ID3D11Device*>(this)) return E_INVALIDARG;
     swapChain->reset();
     if (desc->BufferDesc.Format != DXGI_FORMAT_B8G8R8A8_UNORM || desc->SampleDesc.Count != 1) return E_INVALIDARG;
-    SDL_Window* window = desc->OutputWindow ? GetSdlWindow(desc->OutputWindow) : nullptr;
-    if (desc->OutputWindow && !window) return E_INVALIDARG;
     std::shared_ptr<CGlSwapChain> made;
-    const HRESULT result = CGlSwapChain::Create(m_gl, window, desc->BufferDesc.Width, desc->BufferDesc.Height, &made);
+    const HRESULT result =
+        CGlSwapChain::Create(m_gl, desc->OutputWindow, desc->BufferDesc.Width, desc->BufferDesc.Height, &made);
     *swapChain = std::move(made);
     return result;
 }

@@ -1,6 +1,8 @@
 // Presenting, capturing the last presented image, and frame pacing.
 #include "platform/gl/gl_swap_chain.h"
 
+#include "platform/sdl/native_window.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,17 +10,19 @@
 
 namespace velmora::platform {
 
-CGlSwapChain::CGlSwapChain(std::shared_ptr<CGlContext> gl, SDL_Window* window) : m_gl(std::move(gl)), m_window(window) {}
+CGlSwapChain::CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window) : m_gl(std::move(gl)), m_window(window) {}
 
-HRESULT CGlSwapChain::Create(const std::shared_ptr<CGlContext>& gl, SDL_Window* window, uint32_t width, uint32_t height,
+HRESULT CGlSwapChain::Create(const std::shared_ptr<CGlContext>& gl, HWND window, uint32_t width, uint32_t height,
                              std::shared_ptr<CGlSwapChain>* swapChain) {
     swapChain->reset();
     if (!gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
-    if (window && gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // not an OpenGL window of this device's kind
+    if (window && (!GetNativeWindow(window) || EnableOpenGl(window))) return E_INVALIDARG;
+    // a display-less device cannot draw to a window
+    if (window && gl->UseWindow(GetNativeWindow(window))) return DXGI_ERROR_INVALID_CALL;
     std::shared_ptr<CGlSwapChain> chain(new CGlSwapChain(gl, window));
     if (window) {
         SDL_DisplayMode mode;
-        const int display = SDL_GetWindowDisplayIndex(window);
+        const int display = SDL_GetWindowDisplayIndex(GetNativeWindow(window));
         if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
             chain->m_period = std::chrono::nanoseconds(1000000000 / mode.refresh_rate);
         }
@@ -33,12 +37,7 @@ HRESULT CGlSwapChain::Create(const std::shared_ptr<CGlContext>& gl, SDL_Window* 
 
 CGlSwapChain::~CGlSwapChain() {
     const GLuint framebuffer = m_readFramebuffer;
-    std::shared_ptr<CGlContext> gl = m_gl;
-    SDL_Window* window = m_window;
-    m_gl->RunOnOwner([gl, framebuffer, window] {
-        glDeleteFramebuffers(1, &framebuffer);
-        if (window) gl->ForgetWindow(window);
-    });
+    m_gl->RunOnOwner([framebuffer] { glDeleteFramebuffers(1, &framebuffer); });
 }
 
 HRESULT CGlSwapChain::MakeBuffers(uint32_t width, uint32_t height) {
@@ -61,8 +60,8 @@ HRESULT CGlSwapChain::ResizeBuffers(uint32_t, uint32_t width, uint32_t height, D
     if (format != DXGI_FORMAT_UNKNOWN && format != DXGI_FORMAT_B8G8R8A8_UNORM) return E_INVALIDARG;
     if (width == 0 || height == 0) {
         int w = 0, h = 0;
-        if (m_window) {
-            SDL_GL_GetDrawableSize(m_window, &w, &h);
+        if (SDL_Window* window = GetNativeWindow(m_window)) {
+            SDL_GL_GetDrawableSize(window, &w, &h);
         } else if (m_buffers[0]) {
             w = int(m_buffers[0]->Desc().Width);
             h = int(m_buffers[0]->Desc().Height);
@@ -82,9 +81,9 @@ HRESULT CGlSwapChain::GetBuffer(uint32_t index, std::shared_ptr<ID3D11Texture2D>
     return S_OK;
 }
 
-void CGlSwapChain::Blit() {
+void CGlSwapChain::Blit(SDL_Window* window) {
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    SDL_GL_GetDrawableSize(window, &width, &height);
     const GLint w = GLint(m_buffers[0]->Desc().Width), h = GLint(m_buffers[0]->Desc().Height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_buffers[0]->Name(), 0);
@@ -103,9 +102,10 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
     const auto before = std::chrono::steady_clock::now();
     if (m_window) {
-        if (m_gl->UseWindow(m_window)) return DXGI_ERROR_INVALID_CALL;
-        Blit();
-        m_gl->SwapWindow(m_window);
+        SDL_Window* window = GetNativeWindow(m_window);
+        if (m_gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // the window is gone
+        Blit(window);
+        m_gl->SwapWindow(window);
     } else {
         m_gl->Use();
     }

@@ -16,7 +16,7 @@ namespace velmora::platform {
 class CGlSwapChain : public IDXGISwapChain, public CGlObject {
 public:
     // window null: off screen. Width and height 0 take the window's drawable size.
-    [[nodiscard]] static HRESULT Create(const std::shared_ptr<CGlContext>& gl, SDL_Window* window, uint32_t width,
+    [[nodiscard]] static HRESULT Create(const std::shared_ptr<CGlContext>& gl, HWND window, uint32_t width,
                                         uint32_t height, std::shared_ptr<CGlSwapChain>* swapChain);
     ~CGlSwapChain() override;
 
@@ -25,13 +25,13 @@ public:
     HRESULT ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, DXGI_FORMAT format, uint32_t flags) override;
 
 private:
-    CGlSwapChain(std::shared_ptr<CGlContext> gl, SDL_Window* window);
+    CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window);
     [[nodiscard]] HRESULT MakeBuffers(uint32_t width, uint32_t height);
-    void Blit();
+    void Blit(SDL_Window* window);
     void WaitForTick(uint32_t syncInterval, std::chrono::steady_clock::duration swapTime);
 
     std::shared_ptr<CGlContext> m_gl;
-    SDL_Window* m_window;
+    HWND m_window;                  // looked up at each use: the window layer may make its SDL window again
     std::shared_ptr<CGlTexture2D> m_buffers[2];
     GLuint m_readFramebuffer = 0;
     std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();

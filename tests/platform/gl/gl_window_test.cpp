@@ -1,0 +1,67 @@
+// The device on a game window: an SDL window made drawable by OpenGL, the
+// swap chain sized from it, and presents that reach it.
+#include <gtest/gtest.h>
+
+#include "platform/d3d11.h"
+#include "platform/sdl/window_manager.h"
+
+namespace velmora::platform {
+namespace {
+
+LRESULT GameWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
+    WNDCLASS windowClass;
+    windowClass.lpfnWndProc = GameWindowProc;
+    windowClass.lpszClassName = "VelmoraGpuTest";
+    RegisterClass(&windowClass);
+    HWND window = CreateWindowEx(0, "VelmoraGpuTest", "gpu", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr);
+    ASSERT_TRUE(window);
+
+    std::shared_ptr<ID3D11Device> device;
+    std::shared_ptr<ID3D11DeviceContext> context;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                nullptr, &context),
+              S_OK);
+    std::shared_ptr<IDXGIDevice1> dxgiDevice;
+    std::shared_ptr<IDXGIAdapter> adapter;
+    std::shared_ptr<IDXGIFactory1> factory;
+    ASSERT_EQ(device->As(&dxgiDevice), S_OK);
+    ASSERT_EQ(dxgiDevice->GetAdapter(&adapter), S_OK);
+    ASSERT_EQ(adapter->GetParent(&factory), S_OK);
+    DXGI_SWAP_CHAIN_DESC desc;  // width and height 0: the window's size
+    desc.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.BufferCount = 2;
+    desc.OutputWindow = window;
+    std::shared_ptr<IDXGISwapChain> swapChain;
+    ASSERT_EQ(factory->CreateSwapChain(device.get(), &desc, &swapChain), S_OK);
+    EXPECT_EQ(factory->MakeWindowAssociation(window, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES), S_OK);
+
+    std::shared_ptr<ID3D11Texture2D> backBuffer;
+    ASSERT_EQ(swapChain->GetBuffer(0, &backBuffer), S_OK);
+    D3D11_TEXTURE2D_DESC size;
+    backBuffer->GetDesc(&size);
+    EXPECT_EQ(size.Width, 64u);
+    EXPECT_EQ(size.Height, 48u);
+    std::shared_ptr<ID3D11RenderTargetView> target;
+    ASSERT_EQ(device->CreateRenderTargetView(backBuffer.get(), nullptr, &target), S_OK);
+    const float colour[4] = {0, 0, 1, 1};
+    context->ClearRenderTargetView(target.get(), colour);
+    EXPECT_EQ(swapChain->Present(1, 0), S_OK);
+    EXPECT_EQ(swapChain->Present(1, 0), S_OK);
+
+    // a handle that is not a window gets no swap chain
+    desc.OutputWindow = reinterpret_cast<HWND>(uintptr_t(0x1234));
+    std::shared_ptr<IDXGISwapChain> other;
+    EXPECT_EQ(factory->CreateSwapChain(device.get(), &desc, &other), E_INVALIDARG);
+
+    // once the window is gone, presenting fails plainly and nothing else breaks
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(swapChain->Present(0, 0), DXGI_ERROR_INVALID_CALL);
+    context->ClearRenderTargetView(target.get(), colour);
+}
+
+} // namespace
+} // namespace velmora::platform
