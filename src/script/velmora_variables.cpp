@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "resources/dynamic_variables.h"
+#include "resources/file.h"
 #include "resources/serializer.h"
 #include "resources/string_helpers.h"
 
@@ -67,6 +69,19 @@ void CVelmoraVariables::PushLocalScope() {
 
 void CVelmoraVariables::PopLocalScope() {
     if (!m_localScopes.empty()) m_localScopes.pop_back();
+}
+
+bool CVelmoraVariables::FormatFileDate(const std::string& variable, const std::string& file,
+                                       const std::string& format) {
+    // The save folder is joined to the name rather than made the working
+    // folder: loader threads open relative paths meanwhile.
+    const std::string folder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+    const bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\');
+    const std::string path = folder.empty() || absolute ? file : folder + "/" + file;
+    std::tm time{};
+    if (GetFileLocalTime(path, &time, m_charset) == 0) return true;
+    m_table[variable].SetString(FormatFileTime(format, time, m_charset));  // no change test, no flag
+    return false;
 }
 
 void CVelmoraVariables::Serialize(CSerializer& serializer) const {

@@ -41,6 +41,12 @@ public:
     void PopLocalScope();                // deletes the innermost scope; nothing when there is none
     size_t GetLocalScopeCount() const { return m_localScopes.size(); }
 
+    // Sets the variable (in the own table, as text) to the last-write time of
+    // the file named relative to the save folder, in the format of
+    // FormatFileTime. True, with the variable untouched, when the file has no
+    // time (it does not exist).
+    [[nodiscard]] bool FormatFileDate(const std::string& variable, const std::string& file, const std::string& format);
+
     // The slot-save part: the quote characters, the unprefixed variables as
     // text and the local scopes. Reading clears the temporaries and replaces
     // the scopes; integers come back as text.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "resources/dynamic_variables.h"
+#include "resources/file.h"
 #include "resources/string_helpers.h"
+#include "temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -133,6 +138,30 @@ TEST(FormatFileTime, TokensAndTheirShortForms) {
     }
     time.tm_year = 2007 - 1900;
     EXPECT_EQ(FormatFileTime("yy", time, kCharsetShiftJis), "07");
+}
+
+// Names are resolved against the save folder without changing the working folder.
+TEST(CVelmoraVariables, FormatFileDateReadsTheSaveFolder) {
+    TempFolder save;
+    const std::string file = save.Write("sub/slot.dat", "x");
+    CDynamicVariables* settings = CDynamicVariables::GetInstance();
+    const std::string savedSetting = settings->GetString("SaveDataPath");
+    settings->SetString("SaveDataPath", save.Path());
+    const auto workingFolder = std::filesystem::current_path();
+    std::tm time{};
+    ASSERT_NE(GetFileLocalTime(file, &time, kCharsetUtf8), 0);
+
+    CVelmoraVariables store;
+    store.SetString("d", "old");
+    EXPECT_TRUE(store.FormatFileDate("d", "missing.dat", ""));
+    EXPECT_EQ(store.GetString("d"), "old");
+    EXPECT_FALSE(store.FormatFileDate("d", "sub\\slot.dat", ""));
+    EXPECT_EQ(store.GetString("d"), FormatFileTime("", time, kCharsetUtf8));
+    EXPECT_FALSE(store.FormatFileDate("g.d", "sub/slot.dat", "yyyy"));
+    EXPECT_EQ(store.GetString("g.d"), std::to_string(time.tm_year + 1900));
+    EXPECT_FALSE(store.IsGlobalChanged());
+    EXPECT_EQ(std::filesystem::current_path(), workingFolder);
+    settings->SetString("SaveDataPath", savedSetting);
 }
 
 }  // namespace
