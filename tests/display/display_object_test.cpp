@@ -59,7 +59,7 @@ TEST(CDisplayObject, TransparentContentChangesDoNotCount) {
     EXPECT_EQ(object.GetChangeFlags(), kChangeAlpha | kChangeContent);
     RunFrame(object);  // alpha 0: not drawn, so 0x04 stays pending
     EXPECT_EQ(object.GetChangeFlags(), 0u);
-    EXPECT_TRUE(object.m_draws.size() == 1);
+    EXPECT_EQ(object.m_draws.size(), 1u);
     object.SetAlpha(1.0f);
     EXPECT_EQ(object.GetChangeFlags(), kChangeAlpha | kChangeContent);
 }
