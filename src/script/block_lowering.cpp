@@ -23,45 +23,39 @@ void CVelmoraParser::SetTarget(int32_t block, int32_t target) {
     m_blocks[static_cast<size_t>(block)]->SetAttribute(kJumpIndex, std::to_string(target));
 }
 
+void CVelmoraParser::EndChain(int32_t end) {
+    if (m_ifStack.back() != kElseSeen) SetTarget(m_ifStack.back(), end);
+    for (const int32_t jump : m_ifChains.back()) SetTarget(jump, end);
+    m_ifStack.pop_back();
+    m_ifChains.pop_back();
+}
+
 bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attributes) {
     if (name == "if") {
         m_ifStack.push_back(Count());
         m_ifChains.emplace_back();
         AddBlock(name, std::move(attributes));
-    } else if (name == "elseif") {
+    } else if (name == "elseif" || name == "else") {
+        const bool isElse = name == "else";
         if (m_ifStack.empty()) {
-            Warn(ScriptText("elseif に対応する if が見つかりません。"));
+            Warn(ScriptText(isElse ? "else に対応する if が見つかりません。" : "elseif に対応する if が見つかりません。"));
         } else if (m_ifStack.back() == kElseSeen) {
-            Warn(ScriptText("else の次に elseif がきています。"));
+            Warn(ScriptText(isElse ? "else の次に else がきています。" : "else の次に elseif がきています。"));
         } else {
+            // The part before ends with a jump to the end of the chain; the
+            // block waiting for a target continues after that jump.
             const int32_t jump = Count();
             m_ifChains.back().push_back(jump);
             AddJump();
             SetTarget(m_ifStack.back(), jump + 1);
-            m_ifStack.back() = jump + 1;
-            AddBlock(name, std::move(attributes));
-        }
-    } else if (name == "else") {
-        if (m_ifStack.empty()) {
-            Warn(ScriptText("else に対応する if が見つかりません。"));
-        } else if (m_ifStack.back() == kElseSeen) {
-            Warn(ScriptText("else の次に else がきています。"));
-        } else {
-            const int32_t jump = Count();
-            m_ifChains.back().push_back(jump);
-            AddJump();
-            SetTarget(m_ifStack.back(), jump + 1);
-            m_ifStack.back() = kElseSeen;
+            m_ifStack.back() = isElse ? kElseSeen : jump + 1;
+            if (!isElse) AddBlock(name, std::move(attributes));
         }
     } else if (name == "/if") {
         if (m_ifStack.empty()) {
             Warn(ScriptText("/if に対応する if が見つかりません。"));
         } else {
-            const int32_t end = Count();
-            if (m_ifStack.back() != kElseSeen) SetTarget(m_ifStack.back(), end);
-            for (const int32_t jump : m_ifChains.back()) SetTarget(jump, end);
-            m_ifStack.pop_back();
-            m_ifChains.pop_back();
+            EndChain(Count());
         }
     } else if (name == "loop") {
         m_loopStack.push_back(Count());
@@ -103,13 +97,8 @@ void CVelmoraParser::CloseOpenStructures() {
     // Left open, their blocks would have no target, which reads as block 0
     // and can loop a frame forever; the end of the file is the safe target.
     const int32_t end = Count();
-    for (size_t i = 0; i < m_ifStack.size(); ++i) {
-        if (m_ifStack[i] != kElseSeen) SetTarget(m_ifStack[i], end);
-        for (const int32_t jump : m_ifChains[i]) SetTarget(jump, end);
-    }
+    while (!m_ifStack.empty()) EndChain(end);
     for (const int32_t loop : m_loopStack) SetTarget(loop, end);
-    m_ifStack.clear();
-    m_ifChains.clear();
     m_loopStack.clear();
 }
 

@@ -55,6 +55,7 @@ private:
 
     // Block structure lowering (block_lowering.cpp); true when the name was one of its keywords.
     bool LowerStructure(const std::string& name, Attributes& attributes);
+    void EndChain(int32_t end);  // every open part of the innermost chain continues at end
     void CloseOpenStructures();
     void ReadLuaScript(Attributes& attributes);
 

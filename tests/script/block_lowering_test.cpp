@@ -6,12 +6,13 @@
 namespace velmora {
 namespace {
 
+using test::CheckParse;
 using test::ParseScript;
 using test::WithCrLf;
 using Strings = std::vector<std::string>;
 
 TEST(BlockLowering, ChainsAndLoops) {
-    const struct { const char* source; Strings blocks; } kCases[] = {
+    const test::Expected kCases[] = {
         {"[if exp=a]\n[X]\n[elseif exp=b]\n[Y]\n[else]\n[Z]\n[/if]\n[W]\n",
          {"[if \vindex=\"3\" exp=\"a\"]:1", "[X]:2", "[\vgoto \vindex=\"7\"]:0", "[elseif \vindex=\"6\" exp=\"b\"]:3",
           "[Y]:4", "[\vgoto \vindex=\"7\"]:0", "[Z]:6", "[W]:8"}},
@@ -34,17 +35,12 @@ TEST(BlockLowering, ChainsAndLoops) {
         {"[if \vindex=9]\n[/if]", {"[if \vindex=\"1\"]:1"}},
         {"[IF][/If]", {"[IF]:1", "[/If]:1"}},  // case matters
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.source);
-        const auto result = ParseScript(c.source);
-        EXPECT_EQ(result.blocks, c.blocks);
-        EXPECT_TRUE(result.warnings.empty());
-    }
+    for (const auto& c : kCases) CheckParse(c);
 }
 
 TEST(BlockLowering, StructuresLeftOpenContinueAtTheEndOfTheFile) {
     // Without a target they would read as block 0 and could loop forever.
-    const struct { const char* source; Strings blocks; } kCases[] = {
+    const test::Expected kCases[] = {
         {"[X]\n[if]\n[A]\n", {"[X]:1", "[if \vindex=\"3\"]:2", "[A]:3"}},
         {"[if]\n[A]\n[elseif]\n[B]", {"[if \vindex=\"3\"]:1", "[A]:2", "[\vgoto \vindex=\"5\"]:0",
                                       "[elseif \vindex=\"5\"]:3", "[B]:4"}},
@@ -52,16 +48,11 @@ TEST(BlockLowering, StructuresLeftOpenContinueAtTheEndOfTheFile) {
         {"[X]\n[loop]\n[A]\n", {"[X]:1", "[loop \vindex=\"3\"]:2", "[A]:3"}},
         {"[if]\n[loop]\n[if]\n[/if]\n", {"[if \vindex=\"3\"]:1", "[loop \vindex=\"3\"]:2", "[if \vindex=\"3\"]:3"}},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.source);
-        const auto result = ParseScript(c.source);
-        EXPECT_EQ(result.blocks, c.blocks);
-        EXPECT_TRUE(result.warnings.empty());
-    }
+    for (const auto& c : kCases) CheckParse(c);
 }
 
 TEST(BlockLowering, MisplacedKeywordsWarnAndVanish) {
-    const struct { const char* source; Strings blocks; Strings warnings; } kCases[] = {
+    const test::Expected kCases[] = {
         {"[elseif]", {}, {"(1): elseif に対応する if が見つかりません。"}},
         {"[else]", {}, {"(1): else に対応する if が見つかりません。"}},
         {"\n[/if]", {}, {"(2): /if に対応する if が見つかりません。"}},
@@ -71,12 +62,7 @@ TEST(BlockLowering, MisplacedKeywordsWarnAndVanish) {
         {"[if]\n[else]\n[elseif]\n[/if]",
          {"[if \vindex=\"2\"]:1", "[\vgoto \vindex=\"2\"]:0"}, {"(3): else の次に elseif がきています。"}},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.source);
-        const auto result = ParseScript(c.source);
-        EXPECT_EQ(result.blocks, c.blocks);
-        EXPECT_EQ(result.warnings, c.warnings);
-    }
+    for (const auto& c : kCases) CheckParse(c);
 }
 
 TEST(BlockLowering, LuaBlocks) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/posix/charset.h"
 #include "resources/ini.h"
 #include "resources/string_helpers.h"
@@ -42,6 +44,20 @@ inline ParseResult ParseScript(const std::string& text, int32_t charset = kChars
     std::sort(result.labels.begin(), result.labels.end());
     result.warnings = parser.GetWarnings();
     return result;
+}
+
+// A source text and what the parser must make of it.
+struct Expected {
+    const char* source;
+    std::vector<std::string> blocks;
+    std::vector<std::string> warnings = {};
+};
+
+inline void CheckParse(const Expected& expected, const char* tagIni = kTagIni) {
+    SCOPED_TRACE(expected.source);
+    const ParseResult result = ParseScript(expected.source, kCharsetUtf8, tagIni);
+    EXPECT_EQ(result.blocks, expected.blocks);
+    EXPECT_EQ(result.warnings, expected.warnings);
 }
 
 // The same text with CR LF line ends.

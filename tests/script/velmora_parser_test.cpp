@@ -8,6 +8,7 @@
 namespace velmora {
 namespace {
 
+using test::CheckParse;
 using test::ParseScript;
 using test::ToShiftJis;
 using test::WithCrLf;
@@ -43,16 +44,11 @@ TEST(VelmoraParser, LineCommandsThroughTagIni) {
         {"cmd\n[t]\n", nullptr, {"[cmd]:2", "[t]:2"}, {}},  // no arguments: a tag even without "tag.ini"
         {"[&linetag allow=1 prefix=#]\n#cmd a,b\n", test::kTagIni, {"[cmd x=\"a\" y=\"b\"]:3"}, {}},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.source);
-        const auto result = ParseScript(c.source, kCharsetUtf8, c.tagIni);
-        EXPECT_EQ(result.blocks, c.blocks);
-        EXPECT_EQ(result.warnings, c.warnings);
-    }
+    for (const auto& c : kCases) CheckParse({c.source, c.blocks, c.warnings}, c.tagIni);
 }
 
 TEST(VelmoraParser, Directives) {
-    const struct { const char* source; Strings blocks; Strings warnings; } kCases[] = {
+    const test::Expected kCases[] = {
         {"[&linetag allow=0]\nabc\n*l\n", {"[print data=\"abc\"]:2"}, {}},
         {"[&linetag allow=1]\nabc\n", {"[abc]:3"}, {}},
         {"[&linetag allow=1 prefix=#]\n#cmd\nabc\n*l\n", {"[cmd]:3", "[print data=\"abc\"]:3"}, {}},
@@ -64,12 +60,7 @@ TEST(VelmoraParser, Directives) {
         {"[&unknown a=1]", {}, {"(1): 未知のプリプロセッサ &unknown が見つかりました。無視されます。"}},
         {"[&autoinsert target=elsewhere command=@]\n1a\n", {"[print data=\"1a\"]:2"}, {}},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.source);
-        const auto result = ParseScript(c.source);
-        EXPECT_EQ(result.blocks, c.blocks);
-        EXPECT_EQ(result.warnings, c.warnings);
-    }
+    for (const auto& c : kCases) CheckParse(c);
 }
 
 TEST(VelmoraParser, InsertedCommandText) {
