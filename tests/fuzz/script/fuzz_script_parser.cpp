@@ -1,6 +1,6 @@
 // Feeds arbitrary script text to the tokenizer and parser; the first byte
-// picks the charset and whether a "tag.ini" is present. Every jump target
-// and label must lie within the file (its end included).
+// picks the charset and whether a "tag.ini" is present. Every jump the
+// parser makes, and every label, must lie within the file (its end included).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& attributes = block->GetAttributes();
         const auto target = attributes.find(velmora::kJumpIndex);
         const std::string& name = block->GetName();
-        const bool jumps = name == velmora::kJumpTag || name == "if" || name == "elseif" || name == "loop";
+        // A script may write a "\vgoto" of its own (on a line above 0); the parser's always have a target.
+        const bool jumps = (name == velmora::kJumpTag && block->GetLine() == 0) || name == "if" || name == "elseif" ||
+                           name == "loop";
         if (jumps && (target == attributes.end() || !IsTarget(target->second, count))) __builtin_trap();
         if (block->GetLine() < 0) __builtin_trap();
     }
