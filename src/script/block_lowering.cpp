@@ -14,10 +14,7 @@ constexpr int32_t kElseSeen = -1;  // if-stack entry once the chain has its "els
 constexpr char kLuaEnd[] = "[/lua]";
 }  // namespace
 
-CScriptBlock& CVelmoraParser::AddJump() {
-    m_blocks.push_back(std::make_unique<CScriptBlock>(kJumpTag, 0));
-    return *m_blocks.back();
-}
+void CVelmoraParser::AddJump() { m_blocks.push_back(std::make_unique<CScriptBlock>(kJumpTag, 0)); }
 
 void CVelmoraParser::SetTarget(int32_t block, int32_t target) {
     m_blocks[static_cast<size_t>(block)]->SetAttribute(kJumpIndex, std::to_string(target));

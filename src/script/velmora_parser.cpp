@@ -31,10 +31,9 @@ void CVelmoraParser::Parse() {
     CloseOpenStructures();
 }
 
-CScriptBlock& CVelmoraParser::AddBlock(const std::string& name, Attributes attributes) {
+void CVelmoraParser::AddBlock(const std::string& name, Attributes attributes) {
     m_blocks.push_back(std::make_unique<CScriptBlock>(name, GetLine()));
     m_blocks.back()->SetAttributes(std::move(attributes));
-    return *m_blocks.back();
 }
 
 void CVelmoraParser::OnClickWaitMark(char mark) { AddBlock(std::string(1, mark), {}); }

@@ -59,8 +59,8 @@ private:
     void CloseOpenStructures();
     void ReadLuaScript(Attributes& attributes);
 
-    CScriptBlock& AddBlock(const std::string& name, Attributes attributes);
-    CScriptBlock& AddJump();  // a "\vgoto" block, line 0, target written later
+    void AddBlock(const std::string& name, Attributes attributes);  // at the current line
+    void AddJump();  // a "\vgoto" block, line 0, target written later
     void SetTarget(int32_t block, int32_t target);
     int32_t Count() const { return static_cast<int32_t>(m_blocks.size()); }
 
