@@ -9,6 +9,7 @@
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_placement.h"
+#include "platform/sdl/window_events.h"
 #include "shell/game_window.h"
 
 namespace velmora {
@@ -18,20 +19,8 @@ using namespace platform;
 
 const uint32_t kStyle = 0x00CA0000;  // framed, not sizeable
 
-void Pump() {
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
-}
-
-void PushWindowEvent(HWND window, uint8_t event, int32_t data1 = 0, int32_t data2 = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(GetNativeWindow(window));
-    e.window.event = event;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
-    SDL_PushEvent(&e);
-}
+using platform::testing::PushWindowEvent;
+const auto Pump = platform::testing::PumpAndDispatch;
 
 // A window whose own procedure counts what reaches it.
 class CCountingWindow : public CGameWindow {

@@ -1,10 +1,7 @@
 // The recording window class of the window layer's tests.
 #include "platform/sdl/window_recorder.h"
 
-#include <SDL.h>
-
-#include "platform/sdl/message_queue.h"
-#include "platform/sdl/native_window.h"
+#include "platform/sdl/window_events.h"
 #include "platform/sdl/window_manager.h"
 
 namespace velmora::platform::testing {
@@ -50,24 +47,6 @@ HWND MakeWindow(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t st
     PumpAndDispatch();  // what SDL says about the new window itself
     Log().clear();
     return window;
-}
-
-void PumpAndDispatch() {
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) break;
-        DispatchMessage(&message);
-    }
-}
-
-void PushWindowEvent(HWND window, uint8_t event, int32_t data1, int32_t data2) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(GetNativeWindow(window));
-    e.window.event = event;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
-    SDL_PushEvent(&e);
 }
 
 }  // namespace velmora::platform::testing

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/window_events.h"
 #include "platform/sdl/window_types.h"
 
 namespace velmora::platform::testing {
@@ -28,9 +29,5 @@ std::vector<uint32_t> Messages(HWND window = nullptr);
 // Creates a visible top-level recorder window and clears the log.
 HWND MakeWindow(int32_t x = 100, int32_t y = 50, int32_t width = 640, int32_t height = 480,
                 uint32_t style = WS_OVERLAPPEDWINDOW);
-
-// Pushes an SDL event naming the window, then translates and dispatches everything that waits.
-void PumpAndDispatch();
-void PushWindowEvent(HWND window, uint8_t event, int32_t data1 = 0, int32_t data2 = 0);
 
 }  // namespace velmora::platform::testing
