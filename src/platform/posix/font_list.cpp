@@ -7,10 +7,13 @@ namespace velmora::platform {
 
 std::vector<FontFamily> EnumFontFamilies() {
     std::vector<FontFamily> families;
-    if (!FcInit()) return families;
+    // A configuration of our own, released afterwards: the list is asked for
+    // once, and nothing of fontconfig's stays behind.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return families;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_OUTLINE, FC_SPACING, FC_LANG, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcFontSet* fonts = FcFontList(config, pattern, objects);
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         const FcPattern* font = fonts->fonts[i];
         FcBool outline = FcFalse;
@@ -27,6 +30,7 @@ std::vector<FontFamily> EnumFontFamilies() {
     if (fonts) FcFontSetDestroy(fonts);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return families;
 }
 

@@ -160,6 +160,8 @@ TEST_F(WindowManagerTest, StylesShapeTheNativeWindow) {
 
 TEST_F(WindowManagerTest, OpenGlIsEnabledOnTheSameHandle) {
     HWND window = MakeWindow();
+    // Kept loaded to the end: the GL driver, once unloaded, leaves allocations that look like leaks.
+    ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
     int core = 0;
     SetProp(window, "core", &core);
     SDL_Window* before = GetNativeWindow(window);

@@ -5,10 +5,22 @@
 
 static int g_loads = 0;
 
+/* With Delete the engine hands each text back; without it a plug-in can only
+   return text it keeps itself. */
+static char* Allocate(size_t size) {
+#ifdef WITH_DELETE
+    return malloc(size);
+#else
+    static char buffer[256];
+    return size <= sizeof buffer ? buffer : NULL;
+#endif
+}
+
 __attribute__((constructor)) static void CountLoad(void) { ++g_loads; }
 
 const char* Echo(const char* text) {
-    char* result = malloc(strlen(text) + 6);
+    char* result = Allocate(strlen(text) + 6);
+    if (!result) return NULL;
     strcpy(result, "echo:");
     strcat(result, text);
     return result;
@@ -16,7 +28,8 @@ const char* Echo(const char* text) {
 
 const char* Loads(const char* text) {
     (void)text;
-    char* result = malloc(12);
+    char* result = Allocate(12);
+    if (!result) return NULL;
     result[0] = (char)('0' + g_loads);
     result[1] = '\0';
     return result;
