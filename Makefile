@@ -1,13 +1,14 @@
 # Front door: `make run` and `make test` install what is missing, build and go.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 HEADLESS   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 FUZZ_RUNS  ?= 20000
 
-.PHONY: setup build run test check test-asan fuzz bench clean
+.PHONY: setup build run test check test-asan test-tsan fuzz bench clean
 
 setup:
 	@sh scripts/setup.sh
@@ -21,8 +22,8 @@ build: setup $(BUILD)/build.ninja
 run: build
 	cd demo && ../$(BUILD)/velmora
 
-# Every test: the normal build, the sanitizer build and a short fuzzing run.
-test: check test-asan fuzz
+# Every test: the normal build, the sanitizer builds and a short fuzzing run.
+test: check test-asan test-tsan fuzz
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -34,6 +35,15 @@ test-asan: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON
+
+# Only the threaded tests (*_threaded_test.cpp), under ThreadSanitizer.
+test-tsan: setup $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target velmora_threaded_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+		ctest --output-on-failure -j $(JOBS) -L threaded
 
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON
@@ -51,4 +61,4 @@ bench: setup $(BENCH_BUILD)/build.ninja
 	@for b in $(BENCH_BUILD)/bench/velmora_bench_*; do [ -x "$$b" ] && $(HEADLESS) "$$b"; done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -18,8 +18,26 @@ endfunction()
 # velmora_tests(NAME deps...)
 # One test program per test folder, made of every *_test.cpp in it; each
 # test case becomes a CTest test that runs headless.
+# With VELMORA_TSAN only the threaded tests (*_threaded_test.cpp) and the
+# helpers beside them (.cpp files that are no tests) are built, labelled
+# "threaded", and collected under the target velmora_threaded_tests.
 function(velmora_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(labels "")  # extra test properties
+  if(VELMORA_TSAN)
+    set(threaded ${sources})
+    list(FILTER threaded INCLUDE REGEX "_threaded_test\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+    list(APPEND sources ${threaded})
+    if(NOT threaded)
+      return()
+    endif()
+    if(NOT TARGET velmora_threaded_tests)
+      add_custom_target(velmora_threaded_tests)
+    endif()
+    add_dependencies(velmora_threaded_tests ${name})
+    set(labels LABELS threaded)
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -34,7 +52,7 @@ function(velmora_tests name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT
       "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;EGL_PLATFORM=surfaceless;VELMORA_NO_MESSAGEBOX=1;TZ=UTC"
-      TIMEOUT 120)
+      TIMEOUT 120 ${labels})
 endfunction()
 
 # velmora_fuzzer(NAME source deps...): a libFuzzer target, built only with VELMORA_FUZZ.

@@ -10,7 +10,8 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   fonts-ipafont fonts-noto-cjk
-  libpixman-1-dev openssl coreutils"
+  libpixman-1-dev openssl coreutils
+  sound-theme-freedesktop"
 
 missing=""
 lua_sources() { sh "$(dirname "$0")/fetch_lua_sources.sh"; }

@@ -1,0 +1,288 @@
+// Opening loose files and pack entries, reading within an entry, mounting
+// packs with their patches, and magic paths.
+#include "resources/pack_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "resources/globals.h"
+#include "resources/pack_directory.h"
+#include "resources/serializer.h"
+#include "resources/string_helpers.h"
+
+namespace velmora {
+
+std::unordered_map<std::string, CPackFile::PackPointer> g_packRegistry;
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+constexpr int kPatchCount = 1000;  // patch packs ".000" to ".999"
+
+[[maybe_unused]] const bool g_releaseRegistered =
+    (RegisterGlobalRelease(GlobalSlot::kPackRegistry, [] { g_packRegistry.clear(); }), true);
+
+// The first '/' or '\' of text that is a character of its own (a Shift_JIS
+// trail byte can be 0x5C), or the terminating NUL.
+const char* FindSeparator(const char* text, int32_t charset) {
+    for (size_t n; (n = MultibyteLength(text, charset)) != 0; text += n)
+        if (n == 1 && (*text == '/' || *text == '\\')) break;
+    return text;
+}
+
+CPackFile::PackPointer FindRegistered(const std::string& name) {
+    const auto found = g_packRegistry.find(name);
+    return found != g_packRegistry.end() ? found->second : nullptr;
+}
+
+const CPackFile::CFileInfo* FindEntry(const CPackFile::PackPointer& pack, const std::string& name) {
+    if (!pack) return nullptr;
+    const auto found = pack->entries.find(name);
+    return found != pack->entries.end() ? &found->second : nullptr;
+}
+
+}  // namespace
+
+// --- directory entries ---
+
+void CPackFile::CFileInfo::Serialize(CSerializer& serializer) const {
+    serializer.WriteString(path);
+    serializer.WriteInt32(offset);
+    serializer.WriteInt32(size);
+}
+
+void CPackFile::CFileInfo::Deserialize(CSerializer& serializer) {
+    serializer.ReadString(path);
+    serializer.ReadInt32(offset);
+    serializer.ReadInt32(size);
+}
+
+// --- CPackFile ---
+
+CPackFile::~CPackFile() = default;
+
+std::unique_ptr<CFile> CPackFile::Clone(bool copyState) const {
+    return FinishClone(std::make_unique<CPackFile>(), copyState);
+}
+
+std::unique_ptr<CFile> CPackFile::FinishClone(std::unique_ptr<CPackFile> copy, bool copyState) const {
+    if (!copyState) return copy;
+    copy->SetCharset(GetCharset());
+    copy->m_rawMode = m_rawMode;
+    if (GetStream() == nullptr) return copy;
+    // A stream of its own on the same file, so that each is closed once.
+    const long position = std::ftell(GetStream());
+    const std::string& file = m_entry.path.empty() ? GetName() : m_entry.path;
+    if (position < 0 || position > INT32_MAX || copy->CFile::Open(file) ||
+        copy->CFile::Seek(static_cast<int32_t>(position), SEEK_SET) != 0) {
+        copy->Reset();
+        return copy;
+    }
+    copy->SetName(GetName());
+    copy->m_entry = m_entry;
+    copy->m_pack = m_pack;
+    return copy;
+}
+
+void CPackFile::Reset() {
+    CPackFile::Close();
+    m_pack.reset();
+}
+
+bool CPackFile::Open(const std::string& name) {
+    Reset();
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+
+    // A loose file takes the place of a packed one.
+    if (!CFile::Open(path)) {
+        // CFile::GetSize would measure through this class's Tell, bounded by the entry.
+        const bool measured = CFile::Seek(0, SEEK_END) == 0;
+        m_entry.size = measured ? CFile::Tell() : -1;
+        if (!measured || m_entry.size < 0 || CFile::Seek(0, SEEK_SET) != 0) {
+            Reset();  // past 2 GiB a file has no 32-bit size
+            return true;
+        }
+        return false;
+    }
+
+    const Lock lock(g_packMutex);
+    if (const PackPointer root = MountRoot(g_rootPackName)) {
+        if (const CFileInfo* entry = FindEntry(root, path)) return OpenEntry(*entry, path);
+    } else {
+        g_rootPackName.clear();  // later opens do not try again
+    }
+    if (*FindSeparator(path.c_str(), GetCharset()) == '\0' || g_packMisses.count(path) != 0) return true;
+    const CFileInfo* entry = FindInFolderPacks(path, false);
+    if (entry == nullptr) entry = FindInFolderPacks(path, true);
+    if (entry != nullptr) return OpenEntry(*entry, path);
+    g_packMisses.insert(path);
+    return true;
+}
+
+const CPackFile::CFileInfo* CPackFile::FindInFolderPacks(const std::string& path, bool mount) {
+    // Each leading folder p1\...\pj may be a pack named like it, with or
+    // without the extension, holding the rest of the path (empty for j = k).
+    for (const char* cut = path.c_str();; ++cut) {
+        cut = FindSeparator(cut, GetCharset());
+        const std::string prefix(path.c_str(), cut);
+        const std::string rest = *cut != '\0' ? std::string(cut + 1) : std::string();
+        const std::string withExtension = prefix + g_folderPackExtension;
+        PackPointer pack = mount ? MountRoot(prefix) : FindRegistered(prefix);
+        if (!pack) pack = mount ? MountRoot(withExtension) : FindRegistered(withExtension);
+        if (const CFileInfo* entry = FindEntry(pack, rest)) return entry;
+        if (*cut == '\0') return nullptr;
+    }
+}
+
+bool CPackFile::OpenEntry(const CFileInfo& entry, const std::string& requested) {
+    const PackPointer pack = FindRegistered(entry.path);  // the pack itself or the patch that supplied it
+    if (!pack || CFile::Open(entry.path) || CFile::Seek(entry.offset, SEEK_SET) != 0) {
+        Reset();
+        return true;
+    }
+    SetName(requested);
+    m_entry = entry;
+    m_pack = pack;
+    return false;
+}
+
+uint64_t CPackFile::Read(void* buffer, uint64_t count) {
+    const int32_t position = CPackFile::Tell();
+    if (position < 0) return 0;
+    count = std::min<uint64_t>(count, static_cast<uint64_t>(m_entry.size - position));
+    const uint64_t read = CFile::Read(buffer, count);
+    if (m_pack && m_pack->scrambled && m_rawMode == 0) {
+        // byte p of the entry is XOR-ed with digest[p mod 20]
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        const auto& digest = m_pack->digest;
+        size_t k = static_cast<size_t>(position) % digest.size();
+        for (uint64_t i = 0; i < read; ++i) {
+            bytes[i] ^= digest[k];
+            if (++k == digest.size()) k = 0;
+        }
+    }
+    return read;
+}
+
+int32_t CPackFile::Seek(int32_t offset, int32_t origin) {
+    if (GetStream() == nullptr) return -1;
+    const int64_t start = m_entry.offset, end = start + m_entry.size;
+    int64_t target = 0;
+    switch (origin) {
+    case SEEK_SET: target = start + offset; break;
+    case SEEK_END: target = end + offset; break;
+    case SEEK_CUR: {
+        const int32_t position = CFile::Tell();
+        target = int64_t{position} + offset;
+        // Decoders trust a 0 here, so a move that would leave the entry is
+        // reported as the failure it is rather than as a success that did not move.
+        if (position < 0 || target < start || target > end) return -1;
+        break;
+    }
+    default: return -1;
+    }
+    if (target < 0 || target > INT32_MAX) return -1;
+    return CFile::Seek(static_cast<int32_t>(target), SEEK_SET);
+}
+
+int32_t CPackFile::Tell() {
+    const int32_t position = CFile::Tell();
+    if (position < 0) return -1;
+    const int64_t inEntry = int64_t{position} - m_entry.offset;
+    return inEntry >= 0 && inEntry <= m_entry.size ? static_cast<int32_t>(inEntry) : -1;
+}
+
+int32_t CPackFile::GetSize() { return m_entry.size; }
+
+int32_t CPackFile::Close() {
+    m_entry = CFileInfo();
+    return CFile::Close();
+}
+
+std::string CPackFile::GetPackName() const { return m_entry.path; }
+
+bool CPackFile::ListEntries(const std::string& packName, std::vector<std::string>& names) {
+    const Lock lock(g_packMutex);  // the loader thread mounts too
+    const PackPointer pack = MountRoot(packName);
+    if (!pack) return true;
+    names.clear();
+    names.reserve(pack->entries.size());
+    for (const auto& entry : pack->entries) names.push_back(entry.first);
+    return false;
+}
+
+void CPackFile::SetRawMode(int32_t rawMode) { m_rawMode = rawMode; }
+
+CPackFile::PackPointer CPackFile::Mount(const std::string& name, bool isPatch) {
+    const Lock lock(g_packMutex);
+    if (PackPointer registered = FindRegistered(name)) return registered;
+    // The directory is read through a file of its own, so that mounting
+    // leaves whatever this object has open alone.
+    CFile file;
+    file.SetCharset(GetCharset());
+    if (file.Open(name)) return nullptr;
+    auto pack = std::make_shared<CPackFileInfo>();
+    pack->path = name;
+    if (ReadPackDirectory(file, *pack)) return nullptr;
+    file.Close();
+    if (!isPatch) {
+        // Every number is tried; later patches win over earlier ones and the pack.
+        for (int i = 0; i < kPatchCount; ++i) {
+            char suffix[8];
+            std::snprintf(suffix, sizeof suffix, ".%03d", i);
+            if (const PackPointer patch = Mount(name + suffix, true))
+                for (const auto& [entryName, entry] : patch->entries) pack->entries[entryName] = entry;
+        }
+    }
+    g_packRegistry[name] = pack;
+    return pack;
+}
+
+CPackFile::PackPointer CPackFile::MountRoot(const std::string& name) { return Mount(name, false); }
+
+// --- CVelmoraPackFile ---
+
+CVelmoraPackFile::~CVelmoraPackFile() = default;
+
+std::unique_ptr<CFile> CVelmoraPackFile::Clone(bool copyState) const {
+    return FinishClone(std::make_unique<CVelmoraPackFile>(), copyState);
+}
+
+bool CVelmoraPackFile::Open(const std::string& name) {
+    if (name.empty() || name[0] != ':') return CPackFile::Open(name);
+    // ":key/rest" or ":key\rest" opens the key's folder followed by "/rest".
+    const char* separator = FindSeparator(name.c_str() + 1, GetCharset());
+    const std::string key(name.c_str() + 1, separator);
+    std::string folder;
+    {
+        const Lock lock(g_packMutex);  // the loader thread opens files too
+        const auto found = g_magicPaths.find(key);
+        if (!key.empty() && found != g_magicPaths.end()) folder = found->second;
+    }
+    if (folder.empty()) {
+        Reset();
+        return true;
+    }
+    return CPackFile::Open(folder + separator);
+}
+
+// --- process-wide state ---
+
+void ClearPackCache() {
+    const Lock lock(g_packMutex);
+    g_packRegistry.clear();
+    g_packMisses.clear();
+}
+
+void SetMagicPath(const std::string& key, const std::string& folder) {
+    const Lock lock(g_packMutex);
+    if (folder.empty())
+        g_magicPaths.erase(key);
+    else
+        g_magicPaths[key] = folder;
+}
+
+}  // namespace velmora

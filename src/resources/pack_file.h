@@ -1,0 +1,106 @@
+// Game data files: a name opens as a loose file in the current folder when
+// one exists, else as an entry of the mounted packs (the root pack with its
+// patch packs ".000" to ".999", and folder packs named like a leading folder
+// of the path). Reads, seeks and tells stay within the entry and undo the
+// pack's scrambling on the fly.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "resources/file.h"
+#include "resources/serializable.h"
+
+namespace velmora {
+
+class CPackFile : public CFile {
+public:
+    // One directory entry.
+    struct CFileInfo : ISerializable {
+        std::string path;     // the pack file holding the bytes (its mount name); empty for a loose file
+        int32_t offset = 0;   // of the first byte in that file
+        int32_t size = 0;     // in bytes
+        // The path string, then offset and size as 32-bit fields, all with field id 0.
+        void Serialize(CSerializer& serializer) const override;
+        void Deserialize(CSerializer& serializer) override;
+    };
+
+    // A mounted pack; never changed after its mount returns, so it may be
+    // shared by readers on several threads.
+    struct CPackFileInfo {
+        std::string path;                                  // the name it was mounted by
+        std::unordered_map<std::string, CFileInfo> entries; // exact, case-sensitive names
+        bool scrambled = false;                            // entry bytes XOR-ed with the digest
+        std::array<uint8_t, 20> digest{};                  // SHA-1 of the clear directory
+    };
+    using PackPointer = std::shared_ptr<const CPackFileInfo>;
+
+    CPackFile() = default;
+    ~CPackFile() override;
+
+    // A new closed CPackFile; with copyState it has this one's charset, name,
+    // entry, pack and raw mode and a stream of its own at the same position.
+    std::unique_ptr<CFile> Clone(bool copyState) const override;
+    // '/' becomes '\'; the loose file first, then the root pack, registered
+    // folder packs, then folder packs mounted now. True on failure.
+    [[nodiscard]] bool Open(const std::string& name) override;
+    uint64_t Read(void* buffer, uint64_t count) override;  // within the entry
+    // Origin 0 and 2 count from the entry's start and end. A relative move
+    // that would leave the entry moves nothing and fails. 0, or -1 on failure.
+    int32_t Seek(int32_t offset, int32_t origin) override;
+    int32_t Tell() override;     // within the entry; -1 when closed or outside it
+    int32_t GetSize() override;  // the entry's size (0 when closed)
+    int32_t Close() override;
+    // The mount name of the pack holding the open entry; empty for a loose file.
+    virtual std::string GetPackName() const;
+    // The names of all entries of a pack (patches included), mounting it if
+    // needed; true when it cannot be mounted (list then untouched).
+    [[nodiscard]] virtual bool ListEntries(const std::string& packName, std::vector<std::string>& names);
+    virtual void SetRawMode(int32_t rawMode);  // non-zero: Read returns the stored, scrambled bytes
+    // Mounts a pack once per name and registers it; a pack mounted without
+    // isPatch takes its patch packs' entries over its own. Empty on failure.
+    // Uses (and leaves open or closed) this object's own stream.
+    virtual PackPointer Mount(const std::string& name, bool isPatch);
+    virtual PackPointer MountRoot(const std::string& name);  // Mount(name, false)
+
+protected:
+    // Leaves the object closed with no entry and no pack.
+    void Reset();
+    // Clone's work, into a copy made by the derived class.
+    std::unique_ptr<CFile> FinishClone(std::unique_ptr<CPackFile> copy, bool copyState) const;
+
+private:
+    // Opens entry of the pack named by its path, under the name requested.
+    [[nodiscard]] bool OpenEntry(const CFileInfo& entry, const std::string& requested);
+    // The entry of path in the folder pack of one of its leading folders, or
+    // null; with mount, packs not yet registered are mounted. Under g_packMutex.
+    const CFileInfo* FindInFolderPacks(const std::string& path, bool mount);
+
+    CFileInfo m_entry;
+    PackPointer m_pack;  // the pack physically holding the entry; empty for a loose file
+    int32_t m_rawMode = 0;
+};
+
+// Adds magic paths: ":key/rest" opens the folder mapped to key, then "/rest".
+class CVelmoraPackFile : public CPackFile {
+public:
+    CVelmoraPackFile() = default;
+    ~CVelmoraPackFile() override;
+    std::unique_ptr<CFile> Clone(bool copyState) const override;
+    [[nodiscard]] bool Open(const std::string& name) override;
+};
+
+// Mounted packs by mount name, guarded by g_packMutex.
+extern std::unordered_map<std::string, CPackFile::PackPointer> g_packRegistry;
+
+// Empties the pack registry and the miss set (the "clear_cache" command).
+// Files already open keep their packs.
+void ClearPackCache();
+// Maps a magic-path key to a folder, or erases the key when folder is empty
+// (Lua's "setMagicPath").
+void SetMagicPath(const std::string& key, const std::string& folder);
+
+}  // namespace velmora
