@@ -1,9 +1,13 @@
 // Parsing a 10 MB tag script, against Lua 5.1 compiling a Lua source of the
 // same size ("luac5.1 -p", run as a child process in the same run). The goal
-// is a speed-up of at least 2.
+// is a speed-up of at least 2. Both sides are timed in CPU seconds, so that
+// other work on a busy machine does not weigh on one side only; wall-clock
+// figures are reported beside them.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,25 +59,43 @@ std::string MakeLuaSource() {
     return text;  // whole functions only: a cut would not compile
 }
 
-// Seconds that "luac5.1 -p file" takes, the best of three runs; negative when it cannot run.
-double TimeLuac(const std::string& file) {
-    double best = -1;
-    for (int run = 0; run < 3; ++run) {
-        const char* argv[] = {"luac5.1", "-p", file.c_str(), nullptr};
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid;
-        if (posix_spawnp(&pid, "luac5.1", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = best < 0 ? seconds : std::min(best, seconds);
-    }
-    return best;
+struct Seconds {
+    double cpu = 0;
+    double wall = 0;
+};
+
+double Wall() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double ProcessCpu() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Seconds to parse the script and drop its blocks again; the number of blocks.
-double TimeParse(const std::string& script, size_t& blocks) {
-    const auto start = std::chrono::steady_clock::now();
+// "luac5.1 -p file", the best of three runs (CPU: user and system time of the
+// child); false when it cannot run.
+bool TimeLuac(const std::string& file, Seconds& best) {
+    for (int run = 0; run < 3; ++run) {
+        const char* argv[] = {"luac5.1", "-p", file.c_str(), nullptr};
+        const double start = Wall();
+        pid_t pid;
+        if (posix_spawnp(&pid, "luac5.1", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+        const double wall = Wall() - start;
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        best.wall = run == 0 ? wall : std::min(best.wall, wall);
+        best.cpu = run == 0 ? cpu : std::min(best.cpu, cpu);
+    }
+    return true;
+}
+
+// Parsing the script and dropping its blocks again, as a script is loaded and
+// unloaded; the number of blocks.
+Seconds TimeParse(const std::string& script, size_t& blocks) {
+    const double wall = Wall(), cpu = ProcessCpu();
     {
         velmora::CVelmoraParser parser(nullptr);
         parser.SetCharset(velmora::kCharsetShiftJis);
@@ -81,7 +103,7 @@ double TimeParse(const std::string& script, size_t& blocks) {
         parser.Parse();
         blocks = parser.GetBlocks().size();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {ProcessCpu() - cpu, Wall() - wall};
 }
 
 void BM_ParseTagScript10MB(benchmark::State& state) {
@@ -89,26 +111,34 @@ void BM_ParseTagScript10MB(benchmark::State& state) {
     const std::string luaFile = "/tmp/velmora_bench_" + std::to_string(getpid()) + ".lua";
     const std::string lua = MakeLuaSource();
     std::ofstream(luaFile, std::ios::binary) << lua;
-    const double luac = TimeLuac(luaFile);
+    Seconds luac;
+    const bool ran = TimeLuac(luaFile, luac);
     std::remove(luaFile.c_str());
-    if (luac < 0) {
+    if (!ran) {
         state.SkipWithError("luac5.1 did not run (scripts/setup.sh installs lua5.1)");
         return;
     }
 
     // The first parse of a process also pays for the first touch of every page
-    // the blocks take; the iterations measure the parser itself.
+    // the blocks take (costly on some virtual machines); the iterations measure
+    // the parser itself.
     size_t blocks = 0;
-    const double cold = TimeParse(script, blocks);
-    double total = 0;
-    for (auto _ : state) total += TimeParse(script, blocks);
-    const double parse = total / static_cast<double>(state.iterations());
+    const Seconds cold = TimeParse(script, blocks);
+    Seconds total;
+    for (auto _ : state) {
+        const Seconds one = TimeParse(script, blocks);
+        total.cpu += one.cpu;
+        total.wall += one.wall;
+    }
+    const double iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["lua_MB"] = static_cast<double>(lua.size()) / (1 << 20);
-    state.counters["cold_parse_ms"] = cold * 1000;
-    state.counters["luac_ms"] = luac * 1000;
-    state.counters["speedup_vs_luac"] = luac / parse;  // the goal: at least 2
+    state.counters["cold_cpu_ms"] = cold.cpu * 1000;
+    state.counters["luac_cpu_ms"] = luac.cpu * 1000;
+    state.counters["luac_wall_ms"] = luac.wall * 1000;
+    state.counters["wall_speedup"] = luac.wall / (total.wall / iterations);
+    state.counters["speedup_vs_luac"] = luac.cpu / (total.cpu / iterations);  // the goal: at least 2
 }
 BENCHMARK(BM_ParseTagScript10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
