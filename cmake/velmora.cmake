@@ -1,9 +1,9 @@
 # velmora_library(NAME [PUBLIC deps...] [PRIVATE deps...])
-# One static library per source folder, made of every .cpp in it and in its
-# sub-folders; the folder's parent (src/) is the include root.
+# One static library per source folder, made of every .cpp directly in it (a
+# sub-folder is a library of its own); src/ is the include root.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)  # a subsystem not built yet: headers only
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -16,13 +16,13 @@ function(velmora_library name)
 endfunction()
 
 # velmora_tests(NAME deps...)
-# One test program per test folder, made of every *_test.cpp in it; each
+# One test program per test folder, made of every .cpp directly in it; each
 # test case becomes a CTest test that runs headless.
 # With VELMORA_TSAN only the threaded tests (*_threaded_test.cpp) and the
 # helpers beside them (.cpp files that are no tests) are built, labelled
 # "threaded", and collected under the target velmora_threaded_tests.
 function(velmora_tests name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(labels "")  # extra test properties
   if(VELMORA_TSAN)
     set(threaded ${sources})
