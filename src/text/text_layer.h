@@ -1,0 +1,67 @@
+// Text layers of message windows as the engine drives them. Until the text
+// subsystem lays text out and reveals it with tweens, a text layer keeps the
+// text it was given and shows every character at once.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class IDisplayObject;
+
+class CTextLayer {
+public:
+    // The text style and text-box geometry of a message layer; a plain value.
+    struct CProperty {};
+
+    // One reveal, scene-in or scene-out animation of the characters.
+    struct CTweenInfo {
+        int32_t param = 0;      // 0 x, 1 y, 2 alpha, 3 x scale, 4 y scale, 5 rotation; others make no tween
+        bool entire = false;    // whole blocks instead of glyphs
+        int32_t ease = 0;       // the tween registry's ease number
+        float diff = 0.0f;      // displacement from the resting value, in the property's internal unit
+        int32_t time = 0;       // ms
+        int32_t delay = 0;      // ms per order step
+        bool randomdelay = false;
+        int32_t yoyo = 0;
+        bool out = false;       // leave the resting value instead of arriving at it
+    };
+    using TweenList = std::vector<CTweenInfo>;
+
+    virtual ~CTextLayer();
+
+    virtual void Print(const std::string& text);  // in the layer's charset and current style
+    virtual void NewLine();
+    // Finishes the character tweens and deletes the lines: the text is empty afterwards.
+    virtual void StopAllTweens();
+    // Applies the list to the characters not yet shown and marks every character shown.
+    virtual void TweenNewChars(const TweenList& tweens, bool markShown);
+    virtual void FinishInTweens();
+    virtual void FinishInTweensAndReset();
+    virtual bool AreInTweensFinished() const;
+    virtual bool AreOutTweensFinished() const;
+    // The homing click-wait glyph after the last character; null removes it.
+    virtual void AttachGlyph(std::shared_ptr<IDisplayObject> glyph);
+
+    const std::string& GetText() const { return m_text; }
+    const std::shared_ptr<IDisplayObject>& GetAttachedGlyph() const { return m_glyph; }
+
+private:
+    std::string m_text;  // lines end with "\n"
+    std::shared_ptr<IDisplayObject> m_glyph;
+};
+
+// The message-window text layer with clickable links.
+class CLinkableTextLayer : public CTextLayer {
+public:
+    virtual void EnableLinks() { m_linksEnabled = true; }
+    virtual void DisableLinks() { m_linksEnabled = false; }
+    bool AreLinksEnabled() const { return m_linksEnabled; }
+
+private:
+    bool m_linksEnabled = true;
+};
+
+}  // namespace velmora
