@@ -1,0 +1,243 @@
+// The Lua state, its two calling operations, the filters and Lua's log lines.
+#include "lua/lua.h"
+
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+
+#include <luabind/class.hpp>
+#include <luabind/luabind.hpp>
+
+#include <vector>
+
+#include "platform/posix/charset.h"
+#include "resources/string_helpers.h"
+#include "script/script_block.h"
+
+extern "C" int luaopen_socket_core(lua_State* state);
+
+namespace velmora {
+namespace {
+
+constexpr char kFunctionNotFound[] = "指定されたfunctionが見つかりません";
+
+std::string ToString(const CLua&) { return "Engine Object"; }
+
+// Our UTF-8 messages in the engine's charset.
+std::string InCharset(const std::string& utf8, int32_t charset) {
+    return charset == kCharsetShiftJis ? platform::Utf16ToShiftJis(platform::Utf8ToUtf16(utf8)) : utf8;
+}
+
+// An unset handle has no state, and luabind::type must not look at it.
+bool Holds(const luabind::object& value, int type) { return value.is_valid() && luabind::type(value) == type; }
+
+// Protected lookup of a dotted name: the parts are the light user data
+// argument; leaves the value found, or nil when a part is nil or false.
+int LookupDotted(lua_State* state) {
+    const auto& parts = *static_cast<const std::vector<std::string>*>(lua_touserdata(state, 1));
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    for (const std::string& part : parts) {
+        if (!lua_toboolean(state, -1)) break;  // nil or false: not found
+        lua_pushlstring(state, part.data(), part.size());
+        lua_gettable(state, -2);  // ordinary indexing, metamethods included
+        lua_remove(state, -2);
+    }
+    if (!lua_toboolean(state, -1)) {
+        lua_pop(state, 1);
+        lua_pushnil(state);
+    }
+    return 1;
+}
+
+}  // namespace
+
+CLua::CLua() = default;
+
+CLua::CLua(ILuaEngine* engine) : m_state(luaL_newstate()), m_engine(engine) {
+    luaL_openlibs(m_state);
+    luabind::open(m_state);
+    Register();
+    // The socket core sets no global of its own.
+    lua_pushcfunction(m_state, luaopen_socket_core);
+    lua_call(m_state, 0, 1);
+    lua_setglobal(m_state, "socket");
+}
+
+CLua::~CLua() {
+    // The handles hold registry references that must go before the state does.
+    m_tagFilter = luabind::object();
+    m_eventFilter = luabind::object();
+    m_logFilter = luabind::object();
+    if (m_state) lua_close(m_state);
+}
+
+void CLua::Register() {
+    using luabind::class_;
+    luabind::module(m_state)[class_<CLua>("CLua")
+                                 .def(luabind::constructor<>())
+                                 .def("__tostring", &ToString)
+                                 .def("setTagFilter", &CLua::setTagFilter)
+                                 .def("setEventFilter", &CLua::setEventFilter)
+                                 .def("setLogFilter", &CLua::setLogFilter)
+                                 .def("setEventHandler", &CLua::setEventHandler)];
+}
+
+std::string CLua::PopError() {
+    const char* text = lua_tostring(m_state, -1);
+    std::string error = text ? text : "";
+    lua_pop(m_state, 1);  // the error value would pile up on the stack otherwise
+    return error;
+}
+
+bool CLua::DoString(const std::string& code) {
+    if (!m_state) return true;
+    // The chunk is named by its own text, so its source never begins with "@".
+    if (luaL_loadbuffer(m_state, code.data(), code.size(), code.c_str()) ||
+        lua_pcall(m_state, 0, 0, 0)) {
+        m_response = PopError();
+        return true;
+    }
+    return false;
+}
+
+bool CLua::CallWithSelf(int32_t argumentCount) {
+    // Stack: function, arguments. The object goes in as the first argument.
+    luabind::object(m_state, this).push(m_state);
+    lua_insert(m_state, -1 - argumentCount);
+    if (lua_pcall(m_state, argumentCount + 1, 1, 0)) {
+        m_response = PopError();
+        return true;
+    }
+    return false;
+}
+
+bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
+    if (!m_state) return true;
+    std::vector<std::string> parts;
+    SplitString(name.c_str(), parts, ".", "", m_engine ? m_engine->GetCharset() : kCharsetUtf8);
+    lua_pushcfunction(m_state, LookupDotted);
+    lua_pushlightuserdata(m_state, &parts);
+    // A failing lookup (indexing a number, say) counts as not found.
+    const bool lookupFailed = lua_pcall(m_state, 1, 1, 0) != 0;
+    if (lookupFailed || !lua_isfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        m_response = InCharset(kFunctionNotFound, m_engine ? m_engine->GetCharset() : kCharsetUtf8);
+        return true;
+    }
+    int32_t argumentCount = 0;
+    if (!parameters.empty()) {
+        lua_newtable(m_state);
+        for (const auto& [key, value] : parameters) {
+            lua_pushlstring(m_state, key.data(), key.size());
+            lua_pushlstring(m_state, value.data(), value.size());
+            lua_rawset(m_state, -3);
+        }
+        argumentCount = 1;
+    }
+    if (CallWithSelf(argumentCount)) return true;
+    lua_pop(m_state, 1);
+    return false;
+}
+
+void CLua::PushAttributes(const CScriptBlock& block) {
+    lua_newtable(m_state);
+    for (const auto& [key, value] : block.GetAttributes()) {
+        lua_pushlstring(m_state, key.data(), key.size());
+        lua_pushlstring(m_state, value.data(), value.size());
+        lua_rawset(m_state, -3);
+    }
+}
+
+bool CLua::CallFilter(int32_t argumentCount, int32_t& result) {
+    if (CallWithSelf(argumentCount)) return true;
+    // A result that is not a number leaves result as the caller set it.
+    if (lua_type(m_state, -1) == LUA_TNUMBER) result = static_cast<int32_t>(lua_tonumber(m_state, -1));
+    lua_pop(m_state, 1);
+    return false;
+}
+
+bool CLua::CallTagFilter(const CScriptBlock& tag, int32_t& result) {
+    if (!m_state || !Holds(m_tagFilter, LUA_TTABLE)) return false;
+    m_tagFilter.push(m_state);
+    lua_pushlstring(m_state, tag.GetName().data(), tag.GetName().size());
+    lua_gettable(m_state, -2);
+    lua_remove(m_state, -2);
+    if (!lua_isfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        return false;
+    }
+    PushAttributes(tag);
+    return CallFilter(1, result);
+}
+
+bool CLua::CallEventFilter(const CScriptBlock& event, int32_t& result) {
+    if (!m_state || !Holds(m_eventFilter, LUA_TFUNCTION)) return false;
+    m_eventFilter.push(m_state);
+    lua_pushlstring(m_state, event.GetName().data(), event.GetName().size());
+    PushAttributes(event);
+    return CallFilter(2, result);
+}
+
+bool CLua::CallLogFilter(const std::string& line, int32_t& result) {
+    if (!m_state || !Holds(m_logFilter, LUA_TFUNCTION)) return false;
+    m_logFilter.push(m_state);
+    lua_pushlstring(m_state, line.data(), line.size());
+    if (CallFilter(1, result)) {
+        m_logFilter = luabind::object();
+        return true;
+    }
+    return false;
+}
+
+void CLua::Log(int32_t level, const std::string& text, bool raw) {
+    if (!m_engine || m_engine->GetDebugMode() == 0 || level > m_engine->GetDebugLevel()) return;
+    std::string line(2 * m_engine->GetCallDepth(), ' ');
+    if (!raw) {
+        lua_Debug caller{};
+        if (m_state && lua_getstack(m_state, 1, &caller) && lua_getinfo(m_state, "Sl", &caller) &&
+            caller.source && caller.source[0] == '@')
+            line += std::string(caller.source + 1) + "(" + std::to_string(caller.currentline) + "): ";
+        else
+            line += "Lua: ";
+    }
+    m_engine->WriteLog(line + text + "\n");
+}
+
+void CLua::ReportError(int32_t level, const std::string& message) {
+    Log(level, InCharset(message, m_engine ? m_engine->GetCharset() : kCharsetUtf8), false);
+}
+
+void CLua::setTagFilter(const luabind::object& filter) {
+    if (!Holds(filter, LUA_TTABLE)) return ReportError(1, "setTagFilterの引数が不正です");
+    m_tagFilter = filter;
+}
+
+void CLua::setEventFilter(const luabind::object& filter) {
+    if (!Holds(filter, LUA_TFUNCTION)) return ReportError(1, "setEventFilterの引数が不正です");
+    m_eventFilter = filter;
+}
+
+void CLua::setLogFilter(const luabind::object& filter) {
+    if (!Holds(filter, LUA_TFUNCTION)) return ReportError(1, "setLogFilterの引数が不正です");
+    m_logFilter = filter;
+}
+
+void CLua::setEventHandler(const luabind::object& hooks) {
+    if (!Holds(hooks, LUA_TTABLE)) return ReportError(1, "setEventHandlerの引数が不正です");
+    if (!m_engine) return;
+    static const struct {
+        const char* key;
+        LuaHook hook;
+    } kHooks[] = {{"onEnterFrame", LuaHook::kOnEnterFrame},   {"onClickWait", LuaHook::kOnClickWaitIn},
+                  {"onClickWaitIn", LuaHook::kOnClickWaitIn}, {"onClickWaitOut", LuaHook::kOnClickWaitOut},
+                  {"onSave", LuaHook::kOnSave},               {"onLoad", LuaHook::kOnLoad},
+                  {"onInputEvent", LuaHook::kOnInputEvent},   {"onDebugSkipOut", LuaHook::kOnDebugSkipOut}};
+    for (luabind::iterator it(hooks), end; it != end; ++it) {
+        if (luabind::type(it.key()) != LUA_TSTRING || luabind::type(*it) != LUA_TSTRING) continue;
+        const std::string key = luabind::object_cast<std::string>(it.key());
+        for (const auto& entry : kHooks)
+            if (key == entry.key) m_engine->SetHookName(entry.hook, luabind::object_cast<std::string>(*it));
+    }
+}
+
+}  // namespace velmora

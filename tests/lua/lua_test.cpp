@@ -1,0 +1,137 @@
+// The Lua bridge: chunks, calls by dotted name, the three filters, hooks and
+// Lua's own log lines, with the engine stood in for by a recorder.
+#include "lua/lua.h"
+
+#include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <lua.h>
+
+#include "resources/string_helpers.h"
+#include "script/script_block.h"
+
+namespace velmora {
+namespace {
+
+class RecordingEngine : public ILuaEngine {
+public:
+    int32_t GetDebugMode() const override { return mode; }
+    int32_t GetDebugLevel() const override { return level; }
+    size_t GetCallDepth() const override { return depth; }
+    int32_t GetCharset() const override { return kCharsetUtf8; }
+    void WriteLog(const std::string& text) override { log += text; }
+    void SetHookName(LuaHook hook, const std::string& name) override { hooks[static_cast<size_t>(hook)] = name; }
+
+    int32_t mode = 1, level = 3;
+    size_t depth = 0;
+    std::string log;
+    std::string hooks[static_cast<size_t>(LuaHook::kCount)];
+};
+
+class LuaTest : public testing::Test {
+protected:
+    void Run(const char* code) { ASSERT_FALSE(m_lua.DoString(code)) << m_lua.m_response; }
+    // Calls install(e, ...) so that scripts can reach the bridge object.
+    void Install(const char* body) {
+        Run((std::string("function install(e)\n") + body + "\nend").c_str());
+        ASSERT_FALSE(m_lua.CallFunction("install", {})) << m_lua.m_response;
+    }
+    RecordingEngine m_engine;
+    CLua m_lua{&m_engine};
+};
+
+TEST_F(LuaTest, DoStringReportsLoadAndRunErrors) {
+    Run("x = 1 + 1");
+    EXPECT_TRUE(m_lua.DoString("x = = 1"));
+    EXPECT_NE(m_lua.m_response.find("'='"), std::string::npos) << m_lua.m_response;
+    EXPECT_TRUE(m_lua.DoString("error('boom')"));
+    EXPECT_NE(m_lua.m_response.find("boom"), std::string::npos);
+    Run("assert(x == 2 and socket and string and debug)");
+}
+
+TEST_F(LuaTest, CallFunctionFindsDottedNamesAndPassesTheObject) {
+    Run("a = {b = {c = function(e, p) got = tostring(e) .. ':' .. tostring(p and p.file) end}, n = 5}");
+    ASSERT_FALSE(m_lua.CallFunction("a.b.c", {}));
+    Run("assert(got == 'Engine Object:nil', got)");
+    ASSERT_FALSE(m_lua.CallFunction("a.b.c", {{"file", "save01.dat"}}));
+    Run("assert(got == 'Engine Object:save01.dat', got)");
+    for (const char* name : {"a.b", "missing.f", "a.n.x", "", "a.b.c.d"}) {
+        SCOPED_TRACE(name);
+        m_lua.m_response.clear();
+        EXPECT_TRUE(m_lua.CallFunction(name, {}));
+        EXPECT_EQ(m_lua.m_response, "指定されたfunctionが見つかりません");
+    }
+    Run("function fails(e) error('inside') end");
+    EXPECT_TRUE(m_lua.CallFunction("fails", {}));
+    EXPECT_NE(m_lua.m_response.find("inside"), std::string::npos);
+    EXPECT_EQ(lua_gettop(m_lua.GetState()), 0);  // nothing left behind on the stack
+}
+
+TEST_F(LuaTest, TagFilterTakesATableOfFunctions) {
+    CScriptBlock print("print", 1);
+    print.SetAttribute("data", "hello");
+    int32_t result = 0;
+    EXPECT_FALSE(m_lua.CallTagFilter(print, result));  // no filter yet
+    Install("e:setTagFilter{print = function(e, p) return p.data == 'hello' and 1.9 or 0 end, wait = 3}");
+    EXPECT_FALSE(m_lua.CallTagFilter(print, result));
+    EXPECT_EQ(result, 1);  // the fraction dropped
+    result = 0;
+    EXPECT_FALSE(m_lua.CallTagFilter(CScriptBlock("wait"), result));
+    EXPECT_EQ(result, 0);
+    Install("e:setTagFilter(5)");  // refused: the old filter stays
+    EXPECT_NE(m_engine.log.find("setTagFilterの引数が不正です"), std::string::npos) << m_engine.log;
+    EXPECT_FALSE(m_lua.CallTagFilter(print, result));
+    EXPECT_EQ(result, 1);
+    Install("e:setTagFilter{print = function() error('bad filter') end}");
+    EXPECT_TRUE(m_lua.CallTagFilter(print, result));
+    EXPECT_NE(m_lua.m_response.find("bad filter"), std::string::npos);
+}
+
+TEST_F(LuaTest, EventFilterGetsTheNameAndAttributes) {
+    Install("e:setEventFilter(function(e, name, p) return name == 'click' and tonumber(p.n) or 0 end)");
+    CScriptBlock event("click");
+    event.SetAttribute("n", "2");
+    int32_t result = 0;
+    EXPECT_FALSE(m_lua.CallEventFilter(event, result));
+    EXPECT_EQ(result, 2);
+}
+
+TEST_F(LuaTest, FailingLogFilterIsDropped) {
+    int32_t result = 0;
+    Install("e:setLogFilter(function(e, line) if line == 'boom' then error('x') end return #line end)");
+    EXPECT_FALSE(m_lua.CallLogFilter("abc", result));
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(m_lua.CallLogFilter("boom", result));
+    result = 0;
+    EXPECT_FALSE(m_lua.CallLogFilter("abc", result));  // no filter any more
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(LuaTest, SetEventHandlerSetsTheNamedHooks) {
+    Install("e:setEventHandler{onClickWait = 'f', onSave = 3, onEnterFrame = 'frame', unknown = 'x'}");
+    EXPECT_EQ(m_engine.hooks[static_cast<size_t>(LuaHook::kOnClickWaitIn)], "f");
+    EXPECT_EQ(m_engine.hooks[static_cast<size_t>(LuaHook::kOnEnterFrame)], "frame");
+    EXPECT_EQ(m_engine.hooks[static_cast<size_t>(LuaHook::kOnSave)], "");
+}
+
+TEST_F(LuaTest, LogLinesNameTheirChunkAndFollowTheGate) {
+    m_engine.depth = 1;
+    m_lua.Log(3, "raw text", true);
+    m_lua.Log(4, "too deep", true);
+    EXPECT_EQ(m_engine.log, "  raw text\n");
+    m_engine.log.clear();
+    Install("e:setTagFilter(1)");
+    EXPECT_EQ(m_engine.log, "  Lua: setTagFilterの引数が不正です\n");
+    m_engine.log.clear();
+    const std::string chunk = "\n\nfunction f(e) e:setLogFilter(0) end";
+    ASSERT_FALSE(luaL_loadbuffer(m_lua.GetState(), chunk.data(), chunk.size(), "@data/test.lua"));
+    ASSERT_EQ(lua_pcall(m_lua.GetState(), 0, 0, 0), 0);
+    ASSERT_FALSE(m_lua.CallFunction("f", {}));
+    EXPECT_EQ(m_engine.log, "  data/test.lua(3): setLogFilterの引数が不正です\n");
+    m_engine.mode = 0;
+    m_engine.log.clear();
+    m_lua.Log(0, "silent", true);
+    EXPECT_EQ(m_engine.log, "");
+}
+
+}  // namespace
+}  // namespace velmora
