@@ -1,0 +1,57 @@
+// Moving the execution position: jumps, calls with their local scopes, and returns.
+#include "save/save_data.h"
+#include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "shell/game_window.h"
+
+namespace velmora {
+
+bool CVelmora::Jump(std::string file, const std::string& label) {
+    if (file.empty()) file = m_caret.m_file;
+    if (LoadScript(file)) return true;
+    int32_t index = 0;
+    if (!label.empty()) {
+        const Labels& labels = m_labels[file];
+        const auto found = labels.find(label);
+        if (found == labels.end()) return true;
+        index = found->second;
+    }
+    m_caret = CCaret(file, index);  // a fresh position: running, nothing pending
+    return false;
+}
+
+bool CVelmora::Call(const std::string& file, const std::string& label) {
+    m_callStack.push_back(m_caret);
+    if (Jump(file, label)) {
+        m_callStack.pop_back();
+        return true;
+    }
+    if (m_inRightClick) ++m_rightClickDepth;
+    m_variables->PushLocalScope();
+    return false;
+}
+
+bool CVelmora::Return() {
+    if (m_callStack.empty()) return true;
+    m_caret = m_callStack.back();
+    m_callStack.pop_back();
+    if (m_inRightClick) {
+        if (m_rightClickDepth > 0) {
+            --m_rightClickDepth;
+        } else {
+            m_inRightClick = false;
+            m_saveData->Save("", 0, false);
+        }
+    }
+    m_variables->PopLocalScope();
+    return false;
+}
+
+void CVelmora::EndScript() {
+    if (m_caret.m_status == kStateLoading) return;
+    m_caret.SetStatus(kStateQuit);
+    m_variables->SetInt("s.status.fullscreenatexit", m_window && m_window->IsFullScreen() ? 1 : 0);
+    m_saveData->Save("", 0, true);
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+// Construction and teardown of the engine object and its tag map.
+#include "script/engine/velmora.h"
+
+#include <ctime>
+
+#include "display/tween_queue.h"
+#include "lua/lua.h"
+#include "resources/globals.h"
+#include "save/save_data.h"
+#include "script/velmora_variables.h"
+#include "text/back_log.h"
+
+namespace velmora {
+
+CVelmora::CVelmora(CGameWindow* window)
+    : m_window(window),
+      m_variables(std::make_shared<CVelmoraVariables>()),
+      m_backLog(std::make_shared<CBackLog>(this, 1)),
+      m_saveData(std::make_shared<CSaveData>(this)),
+      m_lua(std::make_shared<CLua>(this)),
+      m_randomEngine(static_cast<uint32_t>(std::time(nullptr))),
+      m_random([this] { return m_randomDistribution(m_randomEngine); }),
+      m_charset(g_charset) {
+    RegisterTags();
+    m_variables->AddQuoteChar('\'');
+}
+
+CVelmora::~CVelmora() { m_scripts.clear(); }
+
+void CVelmora::RegisterTags() {
+    using Handler = void (CVelmora::*)(CScriptBlock&, bool);
+    // In the order of the engine's tag table; names whose handlers are not
+    // built yet have no entry, so the macro rule and the unknown-tag report apply.
+    static const struct {
+        const char* name;
+        Handler handler;
+    } kTags[] = {
+        {"tag", &CVelmora::TagTag},           {"lua", &CVelmora::TagNothing},
+        {"statusbar", &CVelmora::TagNothing}, {"vibrate", &CVelmora::TagNothing},
+        {"purchase", &CVelmora::TagNothing},  {"trophy", &CVelmora::TagNothing},
+        {"macroadd", &CVelmora::TagMacroadd}, {"macrodel", &CVelmora::TagMacrodel},
+    };
+    for (const auto& entry : kTags) {
+        const Handler handler = entry.handler;
+        m_tags[entry.name] = [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); };
+    }
+}
+
+// "lua" blocks ran when their file loaded; the others belong to other platforms.
+void CVelmora::TagNothing(CScriptBlock&, bool) {}
+
+void CVelmora::SetHookName(LuaHook hook, const std::string& name) {
+    m_hookNames[static_cast<size_t>(hook)] = name;
+}
+
+}  // namespace velmora

@@ -1,0 +1,260 @@
+// The engine object: it owns every service the scripts act through, loads
+// scripts, runs their tags through one dispatcher and writes the log. The
+// main window makes one, boots it and updates it every frame.
+#pragma once
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "lua/lua_engine.h"
+#include "resources/geometry.h"
+#include "script/engine/caret.h"
+#include "script/script_block.h"
+#include "text/font_property.h"
+#include "text/text_layer.h"
+
+namespace velmora {
+
+class CBackLog;
+class CDebugActorFactory;
+class CDialog;
+class CGameWindow;
+class CLua;
+class CProcessCommunication;
+class CSaveData;
+class CServerSocket;
+class CSoundLoaders;
+class CSoundManager;
+class CSoundPlayerFactory;
+class CStage;
+class CTweenQueue;
+class CVelmoraHttp;
+class CVelmoraLayer;
+class CVelmoraTouch;
+class CVelmoraVariables;
+
+// The Lua bridge reaches the engine through ILuaEngine: the engine library
+// links the Lua library, so the bridge cannot call the engine directly.
+class CVelmora : public ILuaEngine {
+public:
+    class CVelmoraInput;
+    class CVelmoraKeyConfig;
+    using CCaret = velmora::CCaret;
+    using CGlyphInfo = velmora::CGlyphInfo;
+    using CIconInfo = velmora::CIconInfo;
+    using STATUS = velmora::STATUS;
+    using TagHandler = std::function<void(CScriptBlock& tag, bool replay)>;
+    using Blocks = std::vector<std::unique_ptr<CScriptBlock>>;
+    using Labels = std::unordered_map<std::string, int32_t>;
+    using TweenLists = std::map<std::string, CTextLayer::TweenList>;
+
+    static constexpr size_t kLogBufferSize = 10240;
+    // Debug mode 2 keeps at most this much text for the debugger link; the
+    // oldest goes first when no link takes it.
+    static constexpr size_t kDebuggerTextLimit = 1 << 20;
+
+    // window may be null (tests): then nothing needs the native window.
+    explicit CVelmora(CGameWindow* window);
+    CVelmora(const CVelmora&) = delete;
+    CVelmora& operator=(const CVelmora&) = delete;
+    ~CVelmora() override;
+
+    // Boot: the starting state, then the boot script loaded; true on failure.
+    [[nodiscard]] bool Boot(bool reset);
+    // Loads a script once; name may gain ".iet". True when neither form opens.
+    [[nodiscard]] bool LoadScript(std::string& name);
+    void InitSystemVariables();
+    void DebugReload();  // drops every script and loads the positions' files again
+    std::string Utf8ToScript(const std::string& text) const;
+    std::string ScriptToUtf8(const std::string& text) const;
+
+    // The per-frame step: tweens, posted tasks, the onEnterFrame hook and the
+    // script steps while the run state stays 0.
+    void Update(uint32_t now);
+
+    // The dispatcher: trace, "$" values, the Lua tag filter, then the handler,
+    // the macro of that name or the unknown-tag report.
+    void ExecuteTag(CScriptBlock tag, bool replay);
+    void Log(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    void WriteLog(const std::string& text) override;
+
+    // Moving the execution position. Jump and Call: true when the file or the
+    // label is not found (nothing changes). Return: true when the call stack
+    // was empty (nothing changes).
+    [[nodiscard]] bool Jump(std::string file, const std::string& label);
+    [[nodiscard]] bool Call(const std::string& file, const std::string& label);
+    [[nodiscard]] bool Return();
+    void EndScript();  // run state 14 and the global and system files written
+
+    // Tag handlers of this part of the engine.
+    void TagNothing(CScriptBlock& tag, bool replay);
+    void TagTag(CScriptBlock& tag, bool replay);
+    void TagMacroadd(CScriptBlock& tag, bool replay);
+    void TagMacrodel(CScriptBlock& tag, bool replay);
+
+    // ILuaEngine.
+    int32_t GetDebugMode() const override { return m_debugMode; }
+    int32_t GetDebugLevel() const override { return m_debugLevel; }
+    size_t GetCallDepth() const override { return m_callStack.size(); }
+    int32_t GetCharset() const override { return m_charset; }
+    void SetHookName(LuaHook hook, const std::string& name) override;
+
+    // For the shell, the Lua bridge and the tag library.
+    const CCaret& GetCaret() const { return m_caret; }
+    CCaret& GetCaret() { return m_caret; }
+    const std::deque<CCaret>& GetCallStack() const { return m_callStack; }
+    CVelmoraVariables& GetVariables() { return *m_variables; }
+    CLua& GetLua() { return *m_lua; }
+    const std::map<std::string, Blocks>& GetScripts() const { return m_scripts; }
+    const std::vector<std::string>& GetMacroFiles() const { return m_macroFiles; }
+    const std::string& GetHookName(LuaHook hook) const { return m_hookNames[static_cast<size_t>(hook)]; }
+    bool HasTag(const std::string& name) const { return m_tags.count(name) != 0; }
+    const std::string& GetDebuggerText() const { return m_debuggerText; }
+    void SetDebug(int32_t mode, int32_t level) { m_debugMode = mode; m_debugLevel = level; }
+    void PostTask(std::function<void()> task) { m_postedTasks.push_back(std::move(task)); }
+    uint32_t GetFrameCount() const { return m_frameCount; }
+    int32_t Random() { return m_random(); }
+
+private:
+    // Lines of blocks made by Lua are negative; wraps as 32-bit arithmetic does.
+    static int32_t Negate(int32_t line) { return static_cast<int32_t>(0u - static_cast<uint32_t>(line)); }
+    void RegisterTags();
+    void ResetState();  // Boot's steps before the variables
+    // The position prefix of an error line ("file(line): "), or nothing.
+    std::string ErrorPosition(const CScriptBlock& tag) const;
+    // Indent, message and the Lua log filter, then WriteLog.
+    void WriteLine(std::string line);
+    void FormatMessage(std::string& line, const char* format, va_list arguments);
+    void EvaluateValue(std::string& value);  // the "$" rule
+    bool ScriptStep();  // one step of run state 0; true when the frame ends
+    // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
+    void CallHook(LuaHook hook, const char* failureFormat);
+
+    CGameWindow* m_window;  // borrowed; the main window outlives the engine
+
+    // Members in construction order; the destructor releases them in reverse.
+    std::shared_ptr<CVelmoraInput> m_input;       // keys, mouse, game controller
+    std::shared_ptr<CVelmoraTouch> m_touch;
+    std::shared_ptr<CStage> m_stage;              // renderer, layer roots, message layer sets
+    bool m_clickEvent = false;                    // one unforced layer event of each kind per frame
+    bool m_rolloverEvent = false;
+    bool m_autoModeAllowed = false;
+    bool m_autoMode = false;
+    std::map<std::string, CIconInfo> m_autoModeIcons;  // message layer -> indicator
+    bool m_skipAllowed = true;
+    bool m_commandSkip = false;
+    bool m_controlSkip = false;
+    bool m_avoid = false;                         // the avoid screen is shown
+    std::unordered_map<std::string, TagHandler> m_tags;
+    std::shared_ptr<CVelmoraKeyConfig> m_keyConfig;
+    TRect<int32_t> m_textFieldRect{0, 0, 0, 0};   // the "ime" text field, logical coordinates
+    std::shared_ptr<CVelmoraVariables> m_variables;
+    std::shared_ptr<CBackLog> m_backLog;
+    std::shared_ptr<CSaveData> m_saveData;
+    std::shared_ptr<CLua> m_lua;
+    uint32_t m_frameCount = 0;
+    uint32_t m_frameTime = 0;
+    std::vector<std::function<void()>> m_postedTasks;  // run at the start of the next Update
+    std::mt19937 m_randomEngine;
+    std::uniform_int_distribution<int32_t> m_randomDistribution{0, 65535};
+    std::function<int32_t()> m_random;
+    int32_t m_charset;                            // 0 Shift_JIS; others mean UTF-8 here
+    std::map<std::string, Blocks> m_scripts;      // every file loaded, by resolved name
+    std::unordered_map<std::string, Labels> m_labels;
+    std::vector<std::string> m_macroFiles;        // newest last
+    std::map<std::string, std::unordered_set<int32_t>> m_alreadyRead;
+    bool m_alreadyReadTracking = true;
+    bool m_alreadyReadStatus = false;
+    CCaret m_caret;
+    std::deque<CCaret> m_callStack;               // oldest at the front
+    std::deque<CScriptBlock> m_queuedEvents;
+    bool m_rightClickRequest = false;
+    bool m_hideRequest = false;
+    bool m_backLogRequest = false;
+    bool m_rightClickAllowed = false;
+    std::string m_rightClickFile = "rclick.iet";
+    bool m_inRightClick = false;
+    int32_t m_rightClickDepth = 0;                // calls made inside the right-click script
+    int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
+    std::array<char, kLogBufferSize> m_logBuffer{};
+    std::string m_debuggerText;                   // debug mode 2: sent each frame
+    int32_t m_debugSkipTarget = 0;                // block index; 0 = no debug skip
+    int32_t m_debugMode = 0;                      // 0 off, 1 standard output, 2 debugger link
+    int32_t m_debugLevel = 0;
+    std::shared_ptr<CDialog> m_dialog;
+    std::string m_dialogResultVariable;
+    std::string m_dialogTextVariable;
+    int32_t m_dialogTextLimit = 0;
+    bool m_autoModeStopByClick = true;
+    bool m_autoModeStopByStop = true;
+    std::vector<std::string> m_autoModeSyncSounds;  // sound-effect ids
+    bool m_unreadSkipAllowed = false;
+    std::string m_avoidPicture;
+    int32_t m_avoidWindowButtonMode = 0;
+    std::string m_messageLayer;                   // empty = the default set
+    std::deque<std::string> m_messageLayerStack;
+    CFontProperty m_defaultFontProperty;
+    std::map<std::string, CFontProperty> m_fontProperties;  // per message layer set
+    CTextLayer::TweenList m_immediateTweens;      // text that must appear at once
+    TweenLists m_revealTweens;
+    TweenLists m_secondTweens;
+    TweenLists m_sceneInTweens;
+    TweenLists m_sceneOutTweens;
+    bool m_inRuby = false;
+    std::string m_rubyText;
+    std::string m_rubyBase;
+    bool m_hideAllowed = false;
+    std::set<std::string> m_hideLayers;
+    std::string m_backLogLayer = "backlog";
+    std::array<bool, 2> m_backLogFlags{true, true};  // kept for the "backlog" tag
+    bool m_backLogAllowed = false;
+    std::set<std::string> m_backLogHideLayers;
+    std::map<std::string, CIconInfo> m_backLogIcons;
+    std::map<std::string, CGlyphInfo> m_glyphs;   // click-wait glyph per message layer
+    std::shared_ptr<CVelmoraLayer> m_glyphHolder;  // carries a homing glyph after the text
+    std::string m_shownGlyph;                     // empty = none
+    uint32_t m_transitionTween = 0;
+    std::unique_ptr<CTweenQueue> m_tweenSet;      // open between "tweenset" and "/tweenset"
+    std::set<std::string> m_tweenSetLayers;       // ids the set's tween goes to
+    int32_t m_screenDirection = 0;
+    int32_t m_previousScreenDirection = 0;
+    uint32_t m_mouseAutoHideDelay = 0;            // ms; 0 = off
+    uint32_t m_lastMouseMove = 0;
+    bool m_mouseHidden = false;
+    std::map<int32_t, CScriptBlock> m_pushEvents;  // key code -> event block
+    std::map<int32_t, CScriptBlock> m_keyRepeatEvents;
+    enum ModeEvent {
+        kAutoModeIn, kAutoModeOut, kCommandSkipIn, kCommandSkipOut, kControlSkipIn,
+        kControlSkipOut, kHideIn, kHideOut, kBackLogIn, kBackLogOut, kModeEventCount
+    };
+    std::array<CScriptBlock, kModeEventCount> m_modeEvents;
+    std::map<int32_t, CScriptBlock> m_windowButtonEvents;
+    CScriptBlock m_windowButtonEvent;             // for any button without its own
+    CScriptBlock m_screenDirectionEvent;
+    std::shared_ptr<CSoundLoaders> m_soundLoaders;
+    std::shared_ptr<CSoundPlayerFactory> m_soundPlayerFactory;
+    std::shared_ptr<CSoundManager> m_musicManager;
+    std::array<int32_t, 2> m_musicValues{};       // kept for the music tags
+    std::shared_ptr<CSoundManager> m_soundEffectManager;
+    std::map<std::string, int32_t> m_soundEffectIds;  // "seplay" id -> channel
+    std::array<std::string, static_cast<size_t>(LuaHook::kCount)> m_hookNames;
+    std::shared_ptr<CVelmoraHttp> m_http;
+    std::shared_ptr<CDebugActorFactory> m_debugServerFactory;
+    std::shared_ptr<CServerSocket> m_debugServer;
+    int32_t m_videoSkipMode = 0;                  // 1 click or skip ends a movie, 2 key action 1
+    std::shared_ptr<CProcessCommunication> m_debuggerLink;
+};
+
+}  // namespace velmora

@@ -1,0 +1,171 @@
+// The dispatcher: trace lines, "$" values, the Lua tag filter, macros, the
+// unknown-tag report, the "tag" tag and the macro file list.
+#include "engine_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr char kUnknown[] = "未知のタグ、または未定義のマクロです。";
+
+TEST_F(EngineTest, TraceShowsPositionsAndEvaluatedValues) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    Variables().SetInt("n", 4);
+    NewLog();
+    CScriptBlock tag("macroadd", 7);
+    tag.SetAttribute("file", "$n*2");
+    tag.SetAttribute("plain", "x");
+    tag.SetAttribute("\vhidden", "$n");
+    Engine().ExecuteTag(tag, false);
+    EXPECT_EQ(NewLog(), "main.iet(7): [macroadd file=\"$n*2\"(8) plain=\"x\"]\n");
+    EXPECT_EQ(Engine().GetMacroFiles().back(), "8");
+
+    CScriptBlock fromLua("macroadd", -12);
+    fromLua.SetSourceFile("data/a.lua");
+    Engine().ExecuteTag(fromLua, false);
+    Engine().ExecuteTag(CScriptBlock("macroadd", 0), false);
+    EXPECT_EQ(NewLog(), "data/a.lua(12): [macroadd]\n[macroadd]\n");
+    Engine().ExecuteTag(CScriptBlock("\vinternal", 3), false);
+    EXPECT_EQ(NewLog().find("[\vinternal]\n"), std::string::npos);  // internal blocks are not traced
+}
+
+TEST_F(EngineTest, DollarValuesEvaluateOncePerDollar) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    Variables().SetString("name", "1+2");
+    const struct {
+        const char* value;
+        const char* result;
+    } kCases[] = {{"$1+2", "3"}, {"$name", "1+2"}, {"$$name", "3"}, {"$", ""}, {"plain$", "plain$"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        CScriptBlock tag("macroadd", 1);
+        tag.SetAttribute("file", c.value);
+        Engine().ExecuteTag(tag, false);
+        EXPECT_EQ(Engine().GetMacroFiles().back(), c.result);
+        CScriptBlock del("macrodel", 1);
+        del.SetAttribute("file", Engine().GetMacroFiles().back());
+        Engine().ExecuteTag(del, true);
+    }
+}
+
+TEST_F(EngineTest, DebugModeZeroLogsNothingButStillEvaluates) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    Engine().SetDebug(0, 3);
+    NewLog();
+    CScriptBlock tag("macroadd", 1);
+    tag.SetAttribute("file", "$2*3");
+    Engine().ExecuteTag(tag, false);
+    Engine().ExecuteTag(CScriptBlock("nosuchtag", 1), false);
+    EXPECT_EQ(NewLog(), "");
+    EXPECT_EQ(Engine().GetMacroFiles().back(), "6");
+}
+
+TEST_F(EngineTest, UnknownTagsAreReportedWithTheirPosition) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    NewLog();
+    CScriptBlock tag("nosuchtag", 3);
+    tag.SetAttribute("k", "v");
+    Engine().ExecuteTag(tag, false);
+    EXPECT_EQ(NewLog(), "main.iet(3): [nosuchtag k=\"v\"]\nmain.iet(3): [nosuchtag k=\"v\"] " + std::string(kUnknown) + "\n");
+    Engine().SetDebug(2, 1);  // the trace is level 3, the error level 1
+    Engine().ExecuteTag(CScriptBlock("other", 0), false);
+    EXPECT_EQ(NewLog(), "[other] " + std::string(kUnknown) + "\n");
+}
+
+TEST_F(EngineTest, ReplayedTagsAreNeitherTracedNorFiltered) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    ASSERT_FALSE(Engine().GetLua().DoString("function install(e) e:setTagFilter{macroadd = function() return 1 end} end"));
+    ASSERT_FALSE(Engine().GetLua().CallFunction("install", {}));
+    NewLog();
+    CScriptBlock tag("macroadd", 1);
+    tag.SetAttribute("file", "replayed");
+    Engine().ExecuteTag(tag, true);
+    EXPECT_EQ(NewLog(), "");
+    EXPECT_EQ(Engine().GetMacroFiles().back(), "replayed");
+}
+
+TEST_F(EngineTest, TagFilterSkipsTagsButNotThoseFromLua) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    ASSERT_FALSE(Engine().GetLua().DoString(
+        "function install(e)\n"
+        "  e:setTagFilter{macroadd = function(e, p) seen = p.file; return p.file == 'skip' and 1 or 0 end,\n"
+        "                 macrodel = 5, nosuchtag = function() error('broken') end}\n"
+        "end"));
+    ASSERT_FALSE(Engine().GetLua().CallFunction("install", {}));
+    for (const char* file : {"skip", "keep"}) {
+        CScriptBlock tag("macroadd", 1);
+        tag.SetAttribute("file", file);
+        Engine().ExecuteTag(tag, false);
+    }
+    EXPECT_EQ(Engine().GetMacroFiles(), (std::vector<std::string>{"macro.iet", "keep"}));
+    CScriptBlock fromLua("macroadd", -1);
+    fromLua.SetAttribute("file", "skip");
+    Engine().ExecuteTag(fromLua, false);  // negative lines never reach the filter
+    EXPECT_EQ(Engine().GetMacroFiles().back(), "skip");
+    CScriptBlock del("macrodel", 1);  // a filter entry that is no function changes nothing
+    del.SetAttribute("file", "skip");
+    Engine().ExecuteTag(del, false);
+    EXPECT_EQ(Engine().GetMacroFiles().back(), "keep");
+    NewLog();
+    Engine().ExecuteTag(CScriptBlock("nosuchtag", 2), false);  // a failing filter lets the tag run
+    const std::string log = NewLog();
+    EXPECT_NE(log.find("[Lua] TagFilter nosuchtag: "), std::string::npos) << log;
+    EXPECT_NE(log.find(kUnknown), std::string::npos) << log;
+}
+
+TEST_F(EngineTest, MacrosRunTheNewestFilesLabelWithLocalAttributes) {
+    Write("macro.iet", "*greet\n[old]\n");
+    Write("more.iet", "*greet\n[new]\n[b]\n");
+    ASSERT_TRUE(Boot("[macroadd file=more.iet]\n[greet who=\"$1+1\"]\n[after]\n"));
+    NewLog();
+    Engine().Update(0);
+    const std::string log = NewLog();
+    EXPECT_NE(log.find("main.iet(2): [greet who=\"$1+1\"(2)]\n"), std::string::npos) << log;
+    // Lines inside the macro are indented by the call depth; its file is the position's.
+    EXPECT_NE(log.find("  more.iet(2): [new]\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[old]"), std::string::npos) << log;
+    EXPECT_NE(log.find("main.iet(3): [after]"), std::string::npos) << log;
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateQuit);
+}
+
+TEST_F(EngineTest, MacroAttributesAreLocalVariables) {
+    Write("macro.iet", "*m\n[macroadd file=\"$b\"]\n");
+    ASSERT_TRUE(Boot("[m a=1 b=two]\n"));
+    Engine().Update(0);
+    EXPECT_EQ(Engine().GetMacroFiles().back(), "two");
+    EXPECT_EQ(Variables().Find("b"), nullptr);  // gone with the macro's scope
+    EXPECT_EQ(Variables().GetLocalScopeCount(), 0u);
+}
+
+TEST_F(EngineTest, TagTagBuildsAndRunsATag) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    NewLog();
+    CScriptBlock tag("tag", 1);
+    tag.SetAttribute("data", "macroadd,file,a\\,b,file,last");
+    Engine().ExecuteTag(tag, false);
+    EXPECT_EQ(Engine().GetMacroFiles().back(), "last");
+    for (const char* data : {"macroadd,file", ""}) {
+        CScriptBlock bad("tag", 2);
+        bad.SetAttribute("data", data);
+        Engine().ExecuteTag(bad, false);
+    }
+    const std::string log = NewLog();
+    EXPECT_NE(log.find("[macroadd file=\"last\"]\n"), std::string::npos) << log;  // line 0: no position
+    EXPECT_NE(log.find("main.iet(2): [tag data=\"macroadd,file\"] パラメータが不正です。\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("main.iet(2): [tag data=\"\"] パラメータが不正です。\n"), std::string::npos) << log;
+}
+
+TEST_F(EngineTest, MacroFilesAreAddedOnceAndRemoved) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    for (const char* name : {"macroadd", "macroadd", "macrodel", "macrodel"}) {
+        CScriptBlock tag(name, 1);
+        tag.SetAttribute("file", "extra.iet");
+        Engine().ExecuteTag(tag, false);
+        if (std::string(name) == "macroadd") {
+            EXPECT_EQ(Engine().GetMacroFiles(), (std::vector<std::string>{"macro.iet", "extra.iet"}));
+        }
+    }
+    EXPECT_EQ(Engine().GetMacroFiles(), std::vector<std::string>{"macro.iet"});
+}
+
+}  // namespace
+}  // namespace velmora::test
