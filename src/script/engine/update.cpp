@@ -14,9 +14,13 @@ void CVelmora::CallHook(LuaHook hook, const char* failureFormat) {
     name.clear();  // a failing hook is not called again
 }
 
-void CVelmora::Update(uint32_t now) {
+void CVelmora::CountFrame(uint32_t now) {
     ++m_frameCount;
     m_frameTime = now;
+}
+
+void CVelmora::Update(uint32_t now) {
+    CountFrame(now);
     UpdateTweens(now);
     std::vector<std::function<void()>> tasks;
     tasks.swap(m_postedTasks);

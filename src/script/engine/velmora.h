@@ -20,6 +20,7 @@
 #include "resources/geometry.h"
 #include "script/engine/caret.h"
 #include "script/script_block.h"
+#include "shell/shell_engine.h"
 #include "text/font_property.h"
 #include "text/text_layer.h"
 
@@ -43,9 +44,9 @@ class CVelmoraLayer;
 class CVelmoraTouch;
 class CVelmoraVariables;
 
-// The Lua bridge reaches the engine through ILuaEngine: the engine library
-// links the Lua library, so the bridge cannot call the engine directly.
-class CVelmora : public ILuaEngine {
+// The Lua bridge and the main window reach the engine through ILuaEngine and
+// IShellEngine: the engine library links theirs, so they cannot name it.
+class CVelmora : public ILuaEngine, public IShellEngine {
 public:
     class CVelmoraInput;
     class CVelmoraKeyConfig;
@@ -70,7 +71,7 @@ public:
     ~CVelmora() override;
 
     // Boot: the starting state, then the boot script loaded; true on failure.
-    [[nodiscard]] bool Boot(bool reset);
+    [[nodiscard]] bool Boot(bool reset) override;
     // Loads a script once; name may gain ".iet". True when neither form opens.
     [[nodiscard]] bool LoadScript(std::string& name);
     void InitSystemVariables();
@@ -80,7 +81,7 @@ public:
 
     // The per-frame step: tweens, posted tasks, the onEnterFrame hook and the
     // script steps while the run state stays 0.
-    void Update(uint32_t now);
+    void Update(uint32_t now) override;
 
     // The dispatcher: trace, "$" values, the Lua tag filter, then the handler,
     // the macro of that name or the unknown-tag report.
@@ -103,6 +104,32 @@ public:
     void TagTag(CScriptBlock& tag, bool replay);
     void TagMacroadd(CScriptBlock& tag, bool replay);
     void TagMacrodel(CScriptBlock& tag, bool replay);
+
+    // IShellEngine: what the main window asks. The services behind the stage,
+    // sound, input, dialog and debug server answer once those exist.
+    int32_t GetStatus() const override { return m_caret.m_status; }
+    void CountFrame(uint32_t now) override;
+    uint32_t GetFrameTime() const override { return m_frameTime; }
+    [[nodiscard]] bool OnWindowButton(int32_t button) override;
+    void OnMaximize(bool fromMaximize) override;
+    void OnDisplayChanged() override;
+    void Wheel(bool up) override;
+    void SetVariable(const std::string& name, int32_t value) override;
+    bool IsAutoSave() const override { return m_autosaveMode != 0; }
+    void Save(const std::string& name, int32_t flag, bool force) override;
+    void UpdateStage() override;
+    void RenderStage() override;
+    int32_t GetPowerSaving() const override;
+    void SetPowerSaving(int32_t value) override;
+    bool IsSoftwareRenderer() const override { return false; }
+    bool HasMovie() const override { return false; }
+    void RefillSound() override;
+    void PollDebugServer() override;
+    CWindow* GetDialogWindow() override { return nullptr; }
+    uint32_t GetCursorAutoHideDelay() const override { return m_mouseAutoHideDelay; }
+    bool IsCursorHidden() const override { return m_mouseHidden; }
+    uint32_t GetLastMouseMoveTime() const override { return m_lastMouseMove; }
+    void SetLastMouseMoveTime(uint32_t time) override { m_lastMouseMove = time; }
 
     // ILuaEngine.
     int32_t GetDebugMode() const override { return m_debugMode; }
@@ -256,5 +283,9 @@ private:
     int32_t m_videoSkipMode = 0;                  // 1 click or skip ends a movie, 2 key action 1
     std::shared_ptr<CProcessCommunication> m_debuggerLink;
 };
+
+// The engine on the game window, built and not booted: the factory the
+// process entry registers for the main window.
+std::shared_ptr<IShellEngine> CreateVelmora(CGameWindow* window);
 
 }  // namespace velmora

@@ -11,6 +11,7 @@
 #include "lua/lua.h"
 #include "resources/dynamic_variables.h"
 #include "resources/globals.h"
+#include "resources/pack_file.h"
 #include "resources/string_helpers.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
@@ -26,6 +27,8 @@ protected:
         m_oldFolder = old;
         free(old);
         EXPECT_EQ(chdir(m_folder.Path().c_str()), 0);
+        ClearPackCache();  // each test's folder is a new game
+        g_rootPackName = "root.pfs";
         CDynamicVariables* settings = CDynamicVariables::GetInstance();
         settings->SetString("ini.Boot", "main.iet");
         settings->SetInt("ini.DebugMode", 2);
@@ -34,6 +37,7 @@ protected:
     ~EngineTest() override {
         m_engine.reset();
         EXPECT_EQ(chdir(m_oldFolder.c_str()), 0);
+        ClearPackCache();
         CDynamicVariables::DeleteInstance();
         g_charset = m_oldCharset;
     }

@@ -2,6 +2,7 @@
 #include "script/engine/velmora.h"
 
 #include "engine_fixture.h"
+#include "resources/pack_writer.h"
 
 namespace velmora::test {
 namespace {
@@ -88,6 +89,16 @@ TEST_F(EngineTest, LoadScriptParsesEachFileOnce) {
     EXPECT_EQ(name, "missing");
 }
 
+TEST_F(EngineTest, ScriptsAndTagSettingsComeFromThePacks) {
+    PackLayout layout;
+    m_folder.Write("root.pfs", MakeTestPack({{"main.iet", "cmd 1,2\n"}, {"tag.ini", "[cmd]\n0=x\n1=y\n"}},
+                                            layout));
+    ASSERT_FALSE(Engine().Boot(false));
+    const auto& blocks = Engine().GetScripts().at("main.iet");
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->ToString(), "[cmd x=\"1\" y=\"2\"]");
+}
+
 TEST_F(EngineTest, LuaBlocksRunAtLoadAndFailuresAreLogged) {
     ASSERT_TRUE(Boot("[a]\n[lua]\norder = 'load'\n[/lua]\n[lua]\nthis is not lua\n[/lua]\n"));
     const std::string log = NewLog();
@@ -154,6 +165,20 @@ TEST_F(EngineTest, ScriptEndsWithQuitAfterItsLastBlock) {
     EXPECT_LT(log.find("[queued]"), log.find("main.iet(1): [a]")) << log;
     EXPECT_NE(log.find("main.iet(2): [b]"), std::string::npos) << log;
     EXPECT_EQ(Variables().GetInt("s.status.alreadyread"), 0);
+}
+
+TEST_F(EngineTest, TheMainWindowRunsTheEngineThroughItsInterface) {
+    Write("main.iet", "[a]\n");
+    const std::shared_ptr<IShellEngine> engine = CreateVelmora(nullptr);
+    ASSERT_FALSE(engine->Boot(false));
+    engine->Update(40);
+    EXPECT_EQ(engine->GetStatus(), IShellEngine::kStatusQuit);
+    EXPECT_EQ(engine->GetFrameTime(), 40u);
+    engine->CountFrame(57);
+    EXPECT_EQ(engine->GetFrameTime(), 57u);
+    EXPECT_FALSE(engine->OnWindowButton(0));  // the window does its default
+    engine->SetVariable("s.status.fullscreenatexit", 1);
+    EXPECT_EQ(static_cast<CVelmora&>(*engine).GetVariables().GetInt("s.status.fullscreenatexit"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The engine as the main window sees it. Window-button events, the stage,
+// sound, input and the debug server are served by their own parts once they
+// exist; until then these calls find nothing to act on.
+#include "save/save_data.h"
+#include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "shell/game_window.h"
+
+namespace velmora {
+
+std::shared_ptr<IShellEngine> CreateVelmora(CGameWindow* window) { return std::make_shared<CVelmora>(window); }
+
+// No tag sets window-button events yet, so no script takes a button.
+bool CVelmora::OnWindowButton(int32_t) { return false; }
+
+void CVelmora::OnMaximize(bool fromMaximize) {
+    // A window that was just maximised stays so when the game asks for it.
+    if (m_window && (!fromMaximize || m_variables->GetInt("s.enablemaximizedwindow") == 0))
+        m_window->ToggleFullScreen();
+    OnDisplayChanged();
+}
+
+void CVelmora::OnDisplayChanged() {}
+
+void CVelmora::Wheel(bool) {}
+
+void CVelmora::SetVariable(const std::string& name, int32_t value) { m_variables->SetInt(name, value); }
+
+void CVelmora::Save(const std::string& name, int32_t flag, bool force) { m_saveData->Save(name, flag, force); }
+
+void CVelmora::UpdateStage() {}
+
+void CVelmora::RenderStage() {}
+
+int32_t CVelmora::GetPowerSaving() const { return 0; }
+
+void CVelmora::SetPowerSaving(int32_t) {}
+
+void CVelmora::RefillSound() {}
+
+void CVelmora::PollDebugServer() {}
+
+}  // namespace velmora
