@@ -17,7 +17,7 @@ endfunction()
 
 # velmora_tests(NAME deps...)
 # One test program per test folder, made of every .cpp directly in it; each
-# test case becomes a CTest test that runs headless.
+# test case becomes a CTest test; tests/test_main.cpp makes it run headless.
 # With VELMORA_TSAN only the threaded tests (*_threaded_test.cpp) and the
 # helpers beside them (.cpp files that are no tests) are built, labelled
 # "threaded", and collected under the target velmora_threaded_tests.
@@ -41,18 +41,16 @@ function(velmora_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     VELMORA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;EGL_PLATFORM=surfaceless;VELMORA_NO_MESSAGEBOX=1;TZ=UTC"
-      TIMEOUT 120 ${labels})
+    PROPERTIES TIMEOUT 120 ${labels})
 endfunction()
 
 # velmora_fuzzer(NAME source deps...): a libFuzzer target, built only with VELMORA_FUZZ.
