@@ -78,13 +78,18 @@ enum : uint32_t {
     WM_PAINT = 0x000F,
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
+    WM_CONTEXTMENU = 0x007B,
     WM_DISPLAYCHANGE = 0x007E,
+    WM_NCLBUTTONDOWN = 0x00A1,
+    WM_NCRBUTTONDOWN = 0x00A4,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,
     WM_SYSKEYDOWN = 0x0104,
     WM_SYSKEYUP = 0x0105,
     WM_SYSCOMMAND = 0x0112,
+    WM_HSCROLL = 0x0114,
+    WM_VSCROLL = 0x0115,
     WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
@@ -93,7 +98,12 @@ enum : uint32_t {
     WM_MBUTTONDOWN = 0x0207,
     WM_MBUTTONUP = 0x0208,
     WM_MOUSEWHEEL = 0x020A,
+    WM_ENTERMENULOOP = 0x0211,
+    WM_EXITMENULOOP = 0x0212,
     WM_SIZING = 0x0214,
+    WM_CAPTURECHANGED = 0x0215,
+    WM_ENTERSIZEMOVE = 0x0231,
+    WM_EXITSIZEMOVE = 0x0232,
     WM_USER = 0x0400,
 };
 
@@ -106,6 +116,12 @@ enum : uint32_t {
 };
 // wParam of WM_SYSCOMMAND (the low four bits are the system's own).
 enum : uint32_t { SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120 };
+// Hit-test codes: wParam of the non-client mouse messages.
+enum : uint32_t {
+    HTCAPTION = 2, HTSYSMENU = 3, HTHSCROLL = 6, HTVSCROLL = 7, HTMINBUTTON = 8, HTMAXBUTTON = 9, HTCLOSE = 20,
+};
+// Low word of WM_HSCROLL and WM_VSCROLL: the scroll request.
+constexpr uint32_t SB_ENDSCROLL = 8;
 // Mouse and modifier bits of the mouse messages' wParam.
 enum : uint32_t { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10 };
 constexpr int32_t WHEEL_DELTA = 120;  // one notch of the wheel

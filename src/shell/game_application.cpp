@@ -1,0 +1,24 @@
+// The message loop.
+#include "shell/game_application.h"
+
+#include "platform/sdl/message_queue.h"
+
+namespace velmora {
+
+int32_t CGameApplication::Run() {
+    using namespace platform;
+    for (;;) {
+        MSG message;
+        if (PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (GetMessage(&message, nullptr, 0, 0) == 0) return 0;
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+            continue;
+        }
+        m_fps->Tick();
+        OnFrame();
+        if (!m_fps->IsLate()) OnRender();
+    }
+}
+
+}  // namespace velmora
