@@ -1,10 +1,15 @@
-// Process entry of the engine.
-#include "resources/dynamic_variables.h"
+// Process entry of the engine: the program's arguments become the command
+// line, and the process globals are released after everything else.
+#include <string>
+#include <vector>
+
+#include "platform/sdl/window_types.h"
 #include "resources/globals.h"
+#include "shell/process_entry.h"
 
 int main(int argc, char** argv) {
-    velmora::CDynamicVariables::GetInstance();
-    velmora::CDynamicVariables::DeleteInstance();
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = velmora::ProcessMain(velmora::JoinCommandLine(arguments), velmora::platform::SW_SHOWNORMAL);
     velmora::ReleaseProcessGlobals();
-    return 0;
+    return status;
 }
