@@ -19,8 +19,11 @@ $(BUILD)/build.ninja:
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The engine's game folder is the folder of its executable: the demo runs
+# from a copy of the program placed beside a copy of demo/.
 run: build
-	cd demo && ../$(BUILD)/velmora
+	rm -rf $(BUILD)/demo && cp -r demo $(BUILD)/demo && cp $(BUILD)/velmora $(BUILD)/demo/velmora
+	$(BUILD)/demo/velmora
 
 # Every test: the normal build, the sanitizer builds and a short fuzzing run.
 test: check test-asan test-tsan fuzz

@@ -1,13 +1,17 @@
 // Process entry of the engine: the program's arguments become the command
-// line, and the process globals are released after everything else.
+// line, the engine object is what the main window builds, and the process
+// globals are released after everything else.
 #include <string>
 #include <vector>
 
 #include "platform/sdl/window_types.h"
 #include "resources/globals.h"
+#include "script/engine/velmora.h"
 #include "shell/process_entry.h"
+#include "shell/shell_engine.h"
 
 int main(int argc, char** argv) {
+    velmora::SetShellEngineFactory(&velmora::CreateVelmora);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = velmora::ProcessMain(velmora::JoinCommandLine(arguments), velmora::platform::SW_SHOWNORMAL);
     velmora::ReleaseProcessGlobals();

@@ -1,0 +1,62 @@
+#!/bin/sh
+# The engine's program as a player starts it: a copy in a fresh game folder,
+# started from another folder. Usage: process_test.sh path/to/velmora
+set -u
+program="$1"
+failures=0
+game=$(mktemp -d)
+trap 'kill -9 $first $third 2>/dev/null; rm -rf "$game"' EXIT
+first=""; third=""
+cp "$program" "$game/velmora"
+cd /
+
+check() {  # check NAME CONDITION...
+    name="$1"; shift
+    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
+}
+
+# No game data: the start-up error names the missing pack and the boot script, and the exit status says so.
+"$game/velmora" 2>"$game/err"; status=$?
+check "no game data fails" [ "$status" -ne 0 ]
+check "start-up error caption" grep -q "起動エラー" "$game/err"
+check "root pack not found" grep -q "パックファイルパス: $game/velmora <NG>" "$game/err"
+check "boot script path" grep -q "起動スクリプトパス: main.iet" "$game/err"
+check "game folder" grep -q "ホームディレクトリ: $game\$" "$game/err"
+
+# A loose system.ini and a script that ends: the game runs and quits normally.
+printf '[WINDOWS]\nWIDTH=640\nHEIGHT=480\nCHARSET=UTF-8\n' >"$game/system.ini"
+printf ';nothing to do\n' >"$game/main.iet"
+"$game/velmora" 2>"$game/err"; status=$?
+check "a finished script quits with status 0" [ "$status" -eq 0 ]
+check "no start-up error" sh -c "! grep -q '起動エラー' '$game/err'"
+
+# Screen-saver switches: "/p" ends quietly, no switch shows the title, "/s" runs.
+printf '[WINDOWS]\nSCREEN_SAVER=1\nSCREEN_SAVER_TITLE=Saver Title\n' >"$game/system.ini"
+"$game/velmora" /p 1234 2>"$game/err"; status=$?
+check "preview ends quietly" [ "$status" -eq 0 -a ! -s "$game/err" ]
+"$game/velmora" /c 2>"$game/err"; status=$?
+check "settings request shows the title" [ "$status" -eq 0 ]
+check "the title is shown" grep -q "Saver Title" "$game/err"
+"$game/velmora" /S 2>"$game/err"; status=$?
+check "/S runs the game" [ "$status" -eq 0 ]
+
+# Single instance: a second start ends quietly while the first runs; after
+# the first is killed, a new one starts. The script keeps the first busy.
+name="velmora-process-test-$$"
+printf '[WINDOWS]\nCHARSET=UTF-8\nPREVENT_MULTIPLE_PROCESS=%s\n' "$name" >"$game/system.ini"
+printf '[lua]\nwhile true do end\n[/lua]\n' >"$game/main.iet"
+"$game/velmora" 2>/dev/null &
+first=$!
+sleep 1
+check "the first instance runs" kill -0 "$first"
+"$game/velmora" 2>"$game/err"; status=$?
+check "a second instance ends quietly" [ "$status" -eq 0 -a ! -s "$game/err" ]
+kill -9 "$first"; wait "$first" 2>/dev/null
+"$game/velmora" 2>/dev/null &
+third=$!
+sleep 1
+check "after kill -9 a new instance starts" kill -0 "$third"
+kill -9 "$third"; wait "$third" 2>/dev/null
+rm -f "${XDG_RUNTIME_DIR:-/tmp}/velmora-$(id -u)-$name.lock" "/tmp/velmora-$(id -u)-$name.lock"
+
+[ "$failures" -eq 0 ]
