@@ -122,8 +122,16 @@ public:
 
     virtual std::shared_ptr<ISurface> GetTransformedSurface() { return m_transformedSurface; }
     virtual void SetRolloutHandler(const Handler& handler) { SetHandler(kEventRollout, handler); }
+    // Software drawing: the copy of the surface resampled through the world
+    // matrix for the target, and the alpha of a rule-image transition built
+    // from the mask (layer_drawing.cpp).
+    virtual void BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool filter);
+    virtual void BuildMaskTransition();
+    const IntRect& GetTransformedBounds() const { return m_transformedBounds; }  // where the copy stands
 
     void UpdateWorldMatrix() override;  // also keeps the inverse
+    // Blends the transformed copy into the renderer's render target.
+    void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
 
 protected:
     CLayer(const CLayer&) = default;
@@ -147,6 +155,7 @@ private:
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ISurface> m_mask;              // 8-bit values that multiply the image's alpha
+    std::shared_ptr<ISurface> m_maskTransitionSurface;  // the mask turned into a transition's alpha
     FloatRect m_clipRect;                          // the part of the surface shown
     int m_layerMode = kLayerNormal;
     int m_colorKey = 0;                            // transparent colour in mode 3
@@ -164,8 +173,10 @@ private:
     std::array<Handler, kEventCount> m_handlers;
     std::array<bool, kEventCount> m_handlerEnabled{true, true, true, true, true, true};
     CMatrix2D m_inverseWorldMatrix;
-    std::shared_ptr<ISurface> m_transformedSurface;  // the copy resampled for the screen
+    IntRect m_transformedBounds;                   // the copy's place on the target
+    std::shared_ptr<ISurface> m_transformedSurface;  // the copy resampled for the screen, or the surface itself
     bool m_worldMatrixChanged = false;
+    bool m_transformedSurfaceStale = false;        // cut at the target's edges: rebuild at the next draw
 };
 
 }  // namespace velmora

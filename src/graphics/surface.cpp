@@ -1,6 +1,7 @@
 // The surface in main memory.
 #include "graphics/surface.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -19,7 +20,8 @@ CSurface::CSurface() = default;
 CSurface::~CSurface() = default;
 
 bool CSurface::Create(int width, int height, int format, int flags) {
-    m_pixels.reset();
+    m_buffer.reset();
+    m_pixels = nullptr;
     m_format = format;
     m_flags = flags;
     // Sizes are checked in 64 bits: pitch and byte size are reported as int, and
@@ -32,7 +34,8 @@ bool CSurface::Create(int width, int height, int format, int flags) {
     m_width = width;
     m_height = height;
     if (!IsValidFormat(format)) return true;
-    m_pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+    m_buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+    m_pixels = m_buffer.get();
     if (!m_pixels) {
         m_width = m_height = 0;
         return true;
@@ -47,7 +50,7 @@ int CSurface::GetByteSize() const { return GetPitch() * m_height; }
 uint8_t* CSurface::GetRow(int y) {
     if (!m_pixels || !IsValidFormat(m_format)) return nullptr;
     assert(y >= 0 && y < m_height);
-    return m_pixels.get() + static_cast<size_t>(y) * GetPitch();
+    return m_pixels + static_cast<size_t>(y) * GetPitch();
 }
 
 uint32_t CSurface::GetPixel(const IntPoint& point) {
@@ -72,7 +75,30 @@ void CSurface::Fill(uint32_t value) {
 }
 
 void CSurface::Clear() {
-    if (m_pixels) std::memset(m_pixels.get(), 0, static_cast<size_t>(GetByteSize()));
+    if (m_pixels) std::memset(m_pixels, 0, static_cast<size_t>(GetByteSize()));
+}
+
+void CSurface::FillTiled(ISurface& source) {
+    MarkDirty();
+    source.MarkDirty();
+    const int rowBytes = GetPitch(), tileBytes = source.GetPitch();
+    if (!m_pixels || source.GetHeight() <= 0 || tileBytes <= 0 || source.GetBytesPerPixel() != GetBytesPerPixel() ||
+        !source.GetRow(0)) {
+        return;
+    }
+    for (int y = 0, r = 0; y < m_height; ++y, r = (r + 1) % source.GetHeight()) {
+        uint8_t* row = GetRow(y);
+        const uint8_t* tile = source.GetRow(r);
+        for (int x = 0; x < rowBytes; x += tileBytes) std::memcpy(row + x, tile, std::min(tileBytes, rowBytes - x));
+    }
+}
+
+void CSurface::AttachPixels(uint8_t* pixels, int width, int height, int format) {
+    m_buffer.reset();
+    m_pixels = pixels;
+    m_width = pixels ? width : 0;
+    m_height = pixels ? height : 0;
+    m_format = format;
 }
 
 // The texture is always exactly the image size in this engine, so there is no

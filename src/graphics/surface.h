@@ -59,8 +59,20 @@ public:
     void Clear() override;
     void ExtendEdges() override;
 
+    // Fills every row with copies of the source's rows placed end to end from
+    // the top-left corner; the source rows repeat downwards. Nothing unless
+    // both have pixels of the same size.
+    void FillTiled(ISurface& source);
+
+protected:
+    // Shows pixels that another owner keeps and frees (a bitmap's bits), rows
+    // top first and exactly the pitch long; null leaves the surface without
+    // pixels. Create drops them without freeing.
+    void AttachPixels(uint8_t* pixels, int width, int height, int format);
+
 private:
-    std::unique_ptr<uint8_t[]> m_pixels;  // rows top first, each exactly the pitch long
+    std::unique_ptr<uint8_t[]> m_buffer;  // the pixels when this surface owns them
+    uint8_t* m_pixels = nullptr;          // rows top first, each exactly the pitch long
     int m_width = 0;
     int m_height = 0;
     int m_format = kFormatAlpha;

@@ -1,0 +1,227 @@
+// Software drawing of image layers: the rule-image transition alpha, the copy
+// of the surface resampled through the world matrix (kept between frames),
+// and its blend into the renderer's target.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "display/blit_rect.h"
+#include "display/layer.h"
+#include "display/layer_blend.h"
+#include "display/pixel_routines.h"
+#include "graphics/graphics_renderer.h"
+#include "graphics/surface.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kFarAway = 1 << 30;  // where a position that is not a number, or beyond any target, goes
+
+// Rounded down; NaN and huge values land far outside any target.
+int FloorToInt(float value) {
+    if (!(value > -kFarAway)) return -kFarAway;
+    if (!(value < kFarAway)) return kFarAway;
+    return static_cast<int>(std::floor(value));
+}
+
+// 16.16 fixed point, truncated; 64 bits so that the inverse of a tiny scale cannot overflow.
+int64_t ToFixed(float value) {
+    const double scaled = static_cast<double>(value) * 65536.0;
+    constexpr double kLimit = 140737488355328.0;  // 2^47
+    if (!(scaled > -kLimit)) return -static_cast<int64_t>(kLimit);
+    if (!(scaled < kLimit)) return static_cast<int64_t>(kLimit);
+    return static_cast<int64_t>(scaled);
+}
+
+// Opacity 0..255 of the accumulated alpha; alpha above 1 counts as 1.
+int OpacityOf(float alpha) {
+    const float opacity = std::floor(alpha * 255.0f + 0.5f);
+    return opacity >= 255.0f ? 255 : static_cast<int>(opacity);
+}
+
+// The transition alpha of mask value m: opaque up to step − vague, clear
+// from step + vague, a ramp in between. Vague 0 is a hard edge and divides by nothing.
+uint8_t TransitionAlpha(int m, int vague, int step) {
+    const int64_t s = step, v = vague;
+    if (m <= s - v) return 255;
+    if (m >= s + v) return 0;
+    const float ramp = std::floor(static_cast<float>(s + v - m) * (256.0f / (2.0f * static_cast<float>(v))));
+    return static_cast<uint8_t>(std::min(ramp, 255.0f));  // float rounding must not wrap to 0
+}
+
+// The bilinear weights of the fractions fx, fy (0..255): w00, w10, w01, w11.
+struct Weights {
+    int w00, w10, w01, w11;
+    Weights(int fx, int fy)
+        : w00(((256 - fy) * (255 - fx) >> 8) + 1), w10(((256 - fy) * fx >> 8) + 1),
+          w01(((fy + 1) * (255 - fx) >> 8) + 1), w11(((fy + 1) * fx >> 8) + 1) {}
+    int Mix(int p00, int p10, int p01, int p11) const {
+        return (w00 * p00 >> 8) + (w10 * p10 >> 8) + (w01 * p01 >> 8) + (w11 * p11 >> 8);
+    }
+};
+
+// The rows of a surface, read once per rebuild.
+std::vector<const uint8_t*> RowsOf(ISurface& surface) {
+    std::vector<const uint8_t*> rows(static_cast<size_t>(std::max(surface.GetHeight(), 0)));
+    for (int y = 0; y < surface.GetHeight(); ++y) rows[y] = surface.GetRow(y);
+    return rows;
+}
+
+}  // namespace
+
+void CLayer::BuildMaskTransition() {
+    if (!m_mask || m_maskTransitionVague < 0) return;
+    if (!m_maskTransitionSurface) {
+        if (!m_renderer || !(m_maskTransitionSurface = m_renderer->CreateSurface())) return;
+    }
+    ISurface& alpha = *m_maskTransitionSurface;
+    const int width = m_mask->GetWidth(), height = m_mask->GetHeight();
+    if (alpha.GetWidth() != width || alpha.GetHeight() != height) {
+        if (alpha.Create(width, height, kFormat8Bit, 0) && alpha.Create(width, height, kFormatAlpha, 0)) return;
+    }
+    uint8_t table[256];
+    for (int m = 0; m < 256; ++m) table[m] = TransitionAlpha(m, m_maskTransitionVague, m_maskTransitionStep);
+    alpha.MarkDirty();
+    if (width <= 0 || height <= 0 || alpha.GetFormat() == kFormatOpaque || !alpha.GetRow(0) || !m_mask->GetRow(0)) {
+        return;
+    }
+    const int stride = alpha.GetBytesPerPixel(), offset = stride - 1;  // the byte itself, or the alpha byte
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = m_mask->GetRow(y);
+        uint8_t* out = alpha.GetRow(y) + offset;
+        for (int x = 0; x < width; ++x) out[x * stride] = table[in[x]];
+    }
+}
+
+void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool filter) {
+    if (!m_surface || GetScaleX() <= 0.0f || GetScaleY() <= 0.0f || !GetVisible()) return;
+    if (!m_worldMatrixChanged && !(bits & kChangeContent)) return;
+    const bool clipped = m_clipRect.GetWidth() != 0.0f && m_clipRect.GetHeight() != 0.0f;
+    float shownWidth = static_cast<float>(m_surface->GetWidth()), shownHeight = static_cast<float>(m_surface->GetHeight());
+    if (clipped) {
+        shownWidth = std::min(shownWidth, m_clipRect.GetWidth());
+        shownHeight = std::min(shownHeight, m_clipRect.GetHeight());
+    }
+    // The bounds of the four corner pixels' centres. Rounded down, not toward
+    // zero: a layer hanging off the left or top edge would lose a column or row.
+    const FloatPoint centres[] = {world.TransformPoint(0.5f, 0.5f), world.TransformPoint(shownWidth - 0.5f, 0.5f),
+                                  world.TransformPoint(0.5f, shownHeight - 0.5f),
+                                  world.TransformPoint(shownWidth - 0.5f, shownHeight - 0.5f)};
+    float minX = centres[0].GetX(), maxX = minX, minY = centres[0].GetY(), maxY = minY;
+    for (const FloatPoint& p : centres) {
+        minX = std::min(minX, p.GetX()), maxX = std::max(maxX, p.GetX());
+        minY = std::min(minY, p.GetY()), maxY = std::max(maxY, p.GetY());
+    }
+    int left = FloorToInt(minX), top = FloorToInt(minY), right = FloorToInt(maxX), bottom = FloorToInt(maxY);
+    m_transformedBounds = IntRect(left, top, right - left + 1, bottom - top + 1);
+    m_worldMatrixChanged = false;
+
+    if (!m_transformedSurfaceStale && !(bits & kChangeContent) && m_transformedSurface) return;  // moved only
+    m_transformedSurfaceStale = false;
+    if (world[0] == 1.0f && world[1] == 0.0f && world[3] == 0.0f && world[4] == 1.0f) {
+        if (!clipped && !m_mask) {
+            m_transformedSurface = m_surface;  // translated only: drawn straight from the surface
+            return;
+        }
+        filter = false;
+    }
+    ISurface* target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
+    const int targetRight = target ? target->GetWidth() - 1 : kFarAway, targetBottom = target ? target->GetHeight() - 1 : kFarAway;
+    if (right < 0 || bottom < 0 || left > targetRight || top > targetBottom) {
+        m_transformedSurfaceStale = true;  // wholly outside: built when it comes in
+        return;
+    }
+    // A copy cut at the target's edges is rebuilt at the next draw, when the layer may have moved.
+    if (left < 0 || top < 0 || right > targetRight || bottom > targetBottom) m_transformedSurfaceStale = true;
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, targetRight), bottom = std::min(bottom, targetBottom);
+    m_transformedBounds = IntRect(left, top, right - left + 1, bottom - top + 1);
+    minX = std::max(minX, 0.0f), minY = std::max(minY, 0.0f);
+
+    // Only 32-bit images are drawn; an 8-bit one gets no copy.
+    std::shared_ptr<ISurface> copy = m_renderer ? m_renderer->CreateSurface() : nullptr;
+    if (m_surface->GetBytesPerPixel() != 4 || !m_surface->GetRow(0) || !copy ||
+        copy->Create(right - left + 1, bottom - top + 1, m_surface->GetFormat(), 0)) {
+        m_transformedSurface.reset();
+        return;
+    }
+    m_transformedSurface = copy;
+
+    // The source area e..E, d..F.
+    int areaLeft = 0, areaTop = 0, areaRight = m_surface->GetWidth() - 1, areaBottom = m_surface->GetHeight() - 1;
+    FloatPoint start = m_inverseWorldMatrix.TransformPoint(minX, minY);
+    if (clipped) {
+        if (m_clipRect.GetLeft() > 0.0f) areaLeft = static_cast<int>(m_clipRect.GetLeft());
+        if (m_clipRect.GetTop() > 0.0f) areaTop = static_cast<int>(m_clipRect.GetTop());
+        areaRight = std::min(areaRight, FloorToInt(std::trunc(m_clipRect.GetRight())));
+        areaBottom = std::min(areaBottom, FloorToInt(std::trunc(m_clipRect.GetBottom())));
+        start = FloatPoint(start.GetX() + areaLeft, start.GetY() + areaTop);
+    }
+    const int64_t columnX = ToFixed(m_inverseWorldMatrix[0]), columnY = ToFixed(m_inverseWorldMatrix[3]);
+    const int64_t rowX = ToFixed(m_inverseWorldMatrix[1]), rowY = ToFixed(m_inverseWorldMatrix[4]);
+    int64_t rowStartX = ToFixed(start.GetX()), rowStartY = ToFixed(start.GetY());
+
+    // The mask, when one fits the image: the transition's alpha while a transition runs.
+    ISurface* mask = m_maskTransitionVague >= 0 ? m_maskTransitionSurface.get() : m_mask.get();
+    if (!m_mask || !mask || mask->GetWidth() != m_surface->GetWidth() || mask->GetHeight() != m_surface->GetHeight() ||
+        mask->GetFormat() == kFormatOpaque || !mask->GetRow(0)) {
+        mask = nullptr;
+    }
+    const std::vector<const uint8_t*> rows = RowsOf(*m_surface);
+    const std::vector<const uint8_t*> maskRows = mask ? RowsOf(*mask) : std::vector<const uint8_t*>();
+    const int maskStride = mask ? mask->GetBytesPerPixel() : 0, maskOffset = maskStride - 1;
+    const auto maskAt = [&](int64_t x, int64_t y) { return maskRows[y][x * maskStride + maskOffset]; };
+
+    copy->MarkDirty();
+    for (int i = 0; i < copy->GetHeight(); ++i, rowStartX += rowX, rowStartY += rowY) {
+        uint8_t* out = copy->GetRow(i);
+        int64_t px = rowStartX, py = rowStartY;
+        for (int j = 0; j < copy->GetWidth(); ++j, px += columnX, py += columnY, out += 4) {
+            const int64_t sx = px >> 16, sy = py >> 16;
+            if (sx < areaLeft || sx > areaRight || sy < areaTop || sy > areaBottom) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+                continue;
+            }
+            const uint8_t* p00 = rows[sy] + sx * 4;
+            int m = mask ? maskAt(sx, sy) : 0;
+            if (filter && sx < areaRight && sy < areaBottom) {
+                const Weights weights(static_cast<int>((px >> 8) & 255), static_cast<int>((py >> 8) & 255));
+                const uint8_t* p01 = rows[sy + 1] + sx * 4;
+                for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(weights.Mix(p00[c], p00[c + 4], p01[c], p01[c + 4]));
+                if (mask) m = weights.Mix(m, maskAt(sx + 1, sy), maskAt(sx, sy + 1), maskAt(sx + 1, sy + 1));
+            } else {
+                for (int c = 0; c < 4; ++c) out[c] = p00[c];
+            }
+            if (mask) out[3] = static_cast<uint8_t>((m + 1) * out[3] >> 8);
+        }
+    }
+}
+
+void CLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
+    if (!m_surface) return;
+    BuildMaskTransition();
+    BuildTransformedSurface(world, bits, true);
+    ISurface* target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
+    if (!target || !m_transformedSurface) return;
+    const int targetWidth = target->GetWidth(), targetHeight = target->GetHeight();
+    // The copy at its bounds, never beyond the copy itself: a copy that was
+    // only moved may be a pixel smaller than its new bounds.
+    const IntRect& bounds = m_transformedBounds;
+    const IntRect placed(bounds.GetLeft(), bounds.GetTop(), std::min(bounds.GetWidth(), m_transformedSurface->GetWidth()),
+                         std::min(bounds.GetHeight(), m_transformedSurface->GetHeight()));
+    const BlitRect blit = ClipBlitRects(placed, IntRect(0, 0, targetWidth, targetHeight));
+    if (!blit.valid) return;
+    if (m_renderer->GetRenderState() == 1) {  // the copy replaces an off-screen target
+        if (bounds.GetLeft() > 0 || bounds.GetTop() > 0 || bounds.GetRight() < targetWidth - 1 ||
+            bounds.GetBottom() < targetHeight - 1) {
+            target->Clear();
+        }
+        CopyPixels(*target, *m_transformedSurface, blit);
+        m_renderer->SetRenderState(0);
+        return;
+    }
+    BlendLayerPixels(*target, *m_transformedSurface, m_mask ? kFormatAlpha : m_surface->GetFormat(), blit, m_layerMode,
+                     OpacityOf(alpha), m_colorKey);
+}
+
+}  // namespace velmora

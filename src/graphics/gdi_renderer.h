@@ -1,0 +1,62 @@
+// The software renderer: the whole layer tree is drawn on the processor into
+// a back buffer that is at once a 32-bit opaque surface and a DIB section,
+// and shown on the game window with BitBlt. Its layers are plain CLayers,
+// which blend themselves into the current render target.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "graphics/graphics_renderer.h"
+#include "graphics/surface.h"
+#include "platform/sdl/gdi.h"
+
+namespace velmora {
+
+class CGdiRenderer : public CSurface,
+                     public IGraphicsRenderer,
+                     public std::enable_shared_from_this<CGdiRenderer> {
+public:
+    CGdiRenderer();  // no back buffer until Initialize; made with make_shared
+    ~CGdiRenderer() override;
+
+    // The surface part: the back buffer.
+    // Shows the part of the back buffer inside both rectangles at the same
+    // place on the window; true when that part is empty.
+    virtual bool PresentRect(const IntRect& a, const IntRect& b);
+    virtual int PresentAll();  // the whole back buffer; BitBlt's result
+    virtual platform::HBITMAP GetBitmap() { return m_bitmap; }
+
+    // A back buffer of the window's client size (a minimised window is
+    // restored first). True on failure: an empty client area, or a back
+    // buffer that cannot be had; the renderer then has no back buffer.
+    [[nodiscard]] bool Initialize(platform::HWND window) override;
+    bool BeginScene() override { return false; }
+    void Present() override { PresentAll(); }
+    void Clear() override { CSurface::Clear(); }  // the back buffer, whatever the target
+    int GetWidth() const override { return CSurface::GetWidth(); }
+    int GetHeight() const override { return CSurface::GetHeight(); }
+    int GetWidth() override { return CSurface::GetWidth(); }
+    int GetHeight() override { return CSurface::GetHeight(); }
+    ISurface* GetRenderTarget() override { return m_renderTarget; }  // the back buffer by default
+    void SetRenderTarget(ISurface* surface) override;                // null: the back buffer
+    // Recreates the surface at the back buffer's size, format 1, and copies the back buffer into it.
+    void CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) override;
+    int GetRenderState() override { return m_renderState; }
+    void SetRenderState(int state) override { m_renderState = state; }
+    std::shared_ptr<ILayer> CreateLayer() override;
+    std::shared_ptr<ISurface> CreateSurface() override;  // an empty CSurface of format 2
+    std::string CompileShader(const std::string& name, const std::string& text) override { return {}; }
+
+private:
+    void ReleaseBackBuffer();
+
+    platform::HWND m_window = nullptr;
+    platform::HDC m_windowDc = nullptr;
+    platform::HDC m_memoryDc = nullptr;  // holds the bitmap for BitBlt
+    platform::HBITMAP m_bitmap = nullptr;
+    std::unique_ptr<platform::BITMAPINFO> m_header;
+    ISurface* m_renderTarget = this;
+    int m_renderState = 0;
+};
+
+}  // namespace velmora

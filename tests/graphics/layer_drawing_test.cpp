@@ -1,0 +1,279 @@
+// Software drawing of layers: bounds, the resampled copy, the choice of blend,
+// mask transitions and the copy made while the render state is 1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "display/layer.h"
+#include "graphics/gdi_renderer.h"
+#include "graphics/surface.h"
+#include "graphics/test_pixels.h"
+
+namespace velmora {
+namespace {
+
+// A software renderer drawing into an off-screen opaque target of 200 x 150.
+class LayerDrawingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_target.Create(200, 150, kFormatOpaque, 0));
+        m_target.Fill(0xFF102030u);
+        m_renderer->SetRenderTarget(&m_target);
+    }
+
+    std::shared_ptr<CLayer> MakeLayer(const std::shared_ptr<ISurface>& surface) {
+        auto layer = std::dynamic_pointer_cast<CLayer>(m_renderer->CreateLayer());
+        layer->SetSurface(surface);
+        return layer;
+    }
+
+    // One frame: the draw pass from the screen's identity matrix, then the consumed bits cleared.
+    static void Frame(CLayer& layer) {
+        layer.Render(CMatrix2D(), 1.0f);
+        layer.ClearChangeFlags();
+    }
+
+    uint32_t TargetAt(int x, int y) { return m_target.GetPixel(IntPoint(x, y)); }
+
+    std::shared_ptr<CGdiRenderer> m_renderer = std::make_shared<CGdiRenderer>();
+    CSurface m_target;
+};
+
+// A surface whose pixel (x, y) is 0xAA000000 | x << 8 | y, so that every pixel says where it came from.
+std::shared_ptr<CSurface> MakeCoordinates(int width, int height, int format, uint32_t alpha = 0xFF000000u) {
+    auto surface = std::make_shared<CSurface>();
+    if (surface->Create(width, height, format, 0)) std::abort();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surface->GetRow(y));
+        for (int x = 0; x < width; ++x) row[x] = alpha | (x << 8) | y;
+    }
+    return surface;
+}
+
+std::shared_ptr<CSurface> MakeNoise(int width, int height, int format, unsigned seed) {
+    auto surface = std::make_shared<CSurface>();
+    if (surface->Create(width, height, format, 0)) std::abort();
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < surface->GetPitch(); ++x) surface->GetRow(y)[x] = static_cast<uint8_t>(random());
+    }
+    return surface;
+}
+
+TEST_F(LayerDrawingTest, ATranslatedLayerDrawsStraightFromItsSurface) {
+    auto surface = MakeCoordinates(100, 100, kFormatOpaque);
+    auto layer = MakeLayer(surface);
+    layer->SetX(10), layer->SetY(20);
+    Frame(*layer);
+    const IntRect& bounds = layer->GetTransformedBounds();
+    EXPECT_EQ(bounds.GetLeft(), 10);
+    EXPECT_EQ(bounds.GetTop(), 20);
+    EXPECT_EQ(bounds.GetRight(), 109);
+    EXPECT_EQ(bounds.GetBottom(), 119);
+    EXPECT_EQ(layer->GetTransformedSurface(), surface) << "no copy";
+    EXPECT_EQ(TargetAt(10, 20), 0xFF000000u);
+    EXPECT_EQ(TargetAt(109, 119), 0xFF006363u);
+    EXPECT_EQ(TargetAt(9, 20), 0xFF102030u);
+    EXPECT_EQ(TargetAt(110, 119), 0xFF102030u);
+}
+
+// Pixel centres are rounded down: truncation would make the layer 99 pixels wide.
+TEST_F(LayerDrawingTest, ALayerHangingOffTheLeftEdgeDrawsItsRightHalf) {
+    auto surface = MakeCoordinates(100, 100, kFormatOpaque);
+    auto layer = MakeLayer(surface);
+    layer->SetX(-50);
+    Frame(*layer);
+    EXPECT_EQ(layer->GetTransformedBounds().GetLeft(), -50);
+    EXPECT_EQ(layer->GetTransformedBounds().GetWidth(), 100);
+    EXPECT_EQ(layer->GetTransformedSurface(), surface);
+    EXPECT_EQ(TargetAt(0, 0), 0xFF003200u) << "column 50";
+    EXPECT_EQ(TargetAt(49, 99), 0xFF006363u) << "column 99";
+    EXPECT_EQ(TargetAt(50, 0), 0xFF102030u);
+}
+
+// The copy of a rotated layer against a resampler written from the formula:
+// 16.16 steps of the inverse matrix from the bounds' minimum corner, and the
+// weights ((256 − fy)·(255 − fx) >> 8) + 1 and so on, each term shifted alone.
+TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
+    auto surface = MakeNoise(40, 30, kFormatAlpha, 1);
+    auto layer = MakeLayer(surface);
+    layer->SetX(70), layer->SetY(50);
+    layer->SetAnchorX(20), layer->SetAnchorY(15);
+    layer->SetRotate(45);
+    Frame(*layer);
+    auto copy = layer->GetTransformedSurface();
+    ASSERT_NE(copy, surface);
+
+    CMatrix2D world;
+    layer->ApplyLocalTransform(world);
+    const CMatrix2D inverse = CMatrix2D::InverseOf(world);
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (const auto& corner : {world.TransformPoint(0.5f, 0.5f), world.TransformPoint(39.5f, 0.5f),
+                               world.TransformPoint(0.5f, 29.5f), world.TransformPoint(39.5f, 29.5f)}) {
+        minX = std::fmin(minX, corner.GetX()), maxX = std::fmax(maxX, corner.GetX());
+        minY = std::fmin(minY, corner.GetY()), maxY = std::fmax(maxY, corner.GetY());
+    }
+    const IntRect& bounds = layer->GetTransformedBounds();
+    ASSERT_EQ(bounds.GetLeft(), static_cast<int>(std::floor(minX)));
+    ASSERT_EQ(bounds.GetRight(), static_cast<int>(std::floor(maxX)));
+    ASSERT_EQ(bounds.GetTop(), static_cast<int>(std::floor(minY)));
+    ASSERT_EQ(bounds.GetBottom(), static_cast<int>(std::floor(maxY)));
+    ASSERT_EQ(copy->GetWidth(), bounds.GetWidth());
+    ASSERT_EQ(copy->GetHeight(), bounds.GetHeight());
+
+    const auto fixed = [](float value) { return static_cast<int64_t>(value * 65536.0f); };
+    const FloatPoint start = inverse.TransformPoint(minX, minY);
+    int differences = 0, inside = 0;
+    for (int i = 0; i < copy->GetHeight(); ++i) {
+        for (int j = 0; j < copy->GetWidth(); ++j) {
+            const int64_t x = fixed(start.GetX()) + j * fixed(inverse[0]) + i * fixed(inverse[1]);
+            const int64_t y = fixed(start.GetY()) + j * fixed(inverse[3]) + i * fixed(inverse[4]);
+            const int64_t sx = x >> 16, sy = y >> 16;
+            const int fx = static_cast<int>(x >> 8 & 255), fy = static_cast<int>(y >> 8 & 255);
+            uint8_t expected[4] = {0, 0, 0, 0};
+            if (sx >= 0 && sx < 40 && sy >= 0 && sy < 30) {
+                ++inside;
+                const uint8_t* p = surface->GetRow(static_cast<int>(sy)) + sx * 4;
+                for (int c = 0; c < 4; ++c) {
+                    if (sx == 39 || sy == 29) {
+                        expected[c] = p[c];
+                        continue;
+                    }
+                    const uint8_t* below = surface->GetRow(static_cast<int>(sy) + 1) + sx * 4;
+                    const int w00 = ((256 - fy) * (255 - fx) >> 8) + 1, w10 = ((256 - fy) * fx >> 8) + 1;
+                    const int w01 = ((fy + 1) * (255 - fx) >> 8) + 1, w11 = ((fy + 1) * fx >> 8) + 1;
+                    expected[c] = static_cast<uint8_t>((w00 * p[c] >> 8) + (w10 * p[c + 4] >> 8) +
+                                                       (w01 * below[c] >> 8) + (w11 * below[c + 4] >> 8));
+                }
+            }
+            if (std::memcmp(expected, copy->GetRow(i) + j * 4, 4) != 0) ++differences;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(inside, 40 * 30 * 9 / 10) << "the copy holds the whole rotated image";
+}
+
+TEST_F(LayerDrawingTest, ACopyCutAtTheEdgeIsRebuiltWhenItMovesAndAWholeOneIsKept) {
+    auto layer = MakeLayer(MakeNoise(60, 60, kFormatAlpha, 2));
+    layer->SetRotate(45);
+    layer->SetX(170);  // the right half hangs out of the 200-pixel target
+    Frame(*layer);
+    auto first = layer->GetTransformedSurface();
+    EXPECT_EQ(layer->GetTransformedBounds().GetRight(), 199);
+    EXPECT_EQ(first->GetWidth(), layer->GetTransformedBounds().GetWidth());
+    layer->SetY(1);  // a move alone: a cut copy is resampled for its new place
+    Frame(*layer);
+    EXPECT_NE(layer->GetTransformedSurface(), first);
+
+    layer->SetX(100);
+    Frame(*layer);
+    auto whole = layer->GetTransformedSurface();
+    layer->SetY(10);  // a whole copy is only drawn elsewhere
+    Frame(*layer);
+    EXPECT_EQ(layer->GetTransformedSurface(), whole);
+    EXPECT_EQ(layer->GetTransformedBounds().GetWidth(), whole->GetWidth());
+}
+
+TEST_F(LayerDrawingTest, OpacityChoosesTheBlend) {
+    const uint32_t target = 0xFF102030u, source = 0x40C08040u;
+    const auto blended = [&](int w) {  // d + (w·(s − d) >> 8) on each colour byte, the fourth byte kept
+        uint32_t out = target & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = target >> shift & 255, s = source >> shift & 255;
+            out |= static_cast<uint32_t>(d + (w * (s - d) >> 8)) << shift;
+        }
+        return out;
+    };
+    const struct { float alpha; uint32_t expected; } kCases[] = {
+        {1.0f, source},                        // CopyPixels: all four bytes
+        {254.0f / 255.0f, blended(254)},
+        {0.5f, blended(128)},                  // w = floor(0.5 · 255 + 0.5)
+        {2.0f, source},                        // above 1 counts as full
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.alpha);
+        m_target.Fill(target);
+        auto surface = std::make_shared<CSurface>();
+        ASSERT_FALSE(surface->Create(4, 4, kFormatOpaque, 0));
+        surface->Fill(source);
+        auto layer = MakeLayer(surface);
+        layer->SetAlpha(c.alpha);
+        Frame(*layer);
+        EXPECT_EQ(TargetAt(0, 0), c.expected);
+        EXPECT_EQ(TargetAt(3, 3), c.expected);
+    }
+}
+
+TEST_F(LayerDrawingTest, AMaskedOpaqueImageBlendsAsAnImageWithAlpha) {
+    auto surface = std::make_shared<CSurface>();
+    ASSERT_FALSE(surface->Create(256, 1, kFormatOpaque, 0));
+    surface->Fill(0xFFFFFFFFu);
+    auto mask = std::make_shared<CSurface>();
+    ASSERT_FALSE(mask->Create(256, 1, kFormat8Bit, 0));
+    for (int x = 0; x < 256; ++x) mask->GetRow(0)[x] = static_cast<uint8_t>(x);
+    m_target.Fill(0xFF000000u);
+    auto layer = MakeLayer(surface);
+    layer->SetMask(mask);
+    Frame(*layer);
+    for (int m : {0, 1, 100, 199}) {  // the target is 200 wide
+        // alpha (m + 1)·255 >> 8 = m, then BlendPixelsAlpha of white over black: [255·m]
+        EXPECT_EQ(TargetAt(m, 0), 0xFF000000u | 0x010101u * static_cast<uint32_t>(255 * m >> 8)) << m;
+    }
+}
+
+// Drawn with render state 1 into a target with alpha, the copy's alpha is the transition alpha itself.
+TEST_F(LayerDrawingTest, MaskTransitionAlphaFollowsVagueAndStep) {
+    auto surface = std::make_shared<CSurface>();
+    ASSERT_FALSE(surface->Create(256, 1, kFormatAlpha, 0));
+    surface->Fill(0xFFFFFFFFu);
+    auto mask = std::make_shared<CSurface>();
+    ASSERT_FALSE(mask->Create(256, 1, kFormat8Bit, 0));
+    for (int x = 0; x < 256; ++x) mask->GetRow(0)[x] = static_cast<uint8_t>(x);
+    CSurface target;
+    ASSERT_FALSE(target.Create(256, 1, kFormatAlpha, 0));
+    m_renderer->SetRenderTarget(&target);
+    auto layer = MakeLayer(surface);
+    layer->SetMask(mask);
+    const auto alphaAt = [&](int m) { return target.GetRow(0)[m * 4 + 3]; };
+
+    layer->SetMaskTransition(10, 100);
+    m_renderer->SetRenderState(1);
+    Frame(*layer);
+    for (int m = 0; m <= 90; ++m) EXPECT_EQ(alphaAt(m), 255) << m;
+    for (int m = 91; m < 110; ++m) EXPECT_EQ(alphaAt(m), static_cast<int>(std::floor((110 - m) * 12.8f))) << m;
+    EXPECT_EQ(alphaAt(100), 128);
+    for (int m = 110; m < 256; ++m) EXPECT_EQ(alphaAt(m), 0) << m;
+
+    layer->SetMaskTransition(0, 100);  // vague 0: a hard edge, no division
+    m_renderer->SetRenderState(1);
+    Frame(*layer);
+    EXPECT_EQ(alphaAt(100), 255);
+    EXPECT_EQ(alphaAt(101), 0);
+}
+
+TEST_F(LayerDrawingTest, RenderStateOneReplacesTheTargetOnce) {
+    auto cover = std::make_shared<CSurface>();
+    ASSERT_FALSE(cover->Create(200, 150, kFormatAlpha, 0));
+    cover->Fill(0x00ABCDEFu);  // clear alpha: blending would leave the target as it was
+    auto layer = MakeLayer(cover);
+    m_renderer->SetRenderState(1);
+    Frame(*layer);
+    EXPECT_EQ(TargetAt(0, 0), 0x00ABCDEFu) << "copied, whatever the alpha";
+    EXPECT_EQ(m_renderer->GetRenderState(), 0);
+
+    m_target.Fill(0xFF102030u);
+    auto small = MakeCoordinates(10, 10, kFormatAlpha);
+    auto corner = MakeLayer(small);
+    corner->SetX(5);
+    m_renderer->SetRenderState(1);
+    Frame(*corner);
+    EXPECT_EQ(TargetAt(0, 0), 0u) << "cleared first";
+    EXPECT_EQ(TargetAt(5, 0), 0xFF000000u);
+    EXPECT_EQ(TargetAt(199, 149), 0u);
+}
+
+}  // namespace
+}  // namespace velmora
