@@ -124,24 +124,15 @@ bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
         m_response = InCharset(kFunctionNotFound, m_engine ? m_engine->GetCharset() : kCharsetUtf8);
         return true;
     }
-    int32_t argumentCount = 0;
-    if (!parameters.empty()) {
-        lua_newtable(m_state);
-        for (const auto& [key, value] : parameters) {
-            lua_pushlstring(m_state, key.data(), key.size());
-            lua_pushlstring(m_state, value.data(), value.size());
-            lua_rawset(m_state, -3);
-        }
-        argumentCount = 1;
-    }
-    if (CallWithSelf(argumentCount)) return true;
+    if (!parameters.empty()) PushTable(parameters);
+    if (CallWithSelf(parameters.empty() ? 0 : 1)) return true;
     lua_pop(m_state, 1);
     return false;
 }
 
-void CLua::PushAttributes(const CScriptBlock& block) {
+void CLua::PushTable(const Parameters& entries) {
     lua_newtable(m_state);
-    for (const auto& [key, value] : block.GetAttributes()) {
+    for (const auto& [key, value] : entries) {
         lua_pushlstring(m_state, key.data(), key.size());
         lua_pushlstring(m_state, value.data(), value.size());
         lua_rawset(m_state, -3);
@@ -166,7 +157,7 @@ bool CLua::CallTagFilter(const CScriptBlock& tag, int32_t& result) {
         lua_pop(m_state, 1);
         return false;
     }
-    PushAttributes(tag);
+    PushTable(tag.GetAttributes());
     return CallFilter(1, result);
 }
 
@@ -174,7 +165,7 @@ bool CLua::CallEventFilter(const CScriptBlock& event, int32_t& result) {
     if (!m_state || !Holds(m_eventFilter, LUA_TFUNCTION)) return false;
     m_eventFilter.push(m_state);
     lua_pushlstring(m_state, event.GetName().data(), event.GetName().size());
-    PushAttributes(event);
+    PushTable(event.GetAttributes());
     return CallFilter(2, result);
 }
 

@@ -59,7 +59,7 @@ private:
     // more values pushed after it; true on a Lua error.
     [[nodiscard]] bool CallWithSelf(int32_t argumentCount);
     [[nodiscard]] bool CallFilter(int32_t argumentCount, int32_t& result);
-    void PushAttributes(const CScriptBlock& block);
+    void PushTable(const Parameters& entries);  // a new table of string fields
     std::string PopError();
 
     lua_State* m_state = nullptr;
