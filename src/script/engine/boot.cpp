@@ -191,11 +191,12 @@ bool CVelmora::LoadScript(std::string& name) {
         if (ReadWholeFile(file, name + ".iet", bytes)) return true;
         name += ".iet";
     }
-    CVelmoraParser parser(LoadTagSettings());
+    const size_t size = bytes.size() - 1;  // without the zero byte we added
+    const bool compiled = IsCompiledScript(bytes.data(), size);
+    CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
     Blocks& blocks = parser.GetBlocks();
     Labels& labels = parser.GetLabels();
-    const size_t size = bytes.size() - 1;  // without the zero byte we added
-    if (IsCompiledScript(bytes.data(), size)) {
+    if (compiled) {
         ReadCompiledScript(bytes.data(), size, blocks, labels);
     } else {
         parser.SetSource(bytes.data());

@@ -139,6 +139,23 @@ TEST_F(EngineTest, CompiledScriptsLoadAndByteFourDecides) {
     EXPECT_EQ(text.back()->GetName(), "y");
 }
 
+TEST_F(EngineTest, DebugReloadReadsThePositionsFilesAgain) {
+    Write("sub.iet", "*here\n[old]\n");
+    ASSERT_TRUE(Boot("[a]\n[b]\n"));
+    Engine().GetCaret().m_index = 1;
+    ASSERT_FALSE(Engine().Call("sub", "here"));
+    Write("sub.iet", "*here\n[new]\n");
+    Write("main.iet", "[c]\n");
+    std::string other = "other";
+    Write("other.iet", "[x]\n");
+    ASSERT_FALSE(Engine().LoadScript(other));
+    Engine().DebugReload();
+    EXPECT_EQ(Engine().GetScripts().size(), 2u);  // only the files of the positions
+    EXPECT_EQ(Engine().GetScripts().at("sub.iet")[0]->GetName(), "new");
+    EXPECT_EQ(Engine().GetScripts().at("main.iet")[0]->GetName(), "c");
+    EXPECT_EQ(Engine().GetCallStack().back().m_index, 1);  // positions stay as they were
+}
+
 TEST_F(EngineTest, CallAndReturnKeepTheStackAndScopes) {
     Write("sub.iet", "*here\n[b]\n");
     ASSERT_TRUE(Boot("[a]\n"));
