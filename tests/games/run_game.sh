@@ -1,16 +1,17 @@
 #!/bin/sh
-# Runs one whole-game test: the engine binary in a copy of the game folder,
-# headless, its standard output (the log of debug mode 1) compared with the
+# Runs one whole-game test: a copy of the engine binary beside a copy of the
+# game folder (the engine reads its game from its own folder), headless, its standard output (the log of debug mode 1) compared with the
 # folder's expected.log.
 set -eu
 engine="$1"; game="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$game"/. "$work"/
+cp "$engine" "$work"/velmora
 cd "$work"
 status=0
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1 \
-    timeout 60 "$engine" >actual.log 2>stderr.log || status=$?
+    timeout 60 ./velmora >actual.log 2>stderr.log || status=$?
 if ! diff -u expected.log actual.log; then
     echo "game $(basename "$game"): the log differs (engine exit $status); its standard error:" >&2
     cat stderr.log >&2

@@ -5,6 +5,7 @@
 
 #include "display/tween_queue.h"
 #include "lua/lua.h"
+#include "net/process_communication.h"
 #include "resources/globals.h"
 #include "save/save_data.h"
 #include "script/velmora_variables.h"
@@ -25,7 +26,11 @@ CVelmora::CVelmora(CGameWindow* window)
     m_variables->AddQuoteChar('\'');
 }
 
-CVelmora::~CVelmora() { m_scripts.clear(); }
+CVelmora::~CVelmora() {
+    m_scripts.clear();
+    // The outside debugger hears of the end before any member goes.
+    if (m_debuggerLink) (void)m_debuggerLink->Send("EXIT", 5);
+}
 
 void CVelmora::RegisterTags() {
     using Handler = void (CVelmora::*)(CScriptBlock&, bool);
