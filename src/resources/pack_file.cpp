@@ -37,6 +37,19 @@ CPackFile::PackPointer FindRegistered(const std::string& name) {
     return found != g_packRegistry.end() ? found->second : nullptr;
 }
 
+// Byte p of a scrambled entry is stored XOR-ed with digest[p mod 20]; whole
+// 20-byte runs go through a loop of fixed length that the compiler widens.
+void Unscramble(void* buffer, uint64_t count, int32_t position, const std::array<uint8_t, 20>& digest) {
+    constexpr size_t kPeriod = std::tuple_size<std::array<uint8_t, 20>>::value;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t k = static_cast<size_t>(position) % kPeriod;
+    uint64_t i = 0;
+    for (; i < count && k != 0; ++i, k = (k + 1) % kPeriod) bytes[i] ^= digest[k];
+    for (; count - i >= kPeriod; i += kPeriod)
+        for (size_t j = 0; j < kPeriod; ++j) bytes[i + j] ^= digest[j];
+    for (size_t j = 0; i < count; ++i, ++j) bytes[i] ^= digest[j];
+}
+
 const CPackFile::CFileInfo* FindEntry(const CPackFile::PackPointer& pack, const std::string& name) {
     if (!pack) return nullptr;
     const auto found = pack->entries.find(name);
@@ -154,16 +167,7 @@ uint64_t CPackFile::Read(void* buffer, uint64_t count) {
     if (position < 0) return 0;
     count = std::min<uint64_t>(count, static_cast<uint64_t>(m_entry.size - position));
     const uint64_t read = CFile::Read(buffer, count);
-    if (m_pack && m_pack->scrambled && m_rawMode == 0) {
-        // byte p of the entry is XOR-ed with digest[p mod 20]
-        auto* bytes = static_cast<uint8_t*>(buffer);
-        const auto& digest = m_pack->digest;
-        size_t k = static_cast<size_t>(position) % digest.size();
-        for (uint64_t i = 0; i < read; ++i) {
-            bytes[i] ^= digest[k];
-            if (++k == digest.size()) k = 0;
-        }
-    }
+    if (m_pack && m_pack->scrambled && m_rawMode == 0) Unscramble(buffer, read, position, m_pack->digest);
     return read;
 }
 
