@@ -1,6 +1,9 @@
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the test ends.
 #pragma once
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +18,9 @@ public:
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "velmora_";
         name += test != nullptr ? std::string(test->test_suite_name()) + "_" + test->name() : "test";
+        // One folder per process: several builds of the same tests may run at once.
+        name += "_" + std::to_string(getpid());
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests' names hold '/'
         m_path = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
