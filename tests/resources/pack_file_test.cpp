@@ -35,6 +35,23 @@ std::vector<PackEntryData> ToEntries(const std::vector<Payload>& payloads) {
     return entries;
 }
 
+// Each name opens, reads its bytes and comes from the pack named.
+struct ExpectedEntry {
+    const char* name;
+    const char* bytes;
+    const char* pack;
+};
+
+void ExpectEntries(const std::vector<ExpectedEntry>& expected) {
+    CPackFile file;
+    for (const ExpectedEntry& entry : expected) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_FALSE(file.Open(entry.name));
+        EXPECT_EQ(ReadRest(file, {3}), entry.bytes);
+        EXPECT_EQ(file.GetPackName(), entry.pack);
+    }
+}
+
 // --- every version, with and without an executable in front ---
 
 std::string VersionTestName(const ::testing::TestParamInfo<std::tuple<int, ExecutablePrefix>>& info) {
@@ -146,20 +163,10 @@ TEST(PackPatches, LaterNumbersWinAndEachEntryReadsFromItsOwnPack) {
     folder.WritePack("root.pfs", {{"a.txt", "root a"}, {"b.txt", "root b"}}, PackLayout{9});
     folder.WritePack("root.pfs.003", {{"a.txt", "patch 3 a"}, {"c.txt", "patch 3 c"}}, PackLayout{4});
     folder.WritePack("root.pfs.007", {{"a.txt", "patch 7 a"}}, PackLayout{8});
-    const struct {
-        const char* name;
-        const char* bytes;
-        const char* pack;
-    } kCases[] = {{"a.txt", "patch 7 a", "root.pfs.007"},
-                  {"b.txt", "root b", "root.pfs"},
-                  {"c.txt", "patch 3 c", "root.pfs.003"}};
+    ExpectEntries({{"a.txt", "patch 7 a", "root.pfs.007"},
+                   {"b.txt", "root b", "root.pfs"},
+                   {"c.txt", "patch 3 c", "root.pfs.003"}});
     CPackFile file;
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_FALSE(file.Open(c.name));
-        EXPECT_EQ(ReadRest(file, {3}), c.bytes);
-        EXPECT_EQ(file.GetPackName(), c.pack);
-    }
     EXPECT_EQ(g_packRegistry.count("root.pfs.003"), 1u);
     EXPECT_EQ(g_packRegistry.count("root.pfs.007"), 1u);
     std::vector<std::string> names;
@@ -213,22 +220,11 @@ TEST(PackOpen, FolderPacksWithAndWithoutExtensionAndTheirPatches) {
     folder.WritePack("bgm.pfs.000", {{"y.ogg", "bgm patch y"}}, PackLayout{5});
     folder.WritePack("se", {{"click.wav", "se click"}}, PackLayout{1});
     folder.WritePack("voice/ch1.pfs", {{"line.ogg", "voice line"}}, PackLayout{3});
-    const struct {
-        const char* name;
-        const char* bytes;
-        const char* pack;
-    } kCases[] = {{"bgm/x.ogg", "bgm x", "bgm.pfs"},
-                  {"bgm\\y.ogg", "bgm patch y", "bgm.pfs.000"},
-                  {"se/click.wav", "se click", "se"},
-                  {"voice/ch1/line.ogg", "voice line", "voice\\ch1.pfs"},
-                  {"bgm/x.ogg", "bgm x", "bgm.pfs"}};  // now from the registered pack
-    CPackFile file;
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_FALSE(file.Open(c.name));
-        EXPECT_EQ(ReadRest(file), c.bytes);
-        EXPECT_EQ(file.GetPackName(), c.pack);
-    }
+    ExpectEntries({{"bgm/x.ogg", "bgm x", "bgm.pfs"},
+                   {"bgm\\y.ogg", "bgm patch y", "bgm.pfs.000"},
+                   {"se/click.wav", "se click", "se"},
+                   {"voice/ch1/line.ogg", "voice line", "voice\\ch1.pfs"},
+                   {"bgm/x.ogg", "bgm x", "bgm.pfs"}});  // the second time from the registered pack
 }
 
 TEST(PackOpen, MissingNamesAreRememberedUntilTheCacheIsCleared) {

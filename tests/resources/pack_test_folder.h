@@ -2,6 +2,7 @@
 // folder (names resolve against it, as beside the executable), with the pack
 // registry, miss set, magic paths and root pack name reset before and after.
 #pragma once
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,13 +37,13 @@ inline std::string PatternBytes(size_t size, uint32_t seed) {
 }
 
 // Everything left in file, read in pieces whose sizes cycle through pieces.
-inline std::string ReadRest(CFile& file, const std::vector<size_t>& pieces = {1 << 20}) {
+inline std::string ReadRest(CFile& file, const std::vector<size_t>& pieces = {65536}) {
     std::string out;
+    std::vector<char> piece(*std::max_element(pieces.begin(), pieces.end()));
     for (size_t i = 0;; ++i) {
-        std::string piece(pieces[i % pieces.size()], '\0');
-        const uint64_t read = file.Read(piece.data(), piece.size());
+        const uint64_t read = file.Read(piece.data(), pieces[i % pieces.size()]);
         if (read == 0) return out;
-        out.append(piece, 0, read);
+        out.append(piece.data(), read);
     }
 }
 

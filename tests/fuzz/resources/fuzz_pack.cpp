@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kEntriesRead = 64;
+constexpr size_t kEntriesRead = 8;  // each open also tries a loose file: keep runs quick
 
 // An empty private folder made current, so that loose-file lookups of entry
 // names find nothing but the pack itself.
@@ -22,6 +22,8 @@ const std::string& PackPath() {
         char folder[] = "/tmp/velmora_fuzz_pack_XXXXXX";
         if (mkdtemp(folder) == nullptr) std::abort();
         std::filesystem::current_path(folder);
+        static const std::string made = folder;
+        std::atexit([] { std::filesystem::remove_all(made); });
         return std::string(folder) + "/fuzz.pfs";
     }();
     return path;
@@ -42,7 +44,8 @@ void ReadEntry(velmora::CPackFile& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string& path = PackPath();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes), size);
+    std::filesystem::remove(path);  // rewriting a truncated file would make ext4 flush it to disk
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), size);
     velmora::ClearPackCache();
     velmora::g_rootPackName = path;
     velmora::CPackFile file;
