@@ -64,6 +64,11 @@ protected:
         return fresh;
     }
     CVelmoraVariables& Variables() { return Engine().GetVariables(); }
+    // Runs Lua code with the bridge object as e, as hooks and filters get it.
+    void RunWithEngine(const std::string& body) {
+        ASSERT_FALSE(Engine().GetLua().DoString("function install(e)\n" + body + "\nend"));
+        ASSERT_FALSE(Engine().GetLua().CallFunction("install", {})) << Engine().GetLua().m_response;
+    }
 
     TempFolder m_folder;
     std::unique_ptr<CVelmora> m_engine;

@@ -19,12 +19,9 @@ TEST_F(EngineTest, StandardOutputIsUtf8ForShiftJisGames) {
 
 TEST_F(EngineTest, LogFilterDropsLinesAndAFailingOneIsReported) {
     ASSERT_TRUE(Boot("[a]\n"));
-    ASSERT_FALSE(Engine().GetLua().DoString(
-        "function install(e)\n"
-        "  e:setLogFilter(function(e, line) if line:find('boom') then error('filter broke') end\n"
-        "    return line:find('drop') and 1 or 0 end)\n"
-        "end"));
-    ASSERT_FALSE(Engine().GetLua().CallFunction("install", {}));
+    RunWithEngine(
+        "e:setLogFilter(function(e, line) if line:find('boom') then error('filter broke') end\n"
+        "  return line:find('drop') and 1 or 0 end)");
     NewLog();
     Engine().Log(1, "keep %d", 1);
     Engine().Log(1, "drop %d", 2);

@@ -73,8 +73,7 @@ TEST_F(EngineTest, UnknownTagsAreReportedWithTheirPosition) {
 
 TEST_F(EngineTest, ReplayedTagsAreNeitherTracedNorFiltered) {
     ASSERT_TRUE(Boot("[a]\n"));
-    ASSERT_FALSE(Engine().GetLua().DoString("function install(e) e:setTagFilter{macroadd = function() return 1 end} end"));
-    ASSERT_FALSE(Engine().GetLua().CallFunction("install", {}));
+    RunWithEngine("e:setTagFilter{macroadd = function() return 1 end}");
     NewLog();
     CScriptBlock tag("macroadd", 1);
     tag.SetAttribute("file", "replayed");
@@ -85,12 +84,9 @@ TEST_F(EngineTest, ReplayedTagsAreNeitherTracedNorFiltered) {
 
 TEST_F(EngineTest, TagFilterSkipsTagsButNotThoseFromLua) {
     ASSERT_TRUE(Boot("[a]\n"));
-    ASSERT_FALSE(Engine().GetLua().DoString(
-        "function install(e)\n"
-        "  e:setTagFilter{macroadd = function(e, p) seen = p.file; return p.file == 'skip' and 1 or 0 end,\n"
-        "                 macrodel = 5, nosuchtag = function() error('broken') end}\n"
-        "end"));
-    ASSERT_FALSE(Engine().GetLua().CallFunction("install", {}));
+    RunWithEngine(
+        "e:setTagFilter{macroadd = function(e, p) return p.file == 'skip' and 1 or 0 end,\n"
+        "               macrodel = 5, nosuchtag = function() error('broken') end}");
     for (const char* file : {"skip", "keep"}) {
         CScriptBlock tag("macroadd", 1);
         tag.SetAttribute("file", file);
