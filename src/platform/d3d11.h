@@ -259,20 +259,18 @@ public:
 };
 
 // Views, states, layouts and shaders are opaque to their users.
-#define VELMORA_OPAQUE_INTERFACE(name) class name { public: virtual ~name() = default; }
-VELMORA_OPAQUE_INTERFACE(ID3D11ShaderResourceView);
-VELMORA_OPAQUE_INTERFACE(ID3D11RenderTargetView);
-VELMORA_OPAQUE_INTERFACE(ID3D11UnorderedAccessView);
-VELMORA_OPAQUE_INTERFACE(ID3D11DepthStencilView);
-VELMORA_OPAQUE_INTERFACE(ID3D11SamplerState);
-VELMORA_OPAQUE_INTERFACE(ID3D11RasterizerState);
-VELMORA_OPAQUE_INTERFACE(ID3D11BlendState);
-VELMORA_OPAQUE_INTERFACE(ID3D11DepthStencilState);
-VELMORA_OPAQUE_INTERFACE(ID3D11InputLayout);
-VELMORA_OPAQUE_INTERFACE(ID3D11VertexShader);
-VELMORA_OPAQUE_INTERFACE(ID3D11PixelShader);
-VELMORA_OPAQUE_INTERFACE(ID3D11ComputeShader);
-#undef VELMORA_OPAQUE_INTERFACE
+class ID3D11ShaderResourceView { public: virtual ~ID3D11ShaderResourceView() = default; };
+class ID3D11RenderTargetView { public: virtual ~ID3D11RenderTargetView() = default; };
+class ID3D11UnorderedAccessView { public: virtual ~ID3D11UnorderedAccessView() = default; };
+class ID3D11DepthStencilView { public: virtual ~ID3D11DepthStencilView() = default; };
+class ID3D11SamplerState { public: virtual ~ID3D11SamplerState() = default; };
+class ID3D11RasterizerState { public: virtual ~ID3D11RasterizerState() = default; };
+class ID3D11BlendState { public: virtual ~ID3D11BlendState() = default; };
+class ID3D11DepthStencilState { public: virtual ~ID3D11DepthStencilState() = default; };
+class ID3D11InputLayout { public: virtual ~ID3D11InputLayout() = default; };
+class ID3D11VertexShader { public: virtual ~ID3D11VertexShader() = default; };
+class ID3D11PixelShader { public: virtual ~ID3D11PixelShader() = default; };
+class ID3D11ComputeShader { public: virtual ~ID3D11ComputeShader() = default; };
 
 class ID3D11DeviceContext;
 class IDXGIDevice1;

@@ -101,6 +101,7 @@ CGlContext::~CGlContext() {
         if (m_eglContext) eglDestroyContext(m_eglDisplay, m_eglContext);
         std::lock_guard<std::mutex> lock(g_displayMutex);
         if (--g_displayUsers == 0) eglTerminate(m_eglDisplay);
+        if (IsOwnerThread()) eglReleaseThread();  // EGL's per-thread record, never freed on the main thread
     }
 }
 

@@ -141,8 +141,8 @@ TEST_F(GlDevice, PresentWaitsForTheNextTick) {
     ASSERT_EQ(swapChain->Present(1, 0), S_OK);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 6; ++i) ASSERT_EQ(swapChain->Present(1, 0), S_OK);
-    // six ticks of 16.7 ms; a loose lower bound only, the upper one is the machine's
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    // past at least five more 16.7 ms ticks; a loose lower bound only, the upper one is the machine's
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
 }
 
 // The surface loader thread asks for textures; the main thread draws them.

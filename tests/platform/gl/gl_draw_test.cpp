@@ -167,6 +167,40 @@ float4 main(SInput input) : SV_TARGET { return float4(input.uv, 0.0, 1.0); })";
     ExpectPixel(pixels, 3, {0, 191, 191, 255});
 }
 
+// A mask (R8) reads as (r, 0, 0, 1) and a coefficient table (RGBA32F) keeps
+// its floats; drawing with a depth-stencil view bound works as the E-mote surface needs.
+TEST_F(GlDraw, MaskAndTableFormatsWithDepthStencil) {
+    const char kShader[] = R"(
+Texture2D mask : register(t0);
+Texture2D table : register(t1);
+float4 main(float4 position : SV_POSITION) : SV_TARGET {
+    float4 m = mask.Load(int3(int2(position.xy), 0));
+    float4 t = table.Load(int3(1, 63, 0));
+    return float4(m.r, m.g + m.a * 0.5, t.y - 1000.0, t.w);
+})";
+    const uint8_t maskBytes[4] = {0, 85, 170, 255};
+    auto mask = Texture(2, 2, DXGI_FORMAT_R8_UNORM, D3D11_BIND_SHADER_RESOURCE, maskBytes, 2);
+    std::vector<float> table(2 * 64 * 4, 0.0f);
+    const float last[4] = {-3.0f, 1000.25f, 7.0f, 0.75f};  // texel (1, 63)
+    std::copy(last, last + 4, table.end() - 4);
+    auto coefficients = Texture(2, 64, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_SHADER_RESOURCE, table.data(), 32);
+    auto depth = Texture(2, 2, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
+    std::shared_ptr<ID3D11DepthStencilView> depthView;
+    ASSERT_EQ(m_device->CreateDepthStencilView(depth.get(), nullptr, &depthView), S_OK);
+    m_context->ClearDepthStencilView(depthView.get(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+
+    auto texture = Texture(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    auto target = Target(texture);
+    auto shader = PixelShader(kShader);
+    auto maskView = Resource(mask), tableView = Resource(coefficients);
+    ID3D11RenderTargetView* targets[] = {target.get()};
+    DrawQuad(target.get(), 2, 2, shader.get(), {maskView.get(), tableView.get()}, nullptr);
+    m_context->OMSetRenderTargets(1, targets, depthView.get());  // the same draw again, depth-tested at z 0 < 1
+    m_context->DrawIndexed(4, 0, 0);
+    const std::vector<uint8_t> pixels = ReadBack(texture);
+    for (size_t i = 0; i < 4; ++i) ExpectPixel(pixels, i, {64, 128, maskBytes[i], 191});
+}
+
 // The image-scaling pass writes an RGBA8 texture with unordered access from a compute shader.
 TEST_F(GlDraw, ComputeShaderWritesRgba8Image) {
     const char kShader[] = R"(
