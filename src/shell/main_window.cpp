@@ -22,8 +22,6 @@ constexpr int32_t kCloseButton = 0, kMaximizeButton = 1, kMinimizeButton = 2;
 
 CMainWindow::CMainWindow() = default;
 
-CMainWindow::CMainWindow(std::shared_ptr<CFps> fps) : CGameApplication(std::move(fps)) {}
-
 CMainWindow::~CMainWindow() {
     StopModalLoop();
     if (m_engine) {

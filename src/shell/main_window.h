@@ -20,7 +20,6 @@ namespace velmora {
 class CMainWindow : public CGameApplication, public CGameWindow {
 public:
     CMainWindow();
-    explicit CMainWindow(std::shared_ptr<CFps> fps);
     // Stops a modal-loop thread that still runs, releases the engine, then the window.
     ~CMainWindow() override;
 
