@@ -1,12 +1,13 @@
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the test ends.
 #pragma once
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,19 @@ namespace velmora {
 
 class TempFolder {
 public:
+    // The folder is made by mkdtemp, so its name is this process's own: the
+    // same test may run at once in another build or worktree, and a name
+    // shared with it would let either delete the other's files mid-test.
+    // The test's name leads, with the '/' of parameterised names made '_'.
     TempFolder() {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "velmora_";
         name += test != nullptr ? std::string(test->test_suite_name()) + "_" + test->name() : "test";
-        // One folder per process: several builds of the same tests may run at once.
-        name += "_" + std::to_string(getpid());
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests' names hold '/'
-        m_path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
+        std::replace(name.begin(), name.end(), '/', '_');
+        std::string path = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
+        if (mkdtemp(path.data()) == nullptr)
+            throw std::filesystem::filesystem_error("mkdtemp", path, std::error_code(errno, std::generic_category()));
+        m_path = path;
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -32,11 +36,15 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // relative is a UTF-8 path with '/'; its folders are made first.
+    // relative is a UTF-8 path with '/'; its folders are made first. A write
+    // that fails is reported here rather than as a puzzling miss later.
     std::string Write(const std::string& relative, const std::string& bytes) const {
         const std::filesystem::path file = m_path / relative;
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+        std::ofstream out(file, std::ios::binary);
+        out << bytes;
+        out.close();
+        if (!out) ADD_FAILURE() << "cannot write " << file;
         return file.string();
     }
     std::string Read(const std::string& relative) const {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 namespace velmora {
 namespace {
 
@@ -48,17 +50,13 @@ TEST(Base64, PadsTheLastGroup) {
 TEST(Base64, AgreesWithCoreutils) {
     std::string bytes;
     for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 37 + 11);
-    const std::string path = testing::TempDir() + "velmora_base64_input";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    const TempFolder folder;
+    const std::string path = folder.Write("input", bytes);
     for (size_t length : {0u, 1u, 2u, 3u, 58u, 299u, 300u}) {
         SCOPED_TRACE(length);
         const std::string expected = RunShell("head -c " + std::to_string(length) + " " + path + " | base64 -w 0");
         EXPECT_EQ(Base64Encode(bytes.data(), length), expected);
     }
-    std::remove(path.c_str());
 }
 
 TEST(Sha1, KnownDigests) {

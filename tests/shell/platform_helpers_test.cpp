@@ -9,6 +9,7 @@
 
 #include "platform/posix/system_info.h"
 #include "resources/globals.h"
+#include "temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -45,11 +46,11 @@ TEST(PlatformHelpersTest, TheModulePathIsThisTestProgram) {
 }
 
 TEST(PlatformHelpersTest, SpecialFoldersComeFromXdgWithTheHomeFolderAsFallback) {
-    const std::string home = ::testing::TempDir() + "velmora_home";
-    std::filesystem::create_directories(home + "/.config");
-    std::ofstream(home + "/.config/user-dirs.dirs") << "# written by a test\n"
-                                                       "XDG_DOCUMENTS_DIR=\"$HOME/文書\"\n"
-                                                       "XDG_MUSIC_DIR=\"relative/ignored\"\n";
+    const TempFolder folder;
+    const std::string home = folder.Path();
+    folder.Write(".config/user-dirs.dirs", "# written by a test\n"
+                                           "XDG_DOCUMENTS_DIR=\"$HOME/文書\"\n"
+                                           "XDG_MUSIC_DIR=\"relative/ignored\"\n");
     ScopedEnvironment homeVariable("HOME", home.c_str());
     ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);
     ScopedEnvironment data("XDG_DATA_HOME", "/srv/data/");
