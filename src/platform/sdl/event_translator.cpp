@@ -8,6 +8,7 @@
 
 #include "platform/posix/charset.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/key_state.h"
 #include "platform/sdl/message_queue.h"
 #include "platform/sdl/virtual_keys.h"
 #include "platform/sdl/window_manager.h"
@@ -42,8 +43,9 @@ WPARAM MouseKeys() {
 void TranslateKey(const SDL_KeyboardEvent& key) {
     const HWND window = KeyboardWindowOf(key.windowID);
     const uint8_t virtualKey = VirtualKeyFromSdl(key.keysym.scancode, key.keysym.sym);
-    if (!window || virtualKey == 0) return;
     const bool down = key.type == SDL_KEYDOWN;
+    RecordKeyState(virtualKey, down);
+    if (!window || virtualKey == 0) return;
     const bool isAlt = virtualKey == VK_LMENU || virtualKey == VK_RMENU;
     const bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
     // Windows sends the Alt combinations, Alt itself and F10 as system keys.
@@ -65,14 +67,15 @@ void TranslateText(const SDL_TextInputEvent& text) {
 
 void TranslateButton(const SDL_MouseButtonEvent& button) {
     const HWND window = WindowOf(button.windowID);
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    RecordKeyState(VirtualKeyFromMouseButton(button.button), down);
     uint32_t mask = 0, downMessage = 0;
     switch (button.button) {
     case SDL_BUTTON_LEFT: mask = MK_LBUTTON; downMessage = WM_LBUTTONDOWN; break;
     case SDL_BUTTON_RIGHT: mask = MK_RBUTTON; downMessage = WM_RBUTTONDOWN; break;
     case SDL_BUTTON_MIDDLE: mask = MK_MBUTTON; downMessage = WM_MBUTTONDOWN; break;
-    default: return;
+    default: return;  // the X buttons are polled only
     }
-    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     g_buttons = down ? (g_buttons | mask) : (g_buttons & ~mask);
     if (!window) return;
     SetCursorWindow(window);
@@ -143,6 +146,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        ReleaseAllKeys();
         if (GetFocus() == window) SetFocusWindow(nullptr);
         SendMessage(window, WM_KILLFOCUS, 0, 0);
         break;

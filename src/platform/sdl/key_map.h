@@ -22,6 +22,10 @@ extern const size_t kScancodeKeyCount;
 // Shift, Ctrl and Alt give their left or right codes. 0 when the key has none.
 uint8_t VirtualKeyFromSdl(SDL_Scancode scancode, SDL_Keycode keycode);
 
+// VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1 or VK_XBUTTON2 for an SDL
+// mouse button; 0 for others.
+uint8_t VirtualKeyFromMouseButton(uint8_t button);
+
 // VK_SHIFT, VK_CONTROL or VK_MENU for a left or right one, as key messages carry them.
 uint8_t GenericVirtualKey(uint8_t virtualKey);
 

@@ -8,7 +8,10 @@ namespace velmora::platform {
 enum : uint8_t {
     VK_LBUTTON = 0x01,
     VK_RBUTTON = 0x02,
+    VK_CANCEL = 0x03,
     VK_MBUTTON = 0x04,
+    VK_XBUTTON1 = 0x05,
+    VK_XBUTTON2 = 0x06,
     VK_BACK = 0x08,
     VK_TAB = 0x09,
     VK_CLEAR = 0x0C,
@@ -18,7 +21,8 @@ enum : uint8_t {
     VK_MENU = 0x12,  // Alt
     VK_PAUSE = 0x13,
     VK_CAPITAL = 0x14,
-    VK_KANA = 0x15,
+    VK_KANA = 0x15,   // also Hangul
+    VK_KANJI = 0x19,  // also Hanja
     VK_CONVERT = 0x1C,
     VK_NONCONVERT = 0x1D,
     VK_ESCAPE = 0x1B,
@@ -31,6 +35,8 @@ enum : uint8_t {
     VK_UP = 0x26,
     VK_RIGHT = 0x27,
     VK_DOWN = 0x28,
+    VK_SELECT = 0x29,
+    VK_EXECUTE = 0x2B,
     VK_SNAPSHOT = 0x2C,
     VK_INSERT = 0x2D,
     VK_DELETE = 0x2E,
@@ -64,6 +70,7 @@ enum : uint8_t {
     VK_BROWSER_REFRESH = 0xA8,
     VK_BROWSER_STOP = 0xA9,
     VK_BROWSER_SEARCH = 0xAA,
+    VK_BROWSER_FAVORITES = 0xAB,
     VK_BROWSER_HOME = 0xAC,
     VK_VOLUME_MUTE = 0xAD,
     VK_VOLUME_DOWN = 0xAE,
@@ -72,6 +79,10 @@ enum : uint8_t {
     VK_MEDIA_PREV_TRACK = 0xB1,
     VK_MEDIA_STOP = 0xB2,
     VK_MEDIA_PLAY_PAUSE = 0xB3,
+    VK_LAUNCH_MAIL = 0xB4,
+    VK_LAUNCH_MEDIA_SELECT = 0xB5,
+    VK_LAUNCH_APP1 = 0xB6,  // "my computer"
+    VK_LAUNCH_APP2 = 0xB7,  // calculator
     VK_OEM_1 = 0xBA,       // ;:
     VK_OEM_PLUS = 0xBB,    // =+
     VK_OEM_COMMA = 0xBC,   // ,<
@@ -85,6 +96,9 @@ enum : uint8_t {
     VK_OEM_7 = 0xDE,       // '"
     VK_OEM_102 = 0xE2,     // the extra key beside the left Shift (ro on Japanese keyboards)
     VK_OEM_COPY = 0xF2,    // hiragana/katakana
+    VK_OEM_AUTO = 0xF3,    // hankaku/zenkaku
+    VK_CRSEL = 0xF7,
+    VK_EXSEL = 0xF8,
 };
 
 }  // namespace velmora::platform

@@ -162,6 +162,9 @@ TEST(KeyMapTest, LettersAndDigitsByLayoutOtherKeysByPosition) {
         {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, VK_OEM_1},
         {SDL_SCANCODE_INTERNATIONAL3, SDLK_UNKNOWN, VK_OEM_5},  // the yen key
         {SDL_SCANCODE_MODE, SDLK_MODE, 0},
+        {SDL_SCANCODE_KP_EQUALS, SDLK_KP_EQUALS, 0},  // Windows' code for it is one the engine keeps for itself
+        {SDL_SCANCODE_LANG5, SDLK_UNKNOWN, VK_OEM_AUTO},  // hankaku/zenkaku
+        {SDL_SCANCODE_MENU, SDLK_MENU, VK_APPS},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.scancode);
