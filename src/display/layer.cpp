@@ -1,7 +1,11 @@
 // Image layers: properties and the change bits they raise.
 #include "display/layer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphics/surface.h"
+#include "resources/input_query.h"
 
 namespace velmora {
 
@@ -97,16 +101,112 @@ void CLayer::SetMaskTransition(int vague, int step) {
 }
 
 void CLayer::SetHandler(int kind, const Handler& handler) {
-    if (IsEventKind(kind)) m_handlers[kind] = handler;
+    if (!IsEventKind(kind)) return;
+    // The first handler of a layer under a resting pointer must not fire a rollout at once.
+    const bool noHandler = std::none_of(m_handlers.begin(), m_handlers.end(), [](const Handler& h) { return !!h; });
+    if (kind == kEventRollout && GetVisible() && !m_draggable && noHandler) m_pointerInside = HitTest();
+    m_handlers[kind] = handler;
 }
 
 void CLayer::SetHandlerEnabled(int kind, bool enabled) {
     if (IsEventKind(kind)) m_handlerEnabled[kind] = enabled;
 }
 
-// FIXME: a drag starts from the pointer position, which comes with the input
-// object; until layers read pointer input, no drag can start.
-void CLayer::BeginDrag() {}
+void CLayer::CallHandler(int kind) {
+    if (!IsHandlerActive(kind)) return;
+    const Handler handler = m_handlers[kind];
+    handler();
+}
+
+namespace {
+
+enum : int { kLeftButton = 1 };  // the input code of the left mouse button
+
+bool HasPointer(const FloatPoint& pointer) { return pointer.GetX() != -1.0f || pointer.GetY() != -1.0f; }
+
+}  // namespace
+
+bool CLayer::IsDragging() const { return HasPointer(m_dragStartPointer); }
+
+void CLayer::BeginDrag() {
+    if (!m_draggable) return;
+    CallHandler(kEventDragIn);
+    IInputQuery* input = GetCurrentInput();
+    m_dragStartPointer = input ? input->GetMousePosition() : FloatPoint(-1.0f, -1.0f);
+    m_dragStartPosition = FloatPoint(GetX(), GetY());
+}
+
+// The pixel under the pointer: the centre of the logical pixel the pointer is
+// in, taken back through the world matrix into the surface.
+bool CLayer::HitTest() {
+    IInputQuery* input = GetCurrentInput();
+    if (!m_surface || !input) return false;
+    const FloatPoint pointer = input->GetMousePosition();
+    if (!HasPointer(pointer)) return false;  // no pointer is over anything
+    const FloatPoint local = m_inverseWorldMatrix.TransformPoint(std::floor(pointer.GetX()) + 0.5f,
+                                                                 std::floor(pointer.GetY()) + 0.5f);
+    const float lx = local.GetX(), ly = local.GetY();
+    if (!(lx >= 0.0f && ly >= 0.0f && lx < GetWidth() && ly < GetHeight())) return false;
+    const float sx = std::trunc(lx + m_clipRect.GetLeft()), sy = std::trunc(ly + m_clipRect.GetTop());
+    if (!(sx >= 0.0f && sy >= 0.0f && sx < static_cast<float>(m_surface->GetWidth()) &&
+          sy < static_cast<float>(m_surface->GetHeight()))) {
+        return false;
+    }
+    if (m_clickableThreshold == 0) return true;
+    const uint32_t pixel = m_surface->GetPixel(IntPoint(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
+    return static_cast<int>(pixel >> 24) >= m_clickableThreshold;
+}
+
+void CLayer::SetVisible(bool value) {
+    if (value && !GetVisible() && m_handlers[kEventRollout]) m_pointerInside = HitTest();
+    CDisplayObject::SetVisible(value);
+}
+
+void CLayer::OnUpdate(const CMatrix2D&, float, uint32_t) {
+    if (!m_draggable && !IsHandlerActive(kEventClick) && !IsHandlerActive(kEventRollover) &&
+        !IsHandlerActive(kEventRollout)) {
+        return;
+    }
+    IInputQuery* input = GetCurrentInput();
+    if (!input) return;
+    const bool inside = HitTest();
+    if (IsHandlerActive(kEventClick) && inside && !m_draggable && input->IsClicked(kLeftButton)) {
+        CallHandler(kEventClick);
+    }
+    if (inside && !m_pointerInside) CallHandler(kEventRollover);
+    if (!inside && m_pointerInside) CallHandler(kEventRollout);
+    if (m_draggable) {
+        if (IsDragging()) {
+            MoveWithPointer(input->GetMousePosition());
+            if (input->IsDown(kLeftButton)) {
+                CallHandler(kEventDrag);
+            } else {
+                CallHandler(kEventDragOut);
+                m_dragStartPointer = FloatPoint(-1.0f, -1.0f);
+            }
+        } else if (inside && input->IsPressed(kLeftButton)) {
+            BeginDrag();
+        }
+    }
+    m_pointerInside = inside;
+}
+
+// The drag area bounds the layer's origin, not its edges; an area of all
+// zeros bounds nothing.
+void CLayer::MoveWithPointer(const FloatPoint& pointer) {
+    if (!HasPointer(pointer)) return;  // the pointer left the game: the drag ends where it was
+    float x = pointer.GetX() - m_dragStartPointer.GetX() + m_dragStartPosition.GetX();
+    float y = pointer.GetY() - m_dragStartPointer.GetY() + m_dragStartPosition.GetY();
+    const FloatRect& area = m_dragArea;
+    if (area.GetLeft() != 0.0f || area.GetTop() != 0.0f || area.GetRight() != 0.0f || area.GetBottom() != 0.0f) {
+        x = std::min(area.GetRight(), std::max(area.GetLeft(), x));
+        y = std::min(area.GetBottom(), std::max(area.GetTop(), y));
+    }
+    if (x == GetX() && y == GetY()) return;
+    SetX(x);
+    SetY(y);
+    UpdateWorldMatrix();  // this frame already draws the layer at its new place
+}
 
 void CLayer::UpdateWorldMatrix() {
     CDisplayObject::UpdateWorldMatrix();

@@ -122,6 +122,9 @@ public:
 
     virtual std::shared_ptr<ISurface> GetTransformedSurface() { return m_transformedSurface; }
     virtual void SetRolloutHandler(const Handler& handler) { SetHandler(kEventRollout, handler); }
+    // Whether the pointer of the current input object is over a pixel of the
+    // layer whose alpha reaches the clickable threshold (any pixel with 0).
+    virtual bool HitTest();
     // Software drawing: the copy of the surface resampled through the world
     // matrix for the target, and the alpha of a rule-image transition built
     // from the mask (layer_drawing.cpp).
@@ -129,7 +132,12 @@ public:
     virtual void BuildMaskTransition();
     const IntRect& GetTransformedBounds() const { return m_transformedBounds; }  // where the copy stands
 
+    // Showing a layer that has a rollout handler records whether the pointer
+    // is already over it, so that a resting pointer fires no rollover or rollout.
+    void SetVisible(bool value) override;
     void UpdateWorldMatrix() override;  // also keeps the inverse
+    // Pointer input: click, rollover and rollout once each, and dragging.
+    void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
     // Blends the transformed copy into the renderer's render target.
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
 
@@ -144,6 +152,11 @@ protected:
 
 private:
     static bool IsEventKind(int kind) { return kind >= 0 && kind < kEventCount; }
+    bool IsHandlerActive(int kind) const { return m_handlers[kind] && m_handlerEnabled[kind]; }
+    // Runs a copy: the handler may replace itself, or change this layer and the tree.
+    void CallHandler(int kind);
+    bool IsDragging() const;
+    void MoveWithPointer(const FloatPoint& pointer);
     // Raises bits when the stored value changes.
     template <typename T>
     void SetLayerProperty(T& field, const T& value, uint32_t bits) {
@@ -172,6 +185,9 @@ private:
     FloatRect m_dragArea;                          // bounds the origin while dragged; all 0: unbounded
     std::array<Handler, kEventCount> m_handlers;
     std::array<bool, kEventCount> m_handlerEnabled{true, true, true, true, true, true};
+    bool m_pointerInside = false;                  // the last hit-test result
+    FloatPoint m_dragStartPointer{-1.0f, -1.0f};   // (-1, -1): no drag in progress
+    FloatPoint m_dragStartPosition;                // the layer's origin when the drag began
     CMatrix2D m_inverseWorldMatrix;
     IntRect m_transformedBounds;                   // the copy's place on the target
     std::shared_ptr<ISurface> m_transformedSurface;  // the copy resampled for the screen, or the surface itself
