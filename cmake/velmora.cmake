@@ -20,37 +20,43 @@ endfunction()
 # test case becomes a CTest test; tests/test_main.cpp makes it run headless.
 # With VELMORA_TSAN only the threaded tests (*_threaded_test.cpp) and the
 # helpers beside them (.cpp files that are no tests) are built, labelled
-# "threaded", and collected under the target velmora_threaded_tests.
+# "threaded", and collected under the target velmora_threaded_tests; a folder
+# without threaded tests still defines its program (never built), so that its
+# CMakeLists.txt may add to it.
 function(velmora_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(labels "")  # extra test properties
-  if(VELMORA_TSAN)
-    set(threaded ${sources})
-    list(FILTER threaded INCLUDE REGEX "_threaded_test\\.cpp$")
-    list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
-    list(APPEND sources ${threaded})
-    if(NOT threaded)
-      return()
-    endif()
-    if(NOT TARGET velmora_threaded_tests)
-      add_custom_target(velmora_threaded_tests)
-    endif()
-    add_dependencies(velmora_threaded_tests ${name})
-    set(labels LABELS threaded)
-  endif()
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+  set(labels "")  # extra test properties
+  set(built "")   # EXCLUDE_FROM_ALL for a program the build leaves out
+  if(VELMORA_TSAN)
+    set(threaded ${sources})
+    list(FILTER threaded INCLUDE REGEX "_threaded_test\\.cpp$")
+    if(threaded)
+      list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+      list(APPEND sources ${threaded})
+      if(NOT TARGET velmora_threaded_tests)
+        add_custom_target(velmora_threaded_tests)
+      endif()
+      add_dependencies(velmora_threaded_tests ${name})
+      set(labels LABELS threaded)
+    else()
+      set(built EXCLUDE_FROM_ALL)
+    endif()
+  endif()
+  add_executable(${name} ${built} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     VELMORA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ${labels})
+  if(NOT built)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120 ${labels})
+  endif()
 endfunction()
 
 # velmora_fuzzer(NAME source deps...): a libFuzzer target, built only with VELMORA_FUZZ.
