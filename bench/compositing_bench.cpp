@@ -63,7 +63,8 @@ public:
     }
     void PixmanFrame() {
         for (pixman_image_t* source : m_pixmanSources) {
-            pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, m_pixmanTarget, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+            pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, m_pixmanTarget, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
         }
         benchmark::DoNotOptimize(m_pixmanBuffer.data());
     }

@@ -74,14 +74,18 @@ void Screen(ISurface& target, ISurface& source, const BlitRect& rect, int, int) 
 void AddToAlpha(ISurface& target, ISurface& source, const BlitRect& rect, int, int) {
     ForEachBlitPixel(target, source, rect, [](uint8_t* d, const uint8_t* s) {
         const int da = d[3];
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Min255(d[c] + s[c]) * da / 256 + ((255 - da) * s[c] >> 8));
+        for (int c = 0; c < 3; ++c) {
+            d[c] = static_cast<uint8_t>(Min255(d[c] + s[c]) * da / 256 + ((255 - da) * s[c] >> 8));
+        }
         d[3] = 255;
     });
 }
 void MultiplyToAlpha(ISurface& target, ISurface& source, const BlitRect& rect, int, int) {
     ForEachBlitPixel(target, source, rect, [](uint8_t* d, const uint8_t* s) {
         const int da = d[3];
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(d[c] * da / 256 * s[c] / 256 + (s[c] * (255 - da) >> 8));
+        for (int c = 0; c < 3; ++c) {
+            d[c] = static_cast<uint8_t>(d[c] * da / 256 * s[c] / 256 + (s[c] * (255 - da) >> 8));
+        }
         d[3] = 255;
     });
 }

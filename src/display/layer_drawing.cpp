@@ -97,7 +97,8 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     if (!m_surface || GetScaleX() <= 0.0f || GetScaleY() <= 0.0f || !GetVisible()) return;
     if (!m_worldMatrixChanged && !(bits & kChangeContent)) return;
     const bool clipped = m_clipRect.GetWidth() != 0.0f && m_clipRect.GetHeight() != 0.0f;
-    float shownWidth = static_cast<float>(m_surface->GetWidth()), shownHeight = static_cast<float>(m_surface->GetHeight());
+    float shownWidth = static_cast<float>(m_surface->GetWidth());
+    float shownHeight = static_cast<float>(m_surface->GetHeight());
     if (clipped) {
         shownWidth = std::min(shownWidth, m_clipRect.GetWidth());
         shownHeight = std::min(shownHeight, m_clipRect.GetHeight());
@@ -126,7 +127,8 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
         filter = false;
     }
     ISurface* target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
-    const int targetRight = target ? target->GetWidth() - 1 : kFarAway, targetBottom = target ? target->GetHeight() - 1 : kFarAway;
+    const int targetRight = target ? target->GetWidth() - 1 : kFarAway;
+    const int targetBottom = target ? target->GetHeight() - 1 : kFarAway;
     if (right < 0 || bottom < 0 || left > targetRight || top > targetBottom) {
         m_transformedSurfaceStale = true;  // wholly outside: built when it comes in
         return;
@@ -151,8 +153,9 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     int areaLeft = 0, areaTop = 0, areaRight = m_surface->GetWidth() - 1, areaBottom = m_surface->GetHeight() - 1;
     FloatPoint start = m_inverseWorldMatrix.TransformPoint(minX, minY);
     if (clipped) {
-        if (m_clipRect.GetLeft() > 0.0f) areaLeft = static_cast<int>(m_clipRect.GetLeft());
-        if (m_clipRect.GetTop() > 0.0f) areaTop = static_cast<int>(m_clipRect.GetTop());
+        // Positive edges are truncated, which is rounding down.
+        if (m_clipRect.GetLeft() > 0.0f) areaLeft = FloorToInt(m_clipRect.GetLeft());
+        if (m_clipRect.GetTop() > 0.0f) areaTop = FloorToInt(m_clipRect.GetTop());
         areaRight = std::min(areaRight, FloorToInt(std::trunc(m_clipRect.GetRight())));
         areaBottom = std::min(areaBottom, FloorToInt(std::trunc(m_clipRect.GetBottom())));
         start = FloatPoint(start.GetX() + areaLeft, start.GetY() + areaTop);
@@ -187,7 +190,9 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
             if (filter && sx < areaRight && sy < areaBottom) {
                 const Weights weights(static_cast<int>((px >> 8) & 255), static_cast<int>((py >> 8) & 255));
                 const uint8_t* p01 = rows[sy + 1] + sx * 4;
-                for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(weights.Mix(p00[c], p00[c + 4], p01[c], p01[c + 4]));
+                for (int c = 0; c < 4; ++c) {
+                    out[c] = static_cast<uint8_t>(weights.Mix(p00[c], p00[c + 4], p01[c], p01[c + 4]));
+                }
                 if (mask) m = weights.Mix(m, maskAt(sx + 1, sy), maskAt(sx, sy + 1), maskAt(sx + 1, sy + 1));
             } else {
                 for (int c = 0; c < 4; ++c) out[c] = p00[c];
@@ -207,7 +212,8 @@ void CLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
     // The copy at its bounds, never beyond the copy itself: a copy that was
     // only moved may be a pixel smaller than its new bounds.
     const IntRect& bounds = m_transformedBounds;
-    const IntRect placed(bounds.GetLeft(), bounds.GetTop(), std::min(bounds.GetWidth(), m_transformedSurface->GetWidth()),
+    const IntRect placed(bounds.GetLeft(), bounds.GetTop(),
+                         std::min(bounds.GetWidth(), m_transformedSurface->GetWidth()),
                          std::min(bounds.GetHeight(), m_transformedSurface->GetHeight()));
     const BlitRect blit = ClipBlitRects(placed, IntRect(0, 0, targetWidth, targetHeight));
     if (!blit.valid) return;

@@ -89,22 +89,12 @@ bool CanBlit(ISurface& target, ISurface& source, const BlitRect& rect) {
 }
 
 void CopyPixels(ISurface& target, ISurface& source, const BlitRect& rect) {
-    target.MarkDirty();
-    source.MarkDirty();
-    if (!CanBlit(target, source, rect)) return;
-    for (int i = 0; i < rect.height; ++i) {
-        std::memcpy(target.GetRow(rect.destY + i) + rect.destX * 4, source.GetRow(rect.sourceY + i) + rect.sourceX * 4,
-                    static_cast<size_t>(rect.width) * 4);
-    }
+    ForEachBlitRow(target, source, rect,
+                   [&](uint8_t* d, const uint8_t* s) { std::memcpy(d, s, static_cast<size_t>(rect.width) * 4); });
 }
 
 void BlendPixelsAlpha(ISurface& target, ISurface& source, const BlitRect& rect) {
-    target.MarkDirty();
-    source.MarkDirty();
-    if (!CanBlit(target, source, rect)) return;
-    for (int i = 0; i < rect.height; ++i) {
-        uint8_t* d = target.GetRow(rect.destY + i) + rect.destX * 4;
-        const uint8_t* s = source.GetRow(rect.sourceY + i) + rect.sourceX * 4;
+    ForEachBlitRow(target, source, rect, [&](uint8_t* d, const uint8_t* s) {
         int j = 0;
 #if defined(__SSE2__)
         for (; j + 4 <= rect.width; j += 4, d += 16, s += 16) {
@@ -113,18 +103,13 @@ void BlendPixelsAlpha(ISurface& target, ISurface& source, const BlitRect& rect) 
         }
 #endif
         for (; j < rect.width; ++j, d += 4, s += 4) LerpPixel(d, s, s[3]);
-    }
+    });
 }
 
 // d + [[o·(s − d)]·a] is a lerp of d towards m = d + [o·(s − d)] = (o·s + (256 − o)·d) >> 8.
 void BlendPixelsAlphaOpacity(ISurface& target, ISurface& source, const BlitRect& rect, int opacity) {
-    target.MarkDirty();
-    source.MarkDirty();
-    if (!CanBlit(target, source, rect)) return;
     const int o = opacity;
-    for (int i = 0; i < rect.height; ++i) {
-        uint8_t* d = target.GetRow(rect.destY + i) + rect.destX * 4;
-        const uint8_t* s = source.GetRow(rect.sourceY + i) + rect.sourceX * 4;
+    ForEachBlitRow(target, source, rect, [&](uint8_t* d, const uint8_t* s) {
         int j = 0;
 #if defined(__SSE2__)
         const __m128i opacityLanes = _mm_set1_epi32(o);
@@ -138,7 +123,7 @@ void BlendPixelsAlphaOpacity(ISurface& target, ISurface& source, const BlitRect&
         for (; j < rect.width; ++j, d += 4, s += 4) {
             if (s[3] != 0) WriteColour(d, s, [&](int dc, int sc) { return dc + Shift(Shift(o * (sc - dc)) * s[3]); });
         }
-    }
+    });
 }
 
 void CopyPixelsOpaque(ISurface& target, ISurface& source, const BlitRect& rect) {
@@ -149,7 +134,8 @@ void CopyPixelsOpaque(ISurface& target, ISurface& source, const BlitRect& rect) 
 }
 
 void BlendPixelsOpacityToAlpha(ISurface& target, ISurface& source, const BlitRect& rect, int opacity) {
-    ForEachBlitPixel(target, source, rect, [opacity](uint8_t* d, const uint8_t* s) { BlendOpacityToAlpha(d, s, opacity); });
+    ForEachBlitPixel(target, source, rect,
+                     [opacity](uint8_t* d, const uint8_t* s) { BlendOpacityToAlpha(d, s, opacity); });
 }
 
 // The one routine in float: the colour is the alpha-weighted mean of source
@@ -161,7 +147,8 @@ void BlendPixelsOver(ISurface& target, ISurface& source, const BlitRect& rect) {
         const float u = da * w + sa;
         if (u < 0.5f) return;
         for (int c = 0; c < 3; ++c) {
-            d[c] = static_cast<uint8_t>(static_cast<int>((s[c] * (sa / 255.0f) + d[c] * ((da / 255.0f) * w)) / (u / 255.0f)));
+            const float mixed = s[c] * (sa / 255.0f) + d[c] * ((da / 255.0f) * w);
+            d[c] = static_cast<uint8_t>(static_cast<int>(mixed / (u / 255.0f)));
         }
         d[3] = static_cast<uint8_t>(static_cast<int>(u));
     });
@@ -276,7 +263,8 @@ void ScreenPixelsAlphaOpacityToAlpha(ISurface& target, ISurface& source, const B
 void MultiplyPixelsAlphaOpacity(ISurface& target, ISurface& source, const BlitRect& rect, int opacity) {
     ForEachBlitPixel(target, source, rect, [o = opacity](uint8_t* d, const uint8_t* s) {
         const int sa = s[3];
-        if (sa != 0) WriteColour(d, s, [=](int dc, int sc) { return Shift((255 - Shift(Shift(o * (255 - sc)) * sa)) * dc); });
+        if (sa == 0) return;
+        WriteColour(d, s, [=](int dc, int sc) { return Shift((255 - Shift(Shift(o * (255 - sc)) * sa)) * dc); });
     });
 }
 

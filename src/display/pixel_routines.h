@@ -19,18 +19,24 @@ namespace velmora {
 // The 32-bit row pointers of a blit, or false when the blit cannot be done (see above).
 [[nodiscard]] bool CanBlit(ISurface& target, ISurface& source, const BlitRect& rect);
 
-// Calls pixel(d, s) with the four bytes of each target and source pixel of
-// the rectangle, after the dirty marks; nothing when CanBlit says no.
-template <typename PixelFunction>
-void ForEachBlitPixel(ISurface& target, ISurface& source, const BlitRect& rect, PixelFunction pixel) {
+// Calls row(d, s) with the first target and source pixel of each row of the
+// rectangle, after the dirty marks; nothing when CanBlit says no.
+template <typename RowFunction>
+void ForEachBlitRow(ISurface& target, ISurface& source, const BlitRect& rect, RowFunction row) {
     target.MarkDirty();
     source.MarkDirty();
     if (!CanBlit(target, source, rect)) return;
     for (int i = 0; i < rect.height; ++i) {
-        uint8_t* d = target.GetRow(rect.destY + i) + rect.destX * 4;
-        const uint8_t* s = source.GetRow(rect.sourceY + i) + rect.sourceX * 4;
-        for (int j = 0; j < rect.width; ++j, d += 4, s += 4) pixel(d, s);
+        row(target.GetRow(rect.destY + i) + rect.destX * 4, source.GetRow(rect.sourceY + i) + rect.sourceX * 4);
     }
+}
+
+// Calls pixel(d, s) with the four bytes of each target and source pixel.
+template <typename PixelFunction>
+void ForEachBlitPixel(ISurface& target, ISurface& source, const BlitRect& rect, PixelFunction pixel) {
+    ForEachBlitRow(target, source, rect, [&](uint8_t* d, const uint8_t* s) {
+        for (int j = 0; j < rect.width; ++j, d += 4, s += 4) pixel(d, s);
+    });
 }
 
 // True when the pixel's bytes B, G, R read as B + 256·G + 65536·R equal key.

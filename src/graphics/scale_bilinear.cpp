@@ -30,12 +30,10 @@ void ScaleBilinear(float sourceX, float sourceY, float sourceWidth, float source
     // No pass reduces by more than half: both axes are halved together first.
     if (destWidth / sourceWidth < 0.5f || destHeight / sourceHeight < 0.5f) {
         CSurface half;
-        if (half.Create(static_cast<int>(std::ceil(sourceWidth * 0.5f)), static_cast<int>(std::ceil(sourceHeight * 0.5f)),
-                        source.GetFormat(), 0)) {
-            return;
-        }
-        ScaleBilinear(sourceX, sourceY, sourceWidth, sourceHeight, 0.0f, 0.0f, half.GetWidth(), half.GetHeight(), source,
-                      half);
+        const int halfWidth = static_cast<int>(std::ceil(sourceWidth * 0.5f));
+        const int halfHeight = static_cast<int>(std::ceil(sourceHeight * 0.5f));
+        if (half.Create(halfWidth, halfHeight, source.GetFormat(), 0)) return;
+        ScaleBilinear(sourceX, sourceY, sourceWidth, sourceHeight, 0.0f, 0.0f, halfWidth, halfHeight, source, half);
         ScaleBilinear(0.0f, 0.0f, static_cast<float>(half.GetWidth()), static_cast<float>(half.GetHeight()), destX,
                       destY, destWidth, destHeight, half, dest);
         return;

@@ -125,7 +125,7 @@ TEST(PixelRoutines, MultiplyWithWhiteOrNoOpacityStillDarkensByOne) {
     for (int opacity : {0, 200}) {
         CSurface target, source;
         FillRow(target, kFormatOpaque, {0, 1, 200, 33});
-        FillRow(source, kFormatAlpha, {255, 255, 255, opacity == 0 ? 90 : 255});
+        FillRow(source, kFormatAlpha, {255, 255, 255, static_cast<uint8_t>(opacity == 0 ? 90 : 255)});
         MultiplyPixelsAlphaOpacity(target, source, WholeRow(1), opacity);
         EXPECT_EQ(HexOfRow(target), "0000c721") << "[255·d]: 0, 0, 199; the fourth byte stays";
     }

@@ -38,6 +38,18 @@ protected:
 
     uint32_t TargetAt(int x, int y) { return m_target.GetPixel(IntPoint(x, y)); }
 
+    // A white 256 x 1 layer whose mask value is its column.
+    std::shared_ptr<CLayer> MakeMaskedRow(int format) {
+        auto surface = std::make_shared<CSurface>();
+        auto mask = std::make_shared<CSurface>();
+        if (surface->Create(256, 1, format, 0) || mask->Create(256, 1, kFormat8Bit, 0)) std::abort();
+        surface->Fill(0xFFFFFFFFu);
+        for (int x = 0; x < 256; ++x) mask->GetRow(0)[x] = static_cast<uint8_t>(x);
+        auto layer = MakeLayer(surface);
+        layer->SetMask(mask);
+        return layer;
+    }
+
     std::shared_ptr<CGdiRenderer> m_renderer = std::make_shared<CGdiRenderer>();
     CSurface m_target;
 };
@@ -208,15 +220,8 @@ TEST_F(LayerDrawingTest, OpacityChoosesTheBlend) {
 }
 
 TEST_F(LayerDrawingTest, AMaskedOpaqueImageBlendsAsAnImageWithAlpha) {
-    auto surface = std::make_shared<CSurface>();
-    ASSERT_FALSE(surface->Create(256, 1, kFormatOpaque, 0));
-    surface->Fill(0xFFFFFFFFu);
-    auto mask = std::make_shared<CSurface>();
-    ASSERT_FALSE(mask->Create(256, 1, kFormat8Bit, 0));
-    for (int x = 0; x < 256; ++x) mask->GetRow(0)[x] = static_cast<uint8_t>(x);
+    auto layer = MakeMaskedRow(kFormatOpaque);
     m_target.Fill(0xFF000000u);
-    auto layer = MakeLayer(surface);
-    layer->SetMask(mask);
     Frame(*layer);
     for (int m : {0, 1, 100, 199}) {  // the target is 200 wide
         // alpha (m + 1)·255 >> 8 = m, then BlendPixelsAlpha of white over black: [255·m]
@@ -226,17 +231,10 @@ TEST_F(LayerDrawingTest, AMaskedOpaqueImageBlendsAsAnImageWithAlpha) {
 
 // Drawn with render state 1 into a target with alpha, the copy's alpha is the transition alpha itself.
 TEST_F(LayerDrawingTest, MaskTransitionAlphaFollowsVagueAndStep) {
-    auto surface = std::make_shared<CSurface>();
-    ASSERT_FALSE(surface->Create(256, 1, kFormatAlpha, 0));
-    surface->Fill(0xFFFFFFFFu);
-    auto mask = std::make_shared<CSurface>();
-    ASSERT_FALSE(mask->Create(256, 1, kFormat8Bit, 0));
-    for (int x = 0; x < 256; ++x) mask->GetRow(0)[x] = static_cast<uint8_t>(x);
+    auto layer = MakeMaskedRow(kFormatAlpha);
     CSurface target;
     ASSERT_FALSE(target.Create(256, 1, kFormatAlpha, 0));
     m_renderer->SetRenderTarget(&target);
-    auto layer = MakeLayer(surface);
-    layer->SetMask(mask);
     const auto alphaAt = [&](int m) { return target.GetRow(0)[m * 4 + 3]; };
 
     layer->SetMaskTransition(10, 100);

@@ -28,8 +28,8 @@ BITMAPINFO Header(int32_t width, int32_t height, uint16_t bits = 32) {
 uint32_t WindowPixel(HWND window, int x, int y) {  // as 0x00RRGGBB
     SDL_Surface* surface = SDL_GetWindowSurface(GetNativeWindow(window));
     uint32_t pixel = 0;
-    std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel,
-                surface->format->BytesPerPixel);
+    const int size = surface->format->BytesPerPixel;
+    std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * size, size);
     uint8_t r, g, b;
     SDL_GetRGB(pixel, surface->format, &r, &g, &b);
     return static_cast<uint32_t>(r) << 16 | g << 8 | b;
