@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -106,22 +106,22 @@ void BM_PixmanFrame(benchmark::State& state) {
 BENCHMARK(BM_PixmanFrame)->Unit(benchmark::kMillisecond);
 
 // Both, frame after frame, so that they meet the same machine state; ratio =
-// the engine's frames per second over pixman's.
+// the engine's frames per second over pixman's. Processor time, not wall
+// time: a busy machine then slows neither side by more than the other.
 void BM_SoftwareRendererToPixman(benchmark::State& state) {
     Scene& scene = TheScene();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration engine{}, pixman{};
+    std::clock_t engine = 0, pixman = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const std::clock_t start = std::clock();
         scene.EngineFrame();
-        const auto middle = Clock::now();
+        const std::clock_t middle = std::clock();
         scene.PixmanFrame();
         engine += middle - start;
-        pixman += Clock::now() - middle;
+        pixman += std::clock() - middle;
     }
     const double frames = static_cast<double>(state.iterations());
-    const double engineSeconds = std::chrono::duration<double>(engine).count();
-    const double pixmanSeconds = std::chrono::duration<double>(pixman).count();
+    const double engineSeconds = static_cast<double>(engine) / CLOCKS_PER_SEC;
+    const double pixmanSeconds = static_cast<double>(pixman) / CLOCKS_PER_SEC;
     state.counters["engine_fps"] = frames / engineSeconds;
     state.counters["pixman_fps"] = frames / pixmanSeconds;
     state.counters["ratio"] = pixmanSeconds / engineSeconds;
