@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         layer->Render(CMatrix2D(), 1.0f);
         layer->ClearChangeFlags();
     }
-    ScaleBilinear(in.RawFloat(), in.Float(64), in.Float(64), in.RawFloat(), in.Float(64), in.Float(64),
+    // Positions of any value; sizes as large as a real capture's, since the halving allocates by them.
+    ScaleBilinear(in.RawFloat(), in.Float(64), in.Float(64), in.Float(64), in.RawFloat(), in.Float(64),
                   in.Between(0, 64), in.Between(0, 64), *surface, *target);
     target->FillTiled(*surface);
     return 0;
