@@ -2,21 +2,15 @@
 // byte picks the layout (0 tagged, 1 legacy, 2 untagged); the rest is the data.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 
+#include "../record_input.h"
 #include "resources/serializer.h"
 #include "script/velmora_variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     using namespace velmora;
-    if (size < 1 || size > UINT32_MAX) return 0;
-    const int layout = bytes[0] % 3;
-    auto data = std::make_shared<CMemory>(static_cast<uint32_t>(size - 1));
-    if (size > 1) std::memcpy(data->GetData(), bytes + 1, size - 1);
     CSerializer reader;
-    reader.SetUntagged(layout == 2);
-    reader.Begin(data, layout == 1);
+    if (fuzzing::BeginRecord(bytes, size, reader)) return 0;
     CVelmoraVariables store;
     store.SetInt("g.kept", 1);
     store.Deserialize(reader);

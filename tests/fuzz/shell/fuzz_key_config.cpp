@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../record_input.h"
 #include "resources/serializer.h"
 #include "shell/velmora_key_config.h"
 
@@ -31,13 +32,8 @@ bool SameBytes(const velmora::CMemory& a, const velmora::CMemory& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     using namespace velmora;
-    if (size < 1 || size > UINT32_MAX) return 0;
-    const int layout = bytes[0] % 3;
-    auto data = std::make_shared<CMemory>(static_cast<uint32_t>(size - 1));
-    if (size > 1) std::memcpy(data->GetData(), bytes + 1, size - 1);
     CSerializer reader;
-    reader.SetUntagged(layout == 2);
-    reader.Begin(data, layout == 1);
+    if (fuzzing::BeginRecord(bytes, size, reader)) return 0;
     CVelmoraKeyConfig config(nullptr);
     config.Deserialize(reader);
     config.IsActionClicked(0);  // no input: false, never a crash
