@@ -1,0 +1,24 @@
+// The interface of one image decoder: it claims file-name extensions and
+// decodes an open file into a surface.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CFile;
+class ISurface;
+
+class IImageLoader {
+public:
+    virtual ~IImageLoader() = default;
+    // Replaces the contents of extensions with the extensions claimed, without the dot.
+    virtual void GetExtensions(std::vector<std::string>& extensions) = 0;
+    // Decodes file (rewound by the loader) into surface, which it gives its
+    // size and format through Create. True on failure; the surface is then
+    // left as Create left it.
+    [[nodiscard]] virtual bool Load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) = 0;
+};
+
+}  // namespace velmora

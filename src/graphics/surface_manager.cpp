@@ -1,0 +1,221 @@
+// The surface manager and its loader thread.
+#include "graphics/surface_manager.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "graphics/graphics_renderer.h"
+#include "graphics/image_loaders.h"
+#include "graphics/surface.h"
+
+namespace velmora {
+
+CSurfaceManager::CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
+                                 std::shared_ptr<CImageLoaders> imageLoaders, int budget)
+    : m_renderer(std::move(renderer)),
+      m_imageLoaders(std::move(imageLoaders)),
+      m_budget(static_cast<uint64_t>(std::max(budget, 0))) {
+    StartThread();
+}
+
+CSurfaceManager::~CSurfaceManager() { StopThread(); }
+
+std::shared_ptr<ISurface> CSurfaceManager::GetSurface(const std::string& name) { return RequestSurface(name, false); }
+
+std::shared_ptr<ISurface> CSurfaceManager::RequestSurface(const std::string& name, bool background) {
+    Lock lock(m_mutex);
+    for (;;) {
+        if (const auto live = m_live.find(name); live != m_live.end()) {
+            ++m_useCounts[live->second.get()];
+            return live->second;
+        }
+        if (const auto cached = m_cache.find(name); cached != m_cache.end()) {
+            const std::shared_ptr<ISurface> surface = cached->second;
+            m_cache.erase(cached);
+            m_cacheOrder.erase(std::find(m_cacheOrder.begin(), m_cacheOrder.end(), name));
+            m_live[name] = surface;
+            m_names[surface.get()] = name;
+            m_useCounts[surface.get()] = 1;
+            return surface;
+        }
+        TrimCache();
+        const auto request = FindRequest(name);
+        if (request == m_requests.end()) {
+            if (!background) return LoadNow(name);
+            std::shared_ptr<ISurface> surface = m_renderer->CreateSurface();
+            if (surface) {
+                m_requests.push_back({name, std::move(surface)});
+                m_wake.NotifyAll();
+            }
+            return nullptr;
+        }
+        if (background) return nullptr;  // already asked for
+        // Further back, or with no thread to serve the queue (which would
+        // leave us waiting for ever): load it here instead.
+        if (request != m_requests.begin() || m_stop) {
+            m_requests.erase(request);
+            return LoadNow(name);
+        }
+        // The loader thread is on it: wait until it is done, whatever the outcome, then look again.
+        m_wake.Wait(lock);
+    }
+}
+
+void CSurfaceManager::ReleaseByName(const std::string& name) {
+    const Lock lock(m_mutex);
+    if (const auto request = FindRequest(name); request != m_requests.end()) {
+        m_requests.erase(request);
+        return;
+    }
+    if (const auto live = m_live.find(name); live != m_live.end()) ReleaseLive(live->second.get());
+}
+
+void CSurfaceManager::Release(ISurface* surface) {
+    const Lock lock(m_mutex);
+    ReleaseLive(surface);
+}
+
+void CSurfaceManager::RemoveByName(const std::string& name) {
+    const Lock lock(m_mutex);
+    if (const auto cached = m_cache.find(name); cached != m_cache.end()) DropCached(cached);
+}
+
+void CSurfaceManager::Remove(ISurface* surface) {
+    const Lock lock(m_mutex);
+    const auto cached = std::find_if(m_cache.begin(), m_cache.end(),
+                                     [surface](const auto& entry) { return entry.second.get() == surface; });
+    if (cached != m_cache.end()) DropCached(cached);
+}
+
+void CSurfaceManager::RemoveAll() {
+    const Lock lock(m_mutex);
+    while (!m_cache.empty()) DropCached(m_cache.begin());
+}
+
+void CSurfaceManager::StartThread() {
+    const Lock lock(m_mutex);
+    if (m_thread.joinable()) return;
+    m_stop = false;
+    m_thread = std::thread(&CSurfaceManager::LoaderThread, this);
+    if (!m_requests.empty()) m_wake.NotifyAll();
+}
+
+void CSurfaceManager::StopThread() {
+    {
+        const Lock lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.NotifyAll();
+    if (!m_thread.joinable()) return;
+    assert(m_thread.get_id() != std::this_thread::get_id());
+    m_thread.join();
+    m_thread = std::thread();
+}
+
+void CSurfaceManager::ClearRequests() {
+    const Lock lock(m_mutex);
+    m_requests.clear();
+}
+
+bool CSurfaceManager::IsRequested(const std::string& name) {
+    const Lock lock(m_mutex);
+    return FindRequest(name) != m_requests.end();
+}
+
+bool CSurfaceManager::HasRequests() {
+    const Lock lock(m_mutex);
+    return !m_requests.empty();
+}
+
+int CSurfaceManager::GetUseCount(ISurface* surface) {
+    const Lock lock(m_mutex);
+    const auto count = m_useCounts.find(surface);
+    return count != m_useCounts.end() ? count->second : 0;
+}
+
+void CSurfaceManager::TrimCache() {
+    const Lock lock(m_mutex);
+    while (m_byteTotal > m_budget && !m_cacheOrder.empty()) {
+        const auto cached = m_cache.find(m_cacheOrder.front());
+        m_cacheOrder.pop_front();
+        if (cached == m_cache.end()) continue;
+        Subtract(*cached->second);
+        m_cache.erase(cached);
+    }
+}
+
+uint64_t CSurfaceManager::GetByteTotal() {
+    const Lock lock(m_mutex);
+    return m_byteTotal;
+}
+
+void CSurfaceManager::LoaderThread() {
+    Lock lock(m_mutex);
+    while (!m_stop) {
+        if (m_requests.empty()) {
+            m_wake.Wait(lock);
+            continue;
+        }
+        const SEntry entry = m_requests.front();  // stays queued while it loads
+        lock.unlock();
+        const bool failed = m_imageLoaders->LoadFile(entry.surface, entry.name);
+        lock.lock();
+        // Unless the request was withdrawn, cleared or taken over meanwhile.
+        if (!m_requests.empty() && m_requests.front().surface == entry.surface) {
+            m_requests.pop_front();
+            if (!failed) MakeLive(entry.name, entry.surface);
+        }
+        // Also after a failure or a drop: a caller waiting for this name must look again.
+        m_wake.NotifyAll();
+    }
+}
+
+std::shared_ptr<ISurface> CSurfaceManager::LoadNow(const std::string& name) {
+    std::shared_ptr<ISurface> surface = m_renderer->CreateSurface();
+    if (!surface || m_imageLoaders->LoadFile(surface, name)) return nullptr;
+    MakeLive(name, surface);
+    return surface;
+}
+
+void CSurfaceManager::MakeLive(const std::string& name, const std::shared_ptr<ISurface>& surface) {
+    m_live[name] = surface;
+    m_names[surface.get()] = name;
+    m_useCounts[surface.get()] = 1;
+    m_byteTotal += static_cast<uint64_t>(std::max(surface->GetByteSize(), 0));
+}
+
+void CSurfaceManager::ReleaseLive(ISurface* surface) {
+    const auto count = m_useCounts.find(surface);
+    if (count == m_useCounts.end() || --count->second > 0) return;
+    m_useCounts.erase(count);
+    const auto name = m_names.find(surface);
+    const std::string key = name->second;
+    m_names.erase(name);
+    const auto live = m_live.find(key);
+    const std::shared_ptr<ISurface> kept = live->second;
+    m_live.erase(live);
+    if (m_budget < m_byteTotal) {
+        Subtract(*kept);
+        return;
+    }
+    m_cache[key] = kept;
+    m_cacheOrder.push_back(key);
+}
+
+void CSurfaceManager::DropCached(SurfaceMap::iterator cached) {
+    Subtract(*cached->second);
+    const auto order = std::find(m_cacheOrder.begin(), m_cacheOrder.end(), cached->first);
+    if (order != m_cacheOrder.end()) m_cacheOrder.erase(order);
+    m_cache.erase(cached);
+}
+
+// A surface changed in place after it was counted must not make the total wrap.
+void CSurfaceManager::Subtract(const ISurface& surface) {
+    m_byteTotal -= std::min(m_byteTotal, static_cast<uint64_t>(std::max(surface.GetByteSize(), 0)));
+}
+
+std::deque<CSurfaceManager::SEntry>::iterator CSurfaceManager::FindRequest(const std::string& name) {
+    return std::find_if(m_requests.begin(), m_requests.end(), [&name](const SEntry& entry) { return entry.name == name; });
+}
+
+}  // namespace velmora

@@ -1,0 +1,74 @@
+// Decodes arbitrary bytes as PNG (through file reads and from memory), reads
+// their text chunks, and saves what decoded with those texts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/png.h"
+#include "graphics/surface.h"
+#include "resources/file.h"
+
+namespace velmora {
+namespace {
+
+// A read-only file over the fuzzer's bytes.
+class CBytesFile : public CFile {
+public:
+    CBytesFile(const uint8_t* data, size_t size) : m_data(data), m_size(static_cast<int32_t>(size)) {}
+    uint64_t Read(void* buffer, uint64_t count) override {
+        const uint64_t left = static_cast<uint64_t>(m_size - m_position);
+        if (count > left) count = left;
+        std::memcpy(buffer, m_data + m_position, count);
+        m_position += static_cast<int32_t>(count);
+        return count;
+    }
+    int32_t Seek(int32_t offset, int32_t origin) override {
+        const int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? m_position : m_size;
+        const int64_t target = base + offset;
+        if (target < 0 || target > m_size) return -1;
+        m_position = static_cast<int32_t>(target);
+        return 0;
+    }
+    int32_t Tell() override { return m_position; }
+    int32_t GetSize() override { return m_size; }
+
+private:
+    const uint8_t* m_data;
+    int32_t m_size;
+    int32_t m_position = 0;
+};
+
+// Keeps the fuzzer within its memory limit: a real game image is allowed
+// more, but any image path is exercised by a small one just as well.
+class CSmallSurface : public CSurface {
+public:
+    bool Create(int width, int height, int format, int flags) override {
+        if (int64_t{width} * height > (1 << 20)) return true;
+        return CSurface::Create(width, height, format, flags);
+    }
+};
+
+}  // namespace
+}  // namespace velmora
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace velmora;
+    if (size > (1u << 24)) return 0;
+    for (const bool fromMemory : {false, true}) {
+        CPng png(fromMemory);
+        auto file = std::make_shared<CBytesFile>(data, size);
+        auto surface = std::make_shared<CSmallSurface>();
+        const bool failed = png.Load(surface, file);
+        (void)png.Load(nullptr, file);
+        if (fromMemory) continue;
+        CPng::TextMap texts;
+        if (file->Seek(0, SEEK_SET) == 0) (void)png.ReadTextChunks(*file, texts);
+        if (failed) continue;
+        CPng::SBuffer output;
+        output.data = std::make_unique<uint8_t[]>(16);
+        output.capacity = 16;
+        (void)png.SaveWithText(*surface, output, 1, texts);
+    }
+    return 0;
+}

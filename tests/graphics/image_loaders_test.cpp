@@ -1,0 +1,86 @@
+// The loader registry: extension matching, fallbacks and registration.
+#include "graphics/image_loaders.h"
+
+#include <gtest/gtest.h>
+
+#include "graphics/fake_image_loading.h"
+#include "graphics/image_test_files.h"
+#include "graphics/jpg.h"
+#include "graphics/png.h"
+#include "resources/file_factory.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(ImageLoadersTest, FilesAreFoundByExtensionAndWithout) {
+    TempFolder folder;
+    const std::string png = AsString(ReadBytes(Fixture("grey8_4x1.png")));
+    const std::string jpeg = AsString(ReadBytes(kColourJpeg));
+    folder.Write("bg/sky.png", png);
+    folder.Write("shot.Png", png);       // matches no extension exactly
+    folder.Write("photo.png", jpeg);     // a JPEG under a PNG name
+    folder.Write("only.jpeg", jpeg);
+    folder.Write("both.png", png);       // png comes before jpg
+    folder.Write("both.jpg", jpeg);
+    folder.Write("broken.png", "not an image");
+    folder.Write("broken.png.png", png);  // reached once the name itself fails
+
+    CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
+    ASSERT_FALSE(loaders.AddLoader(std::make_shared<CPng>()));
+    ASSERT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
+    const struct {
+        const char* name;
+        int format;  // -1: fails
+    } kCases[] = {
+        {"bg/sky.png", kFormat8Bit}, {"bg/sky", kFormat8Bit}, {"shot.Png", kFormat8Bit},
+        {"photo.png", kFormatOpaque}, {"only", kFormatOpaque}, {"both", kFormat8Bit},
+        {"broken.png", kFormat8Bit}, {"missing", -1}, {"bg/sky.psd", -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<ISurface> surface = MakeSurface();
+        const bool failed = loaders.LoadFile(surface, folder.Path() + "/" + c.name);
+        EXPECT_EQ(failed, c.format < 0);
+        if (!failed) {
+            EXPECT_EQ(surface->GetFormat(), c.format);
+        }
+    }
+}
+
+TEST(ImageLoadersTest, TheOwnExtensionIsTriedFirstThenEveryLoader) {
+    const auto first = std::make_shared<CFakeImageLoader>(std::vector<std::string>{"a", "b"});
+    const auto second = std::make_shared<CFakeImageLoader>(std::vector<std::string>{"b", "c"});
+    CImageLoaders loaders(std::make_shared<CNamedFileFactory>());
+    ASSERT_FALSE(loaders.AddLoader(first));
+    ASSERT_FALSE(loaders.AddLoader(second));
+
+    EXPECT_FALSE(loaders.LoadFile(MakeSurface(), "pic.c"));
+    EXPECT_EQ(first->Calls(), std::vector<std::string>{});
+    EXPECT_EQ(second->Calls(), std::vector<std::string>{"pic.c"});
+
+    // "bad" fails everywhere: by extension (b: both), then every loader, then
+    // every candidate name, each by the loader claiming it.
+    EXPECT_TRUE(loaders.LoadFile(MakeSurface(), "bad.b"));
+    EXPECT_EQ(first->Calls(), (std::vector<std::string>{"bad.b", "bad.b", "bad.b.a", "bad.b.b"}));
+    EXPECT_EQ(second->Calls(), (std::vector<std::string>{"pic.c", "bad.b", "bad.b", "bad.b.b", "bad.b.c"}));
+    EXPECT_TRUE(loaders.LoadFile(MakeSurface(), "missing"));
+}
+
+TEST(ImageLoadersTest, ALoaderIsRegisteredOnce) {
+    const auto loader = std::make_shared<CFakeImageLoader>();
+    CImageLoaders loaders(std::make_shared<CNamedFileFactory>());
+    EXPECT_TRUE(loaders.AddLoader(nullptr));
+    EXPECT_FALSE(loaders.AddLoader(loader));
+    EXPECT_FALSE(loaders.AddLoader(loader));
+    EXPECT_TRUE(loaders.Load(MakeSurface(), std::make_shared<CNamedFile>()) == false);
+    EXPECT_EQ(loader->Calls().size(), 1u);
+    std::vector<std::string> extensions = {"kept"};
+    loaders.GetExtensions(extensions);
+    EXPECT_EQ(extensions, std::vector<std::string>{"kept"});
+}
+
+}  // namespace
+}  // namespace velmora

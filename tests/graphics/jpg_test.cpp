@@ -1,0 +1,166 @@
+// JPEG decoding, masks and encoding through CJpg, on real images.
+#include "graphics/jpg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "graphics/image_test_files.h"
+#include "graphics/png.h"
+
+namespace velmora {
+namespace {
+
+std::shared_ptr<ISurface> DecodeBytes(CJpg& jpg, const std::vector<uint8_t>& image,
+                                      const std::vector<uint8_t>* mask = nullptr) {
+    std::shared_ptr<ISurface> surface = MakeSurface();
+    const bool failed = jpg.LoadFromMemory(surface, image.data(), static_cast<uint32_t>(image.size()),
+                                           mask != nullptr ? mask->data() : nullptr,
+                                           mask != nullptr ? static_cast<uint32_t>(mask->size()) : 0);
+    return failed ? nullptr : surface;
+}
+
+// The encoded bytes of surface; empty on failure.
+std::vector<uint8_t> Encode(CJpg& jpg, ISurface& surface, int quality) {
+    std::vector<uint8_t> buffer(1 << 20);
+    buffer.resize(jpg.Save(surface, buffer.data(), static_cast<int>(buffer.size()), quality));
+    return buffer;
+}
+
+TEST(JpgTest, AGreyJpegGivesOneBytePerPixel) {
+    CJpg jpg;
+    CPng png;
+    const auto grey = Decode(jpg, kGreyJpeg);
+    const auto reference = Decode(png, kGreyJpegReference);  // decoded elsewhere, as RGB
+    ASSERT_TRUE(grey && reference);
+    EXPECT_EQ(grey->GetFormat(), kFormat8Bit);
+    ASSERT_EQ(grey->GetWidth(), 512);
+    ASSERT_EQ(grey->GetHeight(), 512);
+    // Our fast integer transform differs a little from the reference's.
+    const SDifference difference = Compare(*grey, *reference);
+    EXPECT_LE(difference.mean, 1.0);
+    EXPECT_LE(difference.worst, 24);
+}
+
+TEST(JpgTest, ColourJpegsAreOpaqueBgra) {
+    CJpg jpg;
+    for (const char* path : {kColourJpeg, kProgressiveJpeg}) {
+        SCOPED_TRACE(path);
+        const auto surface = Decode(jpg, path);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->GetFormat(), kFormatOpaque);
+        EXPECT_GT(surface->GetWidth(), 0);
+        for (uint32_t pixel : Pixels(*surface)) ASSERT_EQ(pixel >> 24, 0xFFu);
+    }
+}
+
+TEST(JpgTest, ColoursSurviveASave) {
+    CJpg jpg;
+    CPng png;
+    const auto logo = Decode(png, kLogoRgbPng);
+    ASSERT_TRUE(logo);
+    const std::vector<uint8_t> bytes = Encode(jpg, *logo, 100);
+    ASSERT_FALSE(bytes.empty());
+    const auto copy = DecodeBytes(jpg, bytes);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetFormat(), kFormatOpaque);
+    const SDifference difference = Compare(*copy, *logo);
+    EXPECT_LE(difference.mean, 6.0);  // chroma is subsampled: the logo's sharp edges blur
+
+    // A grey surface is saved as colour with equal channels.
+    const auto grey = Decode(jpg, kGreyJpeg);
+    ASSERT_TRUE(grey);
+    const auto greyCopy = DecodeBytes(jpg, Encode(jpg, *grey, 95));
+    ASSERT_TRUE(greyCopy);
+    EXPECT_EQ(greyCopy->GetFormat(), kFormatOpaque);
+    for (int y = 0; y < 512; y += 37) {
+        for (int x = 0; x < 512; x += 41) {
+            const uint32_t pixel = Pixel(*greyCopy, x, y);
+            EXPECT_LE(std::abs(int(pixel & 0xFF) - int(Pixel(*grey, x, y))), 12);
+            EXPECT_LE(std::abs(int(pixel & 0xFF) - int(pixel >> 16 & 0xFF)), 2);
+        }
+    }
+}
+
+TEST(JpgTest, AMaskBecomesTheAlphaChannel) {
+    CJpg jpg;
+    CPng png;
+    // A colour JPEG of the same size as the grey one, made from its reference.
+    const auto reference = Decode(png, kGreyJpegReference);
+    ASSERT_TRUE(reference);
+    const std::vector<uint8_t> colour = Encode(jpg, *reference, 90);
+    const std::vector<uint8_t> mask = ReadBytes(kGreyJpeg);
+    const auto plain = DecodeBytes(jpg, colour);
+    const auto alphaMask = Decode(jpg, kGreyJpeg);
+    const auto masked = DecodeBytes(jpg, colour, &mask);
+    ASSERT_TRUE(plain && alphaMask && masked);
+    EXPECT_EQ(masked->GetFormat(), kFormatAlpha);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            ASSERT_EQ(Pixel(*masked, x, y), (Pixel(*plain, x, y) & 0xFFFFFF) | Pixel(*alphaMask, x, y) << 24);
+        }
+    }
+}
+
+TEST(JpgTest, MasksThatDoNotFitAreRefused) {
+    CJpg jpg;
+    const std::vector<uint8_t> grey = ReadBytes(kGreyJpeg);      // 512x512 grey
+    const std::vector<uint8_t> colour = ReadBytes(kColourJpeg);  // another size, colour
+    const std::vector<uint8_t> junk(100, 0x55);
+    EXPECT_FALSE(DecodeBytes(jpg, colour, &grey));  // another size
+    EXPECT_FALSE(DecodeBytes(jpg, grey, &grey));    // a grey image takes no mask
+    EXPECT_FALSE(DecodeBytes(jpg, colour, &colour));  // a colour mask
+    EXPECT_FALSE(DecodeBytes(jpg, colour, &junk));
+    EXPECT_TRUE(DecodeBytes(jpg, colour));
+}
+
+TEST(JpgTest, WhatIsNoReadableJpegFails) {
+    CJpg jpg;
+    for (const char* path : {kCmykJpeg, GDK_PIXBUF_TESTS "test-images/fail/CVE-2017-2862.jpg",
+                             GDK_PIXBUF_TESTS "bug775218.jpg", kPngTestPng}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(Decode(jpg, path));
+    }
+    const std::vector<uint8_t> kStarts[] = {{}, {0xFF}, {0xFF, 0xD8}, {0xFF, 0xD8, 0xFF, 0xD9}, {0xD8, 0xFF, 0, 0}};
+    for (const auto& bytes : kStarts) EXPECT_FALSE(DecodeBytes(jpg, bytes)) << bytes.size();
+    EXPECT_TRUE(jpg.LoadFromMemory(nullptr, kStarts[3].data(), 4, nullptr, 0));
+    EXPECT_TRUE(jpg.Load(MakeSurface(), nullptr));
+}
+
+TEST(JpgTest, ATruncatedJpegKeepsTheRowsItHas) {
+    CJpg jpg;
+    std::vector<uint8_t> bytes = ReadBytes(kGreyJpeg);
+    const auto whole = DecodeBytes(jpg, bytes);
+    bytes.resize(bytes.size() / 2);
+    const auto half = DecodeBytes(jpg, bytes);  // the library fills in the rest and warns
+    ASSERT_TRUE(whole && half);
+    for (int x = 0; x < 512; ++x) ASSERT_EQ(Pixel(*half, x, 0), Pixel(*whole, x, 0));
+}
+
+TEST(JpgTest, QualityIsClampedToOneToAHundred) {
+    CJpg jpg;
+    const auto image = Decode(jpg, kColourJpeg);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Encode(jpg, *image, 0), Encode(jpg, *image, 1));
+    EXPECT_EQ(Encode(jpg, *image, -5), Encode(jpg, *image, 1));
+    EXPECT_EQ(Encode(jpg, *image, 150), Encode(jpg, *image, 100));
+    EXPECT_NE(Encode(jpg, *image, 50), Encode(jpg, *image, 100));
+    EXPECT_LT(Encode(jpg, *image, 10).size(), Encode(jpg, *image, 90).size());
+}
+
+TEST(JpgTest, ASaveThatDoesNotFitTheBufferWritesNothing) {
+    CJpg jpg;
+    const auto image = Decode(jpg, kColourJpeg);
+    ASSERT_TRUE(image);
+    const size_t size = Encode(jpg, *image, 90).size();
+    ASSERT_GT(size, 0u);
+    std::vector<uint8_t> exact(size), short_(size - 1);
+    EXPECT_EQ(jpg.Save(*image, exact.data(), static_cast<int>(size), 90), size);
+    EXPECT_EQ(jpg.Save(*image, short_.data(), static_cast<int>(short_.size()), 90), 0u);
+    EXPECT_EQ(jpg.Save(*image, nullptr, 0, 90), 0u);
+    EXPECT_EQ(jpg.Save(*image, exact.data(), 0, 90), 0u);
+    EXPECT_EQ(jpg.Save(*MakeSurface(), exact.data(), static_cast<int>(size), 90), 0u);
+}
+
+}  // namespace
+}  // namespace velmora
