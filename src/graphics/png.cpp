@@ -22,6 +22,9 @@ const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // more pixels than its file can hold must not make us allocate them.
 const uint64_t kMaxInflateRatio = 1100;
 const uint32_t kMaxChunkLength = 0x7FFFFFFF;  // the format's own limit
+// The ancillary chunks libpng knows, but for the transparency of palettes.
+const png_byte kIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+const int kIgnoredChunkCount = sizeof kIgnoredChunks / 5;
 
 // Where libpng's reads come from: the file, or a copy of it in memory.
 struct SReader {
@@ -184,6 +187,9 @@ bool CPng::Load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<
         return true;
     }
     png_set_read_fn(png, &reader, ReadData);
+    // libpng would allocate such chunks whole, as long as their length fields
+    // say, before finding that the file is shorter. Decoding needs none of them.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
     const bool failed = DecodeImage(png, info, surface.get(), fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0);
     png_destroy_read_struct(&png, &info, nullptr);
     return failed;

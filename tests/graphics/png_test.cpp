@@ -132,6 +132,7 @@ TEST(PngTest, DamagedFilesFailWithoutHarm) {
         Fixture("malformed/bad_zlib.png"),
         Fixture("malformed/huge_header.png"),  // 30000x30000 promised by 70 bytes
         Fixture("malformed/rgb_depth4.png"),
+        Fixture("malformed/text_512mib.png"),  // must not make libpng allocate 512 MiB
         GDK_PIXBUF_TESTS "test-images/fail/invalid.1.png",
         GDK_PIXBUF_TESTS "test-images/fail/invalid.2.png",
         GDK_PIXBUF_TESTS "test-images/fail/invalid.3.png",
@@ -241,7 +242,7 @@ TEST(PngTest, TextChunksAreReadOnTheirOwn) {
 
 TEST(PngTest, DamagedTextChunksFail) {
     CPng png;
-    for (const char* name : {"malformed/text_huge_length.png", "malformed/text_past_end.png",
+    for (const char* name : {"malformed/text_huge_length.png", "malformed/text_past_end.png", "malformed/text_512mib.png",
                              "malformed/text_no_iend.png", "malformed/truncated_idat.png"}) {
         SCOPED_TRACE(name);
         CPng::TextMap texts;
