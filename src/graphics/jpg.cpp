@@ -27,30 +27,22 @@ struct SJpegError {
 
 [[noreturn]] void ErrorExit(j_common_ptr common) { std::longjmp(reinterpret_cast<SJpegError*>(common->err)->jump, 1); }
 
-// A decompressor with our error exit; warnings keep the library's handlers.
-struct SDecompressor {
-    jpeg_decompress_struct info{};
+// A decompressor or compressor with our error exit; warnings keep the
+// library's handlers.
+template <typename Info>
+struct SCodec {
+    Info info{};
     SJpegError error{};
-    SDecompressor() {
+    SCodec() {
         info.err = jpeg_std_error(&error.manager);
         error.manager.error_exit = ErrorExit;
     }
-    ~SDecompressor() { jpeg_destroy_decompress(&info); }
-    SDecompressor(const SDecompressor&) = delete;
-    SDecompressor& operator=(const SDecompressor&) = delete;
+    ~SCodec() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&info)); }
+    SCodec(const SCodec&) = delete;
+    SCodec& operator=(const SCodec&) = delete;
 };
-
-struct SCompressor {
-    jpeg_compress_struct info{};
-    SJpegError error{};
-    SCompressor() {
-        info.err = jpeg_std_error(&error.manager);
-        error.manager.error_exit = ErrorExit;
-    }
-    ~SCompressor() { jpeg_destroy_compress(&info); }
-    SCompressor(const SCompressor&) = delete;
-    SCompressor& operator=(const SCompressor&) = delete;
-};
+using SDecompressor = SCodec<jpeg_decompress_struct>;
+using SCompressor = SCodec<jpeg_compress_struct>;
 
 // Reads the header of bytes and fixes the output size; true on failure.
 bool ReadHeader(SDecompressor& decoder, const uint8_t* bytes, uint32_t size) {

@@ -3,25 +3,11 @@
 // little-endian mask length, the mask, then the image.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/jpg.h"
-#include "graphics/surface.h"
-
-namespace velmora {
-namespace {
-
-// Keeps the fuzzer within its memory limit (see fuzz_png.cpp).
-class CSmallSurface : public CSurface {
-public:
-    bool Create(int width, int height, int format, int flags) override {
-        if (int64_t{width} * height > (1 << 20)) return true;
-        return CSurface::Create(width, height, format, flags);
-    }
-};
-
-}  // namespace
-}  // namespace velmora
+#include "small_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graphics/png.h"
-#include "graphics/surface.h"
+#include "small_surface.h"
 #include "resources/file.h"
 
 namespace velmora {
@@ -37,16 +37,6 @@ private:
     const uint8_t* m_data;
     int32_t m_size;
     int32_t m_position = 0;
-};
-
-// Keeps the fuzzer within its memory limit: a real game image is allowed
-// more, but any image path is exercised by a small one just as well.
-class CSmallSurface : public CSurface {
-public:
-    bool Create(int width, int height, int format, int flags) override {
-        if (int64_t{width} * height > (1 << 20)) return true;
-        return CSurface::Create(width, height, format, flags);
-    }
 };
 
 }  // namespace
