@@ -44,6 +44,10 @@ void CVelmora::RegisterTags() {
         {"statusbar", &CVelmora::TagNothing}, {"vibrate", &CVelmora::TagNothing},
         {"purchase", &CVelmora::TagNothing},  {"trophy", &CVelmora::TagNothing},
         {"macroadd", &CVelmora::TagMacroadd}, {"macrodel", &CVelmora::TagMacrodel},
+        {"\vgoto", &CVelmora::TagGoto},       {"jump", &CVelmora::TagJump},
+        {"call", &CVelmora::TagCall},         {"return", &CVelmora::TagReturn},
+        {"exit", &CVelmora::TagExit},         {"if", &CVelmora::TagIf},
+        {"elseif", &CVelmora::TagIf},         {"loop", &CVelmora::TagIf},
     };
     for (const auto& entry : kTags) {
         const Handler handler = entry.handler;

@@ -104,6 +104,14 @@ public:
     void TagTag(CScriptBlock& tag, bool replay);
     void TagMacroadd(CScriptBlock& tag, bool replay);
     void TagMacrodel(CScriptBlock& tag, bool replay);
+    // Flow control: "\vgoto", "jump", "call", "return", "exit", and
+    // TagIf for "if", "elseif" and "loop".
+    void TagGoto(CScriptBlock& tag, bool replay);
+    void TagJump(CScriptBlock& tag, bool replay);
+    void TagCall(CScriptBlock& tag, bool replay);
+    void TagReturn(CScriptBlock& tag, bool replay);
+    void TagExit(CScriptBlock& tag, bool replay);
+    void TagIf(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -166,6 +174,7 @@ private:
     void FormatMessage(std::string& line, const char* format, va_list arguments);
     void EvaluateValue(std::string& value);  // the "$" rule
     bool ScriptStep();  // one step of run state 0; true when the frame ends
+    void GoToTarget(const CScriptBlock& tag);  // the next block is the tag's "\vindex"
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
 

@@ -19,6 +19,16 @@
 
 namespace velmora::test {
 
+// Compiled script bytes: the header, then count entries (little-endian int32s).
+inline std::string KrxInteger(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+    return bytes;
+}
+inline std::string Krx(const std::string& entries, int32_t count) {
+    return std::string("KRX\0\0", 5) + KrxInteger(count) + entries;
+}
+
 class EngineTest : public testing::Test {
 protected:
     EngineTest() : m_oldCharset(g_charset) {

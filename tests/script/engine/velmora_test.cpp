@@ -7,19 +7,11 @@
 namespace velmora::test {
 namespace {
 
-std::string Krx(const std::string& entries, int32_t count) {
-    auto integer = [](int32_t v) {
-        std::string b(4, '\0');
-        for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-        return b;
-    };
-    return std::string("KRX\0\0", 5) + integer(count) + entries;
-}
-
 TEST_F(EngineTest, NewEngineRegistersOnlyBuiltHandlers) {
-    for (const char* name : {"tag", "macroadd", "macrodel", "lua", "statusbar", "vibrate", "purchase", "trophy"})
+    for (const char* name : {"tag", "macroadd", "macrodel", "lua", "statusbar", "vibrate", "purchase", "trophy", "\vgoto",
+                             "jump", "call", "return", "exit", "if", "elseif", "loop"})
         EXPECT_TRUE(Engine().HasTag(name)) << name;
-    for (const char* name : {"lyc", "print", "jump", "@", "var"}) EXPECT_FALSE(Engine().HasTag(name)) << name;
+    for (const char* name : {"lyc", "print", "@", "var"}) EXPECT_FALSE(Engine().HasTag(name)) << name;
     EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
     EXPECT_TRUE(Engine().GetCallStack().empty());
 }

@@ -1,0 +1,109 @@
+// Flow control at the engine's level: conditions, the internal jump, failed
+// jumps and calls, the ends of a script, and what a call keeps of its caller.
+#include "engine_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr char kNotFound[] = "指定された場所は見つかりません。";
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(EngineTest, ConditionsFallThroughOnlyOnANonZeroInteger) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    const struct {
+        const char* estimate;  // null: no attribute
+        bool fallsThrough;
+    } kCases[] = {{"1", true},  {"-3", true},   {" 7", true},  {"2abc", true}, {"0", false},
+                  {"abc", false}, {"", false}, {nullptr, false}, {"-0", false}};
+    for (const char* name : {"if", "elseif", "loop"}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(name) + " estimate=" + (c.estimate ? c.estimate : "(none)"));
+            Engine().GetCaret().m_index = 1;
+            CScriptBlock tag(name, 1);
+            tag.SetAttribute("\vindex", "5");
+            if (c.estimate) tag.SetAttribute("estimate", c.estimate);
+            Engine().ExecuteTag(tag, false);
+            EXPECT_EQ(Engine().GetCaret().m_index, c.fallsThrough ? 1 : 5);
+        }
+    }
+    CScriptBlock jump("\vgoto");
+    jump.SetAttribute("\vindex", "0");
+    Engine().ExecuteTag(jump, false);
+    EXPECT_EQ(Engine().GetCaret().m_index, 0);
+}
+
+// An "if" or "loop" of a compiled script may come without its target: it
+// continues at the end of the file instead of going round from block 0.
+TEST_F(EngineTest, ABlockWithoutItsTargetContinuesAtTheEndOfTheFile) {
+    auto tag = [](const std::string& name, int32_t line, const std::string& key, const std::string& value) {
+        auto text = [](const std::string& s) { return KrxInteger(static_cast<int32_t>(s.size())) + s + '\0'; };
+        return KrxInteger(0) + text(name) + KrxInteger(line) + KrxInteger(key.empty() ? 0 : 1) +
+               (key.empty() ? "" : text(key) + text(value));
+    };
+    Write("compiled.iet", Krx(tag("first", 1, "", "") + tag("if", 2, "estimate", "1") + tag("inside", 3, "", "") +
+                                  tag("loop", 4, "estimate", "0") + tag("skipped", 5, "", ""),
+                              5));
+    ASSERT_TRUE(Boot("[call file=compiled.iet]\n[after]\n"));
+    NewLog();
+    Run();
+    const std::string log = NewLog();
+    EXPECT_EQ(Count(log, "[first]\n"), 1u) << log;
+    EXPECT_EQ(Count(log, "[inside]\n"), 1u) << log;
+    EXPECT_EQ(log.find("[skipped]"), std::string::npos) << log;
+    EXPECT_NE(log.find("main.iet(2): [after]"), std::string::npos) << log;
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateQuit);
+}
+
+TEST_F(EngineTest, AFailedCallOrJumpIsReportedAndChangesNothing) {
+    Write("sub.iet", "*sub\n[call label=missing]\n[call file=nofile.iet]\n[jump label=missing]\n[exit]\n[never]\n");
+    ASSERT_TRUE(Boot("[call file=sub label=sub]\n[never]\n"));
+    NewLog();
+    Run();
+    const std::string log = NewLog();
+    EXPECT_NE(log.find("  sub.iet(2): [call label=\"missing\"] " + std::string(kNotFound) + "\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, kNotFound), 3u) << log;
+    EXPECT_EQ(log.find("[never]"), std::string::npos) << log;
+    // "exit" ends the game inside the call: the one successful call is still on the stack.
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateQuit);
+    EXPECT_EQ(Engine().GetCaret().m_file, "sub.iet");
+    EXPECT_EQ(Engine().GetCallStack().size(), 1u);
+    EXPECT_EQ(Variables().GetLocalScopeCount(), 1u);
+}
+
+TEST_F(EngineTest, ReturnFromTheOutermostFileEndsTheScript) {
+    ASSERT_TRUE(Boot("[return]\n[never]\n"));
+    Variables().SetInt("s.status.fullscreenatexit", 7);
+    NewLog();
+    Run();
+    EXPECT_EQ(NewLog().find("[never]"), std::string::npos);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateQuit);
+    EXPECT_EQ(Engine().GetCaret().m_previousStatus, kStateRun);
+    EXPECT_EQ(Variables().GetInt("s.status.fullscreenatexit"), 0);  // no window, so not full screen
+}
+
+// A call keeps the whole caller: its queued tags and its run state come back with
+// the return, and the called place starts fresh.
+TEST_F(EngineTest, ACallReturnsToItsCallersQueueAndState) {
+    Write("sub.iet", "*here\n[b]\n");
+    ASSERT_TRUE(Boot("[a]\n"));
+    CCaret& caret = Engine().GetCaret();
+    caret.m_pendingTags.push_back(CScriptBlock("queued"));
+    caret.SetStatus(kStateStopped);
+    ASSERT_FALSE(Engine().Call("sub", "here"));
+    EXPECT_TRUE(Engine().GetCaret().m_pendingTags.empty());
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
+    EXPECT_EQ(Engine().GetCaret().m_index, 0);
+    ASSERT_FALSE(Engine().Return());
+    EXPECT_EQ(Engine().GetCaret().m_pendingTags.size(), 1u);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    EXPECT_EQ(Engine().GetCaret().m_previousStatus, kStateRun);
+}
+
+}  // namespace
+}  // namespace velmora::test
