@@ -105,6 +105,7 @@ void CInput::Update(uint32_t now) {
             (code == kLeftButton && GetMouseMode() == kMouseTouch)) {
             continue;
         }
+        if (IsHeldOver(code, down)) continue;
         const int next = NextPolledState(GetState(code), down, PressTime(code), now, GetRepeatDelay());
         if (next == kPressed) {
             PressTime(code) = now;

@@ -65,6 +65,18 @@ void CInputBase::Reset() {
     m_dispatchedDown.fill(false);
 }
 
+void CInputBase::ClearKeys() {
+    Reset();
+    for (auto& queue : m_pending) queue.clear();
+    m_heldOver.fill(true);
+}
+
+bool CInputBase::IsHeldOver(int code, bool down) {
+    bool& heldOver = m_heldOver[static_cast<size_t>(code)];
+    if (!down) heldOver = false;
+    return heldOver;
+}
+
 bool CInputBase::IsTriggered(int code) {
     if (!IsKeyCode(code)) return false;
     const int state = GetState(code);

@@ -42,6 +42,10 @@ public:
     // the frame time in milliseconds.
     virtual void Update(uint32_t now);
     virtual void Reset();  // every state, press time and dispatched flag to 0; queues stay
+    // Every key up and its queue emptied, and a key still held from before
+    // (the Enter that closed a dialog) is not taken as a new press: it
+    // counts again once the poll has seen it up.
+    void ClearKeys();
 
     // The base queries read the states of codes 0..255 only.
     bool IsTriggered(int code) override;
@@ -85,6 +89,8 @@ protected:
     void SetMouseMode(int mode) { m_mouseMode = mode; }
     void SetPositions(const IntPoint& raw);  // the logical position follows the raw one
     void ClearPositions();                   // both (-1, -1)
+    // True while a key held over a ClearKeys is still down: its poll is ignored.
+    bool IsHeldOver(int code, bool down);
     // The two steps every Update starts with.
     void ApplyQueuedStates();
     void AdvanceMouseMode();
@@ -97,6 +103,7 @@ private:
     std::array<uint32_t, kKeyCount> m_pressTimes{};
     std::array<std::deque<int>, kKeyCount> m_pending;  // states to apply, one per Update
     std::array<bool, kKeyCount> m_dispatchedDown{};    // the last injected event was a press
+    std::array<bool, kKeyCount> m_heldOver{};          // cleared keys not yet seen up
     IntPoint m_rawMousePosition{-1, -1};
     FloatPoint m_mousePosition{-1.0f, -1.0f};
     std::set<int> m_releaseClickCodes;                 // codes whose click is the release

@@ -314,6 +314,44 @@ TEST_F(InputTest, ResetLetsEveryCodeGo) {
     EXPECT_FALSE(input.IsDown('Q'));
 }
 
+// The Enter that closes a dialog is down when the keys are cleared; it must
+// not end the click wait that follows, while other keys work at once.
+TEST_F(InputTest, ClearedKeysHeldOverAreNoPressUntilLetGo) {
+    CInput input(m_window);
+    input.DispatchKey('Q', true);
+    PushKey(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    Frame(input, 10);
+    ASSERT_TRUE(input.IsPressed(13));
+    input.ClearKeys();
+    EXPECT_FALSE(input.IsDown(13));
+    Frame(input, 20);
+    EXPECT_FALSE(input.IsDown(13));  // still held: not a new press
+    EXPECT_FALSE(input.IsDown('Q'));  // its injected queue went with the clear
+    PushKey(true, SDL_SCANCODE_A, SDLK_a);
+    Frame(input, 30);
+    EXPECT_TRUE(input.IsPressed('A'));  // a key that was up presses as ever
+    PushKey(false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    Frame(input, 40);
+    EXPECT_FALSE(input.IsReleased(13));  // its release is no click either
+    PushKey(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    Frame(input, 50);
+    EXPECT_TRUE(input.IsPressed(13));  // the next press counts
+}
+
+// A tap made while nothing polled (a dialog was open) is swallowed too.
+TEST_F(InputTest, ClearedKeysSwallowATapMadeWhileNothingPolled) {
+    CInput input(m_window);
+    Frame(input, 10);
+    PushKey(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    PushKey(false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    platform::testing::PumpAndDispatch();
+    input.ClearKeys();
+    Frame(input, 20);
+    EXPECT_FALSE(input.IsDown(13));
+    Frame(input, 30);
+    EXPECT_FALSE(input.IsDown(13));
+}
+
 // The controller: SDL's virtual joystick stands in for a real one.
 class ControllerTest : public InputFixture {
 protected:

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "display/layer.h"
 #include "lua/lua_engine.h"
 #include "resources/geometry.h"
 #include "script/engine/caret.h"
@@ -98,6 +99,38 @@ public:
     [[nodiscard]] bool Call(const std::string& file, const std::string& label);
     [[nodiscard]] bool Return();
     void EndScript();  // run state 14 and the global and system files written
+
+    // The engine's own event blocks; an empty block (no name) is no event.
+    enum ModeEvent {
+        kAutoModeIn, kAutoModeOut, kCommandSkipIn, kCommandSkipOut, kControlSkipIn,
+        kControlSkipOut, kHideIn, kHideOut, kBackLogIn, kBackLogOut, kModeEventCount
+    };
+    using EventMap = std::map<int32_t, CScriptBlock>;
+
+    // Events. RaiseEvent is what event sources (layers, videos, sounds,
+    // tweens) are bound to: it drops, queues or dispatches. DispatchEvent
+    // runs an event block by its "file", "label", "call" and "handler";
+    // true when it did not move the script (no event, the Lua filter's 2, or
+    // a jump or call that failed).
+    void RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBlock& block);
+    bool DispatchEvent(const CScriptBlock& block);
+    // Modes; each fires its in or out event when it changes. Switching on
+    // what the game does not allow needs force (the "exec" tag).
+    void SetAutoMode(bool on, bool force);
+    void SetCommandSkip(bool on, bool force);
+    void SetControlSkip(bool on);
+    void SetAvoid(bool on);
+    bool IsAutoMode() const { return m_autoMode; }
+    bool IsCommandSkip() const { return m_commandSkip; }
+    bool IsControlSkip() const { return m_controlSkip; }
+    bool IsAvoid() const { return m_avoid; }
+    // Where the event tags keep their blocks.
+    CScriptBlock& GetModeEvent(ModeEvent event) { return m_modeEvents[event]; }
+    EventMap& GetPushEvents() { return m_pushEvents; }
+    EventMap& GetKeyRepeatEvents() { return m_keyRepeatEvents; }
+    EventMap& GetWindowButtonEvents() { return m_windowButtonEvents; }
+    CScriptBlock& GetWindowButtonEvent() { return m_windowButtonEvent; }
+    const std::deque<CScriptBlock>& GetQueuedEvents() const { return m_queuedEvents; }
 
     // Tag handlers of this part of the engine.
     void TagNothing(CScriptBlock& tag, bool replay);
@@ -271,10 +304,6 @@ private:
     bool m_mouseHidden = false;
     std::map<int32_t, CScriptBlock> m_pushEvents;  // key code -> event block
     std::map<int32_t, CScriptBlock> m_keyRepeatEvents;
-    enum ModeEvent {
-        kAutoModeIn, kAutoModeOut, kCommandSkipIn, kCommandSkipOut, kControlSkipIn,
-        kControlSkipOut, kHideIn, kHideOut, kBackLogIn, kBackLogOut, kModeEventCount
-    };
     std::array<CScriptBlock, kModeEventCount> m_modeEvents;
     std::map<int32_t, CScriptBlock> m_windowButtonEvents;
     CScriptBlock m_windowButtonEvent;             // for any button without its own

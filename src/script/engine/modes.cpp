@@ -1,0 +1,39 @@
+// The mode switches: auto mode, command skip, control skip and the avoid
+// screen. Each mirrors itself in an "s.status." variable and fires its event.
+#include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "sound/sound_manager.h"
+
+namespace velmora {
+
+void CVelmora::SetAutoMode(bool on, bool force) {
+    if ((on && !force && !m_autoModeAllowed) || on == m_autoMode) return;
+    m_autoMode = on;
+    m_variables->SetInt("s.status.automode", on ? 1 : 0);
+    if (!on && !m_caret.IsWaitingOnCondition()) m_caret.m_deadline = 0;  // the pending auto-mode delay goes
+    (void)DispatchEvent(m_modeEvents[on ? kAutoModeIn : kAutoModeOut]);
+}
+
+void CVelmora::SetCommandSkip(bool on, bool force) {
+    if ((on && !force && !m_skipAllowed) || on == m_commandSkip) return;
+    m_commandSkip = on;
+    m_variables->SetInt("s.status.commandskip", on ? 1 : 0);
+    (void)DispatchEvent(m_modeEvents[on ? kCommandSkipIn : kCommandSkipOut]);
+}
+
+void CVelmora::SetControlSkip(bool on) {
+    if ((on && !m_skipAllowed) || on == m_controlSkip) return;
+    m_controlSkip = on;
+    m_variables->SetInt("s.status.controlskip", on ? 1 : 0);
+    (void)DispatchEvent(m_modeEvents[on ? kControlSkipIn : kControlSkipOut]);
+}
+
+void CVelmora::SetAvoid(bool on) {
+    if (on == m_avoid) return;
+    m_avoid = on;
+    if (m_musicManager) m_musicManager->SetMute(on);
+    if (m_soundEffectManager) m_soundEffectManager->SetMute(on);
+    m_variables->SetInt("s.status.avoid", on ? 1 : 0);
+}
+
+}  // namespace velmora
