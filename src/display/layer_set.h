@@ -172,6 +172,10 @@ public:
 protected:
     // Shares the other set's pages, children and intermediate images.
     void CopyFrom(const CLayerSet& other);
+    const std::shared_ptr<IGraphicsRenderer>& GetRenderer() const { return m_renderer; }
+    int GetCurrentPageIndex() const { return m_currentPage; }
+    int GetBackPageIndex() const { return m_backPage; }
+    const std::shared_ptr<ILayer>& GetPage(int index) const { return m_pages[index]; }  // index 0 or 1
 
 private:
     enum : size_t { kCurrentImage = 0, kBackImage = 1 };

@@ -1,0 +1,81 @@
+// The node of the script's layer tree: a two-page layer set that also knows
+// the surface manager its images came from (to give them back when it dies),
+// an optional movie that drives its page, the tweens that animate it, and a
+// switch that suspends dragging while the message window is hidden.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "display/layer_set.h"
+#include "script/script_block.h"
+
+namespace velmora {
+
+class CSurfaceManager;
+class IVideoLayer;
+
+class CVelmoraLayer : public CLayerSet {
+public:
+    // Every node below one, under its dotted path.
+    using NameMap = std::unordered_map<std::string, std::shared_ptr<CVelmoraLayer>>;
+
+    // A container: the stage's root, group nodes and clones.
+    CVelmoraLayer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CSurfaceManager> surfaceManager);
+    // A single layer around page (an image, animation or character layer).
+    CVelmoraLayer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CSurfaceManager> surfaceManager,
+                  std::shared_ptr<ILayer> page);
+    // singlePage: property changes go to the page at once, never to a back page (message layers).
+    CVelmoraLayer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CSurfaceManager> surfaceManager,
+                  std::shared_ptr<ILayer> page, bool singlePage);
+    // A single layer whose page shows what video plays into its surface.
+    CVelmoraLayer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CSurfaceManager> surfaceManager,
+                  std::shared_ptr<ILayer> page, std::shared_ptr<IVideoLayer> video);
+    // Stops the node's tweens and gives each distinct image it holds back to the surface manager once.
+    ~CVelmoraLayer() override;
+
+    // A new container on the same renderer and manager; deep shares this node's pages, children and video.
+    std::unique_ptr<IDisplayObject> Clone(bool deep) override;
+    // A visible, not flattened page advances its video first.
+    void Render(const CMatrix2D& parent, float parentAlpha) override;
+    void RenderBackPage(const CMatrix2D& parent, float alpha) override;
+    std::shared_ptr<ILayer> PrepareBackPage() override;  // the current page for a single-page node
+    bool HasChanges(bool back) override;                 // always while a video is attached
+    // A container passes it to its children, never to its own page.
+    void SetHandlerEnabled(int kind, bool enabled) override;
+
+    // out[path] = the node at path, and every node below it as path.name...
+    virtual void CollectNamedLayers(const std::string& path, NameMap& out);
+    // out[prefix + name] = every node below this one, from the back child maps.
+    virtual void CollectChildren(NameMap& out, const std::string& prefix);
+    virtual void CollectChildren(NameMap& out) { CollectChildren(out, std::string()); }
+    virtual std::shared_ptr<IVideoLayer> GetVideo() { return m_video; }
+    // Tag attributes in script units, applied to the page that the next flip shows.
+    virtual void SetProperties(const CScriptBlock::Attributes& attributes);
+    virtual void AddTween(uint32_t id) { m_tweenIds.insert(id); }
+    virtual void StopTweens();    // ids that already ended are ignored
+    virtual void FinishTweens();
+    virtual bool IsVideoPlaying();
+    // True takes dragging away from the draggable pages below; false gives it back to those.
+    virtual void SuspendDragging(bool suspend);
+
+    float GetPropertyAlpha() const { return m_propertyAlpha; }  // 0..1
+    void SetPropertyAlpha(float alpha) { m_propertyAlpha = alpha; }
+
+private:
+    // Advances the video into page, when page is shown at all.
+    void UpdateVideo(ILayer& page);
+    void ReleaseSurfaces();
+
+    float m_propertyAlpha = 1.0f;  // the alpha the property tag last gave: showing fades back to it
+    std::shared_ptr<CSurfaceManager> m_surfaceManager;
+    std::shared_ptr<IVideoLayer> m_video;
+    bool m_singlePage = false;
+    std::set<uint32_t> m_tweenIds;        // ascending: stopped in that order
+    std::array<bool, 2> m_dragSuspended{};  // by page index: the page was draggable when suspended
+};
+
+}  // namespace velmora
