@@ -127,6 +127,7 @@ protected:
     void CopyFrom(const CDisplayObject& other) { *this = other; }
 
     const CMatrix2D& GetWorldMatrix() const { return m_worldMatrix; }
+    uint32_t GetPendingChangeBits() const { return m_changeBits; }  // without the zero-alpha rule
     // m with the local transform multiplied in, unless it already holds it.
     CMatrix2D WithLocalTransform(const CMatrix2D& m, bool localApplied);
     void SetDrawMaskAlways(uint32_t bits) { m_drawMaskAlways = bits; }
