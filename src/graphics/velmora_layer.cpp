@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "display/animation_layer.h"
 #include "display/tween_registry.h"
 #include "graphics/layer_properties.h"
 #include "graphics/surface_manager.h"
@@ -37,27 +38,43 @@ CVelmoraLayer::~CVelmoraLayer() {
     if (m_surfaceManager) ReleaseSurfaces();
 }
 
-// A back page is a clone that shares its surfaces with the current page, and
-// animation frames may share theirs: each distinct surface goes back once, as
-// it was taken once, so that the manager's count of another user stays right.
+// Images are given back as they were taken: once by each page the tags
+// filled and once by each frame of an animation. A back page cloned from the
+// current one shares its images, and the clone of an animation shares its
+// frames, without taking them again; giving those back a second time would
+// let the manager drop or recycle an image that another layer still shows.
 void CVelmoraLayer::ReleaseSurfaces() {
-    std::vector<ISurface*> held;
-    const auto hold = [&held](const std::shared_ptr<ISurface>& surface) {
-        if (surface && std::find(held.begin(), held.end(), surface.get()) == held.end()) {
-            held.push_back(surface.get());
+    if (GetKind() == kContainer) {
+        if (const auto mask = GetMask()) m_surfaceManager->Release(mask.get());
+        return;
+    }
+    std::vector<ISurface*> uses;   // one entry per use to give back
+    std::vector<ILayer*> frames;   // frames already counted
+    // shared: the current page, whose images a cloned back page still holds
+    const auto countLayer = [&uses](ILayer& layer, ILayer* shared) {
+        for (const std::shared_ptr<ISurface>& image : {layer.GetSurface(), layer.GetMask()}) {
+            if (!image) continue;
+            if (shared && (image == shared->GetSurface() || image == shared->GetMask())) continue;
+            uses.push_back(image.get());
         }
     };
-    const auto holdPage = [&hold](ILayer& page) {
-        hold(page.GetSurface());
-        hold(page.GetMask());
+    const auto countPage = [&](ILayer& page, ILayer* shared) {
+        auto* animation = dynamic_cast<CAnimationLayer*>(&page);
+        if (!animation) {
+            countLayer(page, shared);
+            return;
+        }
+        for (const auto& entry : animation->GetFrames()) {
+            ILayer* frame = entry.second.get();
+            if (!frame || std::find(frames.begin(), frames.end(), frame) != frames.end()) continue;
+            frames.push_back(frame);
+            countLayer(*frame, nullptr);
+        }
     };
-    if (GetKind() == kContainer) {
-        hold(GetMask());
-    } else {
-        holdPage(*GetPage(GetCurrentPageIndex()));
-        if (GetBackPageIndex() != GetCurrentPageIndex()) holdPage(*GetPage(GetBackPageIndex()));
-    }
-    for (ISurface* surface : held) m_surfaceManager->Release(surface);
+    ILayer& current = *GetPage(GetCurrentPageIndex());
+    countPage(current, nullptr);
+    if (GetBackPageIndex() != GetCurrentPageIndex()) countPage(*GetPage(GetBackPageIndex()), &current);
+    for (ISurface* image : uses) m_surfaceManager->Release(image);
 }
 
 std::unique_ptr<IDisplayObject> CVelmoraLayer::Clone(bool deep) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/animation_layer.h"
 #include "display/fake_tween.h"
 #include "display/recording_renderer.h"
 #include "display/tween_registry.h"
@@ -245,6 +246,30 @@ TEST_F(VelmoraLayerTest, ImagesGoBackOnceEachWhenTheNodeDies) {
     EXPECT_EQ(m_manager->Released(image), 2);
     EXPECT_EQ(m_manager->Released(mask), 2);
     EXPECT_TRUE(m_manager->Balanced());
+}
+
+// Every frame took its own image, also when two frames show the same one; a
+// cloned back page shares the frames, and a frame added to it alone is its own.
+TEST_F(VelmoraLayerTest, AnimationFramesGiveBackTheirImagesOnceEach) {
+    auto animation = std::make_shared<CAnimationLayer>();
+    animation->SetFirstFrame(MakePage("walk0", "mask0"));
+    animation->AddFrame(MakePage("walk1"), 100);
+    animation->AddFrame(MakePage("walk0"), 200);
+    auto node = std::make_shared<CVelmoraLayer>(m_renderer, m_manager, animation);
+    node->SetProperties({{"visible", "0"}});
+    auto back = std::dynamic_pointer_cast<CAnimationLayer>(node->GetBackPage());
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back, animation);
+    back->AddFrame(MakePage("walk2"), 300);
+    back->AddFrame(nullptr, 400);
+    node.reset();
+    EXPECT_TRUE(m_manager->Balanced());
+    const struct { const char* name; int uses; } kCounts[] = {{"walk0", 2}, {"walk1", 1}, {"mask0", 1}, {"walk2", 1}};
+    for (const auto& c : kCounts) {
+        SCOPED_TRACE(c.name);
+        const auto surface = m_manager->GetSurface(c.name);
+        EXPECT_EQ(m_manager->Released(surface), c.uses);
+    }
 }
 
 TEST_F(VelmoraLayerTest, EachPageGivesBackItsOwnImage) {
