@@ -1,17 +1,20 @@
-// Text layers of message windows as the engine drives them. Until the text
-// subsystem lays text out and reveals it with tweens, a text layer keeps the
-// text it was given and shows every character at once.
+// Text layers of message windows as the engine drives them: layers of the
+// scene whose own image is never drawn. Until the text subsystem lays text
+// out and reveals it with tweens, a text layer keeps the text it was given,
+// shows every character at once and draws nothing.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "display/layer.h"
+
 namespace velmora {
 
-class IDisplayObject;
+class CFontRenderer;
 
-class CTextLayer {
+class CTextLayer : public CLayer {
 public:
     // The text style and text-box geometry of a message layer; a plain value.
     struct CProperty {};
@@ -30,7 +33,9 @@ public:
     };
     using TweenList = std::vector<CTweenInfo>;
 
-    virtual ~CTextLayer();
+    // The glyphs come from fontRenderer; renderer makes their layers and surfaces.
+    CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer);
+    ~CTextLayer() override;
 
     virtual void Print(const std::string& text);  // in the layer's charset and current style
     virtual void NewLine();
@@ -47,8 +52,18 @@ public:
 
     const std::string& GetText() const { return m_text; }
     const std::shared_ptr<IDisplayObject>& GetAttachedGlyph() const { return m_glyph; }
+    const std::shared_ptr<CFontRenderer>& GetFontRenderer() const { return m_fontRenderer; }
+    const std::shared_ptr<IGraphicsRenderer>& GetTextRenderer() const { return m_textRenderer; }
+
+protected:
+    CTextLayer(const CTextLayer&) = default;
+    void CopyFrom(const CTextLayer& other) { *this = other; }
 
 private:
+    CTextLayer& operator=(const CTextLayer&) = default;
+
+    std::shared_ptr<CFontRenderer> m_fontRenderer;
+    std::shared_ptr<IGraphicsRenderer> m_textRenderer;
     std::string m_text;  // lines end with "\n"
     std::shared_ptr<IDisplayObject> m_glyph;
 };
@@ -56,6 +71,9 @@ private:
 // The message-window text layer with clickable links.
 class CLinkableTextLayer : public CTextLayer {
 public:
+    using CTextLayer::CTextLayer;
+    // A linkable text layer on the same renderers; deep copies the text and the links' state.
+    std::unique_ptr<IDisplayObject> Clone(bool deep) override;
     virtual void EnableLinks() { m_linksEnabled = true; }
     virtual void DisableLinks() { m_linksEnabled = false; }
     bool AreLinksEnabled() const { return m_linksEnabled; }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "display/tween_queue.h"
+#include "graphics/stage/stage.h"
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "resources/globals.h"
@@ -15,6 +16,7 @@ namespace velmora {
 
 CVelmora::CVelmora(CGameWindow* window)
     : m_window(window),
+      m_stage(std::make_shared<CStage>(window)),
       m_variables(std::make_shared<CVelmoraVariables>()),
       m_backLog(std::make_shared<CBackLog>(this, 1)),
       m_saveData(std::make_shared<CSaveData>(this)),

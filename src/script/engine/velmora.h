@@ -162,8 +162,8 @@ public:
     void RenderStage() override;
     int32_t GetPowerSaving() const override;
     void SetPowerSaving(int32_t value) override;
-    bool IsSoftwareRenderer() const override { return false; }
-    bool HasMovie() const override { return false; }
+    bool IsSoftwareRenderer() const override;
+    bool HasMovie() const override;
     void RefillSound() override;
     void PollDebugServer() override;
     CWindow* GetDialogWindow() override { return nullptr; }
@@ -185,6 +185,7 @@ public:
     const std::deque<CCaret>& GetCallStack() const { return m_callStack; }
     CVelmoraVariables& GetVariables() { return *m_variables; }
     CLua& GetLua() { return *m_lua; }
+    CStage& GetStage() { return *m_stage; }
     const std::map<std::string, Blocks>& GetScripts() const { return m_scripts; }
     const std::vector<std::string>& GetMacroFiles() const { return m_macroFiles; }
     const std::string& GetHookName(LuaHook hook) const { return m_hookNames[static_cast<size_t>(hook)]; }

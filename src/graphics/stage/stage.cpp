@@ -1,0 +1,143 @@
+// Building the stage: the renderer choice, what the stage owns, and the
+// message-layer sets.
+#include "graphics/stage/stage.h"
+
+#include "display/layer_set.h"
+#include "display/tween_registry.h"
+#include "graphics/gdi_renderer.h"
+#include "graphics/image_loaders.h"
+#include "graphics/jpg.h"
+#include "graphics/png.h"
+#include "graphics/surface.h"
+#include "graphics/surface_manager.h"
+#include "graphics/video.h"
+#include "resources/dynamic_variables.h"
+#include "resources/file_factory.h"
+#include "shell/game_window.h"
+#include "text/font.h"
+#include "text/font_renderer.h"
+#include "text/text_layer.h"
+
+namespace velmora {
+
+namespace {
+
+platform::HWND HandleOf(CGameWindow* window) { return window ? window->GetHandle() : nullptr; }
+
+// The "fsr" switch of the command line, else the setting.
+bool IsSoftwareRenderForced() {
+    CDynamicVariables::StringMap arguments;
+    const CDynamicVariables& settings = *CDynamicVariables::GetInstance();
+    if (!settings.GetStringMap("ApplicationArguments", arguments) && arguments.count("fsr")) return true;
+    return settings.GetBool("ini.ForceSoftwareRender");
+}
+
+// FIXME: the GPU renderer is not built yet. It never starts, as when no GPU
+// device can be had, and the software renderer takes its place.
+std::shared_ptr<IGraphicsRenderer> StartGpuRenderer(platform::HWND) { return nullptr; }
+
+}  // namespace
+
+CStage::CStage(CGameWindow* window) : m_window(window) {
+    if (!IsSoftwareRenderForced()) m_renderer = StartGpuRenderer(HandleOf(window));
+    if (!m_renderer) {
+        auto software = std::make_shared<CGdiRenderer>();
+        // A failure leaves a 0 x 0 back buffer, which the layout tolerates.
+        (void)software->Initialize(HandleOf(window));
+        m_renderer = software;
+    }
+    Build();
+}
+
+CStage::CStage(CGameWindow* window, std::shared_ptr<IGraphicsRenderer> renderer)
+    : m_window(window), m_renderer(std::move(renderer)) {
+    Build();
+}
+
+void CStage::Build() {
+    m_softwareRenderer = dynamic_cast<CGdiRenderer*>(m_renderer.get()) != nullptr;
+    m_screenCopy = std::make_shared<CSurface>();
+    const CDynamicVariables& settings = *CDynamicVariables::GetInstance();
+    m_logicalWidth = settings.GetInt("ini.Width");
+    m_logicalHeight = settings.GetInt("ini.Height");
+    if (m_logicalWidth == 0) m_logicalWidth = m_renderer->GetWidth();
+    if (m_logicalHeight == 0) m_logicalHeight = m_renderer->GetHeight();
+    m_sideCut = settings.GetBool("ini.SideCut");
+
+    m_fileFactory = std::make_shared<CVelmoraPackFileFactory>();
+    m_imageLoaders = std::make_shared<CImageLoaders>(m_fileFactory);
+    // FIXME: PSD images need their loader, which is not built yet.
+    (void)m_imageLoaders->AddLoader(std::make_shared<CPng>());
+    (void)m_imageLoaders->AddLoader(std::make_shared<CJpg>());
+    m_surfaceManager =
+        std::make_shared<CSurfaceManager>(m_renderer, m_imageLoaders, settings.GetInt("ini.SurfaceCacheSize"));
+    m_rootLayer = std::make_shared<CLayerSet>(m_renderer);
+
+    m_transitionLayer = m_renderer->CreateLayer();
+    // The rule surface has the logical size from the start, so that a rule
+    // image of another size is tiled into it rather than refused.
+    m_ruleSurface = m_renderer->CreateSurface();
+    if (!m_ruleSurface->Create(m_logicalWidth, m_logicalHeight, kFormat8Bit, 0)) m_ruleSurface->Clear();
+    std::shared_ptr<ISurface> transitionSurface = m_renderer->CreateSurface();
+    m_transitionLayer->SetSurface(transitionSurface);
+    // A logical screen of no size has no transition surface; the transition then draws nothing.
+    (void)transitionSurface->Create(m_logicalWidth, m_logicalHeight, kFormatOpaque, kSurfaceRenderTarget);
+
+    m_sideSurface = m_renderer->CreateSurface();
+    for (std::shared_ptr<ILayer>& side : m_sideLayers) {
+        side = m_renderer->CreateLayer();
+        side->SetSurface(m_sideSurface);
+    }
+    const std::string sidePicture = settings.GetString("ini.SidePicture");
+    if (!sidePicture.empty()) {
+        m_sidePicture = std::make_shared<CSurface>();
+        if (m_imageLoaders->LoadFile(m_sidePicture, sidePicture)) m_sidePicture.reset();  // the bars stay black
+    }
+    UpdateLayout();
+    m_video = std::make_shared<CVideo>(m_window);
+    CreateTextLayerSet("", 0);
+    m_powerSaving = settings.GetInt("ini.PowerSaving");
+}
+
+CStage::~CStage() {
+    for (const auto& set : m_textLayerSets) {
+        const auto tweens = m_textLayerTweens.find(set.first);
+        if (tweens == m_textLayerTweens.end()) continue;
+        for (uint32_t id : tweens->second) StopTween(id);
+    }
+}
+
+void CStage::CreateTextLayerSet(const std::string& name, int attach) {
+    const auto found = m_textLayerSets.find(name);
+    if (found != m_textLayerSets.end()) {
+        STextLayerSet& set = found->second;
+        if (attach != 0 && set.attached) {
+            m_rootLayer->SetChild(name, nullptr);
+            // The current page keeps showing the old layer until the next
+            // flip; the set goes on with a copy of it.
+            std::unique_ptr<IDisplayObject> copy = set.textLayer->Clone(true);
+            if (auto* text = dynamic_cast<CLinkableTextLayer*>(copy.get())) {
+                copy.release();
+                set.textLayer.reset(text);
+            }
+        }
+        if (attach > 0) {
+            set.attached = true;
+            m_rootLayer->SetChild(name, std::make_shared<CLayerSet>(m_renderer, set.textLayer));
+        } else if (attach < 0) {
+            set.attached = false;
+        }
+        m_currentTextLayer = set.textLayer;
+        return;
+    }
+    const CFontRenderer::FontList fonts{std::make_shared<CFreeTypeFont>(m_fileFactory),
+                                        std::make_shared<CRenderedFont>(m_imageLoaders, m_fileFactory),
+                                        std::make_shared<CSystemFont>()};
+    auto textLayer =
+        std::make_shared<CLinkableTextLayer>(std::make_shared<CFontRenderer>(fonts, m_renderer), m_renderer);
+    if (attach >= 1) m_rootLayer->SetChild(name, std::make_shared<CLayerSet>(m_renderer, textLayer));
+    m_textLayerSets[name] = STextLayerSet{textLayer, attach >= 1};
+    m_currentTextLayer = textLayer;
+}
+
+}  // namespace velmora

@@ -1,0 +1,149 @@
+// The stage: the owner of everything on the screen. It chooses the renderer,
+// holds the image loaders, the surface manager, the script's root layer, the
+// transition layer, the letterbox bars, the widgets and the message-layer
+// sets, maps the game's logical screen onto the window with one uniform
+// scale and a centring margin, and runs the update and render passes.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "display/matrix_2d.h"
+
+namespace velmora {
+
+class CFileFactory;
+class CGameWindow;
+class CImageLoaders;
+class CLayerSet;
+class CLinkableTextLayer;
+class CSurface;
+class CSurfaceManager;
+class CVideo;
+class IDisplayObject;
+class IGraphicsRenderer;
+class ILayer;
+class ISurface;
+
+class CStage {
+public:
+    enum : int { kNoTransition = 0, kCrossFade = 1, kRuleTransition = 2 };  // transition modes
+    // Power saving: 1 draws only when something changed, 2 draws once and
+    // then behaves as 1, any other value draws every frame.
+    enum : int { kDrawWhenChanged = 1, kDrawOnce = 2 };
+    struct STextLayerSet {
+        std::shared_ptr<CLinkableTextLayer> textLayer;
+        bool attached = false;  // hangs in the root layer's tree, which draws it
+    };
+    using TextLayerSets = std::map<std::string, STextLayerSet>;  // "" is the default message layer
+    using TweenIdSets = std::map<std::string, std::set<uint32_t>>;  // tween numbers
+    using Widgets = std::map<std::string, std::shared_ptr<IDisplayObject>>;
+
+    // Chooses the renderer for the window (null: a renderer without a back buffer).
+    explicit CStage(CGameWindow* window);
+    // On a renderer the caller has chosen and initialised.
+    CStage(CGameWindow* window, std::shared_ptr<IGraphicsRenderer> renderer);
+    CStage(const CStage&) = delete;
+    CStage& operator=(const CStage&) = delete;
+    virtual ~CStage();  // stops the tweens started on message layers
+
+    // Scale, margins, matrices, letterbox bars and the mouse mapping from the
+    // renderer's size and the logical size.
+    virtual void UpdateLayout();
+    virtual void Update();      // nothing while a transition runs
+    virtual void Render();      // draws and presents, unless power saving or a movie says not to
+    virtual void Invalidate();  // ends a transition with a flip; the next frame is drawn
+    virtual void SetTransitionStep(int step) { m_transitionStep = step; }
+    // The screen copy without its letterbox margins, scaled to the size; empty without a copy.
+    virtual std::shared_ptr<CSurface> CaptureScaled(int width, int height);
+    // Creates or re-selects the message-layer set of that name and makes it the
+    // current message layer: attach > 0 puts it into the root layer's tree,
+    // attach < 0 takes it out, 0 leaves it where it is.
+    virtual void CreateTextLayerSet(const std::string& name, int attach);
+
+    std::shared_ptr<IGraphicsRenderer> GetRenderer() const { return m_renderer; }
+    const std::shared_ptr<CFileFactory>& GetFileFactory() const { return m_fileFactory; }
+    const std::shared_ptr<CImageLoaders>& GetImageLoaders() const { return m_imageLoaders; }
+    const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaceManager; }
+    const std::shared_ptr<CLayerSet>& GetRootLayer() const { return m_rootLayer; }
+    void SetRootLayer(std::shared_ptr<CLayerSet> root) { m_rootLayer = std::move(root); }
+    const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transitionLayer; }
+    const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_ruleSurface; }
+    void SetRuleSurface(std::shared_ptr<ISurface> surface) { m_ruleSurface = std::move(surface); }
+    int GetTransitionMode() const { return m_transitionMode; }
+    void SetTransitionMode(int mode) { m_transitionMode = mode; }
+    int GetTransitionStep() const { return m_transitionStep; }
+    int GetTransitionVague() const { return m_transitionVague; }
+    void SetTransitionVague(int vague) { m_transitionVague = vague; }
+    void SetBackPageDirty() { m_backPageDirty = true; }
+    float GetScale() const { return m_scale; }
+    float GetMarginX() const { return m_marginX; }
+    float GetMarginY() const { return m_marginY; }
+    const CMatrix2D& GetLayoutMatrix() const { return m_layoutMatrix; }
+    TextLayerSets& GetTextLayerSets() { return m_textLayerSets; }
+    TweenIdSets& GetTextLayerTweens() { return m_textLayerTweens; }
+    const std::shared_ptr<CLinkableTextLayer>& GetCurrentTextLayer() const { return m_currentTextLayer; }
+    Widgets& GetWidgets() { return m_widgets; }
+    void SetAvoidLayer(std::shared_ptr<ILayer> layer) { m_avoidLayer = std::move(layer); }
+    int GetPowerSaving() const { return m_powerSaving; }
+    void SetPowerSaving(int value) { m_powerSaving = value; }
+    const std::shared_ptr<CVideo>& GetVideo() const { return m_video; }
+    CGameWindow* GetGameWindow() const { return m_window; }
+    bool IsSoftwareRenderer() const { return m_softwareRenderer; }
+    int GetWidth() const { return m_logicalWidth; }
+    int GetHeight() const { return m_logicalHeight; }
+    const std::shared_ptr<ILayer>& GetSideLayer(int index) const { return m_sideLayers[index ? 1 : 0]; }
+    const std::shared_ptr<ISurface>& GetSideSurface() const { return m_sideSurface; }
+    // The takess tag's copy of the back buffer, with the margins current when it was taken.
+    const std::shared_ptr<CSurface>& GetScreenCopy() const { return m_screenCopy; }
+    void SetScreenCopyMargins(float x, float y) { m_screenCopyMarginX = x, m_screenCopyMarginY = y; }
+
+private:
+    void Build();  // construction after the renderer is chosen
+    // Whether the scene must be drawn this frame under power saving 1.
+    bool HasChanges();
+    void RenderTransition();  // the back page into the transition layer, which goes over the current page
+    void FitBars(float margin, bool fitWidth, int rendererWidth, int rendererHeight);
+
+    // Members in construction order; released in the reverse.
+    std::shared_ptr<CFileFactory> m_fileFactory;
+    std::shared_ptr<CImageLoaders> m_imageLoaders;
+    std::shared_ptr<CSurfaceManager> m_surfaceManager;
+    std::shared_ptr<CLayerSet> m_rootLayer;  // the script's named layers: a container with two pages
+    std::shared_ptr<ILayer> m_transitionLayer;  // the back page, drawn over the current page
+    std::shared_ptr<ISurface> m_ruleSurface;    // 8-bit, the logical size
+    int m_transitionMode = kNoTransition;
+    int m_transitionStep = 0;
+    int m_transitionVague = 32;
+    bool m_backPageDirty = true;  // the back page must be drawn into the transition layer again
+    float m_scale = 1.0f;         // window pixels per logical pixel
+    float m_marginX = 0.0f;       // window position of the logical screen's corner; negative when cut
+    float m_marginY = 0.0f;
+    TextLayerSets m_textLayerSets;
+    TweenIdSets m_textLayerTweens;  // tweens started on a message layer, by its name
+    std::shared_ptr<CLinkableTextLayer> m_currentTextLayer;
+    Widgets m_widgets;
+    std::shared_ptr<ILayer> m_avoidLayer;
+    int m_powerSaving = 0;
+    std::shared_ptr<CVideo> m_video;
+    CGameWindow* m_window;  // borrowed
+    bool m_softwareRenderer = false;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    int m_logicalWidth = 0;
+    int m_logicalHeight = 0;
+    bool m_sideCut = false;  // the logical screen overflows the window instead of leaving bars
+    std::shared_ptr<ILayer> m_sideLayers[2];   // the first stays at (0, 0); the layout moves the second
+    std::shared_ptr<ISurface> m_sideSurface;   // one bar, shown by both side layers
+    std::shared_ptr<CSurface> m_sidePicture;   // tiled into the bars; empty when none
+    int m_initialClears = 2;                   // the first drawn frames clear the target
+    CMatrix2D m_layoutMatrix;                  // logical to window pixels
+    CMatrix2D m_renderMatrix;                  // what the roots are drawn with
+    const CMatrix2D m_identityMatrix;          // window pixels, or logical pixels off screen
+    std::shared_ptr<CSurface> m_screenCopy;
+    float m_screenCopyMarginX = 0.0f;
+    float m_screenCopyMarginY = 0.0f;
+};
+
+}  // namespace velmora

@@ -1,0 +1,117 @@
+// The stage's frame passes over its roots, in drawing order: the root layer,
+// the transition layer while a transition runs, the widgets, the free
+// message-layer sets, the avoid layer and the two letterbox bars. Also the
+// end of a transition and the scaled screen capture.
+#include <algorithm>
+
+#include "display/layer_set.h"
+#include "graphics/graphics_renderer.h"
+#include "graphics/scale_bilinear.h"
+#include "graphics/stage/stage.h"
+#include "graphics/surface.h"
+#include "graphics/video.h"
+#include "text/text_layer.h"
+
+namespace velmora {
+
+void CStage::Update() {
+    if (m_transitionMode != kNoTransition) return;  // the scene stands still under a transition
+    m_rootLayer->Update(m_layoutMatrix, 1.0f);
+    m_rootLayer->ClearChangeFlags();
+    for (const auto& widget : m_widgets) {
+        widget.second->Update(m_layoutMatrix, 1.0f);
+        widget.second->ClearChangeFlags();
+    }
+    for (const auto& set : m_textLayerSets) {
+        if (set.second.attached) continue;  // the root layer's tree updates it
+        set.second.textLayer->Update(m_layoutMatrix, 1.0f);
+        set.second.textLayer->ClearChangeFlags();
+    }
+}
+
+bool CStage::HasChanges() {
+    if (m_rootLayer->GetBackPage()->GetChangeFlags() != 0 || m_rootLayer->HasChanges(true)) return true;
+    if (m_transitionMode != kNoTransition) return true;
+    for (const auto& widget : m_widgets) {
+        if (widget.second->GetChangeFlags() != 0) return true;
+    }
+    for (const auto& set : m_textLayerSets) {
+        if (!set.second.attached && set.second.textLayer->GetChangeFlags() != 0) return true;
+    }
+    return false;
+}
+
+void CStage::Render() {
+    if (m_video->IsOpen()) return;  // the movie owns the window
+    if (m_powerSaving == kDrawWhenChanged && !HasChanges()) return;
+    if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
+    if (m_renderer->BeginScene()) UpdateLayout();
+    if (m_initialClears > 0) {
+        m_renderer->Clear();
+        --m_initialClears;
+    } else if (m_rootLayer->GetChildren().empty()) {
+        m_renderer->Clear();  // nothing covers what the last frame left
+    }
+    m_rootLayer->Render(m_renderMatrix, 1.0f);
+    if (m_transitionMode != kNoTransition) {
+        RenderTransition();
+    } else {
+        m_rootLayer->ClearChangeFlags();
+    }
+    for (const auto& widget : m_widgets) {
+        widget.second->Render(m_renderMatrix, 1.0f);
+        widget.second->ClearChangeFlags();
+    }
+    for (const auto& set : m_textLayerSets) {
+        if (set.second.attached) continue;
+        set.second.textLayer->Render(m_renderMatrix, 1.0f);
+        set.second.textLayer->ClearChangeFlags();
+    }
+    if (m_avoidLayer) m_avoidLayer->Render(m_renderMatrix, 1.0f);
+    for (const std::shared_ptr<ILayer>& side : m_sideLayers) side->Render(m_identityMatrix, 1.0f);
+    m_renderer->Present();
+}
+
+void CStage::RenderTransition() {
+    if (m_backPageDirty || m_rootLayer->GetBackPage()->GetChangeFlags() != 0 || m_rootLayer->HasChanges(true)) {
+        m_backPageDirty = false;
+        ISurface* target = m_renderer->GetRenderTarget();
+        const int state = m_renderer->GetRenderState();
+        m_renderer->SetRenderTarget(m_transitionLayer->GetSurface().get());
+        m_renderer->SetRenderState(1);  // the back page replaces the last one instead of blending over it
+        m_rootLayer->RenderBackPage(m_identityMatrix, 1.0f);
+        m_renderer->SetRenderTarget(target);
+        m_renderer->SetRenderState(state);
+    }
+    m_rootLayer->ClearChangeFlags();
+    if (m_transitionMode == kRuleTransition) {
+        m_transitionLayer->SetMask(m_ruleSurface);
+        m_transitionLayer->SetMaskTransition(m_transitionVague, m_transitionStep);
+    }
+    m_transitionLayer->Render(m_renderMatrix, 1.0f);
+}
+
+void CStage::Invalidate() {
+    if (m_transitionMode == kRuleTransition) {
+        m_transitionLayer->SetMask(nullptr);
+        m_transitionLayer->SetMaskTransition(-1, 0);
+    }
+    m_transitionMode = kNoTransition;
+    m_backPageDirty = true;
+    m_rootLayer->Flip();
+    if (m_powerSaving != 0) m_powerSaving = kDrawOnce;
+}
+
+std::shared_ptr<CSurface> CStage::CaptureScaled(int width, int height) {
+    if (m_screenCopy->GetWidth() <= 0 || m_screenCopy->GetHeight() <= 0 || width <= 0 || height <= 0) return nullptr;
+    auto scaled = std::make_shared<CSurface>();
+    if (scaled->Create(width, height, kFormatOpaque, 0)) return nullptr;
+    // A cut screen has negative margins: the whole copy is then the screen.
+    const float marginX = std::max(0.0f, m_screenCopyMarginX), marginY = std::max(0.0f, m_screenCopyMarginY);
+    ScaleBilinear(marginX, marginY, static_cast<float>(m_screenCopy->GetWidth()) - 2.0f * marginX,
+                  static_cast<float>(m_screenCopy->GetHeight()) - 2.0f * marginY, 0.0f, 0.0f, width, height,
+                  *m_screenCopy, *scaled);
+    return scaled;
+}
+
+}  // namespace velmora

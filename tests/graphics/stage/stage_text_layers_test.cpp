@@ -1,0 +1,72 @@
+// Message-layer sets: made once, moved into and out of the root layer's tree,
+// re-selected; and the tweens started on them stopped with the stage.
+#include "display/fake_tween.h"
+#include "display/tween_registry.h"
+#include "graphics/stage/stage_fixture.h"
+#include "text/text_layer.h"
+
+namespace velmora {
+namespace {
+
+// The text layer the root layer's tree holds under the name, or null.
+ILayer* AttachedLayer(CStage& stage, const std::string& name) {
+    const CLayerSet::ChildMap& children = stage.GetRootLayer()->GetBackChildren();
+    const auto found = children.find(name);
+    return found == children.end() ? nullptr : found->second->GetBackPage().get();
+}
+
+TEST_F(StageTest, MessageLayerSetsMoveBetweenTheTreeAndTheStage) {
+    CStage& stage = MakeStage(8, 8, 8, 8);
+    CStage::TextLayerSets& sets = stage.GetTextLayerSets();
+    ASSERT_EQ(sets.size(), 1u);  // the default message layer, free
+    EXPECT_FALSE(sets[""].attached);
+    EXPECT_EQ(stage.GetCurrentTextLayer(), sets[""].textLayer);
+
+    stage.CreateTextLayerSet("message", 1);
+    const std::shared_ptr<CLinkableTextLayer> first = sets["message"].textLayer;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(sets["message"].attached);
+    EXPECT_EQ(stage.GetCurrentTextLayer(), first);
+    EXPECT_EQ(AttachedLayer(stage, "message"), first.get());
+    first->Print("hello");
+
+    // Attaching again puts a full copy in its place.
+    stage.CreateTextLayerSet("message", 1);
+    const std::shared_ptr<CLinkableTextLayer> second = sets["message"].textLayer;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetText(), "hello");
+    EXPECT_EQ(AttachedLayer(stage, "message"), second.get());
+
+    stage.CreateTextLayerSet("", 0);
+    EXPECT_EQ(stage.GetCurrentTextLayer(), sets[""].textLayer);
+
+    // Detaching leaves a copy with the stage.
+    stage.CreateTextLayerSet("message", -1);
+    EXPECT_FALSE(sets["message"].attached);
+    EXPECT_EQ(AttachedLayer(stage, "message"), nullptr);
+    const std::shared_ptr<CLinkableTextLayer> free = sets["message"].textLayer;
+    EXPECT_NE(free, second);
+    EXPECT_EQ(stage.GetCurrentTextLayer(), free);
+
+    // 0 only selects.
+    stage.CreateTextLayerSet("", 0);
+    stage.CreateTextLayerSet("message", 0);
+    EXPECT_EQ(stage.GetCurrentTextLayer(), free);
+    EXPECT_FALSE(sets["message"].attached);
+    EXPECT_EQ(sets.size(), 2u);
+}
+
+TEST_F(StageTest, StageStopsTheTweensOfItsMessageLayers) {
+    std::vector<std::string> log;
+    const uint32_t id = RegisterTween(std::make_unique<test::FakeTween>(log, "reveal", 100));
+    const uint32_t other = RegisterTween(std::make_unique<test::FakeTween>(log, "other", 100));
+    CStage& stage = MakeStage(8, 8, 8, 8);
+    stage.GetTextLayerTweens()[""] = {id};
+    stage.GetTextLayerTweens()["gone"] = {other};  // no such message layer: left alone
+    m_stage.reset();
+    EXPECT_EQ(log, std::vector<std::string>{"reveal stop"});
+    ClearGlobalTweens();
+}
+
+}  // namespace
+}  // namespace velmora
