@@ -2,7 +2,6 @@
 // message-layer sets.
 #include "graphics/stage/stage.h"
 
-#include "display/layer_set.h"
 #include "display/tween_registry.h"
 #include "graphics/gdi_renderer.h"
 #include "graphics/image_loaders.h"
@@ -10,6 +9,7 @@
 #include "graphics/png.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
+#include "graphics/velmora_layer.h"
 #include "graphics/video.h"
 #include "resources/dynamic_variables.h"
 #include "resources/file_factory.h"
@@ -71,7 +71,7 @@ void CStage::Build() {
     (void)m_imageLoaders->AddLoader(std::make_shared<CJpg>());
     m_surfaceManager =
         std::make_shared<CSurfaceManager>(m_renderer, m_imageLoaders, settings.GetInt("ini.SurfaceCacheSize"));
-    m_rootLayer = std::make_shared<CLayerSet>(m_renderer);
+    m_rootLayer = std::make_shared<CVelmoraLayer>(m_renderer, m_surfaceManager);
 
     m_transitionLayer = m_renderer->CreateLayer();
     // The rule surface has the logical size from the start, so that a rule
@@ -123,7 +123,7 @@ void CStage::CreateTextLayerSet(const std::string& name, int attach) {
         }
         if (attach > 0) {
             set.attached = true;
-            m_rootLayer->SetChild(name, std::make_shared<CLayerSet>(m_renderer, set.textLayer));
+            m_rootLayer->SetChild(name, MakeTextLayerNode(set.textLayer));
         } else if (attach < 0) {
             set.attached = false;
         }
@@ -135,9 +135,23 @@ void CStage::CreateTextLayerSet(const std::string& name, int attach) {
                                         std::make_shared<CSystemFont>()};
     auto textLayer =
         std::make_shared<CLinkableTextLayer>(std::make_shared<CFontRenderer>(fonts, m_renderer), m_renderer);
-    if (attach >= 1) m_rootLayer->SetChild(name, std::make_shared<CLayerSet>(m_renderer, textLayer));
+    if (attach >= 1) m_rootLayer->SetChild(name, MakeTextLayerNode(textLayer));
     m_textLayerSets[name] = STextLayerSet{textLayer, attach >= 1};
     m_currentTextLayer = textLayer;
+}
+
+// A message layer in the tree has no back page: what the script changes shows at once.
+std::shared_ptr<CVelmoraLayer> CStage::MakeTextLayerNode(const std::shared_ptr<CLinkableTextLayer>& textLayer) {
+    return std::make_shared<CVelmoraLayer>(m_renderer, m_surfaceManager, textLayer, true);
+}
+
+void CStage::CollectLayerNames(const std::string& path, std::vector<std::string>* names) {
+    CVelmoraLayer::NameMap removed;
+    m_rootLayer->CollectNamedLayers(path, removed);
+    if (names) {
+        for (const auto& entry : removed) names->push_back(entry.first);
+    }
+    m_rootLayer->SetChild(path, nullptr);
 }
 
 }  // namespace velmora

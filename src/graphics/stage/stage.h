@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "display/matrix_2d.h"
 
@@ -17,10 +18,10 @@ namespace velmora {
 class CFileFactory;
 class CGameWindow;
 class CImageLoaders;
-class CLayerSet;
 class CLinkableTextLayer;
 class CSurface;
 class CSurfaceManager;
+class CVelmoraLayer;
 class CVideo;
 class IDisplayObject;
 class IGraphicsRenderer;
@@ -62,13 +63,16 @@ public:
     // current message layer: attach > 0 puts it into the root layer's tree,
     // attach < 0 takes it out, 0 leaves it where it is.
     virtual void CreateTextLayerSet(const std::string& name, int attach);
+    // Removes the layer at the dotted path from the root layer, appending to
+    // names (when given) the full name of every layer that goes with it.
+    virtual void CollectLayerNames(const std::string& path, std::vector<std::string>* names);
 
     std::shared_ptr<IGraphicsRenderer> GetRenderer() const { return m_renderer; }
     const std::shared_ptr<CFileFactory>& GetFileFactory() const { return m_fileFactory; }
     const std::shared_ptr<CImageLoaders>& GetImageLoaders() const { return m_imageLoaders; }
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaceManager; }
-    const std::shared_ptr<CLayerSet>& GetRootLayer() const { return m_rootLayer; }
-    void SetRootLayer(std::shared_ptr<CLayerSet> root) { m_rootLayer = std::move(root); }
+    const std::shared_ptr<CVelmoraLayer>& GetRootLayer() const { return m_rootLayer; }
+    void SetRootLayer(std::shared_ptr<CVelmoraLayer> root) { m_rootLayer = std::move(root); }
     const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transitionLayer; }
     const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_ruleSurface; }
     void SetRuleSurface(std::shared_ptr<ISurface> surface) { m_ruleSurface = std::move(surface); }
@@ -102,6 +106,7 @@ public:
 
 private:
     void Build();  // construction after the renderer is chosen
+    std::shared_ptr<CVelmoraLayer> MakeTextLayerNode(const std::shared_ptr<CLinkableTextLayer>& textLayer);
     // Whether the scene must be drawn this frame under power saving 1.
     bool HasChanges();
     void RenderTransition();  // the back page into the transition layer, which goes over the current page
@@ -111,7 +116,7 @@ private:
     std::shared_ptr<CFileFactory> m_fileFactory;
     std::shared_ptr<CImageLoaders> m_imageLoaders;
     std::shared_ptr<CSurfaceManager> m_surfaceManager;
-    std::shared_ptr<CLayerSet> m_rootLayer;  // the script's named layers: a container with two pages
+    std::shared_ptr<CVelmoraLayer> m_rootLayer;  // the script's named layers: a container with two pages
     std::shared_ptr<ILayer> m_transitionLayer;  // the back page, drawn over the current page
     std::shared_ptr<ISurface> m_ruleSurface;    // 8-bit, the logical size
     int m_transitionMode = kNoTransition;

@@ -4,11 +4,11 @@
 // end of a transition and the scaled screen capture.
 #include <algorithm>
 
-#include "display/layer_set.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/scale_bilinear.h"
 #include "graphics/stage/stage.h"
 #include "graphics/surface.h"
+#include "graphics/velmora_layer.h"
 #include "graphics/video.h"
 #include "text/text_layer.h"
 

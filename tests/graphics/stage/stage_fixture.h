@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "display/layer_set.h"
 #include "graphics/stage/memory_renderer.h"
 #include "graphics/stage/stage.h"
+#include "graphics/velmora_layer.h"
 #include "resources/dynamic_variables.h"
 #include "shell/input_base.h"
 
@@ -41,11 +41,11 @@ protected:
         return surface;
     }
 
-    // A single-layer set showing the surface at (0, 0).
-    std::shared_ptr<CLayerSet> ImageOf(const std::shared_ptr<ISurface>& surface) {
+    // A script layer showing the surface at (0, 0).
+    std::shared_ptr<CVelmoraLayer> ImageOf(const std::shared_ptr<ISurface>& surface) {
         std::shared_ptr<ILayer> layer = m_renderer->CreateLayer();
         layer->SetSurface(surface);
-        return std::make_shared<CLayerSet>(m_renderer, layer);
+        return std::make_shared<CVelmoraLayer>(m_renderer, m_stage->GetSurfaceManager(), layer);
     }
 
     // One frame as the main loop runs it.

@@ -1,5 +1,8 @@
 // Message-layer sets: made once, moved into and out of the root layer's tree,
-// re-selected; and the tweens started on them stopped with the stage.
+// re-selected; the tweens started on them stopped with the stage; and
+// layers removed from the tree by name.
+#include <algorithm>
+
 #include "display/fake_tween.h"
 #include "display/tween_registry.h"
 #include "graphics/stage/stage_fixture.h"
@@ -66,6 +69,25 @@ TEST_F(StageTest, StageStopsTheTweensOfItsMessageLayers) {
     m_stage.reset();
     EXPECT_EQ(log, std::vector<std::string>{"reveal stop"});
     ClearGlobalTweens();
+}
+
+TEST_F(StageTest, RemovingALayerReportsEveryNameThatGoesWithIt) {
+    CStage& stage = MakeStage(8, 8, 8, 8);
+    const std::shared_ptr<CVelmoraLayer>& root = stage.GetRootLayer();
+    root->SetChild("bg", ImageOf(Filled(2, 2, kFormatOpaque, 0)));
+    root->SetChild("ui", std::make_shared<CVelmoraLayer>(m_renderer, stage.GetSurfaceManager()));
+    root->SetChild("ui.a", ImageOf(Filled(2, 2, kFormatOpaque, 0)));
+    root->SetChild("ui.b", ImageOf(Filled(2, 2, kFormatOpaque, 0)));
+    std::vector<std::string> names{"kept"};
+    stage.CollectLayerNames("nothing", &names);
+    EXPECT_EQ(names, std::vector<std::string>{"kept"});
+    stage.CollectLayerNames("ui", &names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "ui", "ui.a", "ui.b"}));
+    EXPECT_EQ(root->FindLayer("ui"), nullptr);
+    EXPECT_NE(root->FindLayer("bg"), nullptr);
+    stage.CollectLayerNames("bg", nullptr);
+    EXPECT_EQ(root->FindLayer("bg"), nullptr);
 }
 
 }  // namespace
