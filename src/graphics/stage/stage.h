@@ -91,6 +91,7 @@ public:
     const std::shared_ptr<CLinkableTextLayer>& GetCurrentTextLayer() const { return m_currentTextLayer; }
     Widgets& GetWidgets() { return m_widgets; }
     void SetAvoidLayer(std::shared_ptr<ILayer> layer) { m_avoidLayer = std::move(layer); }
+    const std::shared_ptr<ILayer>& GetAvoidLayer() const { return m_avoidLayer; }
     int GetPowerSaving() const { return m_powerSaving; }
     void SetPowerSaving(int value) { m_powerSaving = value; }
     const std::shared_ptr<CVideo>& GetVideo() const { return m_video; }

@@ -1,5 +1,10 @@
 // The mode switches: auto mode, command skip, control skip and the avoid
 // screen. Each mirrors itself in an "s.status." variable and fires its event.
+#include "display/layer_set.h"
+#include "graphics/graphics_renderer.h"
+#include "graphics/stage/stage.h"
+#include "graphics/surface_manager.h"
+#include "graphics/velmora_layer.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "sound/sound_manager.h"
@@ -9,6 +14,11 @@ namespace velmora {
 void CVelmora::SetAutoMode(bool on, bool force) {
     if ((on && !force && !m_autoModeAllowed) || on == m_autoMode) return;
     m_autoMode = on;
+    // The indicator of the current message layer shows while auto mode is on.
+    const auto icon = m_autoModeIcons.find(m_messageLayer);
+    if (icon != m_autoModeIcons.end() && !icon->second.m_layer.empty() && (!on || icon->second.m_enabled)) {
+        if (const auto layer = m_stage->GetRootLayer()->FindLayer(icon->second.m_layer)) layer->SetVisible(on);
+    }
     m_variables->SetInt("s.status.automode", on ? 1 : 0);
     if (!on && !m_caret.IsWaitingOnCondition()) m_caret.m_deadline = 0;  // the pending auto-mode delay goes
     (void)DispatchEvent(m_modeEvents[on ? kAutoModeIn : kAutoModeOut]);
@@ -31,6 +41,17 @@ void CVelmora::SetControlSkip(bool on) {
 void CVelmora::SetAvoid(bool on) {
     if (on == m_avoid) return;
     m_avoid = on;
+    const auto root = std::dynamic_pointer_cast<CVelmoraLayer>(m_stage->GetRootLayer());
+    CSurfaceManager& surfaces = *m_stage->GetSurfaceManager();
+    if (on) {
+        std::shared_ptr<ILayer> layer = m_stage->GetRenderer()->CreateLayer();
+        layer->SetSurface(surfaces.GetSurface(m_avoidPicture));
+        m_stage->SetAvoidLayer(std::move(layer));
+    } else if (const std::shared_ptr<ILayer>& layer = m_stage->GetAvoidLayer()) {
+        if (const auto surface = layer->GetSurface()) surfaces.Release(surface.get());  // its use of the picture
+        m_stage->SetAvoidLayer(nullptr);
+    }
+    if (root) root->SuspendDragging(on);  // no drag goes on behind the avoid screen
     if (m_musicManager) m_musicManager->SetMute(on);
     if (m_soundEffectManager) m_soundEffectManager->SetMute(on);
     m_variables->SetInt("s.status.avoid", on ? 1 : 0);

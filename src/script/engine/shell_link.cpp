@@ -15,15 +15,6 @@ std::shared_ptr<IShellEngine> CreateVelmora(CGameWindow* window) { return std::m
 // No tag sets window-button events yet, so no script takes a button.
 bool CVelmora::OnWindowButton(int32_t) { return false; }
 
-void CVelmora::OnMaximize(bool fromMaximize) {
-    // A window that was just maximised stays so when the game asks for it.
-    if (m_window && (!fromMaximize || m_variables->GetInt("s.enablemaximizedwindow") == 0))
-        m_window->ToggleFullScreen();
-    OnDisplayChanged();
-}
-
-void CVelmora::OnDisplayChanged() {}
-
 void CVelmora::Wheel(bool) {}
 
 void CVelmora::SetVariable(const std::string& name, int32_t value) { m_variables->SetInt(name, value); }

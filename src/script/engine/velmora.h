@@ -124,6 +124,9 @@ public:
     bool IsCommandSkip() const { return m_commandSkip; }
     bool IsControlSkip() const { return m_controlSkip; }
     bool IsAvoid() const { return m_avoid; }
+    // Layers hidden with the message window or the back-log fade in and out.
+    void ShowLayerByName(const std::string& name);
+    void HideLayerByName(const std::string& name);
     // Where the event tags keep their blocks.
     CScriptBlock& GetModeEvent(ModeEvent event) { return m_modeEvents[event]; }
     EventMap& GetPushEvents() { return m_pushEvents; }
@@ -131,6 +134,12 @@ public:
     EventMap& GetWindowButtonEvents() { return m_windowButtonEvents; }
     CScriptBlock& GetWindowButtonEvent() { return m_windowButtonEvent; }
     const std::deque<CScriptBlock>& GetQueuedEvents() const { return m_queuedEvents; }
+    // What the mode tags set.
+    std::map<std::string, CIconInfo>& GetAutoModeIcons() { return m_autoModeIcons; }
+    void SetAvoidSettings(const std::string& picture, int32_t windowButtonMode) {
+        m_avoidPicture = picture;
+        m_avoidWindowButtonMode = windowButtonMode;
+    }
 
     // Tag handlers of this part of the engine.
     void TagNothing(CScriptBlock& tag, bool replay);
