@@ -99,7 +99,9 @@ void CStage::Build() {
     m_powerSaving = settings.GetInt("ini.PowerSaving");
 }
 
-CStage::~CStage() {
+CStage::~CStage() { StopTextLayerTweens(); }
+
+void CStage::StopTextLayerTweens() {
     for (const auto& set : m_textLayerSets) {
         const auto tweens = m_textLayerTweens.find(set.first);
         if (tweens == m_textLayerTweens.end()) continue;

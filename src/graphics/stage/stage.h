@@ -48,7 +48,7 @@ public:
     CStage(CGameWindow* window, std::shared_ptr<IGraphicsRenderer> renderer);
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
-    virtual ~CStage();  // stops the tweens started on message layers
+    virtual ~CStage();  // StopTextLayerTweens
 
     // Scale, margins, matrices, letterbox bars and the mouse mapping from the
     // renderer's size and the logical size.
@@ -66,6 +66,8 @@ public:
     // Removes the layer at the dotted path from the root layer, appending to
     // names (when given) the full name of every layer that goes with it.
     virtual void CollectLayerNames(const std::string& path, std::vector<std::string>* names);
+    // Stops the tweens started on each message-layer set (numbers no longer registered are ignored).
+    virtual void StopTextLayerTweens();
 
     std::shared_ptr<IGraphicsRenderer> GetRenderer() const { return m_renderer; }
     const std::shared_ptr<CFileFactory>& GetFileFactory() const { return m_fileFactory; }

@@ -6,6 +6,8 @@
 
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
+#include "graphics/stage/stage.h"
+#include "graphics/velmora_layer.h"
 #include "lua/lua.h"
 #include "platform/posix/charset.h"
 #include "platform/sdl/cursor.h"
@@ -147,6 +149,14 @@ void CVelmora::ResetState() {
     m_musicValues = {0, 0};
     m_soundEffectIds.clear();
     for (std::string& name : m_hookNames) name.clear();
+    // A new scene: an empty layer tree and the two message layers every game has.
+    m_stage->SetRootLayer(std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager()));
+    m_stage->StopTextLayerTweens();
+    m_stage->GetTextLayerSets().clear();
+    m_stage->GetTextLayerTweens().clear();
+    m_stage->CreateTextLayerSet("backlog", 0);
+    m_stage->CreateTextLayerSet("", 0);
+    m_stage->GetWidgets().clear();
 }
 
 void CVelmora::InitSystemVariables() {

@@ -82,5 +82,25 @@ TEST_F(StageTest, BarsAreDrawnBesideTheScaledScene) {
     EXPECT_EQ(ScreenPixel(39, 19), 0x000000u);
 }
 
+// The side picture repeats across the bars; one that cannot be read leaves them black.
+TEST_F(StageTest, SidePictureIsTiledIntoTheBars) {
+    const struct {
+        const char* picture;
+        uint32_t topLeft, secondColumn, secondRow, thirdColumn;
+    } kCases[] = {
+        {VELMORA_FIXTURES "/graphics/rgba_2x2.png", 0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFF0000u},
+        {VELMORA_FIXTURES "/graphics/missing.png", 0, 0, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.picture);
+        CDynamicVariables::GetInstance()->SetString("ini.SidePicture", c.picture);
+        ISurface& bar = *MakeStage(40, 20, 10, 10).GetSideSurface();
+        EXPECT_EQ(bar.GetPixel(IntPoint(0, 0)) & 0xFFFFFFu, c.topLeft);
+        EXPECT_EQ(bar.GetPixel(IntPoint(1, 0)) & 0xFFFFFFu, c.secondColumn);
+        EXPECT_EQ(bar.GetPixel(IntPoint(0, 1)) & 0xFFFFFFu, c.secondRow);
+        EXPECT_EQ(bar.GetPixel(IntPoint(2, 2)) & 0xFFFFFFu, c.thirdColumn);
+    }
+}
+
 }  // namespace
 }  // namespace velmora
