@@ -9,4 +9,6 @@ CVelmoraHttp::~CVelmoraHttp() = default;
 
 bool CVelmoraHttp::Poll() { return true; }
 
+void CVelmoraHttp::Cancel() {}
+
 }  // namespace velmora

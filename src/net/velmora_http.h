@@ -13,6 +13,7 @@ public:
     // One non-waiting step of the pending request; true when none is pending
     // any more (its results are then in the script's variables).
     [[nodiscard]] virtual bool Poll();
+    virtual void Cancel();  // drops the pending request's socket: the request ends at once
 };
 
 }  // namespace velmora

@@ -12,6 +12,11 @@ cd "$work"
 status=0
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1 \
     timeout 60 ./velmora >actual.log 2>stderr.log || status=$?
+# A game ends by itself: its script runs to the end and the program quits.
+if [ "$status" -eq 124 ]; then
+    echo "game $(basename "$game"): the engine did not quit within 60 s" >&2
+    exit 1
+fi
 if ! diff -u expected.log actual.log; then
     echo "game $(basename "$game"): the log differs (engine exit $status); its standard error:" >&2
     cat stderr.log >&2

@@ -24,6 +24,8 @@
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
 #include "shell/platform_helpers.h"
+#include "shell/velmora_input.h"
+#include "shell/velmora_key_config.h"
 
 namespace velmora {
 
@@ -91,6 +93,7 @@ bool CVelmora::Boot(bool reset) {
         (void)m_saveData->Load("system.dat", 0);
         InitSystemVariables();
     }
+    ApplyVolumes();
     m_saveData->ClearRecordedTags();
     if (LoadScript(bootScript)) return true;
     m_caret.m_file = bootScript;
@@ -98,10 +101,12 @@ bool CVelmora::Boot(bool reset) {
 }
 
 void CVelmora::ResetState() {
-    m_autoMode = false;
+    HideGlyph();
+    SetAutoMode(false, false);
     m_autoModeAllowed = false;
     m_skipAllowed = true;
     m_autoModeIcons.clear();
+    m_keyConfig = std::make_shared<CVelmoraKeyConfig>(m_input.get());
     m_postedTasks.clear();
     m_macroFiles = {"macro.iet"};
     m_alreadyReadTracking = true;
@@ -148,6 +153,7 @@ void CVelmora::ResetState() {
     m_screenDirectionEvent = CScriptBlock();  // the window-button events stay
     m_musicValues = {0, 0};
     m_soundEffectIds.clear();
+    MakeSoundManagers();
     for (std::string& name : m_hookNames) name.clear();
     // A new scene: an empty layer tree and the two message layers every game has.
     m_stage->SetRootLayer(std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager()));

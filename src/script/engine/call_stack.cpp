@@ -47,11 +47,6 @@ bool CVelmora::Return() {
     return false;
 }
 
-void CVelmora::EndScript() {
-    if (m_caret.m_status == kStateLoading) return;
-    m_caret.SetStatus(kStateQuit);
-    m_variables->SetInt("s.status.fullscreenatexit", m_window && m_window->IsFullScreen() ? 1 : 0);
-    m_saveData->Save("", 0, true);
-}
+void CVelmora::EndScript() { SetState(kStateQuit); }
 
 }  // namespace velmora

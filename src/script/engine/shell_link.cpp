@@ -1,12 +1,15 @@
-// The engine as the main window sees it. The stage answers for the screen;
-// window-button events, sound, input and the debug server are served by
-// their own parts once they exist; until then these calls find nothing to act on.
+// The engine as the main window sees it: the stage answers for the screen;
+// window-button events are served by their own part.
 #include "graphics/stage/stage.h"
 #include "graphics/video.h"
+#include "net/server_socket.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
+#include "shell/velmora_input.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_player.h"
 
 namespace velmora {
 
@@ -15,7 +18,7 @@ std::shared_ptr<IShellEngine> CreateVelmora(CGameWindow* window) { return std::m
 // No tag sets window-button events yet, so no script takes a button.
 bool CVelmora::OnWindowButton(int32_t) { return false; }
 
-void CVelmora::Wheel(bool) {}
+void CVelmora::Wheel(bool up) { m_input->Wheel(up); }
 
 void CVelmora::SetVariable(const std::string& name, int32_t value) { m_variables->SetInt(name, value); }
 
@@ -33,8 +36,15 @@ bool CVelmora::IsSoftwareRenderer() const { return m_stage->IsSoftwareRenderer()
 
 bool CVelmora::HasMovie() const { return m_stage->GetVideo()->IsOpen(); }
 
-void CVelmora::RefillSound() {}
+void CVelmora::RefillSound() {
+    for (const CSoundManager* manager : {m_musicManager.get(), m_soundEffectManager.get()}) {
+        for (const auto& [id, channel] : manager->GetChannels())
+            if (channel.m_player) channel.m_player->Update();
+    }
+}
 
-void CVelmora::PollDebugServer() {}
+void CVelmora::PollDebugServer() {
+    if (m_debugServer) m_debugServer->Poll();
+}
 
 }  // namespace velmora

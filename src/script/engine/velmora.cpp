@@ -7,25 +7,46 @@
 #include "graphics/stage/stage.h"
 #include "lua/lua.h"
 #include "net/process_communication.h"
+#include "net/velmora_http.h"
+#include "resources/file_factory.h"
 #include "resources/globals.h"
 #include "save/save_data.h"
 #include "script/velmora_variables.h"
+#include "shell/game_window.h"
+#include "shell/velmora_input.h"
+#include "shell/velmora_key_config.h"
+#include "sound/sound_loader.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_player.h"
 #include "text/back_log.h"
 
 namespace velmora {
 
 CVelmora::CVelmora(CGameWindow* window)
     : m_window(window),
+      m_input(std::make_shared<CVelmoraInput>(window ? window->GetHandle() : nullptr)),
       m_stage(std::make_shared<CStage>(window)),
+      m_keyConfig(std::make_shared<CVelmoraKeyConfig>(m_input.get())),
       m_variables(std::make_shared<CVelmoraVariables>()),
       m_backLog(std::make_shared<CBackLog>(this, 1)),
       m_saveData(std::make_shared<CSaveData>(this)),
       m_lua(std::make_shared<CLua>(this)),
       m_randomEngine(static_cast<uint32_t>(std::time(nullptr))),
       m_random([this] { return m_randomDistribution(m_randomEngine); }),
-      m_charset(g_charset) {
+      m_charset(g_charset),
+      m_soundLoaders(std::make_shared<CSoundLoaders>(std::make_shared<CVelmoraPackFileFactory>())),
+      m_http(std::make_shared<CVelmoraHttp>(this)) {
     RegisterTags();
     m_variables->AddQuoteChar('\'');
+    m_soundPlayerFactory = std::make_shared<CSoundPlayerFactory>(window ? window->GetHandle() : nullptr);
+    (void)m_soundLoaders->AddLoader(std::make_shared<CVorbisLoader>());
+    (void)m_soundLoaders->AddLoader(std::make_shared<CWaveLoader>());
+    MakeSoundManagers();
+}
+
+void CVelmora::MakeSoundManagers() {
+    m_musicManager = std::make_shared<CSoundManager>(m_soundPlayerFactory, m_soundLoaders);
+    m_soundEffectManager = std::make_shared<CSoundManager>(m_soundPlayerFactory, m_soundLoaders);
 }
 
 CVelmora::~CVelmora() {
@@ -50,6 +71,7 @@ void CVelmora::RegisterTags() {
         {"call", &CVelmora::TagCall},         {"return", &CVelmora::TagReturn},
         {"exit", &CVelmora::TagExit},         {"if", &CVelmora::TagIf},
         {"elseif", &CVelmora::TagIf},         {"loop", &CVelmora::TagIf},
+        {"@", &CVelmora::TagClickWait},       {"wait", &CVelmora::TagWait},
     };
     for (const auto& entry : kTags) {
         const Handler handler = entry.handler;

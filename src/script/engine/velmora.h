@@ -31,6 +31,7 @@ class CBackLog;
 class CDebugActorFactory;
 class CDialog;
 class CGameWindow;
+class CLayerSet;
 class CLua;
 class CProcessCommunication;
 class CSaveData;
@@ -41,6 +42,8 @@ class CSoundPlayerFactory;
 class CStage;
 class CTweenQueue;
 class CVelmoraHttp;
+class CVelmoraInput;
+class CVelmoraKeyConfig;
 class CVelmoraLayer;
 class CVelmoraTouch;
 class CVelmoraVariables;
@@ -49,8 +52,8 @@ class CVelmoraVariables;
 // IShellEngine: the engine library links theirs, so they cannot name it.
 class CVelmora : public ILuaEngine, public IShellEngine {
 public:
-    class CVelmoraInput;
-    class CVelmoraKeyConfig;
+    using CVelmoraInput = velmora::CVelmoraInput;
+    using CVelmoraKeyConfig = velmora::CVelmoraKeyConfig;
     using CCaret = velmora::CCaret;
     using CGlyphInfo = velmora::CGlyphInfo;
     using CIconInfo = velmora::CIconInfo;
@@ -80,9 +83,24 @@ public:
     std::string Utf8ToScript(const std::string& text) const;
     std::string ScriptToUtf8(const std::string& text) const;
 
-    // The per-frame step: tweens, posted tasks, the onEnterFrame hook and the
-    // script steps while the run state stays 0.
+    // The per-frame step: tweens, input, the stage, sound, debugging services,
+    // posted tasks, the onEnterFrame hook, volumes, the mode keys, then the
+    // run-state machine, which runs script steps while the run state stays 0.
     void Update(uint32_t now) override;
+    void ApplyVolumes();  // "s.bgmvol", "s.sevol" and the "s.segain." gains
+    // Skip allowed with command or control skip on, or a debug skip running:
+    // waits end at once.
+    bool IsSkipping() const;
+
+    // Run states. SetState changes the state with its hooks, saving and event
+    // blocks; nothing changes while a save loads (state 13).
+    // RestorePreviousState goes back to the previous state, also while
+    // loading, and dispatches the queued events.
+    void SetState(STATUS status);
+    void RestorePreviousState();
+    // The click-wait glyph of the current message layer at the end of its text.
+    void ShowGlyph();
+    void HideGlyph();
 
     // The dispatcher: trace, "$" values, the Lua tag filter, then the handler,
     // the macro of that name or the unknown-tag report.
@@ -154,6 +172,8 @@ public:
     void TagReturn(CScriptBlock& tag, bool replay);
     void TagExit(CScriptBlock& tag, bool replay);
     void TagIf(CScriptBlock& tag, bool replay);
+    void TagClickWait(CScriptBlock& tag, bool replay);  // "@"
+    void TagWait(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -203,6 +223,15 @@ public:
     void SetDebug(int32_t mode, int32_t level) { m_debugMode = mode; m_debugLevel = level; }
     void PostTask(std::function<void()> task) { m_postedTasks.push_back(std::move(task)); }
     uint32_t GetFrameCount() const { return m_frameCount; }
+    CVelmoraInput& GetInput() { return *m_input; }
+    CVelmoraKeyConfig& GetKeyConfig() { return *m_keyConfig; }
+    void SetDebugSkipTarget(int32_t index) { m_debugSkipTarget = index; }  // Lua's debugSkip; 0 ends none
+    std::map<std::string, CGlyphInfo>& GetGlyphs() { return m_glyphs; }
+    const std::string& GetShownGlyph() const { return m_shownGlyph; }
+    void SetRightClickAllowed(bool allowed) { m_rightClickAllowed = allowed; }
+    bool IsInRightClick() const { return m_inRightClick; }
+    CSoundManager& GetMusicManager() { return *m_musicManager; }
+    CSoundManager& GetSoundEffectManager() { return *m_soundEffectManager; }
     int32_t Random() { return m_random(); }
 
 private:
@@ -210,14 +239,48 @@ private:
     static int32_t Negate(int32_t line) { return static_cast<int32_t>(0u - static_cast<uint32_t>(line)); }
     void RegisterTags();
     void ResetState();  // Boot's steps before the variables
+    void MakeSoundManagers();  // new music and sound-effect managers: all sound stops
     // The position prefix of an error line ("file(line): "), or nothing.
     std::string ErrorPosition(const CScriptBlock& tag) const;
     // Indent, message and the Lua log filter, then WriteLog.
     void WriteLine(std::string line);
     void FormatMessage(std::string& line, const char* format, va_list arguments);
     void EvaluateValue(std::string& value);  // the "$" rule
-    bool ScriptStep();  // one step of run state 0; true when the frame ends
     void GoToTarget(const CScriptBlock& tag);  // the next block is the tag's "\vindex"
+    // What a step of the run-state machine leaves to the machine: go on to
+    // the next test of the same state, run the machine again, or end the frame.
+    enum class Flow { kNext, kLoop, kEndFrame };
+    Flow ScriptStep(bool& again);  // one step of run state 0
+    bool HandleModeKeys();         // true when the frame ends
+    void RunStateMachine(uint32_t now);
+    Flow HandleRequests(bool& again);  // the player's requests of states 1 and 3
+    Flow HideMessageWindow(bool& again);
+    Flow OpenBackLog(bool& again);
+    // The message text goes with its scene-out effect, or comes back with its scene-in effect.
+    void HideMessageText();
+    void ShowMessageText();
+    void ShowMessageWindow();  // the end of state 5
+    void CloseBackLog();       // the end of state 6
+    std::shared_ptr<CTextLayer> FindNamedTextLayer(const std::string& name);
+    Flow TestWait(uint32_t now);  // states 1, 3 and 4
+    Flow TestTransition();
+    Flow TestHidden();
+    Flow TestBackLog();
+    Flow TestVideo();
+    Flow TestHttp();
+    void EndDebugSkip();
+    // The waiting protocol of tag handlers: no hooks and no saving.
+    void EnterState(STATUS status);
+    void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
+    void ClearWait();
+    void RevealNewText(bool withEffect);  // the text printed since the last wait
+    // The current message layer's list of these, or the empty list.
+    const CTextLayer::TweenList& CurrentTweens(const TweenLists& lists) const;
+    bool IsRevealFinished();
+    bool IsSyncSoundPlayingOnce();
+    // The text layer of the current message layer; null while there is none.
+    CLinkableTextLayer* GetMessageText();
+    std::shared_ptr<CLayerSet> FindStageLayer(const std::string& name);
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
 

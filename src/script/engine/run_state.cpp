@@ -1,0 +1,172 @@
+// Run states: changing them with their hooks, saving and event blocks, the
+// per-frame tests that end each wait, and the click-wait glyph.
+#include "display/layer_set.h"
+#include "display/tween_registry.h"
+#include "lua/lua.h"
+#include "net/velmora_http.h"
+#include "save/save_data.h"
+#include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "shell/game_window.h"
+#include "shell/velmora_key_config.h"
+#include "sound/sound_manager.h"
+
+namespace velmora {
+
+void CVelmora::EnterState(STATUS status) {
+    if (m_caret.m_status == kStateLoading) return;  // a replayed tag never waits
+    m_caret.SetStatus(status);
+}
+
+void CVelmora::SetState(STATUS status) {
+    if (m_caret.m_status == kStateLoading) return;
+    const STATUS left = m_caret.SetStatus(status);
+    switch (status) {
+    case kStateRun:
+        if (left == kStateClickWait) CallHook(LuaHook::kOnClickWaitOut, "[Lua] onClickWaitOut %s: %s");
+        ClearWait();
+        HideGlyph();
+        break;
+    case kStateClickWait:
+        CallHook(LuaHook::kOnClickWaitIn, "[Lua] onClickWaitIn %s: %s");
+        SaveAtWait();
+        break;
+    case kStateStopped: SaveAtWait(); break;
+    case kStateHidden: (void)DispatchEvent(m_modeEvents[kHideIn]); break;
+    case kStateBackLog: (void)DispatchEvent(m_modeEvents[kBackLogIn]); break;
+    case kStateQuit:
+        m_variables->SetInt("s.status.fullscreenatexit", m_window && m_window->IsFullScreen() ? 1 : 0);
+        m_saveData->Save("", 0, true);
+        break;
+    default: break;
+    }
+}
+
+void CVelmora::RestorePreviousState() {
+    const STATUS left = m_caret.m_status;
+    m_caret.m_status = m_caret.m_previousStatus;
+    std::deque<CScriptBlock> queued;
+    queued.swap(m_queuedEvents);
+    for (auto event = queued.rbegin(); event != queued.rend(); ++event) (void)DispatchEvent(*event);
+    if (left == kStateHidden) (void)DispatchEvent(m_modeEvents[kHideOut]);
+    if (left == kStateBackLog) (void)DispatchEvent(m_modeEvents[kBackLogOut]);
+}
+
+void CVelmora::SaveAtWait() {
+    if (IsSkipping()) return;  // skipped text saves nothing
+    m_saveData->Save(m_autosaveMode == 2 ? "autosave.dat" : "", 0, false);
+}
+
+void CVelmora::ClearWait() {
+    m_caret.m_deadline = 0;
+    m_caret.m_timed = m_caret.m_revealWait = m_caret.m_outWait = m_caret.m_soundWait = false;
+    m_caret.m_videoWait = false;
+}
+
+CLinkableTextLayer* CVelmora::GetMessageText() { return nullptr; }
+
+std::shared_ptr<CLayerSet> CVelmora::FindStageLayer(const std::string&) { return nullptr; }
+
+bool CVelmora::IsRevealFinished() {
+    CLinkableTextLayer* text = GetMessageText();
+    return !text || text->AreInTweensFinished();
+}
+
+bool CVelmora::IsSyncSoundPlayingOnce() {
+    if (!m_autoMode || !m_soundEffectManager) return false;
+    for (const std::string& id : m_autoModeSyncSounds) {
+        const auto channel = m_soundEffectIds.find(id);
+        // A looping effect would hold the wait for ever.
+        if (channel != m_soundEffectIds.end() && m_soundEffectManager->IsPlaying(channel->second) == 1) return true;
+    }
+    return false;
+}
+
+CVelmora::Flow CVelmora::TestWait(uint32_t now) {
+    const bool clickWait = m_caret.m_status == kStateClickWait;
+    if (clickWait && (m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kAdvance) || IsSkipping())) {
+        if (IsRevealFinished()) {
+            if (m_caret.IsWaitingOnCondition()) m_variables->SetInt("s.clickskip", 1);
+            SetState(kStateRun);
+            return Flow::kLoop;
+        }
+        GetMessageText()->FinishInTweens();  // the first click shows the whole text
+        m_variables->SetInt("s.clickskip", 1);
+    }
+    if (clickWait && !m_caret.IsWaitingOnCondition() && IsRevealFinished()) {
+        ShowGlyph();
+        if (m_caret.m_deadline == 0 && m_autoMode)
+            m_caret.m_deadline = now + static_cast<uint32_t>(m_variables->GetInt("s.automodewait"));
+    }
+    if (m_caret.m_deadline != 0 && m_caret.m_deadline < now && !IsSyncSoundPlayingOnce()) {
+        SetState(kStateRun);
+        return Flow::kLoop;
+    }
+    bool over = false;
+    if (m_caret.m_revealWait) {
+        over = IsRevealFinished();
+    } else if (m_caret.m_outWait) {
+        CLinkableTextLayer* text = GetMessageText();
+        over = !text || text->AreOutTweensFinished();
+    } else if (m_caret.m_soundWait) {
+        over = !m_soundEffectManager || m_soundEffectManager->IsPlaying(m_caret.m_soundEffectChannel) == 0;
+    } else if (m_caret.m_videoWait) {
+        over = !FindStageLayer(m_caret.m_videoLayer);
+    }
+    if (!over) return Flow::kEndFrame;
+    SetState(kStateRun);
+    return Flow::kLoop;
+}
+
+CVelmora::Flow CVelmora::TestTransition() {
+    if (!m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kAdvance) && !IsSkipping()) return Flow::kEndFrame;
+    FinishTween(m_transitionTween);
+    RestorePreviousState();
+    m_variables->SetInt("s.clickskip", 1);
+    return Flow::kLoop;
+}
+
+CVelmora::Flow CVelmora::TestVideo() {
+    if (!HasMovie()) RestorePreviousState();
+    const bool skipped = m_videoSkipMode == 1
+                             ? m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kAdvance) || IsSkipping()
+                             : m_videoSkipMode == 2 && m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kRightClick);
+    if (skipped) {
+        RestorePreviousState();
+        m_variables->SetInt("s.clickskip", 1);
+    }
+    return Flow::kEndFrame;
+}
+
+CVelmora::Flow CVelmora::TestHttp() {
+    if (m_variables->GetInt("s.http.cancel") != 0) {
+        m_http->Cancel();  // the script gave up; "s.http.cancel" stays as it set it
+        RestorePreviousState();
+    } else if (m_http->Poll()) {
+        RestorePreviousState();
+    }
+    return Flow::kEndFrame;
+}
+
+void CVelmora::ShowGlyph() {
+    if (!m_shownGlyph.empty()) return;
+    const auto found = m_glyphs.find(m_messageLayer);
+    const CGlyphInfo glyph = found == m_glyphs.end() ? CGlyphInfo() : found->second;
+    const auto script = m_scripts.find(m_caret.m_file);
+    const bool pageEnds = script != m_scripts.end() && m_caret.m_index >= 0 &&
+                          static_cast<size_t>(m_caret.m_index) < script->second.size() &&
+                          script->second[static_cast<size_t>(m_caret.m_index)]->GetName() == "rp";
+    const bool shown = pageEnds ? glyph.m_pageGlyph : glyph.m_lineGlyph;
+    const std::string& name = pageEnds ? glyph.m_pageLayer : glyph.m_lineLayer;
+    if (!shown || name.empty()) return;
+    m_shownGlyph = name;
+    if (const auto layer = FindStageLayer(name)) layer->SetVisible(true);
+}
+
+void CVelmora::HideGlyph() {
+    if (m_shownGlyph.empty()) return;
+    if (const auto layer = FindStageLayer(m_shownGlyph)) layer->SetVisible(false);
+    m_shownGlyph.clear();
+}
+
+}  // namespace velmora
