@@ -1,14 +1,22 @@
 // Hiding the message window and the back-log: how the player's keys and the
 // "exec" requests open them, and how their states end.
+#include "graphics/stage/stage.h"
+#include "graphics/velmora_layer.h"
 #include "script/engine/velmora.h"
 #include "shell/velmora_key_config.h"
 #include "text/back_log.h"
 
 namespace velmora {
 
-std::shared_ptr<CTextLayer> CVelmora::FindNamedTextLayer(const std::string&) { return nullptr; }
+std::shared_ptr<CTextLayer> CVelmora::FindNamedTextLayer(const std::string& name) {
+    const auto& sets = m_stage->GetTextLayerSets();
+    const auto found = sets.find(name);
+    return found == sets.end() ? nullptr : found->second.textLayer;
+}
 
-void CVelmora::HideMessageText() {
+void CVelmora::HideMessageText(const std::set<std::string>& hiddenLayers) {
+    m_stage->GetRootLayer()->SuspendDragging(true);
+    for (const std::string& name : hiddenLayers) HideLayerByName(name);
     if (CLinkableTextLayer* text = GetMessageText()) {
         text->DisableLinks();
         text->FinishInTweensAndReset();
@@ -20,7 +28,7 @@ void CVelmora::HideMessageText() {
 CVelmora::Flow CVelmora::HideMessageWindow(bool& again) {
     m_hideRequest = false;
     SetState(kStateHidden);
-    HideMessageText();
+    HideMessageText(m_hideLayers);
     again = true;
     return Flow::kLoop;
 }
@@ -30,11 +38,15 @@ CVelmora::Flow CVelmora::OpenBackLog(bool& again) {
     again = true;
     if (m_backLog->Open(FindNamedTextLayer(m_backLogLayer))) return Flow::kLoop;  // no layer or no page
     SetState(kStateBackLog);
-    HideMessageText();
+    HideMessageText(m_backLogHideLayers);
+    const std::string indicator = GetBackLogIndicator();
+    if (!indicator.empty()) ShowLayerByName(indicator);
     return Flow::kLoop;
 }
 
-void CVelmora::ShowMessageText() {
+void CVelmora::ShowMessageText(const std::set<std::string>& hiddenLayers) {
+    m_stage->GetRootLayer()->SuspendDragging(false);
+    for (const std::string& name : hiddenLayers) ShowLayerByName(name);
     if (CLinkableTextLayer* text = GetMessageText()) {
         text->EnableLinks();
         text->FinishInTweensAndReset();
@@ -44,13 +56,20 @@ void CVelmora::ShowMessageText() {
 
 void CVelmora::ShowMessageWindow() {
     RestorePreviousState();
-    ShowMessageText();
+    ShowMessageText(m_hideLayers);
 }
 
 void CVelmora::CloseBackLog() {
     RestorePreviousState();
-    ShowMessageText();
+    ShowMessageText(m_backLogHideLayers);
+    const std::string indicator = GetBackLogIndicator();
+    if (!indicator.empty()) HideLayerByName(indicator);
     m_backLog->Close();
+}
+
+std::string CVelmora::GetBackLogIndicator() const {
+    const auto icon = m_backLogIcons.find(m_messageLayer);
+    return icon != m_backLogIcons.end() && icon->second.m_enabled ? icon->second.m_layer : std::string();
 }
 
 CVelmora::Flow CVelmora::TestHidden() {

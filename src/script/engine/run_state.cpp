@@ -2,6 +2,9 @@
 // per-frame tests that end each wait, and the click-wait glyph.
 #include "display/layer_set.h"
 #include "display/tween_registry.h"
+#include "graphics/stage/stage.h"
+#include "graphics/velmora_layer.h"
+#include "graphics/video.h"
 #include "lua/lua.h"
 #include "net/velmora_http.h"
 #include "save/save_data.h"
@@ -63,9 +66,16 @@ void CVelmora::ClearWait() {
     m_caret.m_videoWait = false;
 }
 
-CLinkableTextLayer* CVelmora::GetMessageText() { return nullptr; }
+CLinkableTextLayer* CVelmora::GetMessageText() { return m_stage->GetCurrentTextLayer().get(); }
 
-std::shared_ptr<CLayerSet> CVelmora::FindStageLayer(const std::string&) { return nullptr; }
+std::shared_ptr<CLayerSet> CVelmora::FindStageLayer(const std::string& name) {
+    return m_stage->GetRootLayer()->FindLayer(name);
+}
+
+bool CVelmora::IsVideoLayerPlaying(const std::string& name) {
+    const auto layer = std::dynamic_pointer_cast<CVelmoraLayer>(FindStageLayer(name));
+    return layer && layer->IsVideoPlaying();
+}
 
 bool CVelmora::IsRevealFinished() {
     CLinkableTextLayer* text = GetMessageText();
@@ -111,7 +121,7 @@ CVelmora::Flow CVelmora::TestWait(uint32_t now) {
     } else if (m_caret.m_soundWait) {
         over = !m_soundEffectManager || m_soundEffectManager->IsPlaying(m_caret.m_soundEffectChannel) == 0;
     } else if (m_caret.m_videoWait) {
-        over = !FindStageLayer(m_caret.m_videoLayer);
+        over = !IsVideoLayerPlaying(m_caret.m_videoLayer);
     }
     if (!over) return Flow::kEndFrame;
     SetState(kStateRun);
@@ -121,6 +131,7 @@ CVelmora::Flow CVelmora::TestWait(uint32_t now) {
 CVelmora::Flow CVelmora::TestTransition() {
     if (!m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kAdvance) && !IsSkipping()) return Flow::kEndFrame;
     FinishTween(m_transitionTween);
+    m_stage->Invalidate();
     RestorePreviousState();
     m_variables->SetInt("s.clickskip", 1);
     return Flow::kLoop;
@@ -132,6 +143,7 @@ CVelmora::Flow CVelmora::TestVideo() {
                              ? m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kAdvance) || IsSkipping()
                              : m_videoSkipMode == 2 && m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kRightClick);
     if (skipped) {
+        m_stage->GetVideo()->Close();
         RestorePreviousState();
         m_variables->SetInt("s.clickskip", 1);
     }
@@ -160,12 +172,38 @@ void CVelmora::ShowGlyph() {
     const std::string& name = pageEnds ? glyph.m_pageLayer : glyph.m_lineLayer;
     if (!shown || name.empty()) return;
     m_shownGlyph = name;
-    if (const auto layer = FindStageLayer(name)) layer->SetVisible(true);
+    const auto layer = FindStageLayer(name);
+    if (!layer) return;
+    layer->SetVisible(true);
+    if (!glyph.m_homing) return;
+    // A homing glyph moves from the root into the holder, which follows the end of the text.
+    const TPoint<int32_t>& position = pageEnds ? glyph.m_pagePosition : glyph.m_linePosition;
+    layer->SetX(static_cast<float>(position.GetX()));
+    layer->SetY(static_cast<float>(position.GetY()));
+    m_glyphHolder->SetChild("", layer);
+    m_glyphHolder->Flip();
+    if (CLinkableTextLayer* text = GetMessageText()) text->AttachGlyph(m_glyphHolder);
+    const auto& root = m_stage->GetRootLayer();
+    root->SetChild(name, nullptr);
+    root->Flip();
 }
 
 void CVelmora::HideGlyph() {
     if (m_shownGlyph.empty()) return;
-    if (const auto layer = FindStageLayer(m_shownGlyph)) layer->SetVisible(false);
+    const auto found = m_glyphs.find(m_messageLayer);
+    if (found != m_glyphs.end() && found->second.m_homing) {
+        const auto& children = m_glyphHolder->GetChildren();
+        const auto child = children.find("");
+        if (child == children.end()) return;
+        const std::shared_ptr<CLayerSet> layer = child->second;
+        layer->SetVisible(false);
+        m_glyphHolder->SetChild("", nullptr);
+        m_glyphHolder->Flip();
+        if (CLinkableTextLayer* text = GetMessageText()) text->AttachGlyph(nullptr);
+        m_stage->GetRootLayer()->SetChild(m_shownGlyph, layer);
+    } else if (const auto layer = FindStageLayer(m_shownGlyph)) {
+        layer->SetVisible(false);
+    }
     m_shownGlyph.clear();
 }
 

@@ -5,6 +5,7 @@
 
 #include "display/tween_queue.h"
 #include "graphics/stage/stage.h"
+#include "graphics/velmora_layer.h"
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "net/velmora_http.h"
@@ -34,6 +35,7 @@ CVelmora::CVelmora(CGameWindow* window)
       m_randomEngine(static_cast<uint32_t>(std::time(nullptr))),
       m_random([this] { return m_randomDistribution(m_randomEngine); }),
       m_charset(g_charset),
+      m_glyphHolder(std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager())),
       m_soundLoaders(std::make_shared<CSoundLoaders>(std::make_shared<CVelmoraPackFileFactory>())),
       m_http(std::make_shared<CVelmoraHttp>(this)) {
     RegisterTags();

@@ -256,9 +256,11 @@ private:
     Flow HandleRequests(bool& again);  // the player's requests of states 1 and 3
     Flow HideMessageWindow(bool& again);
     Flow OpenBackLog(bool& again);
-    // The message text goes with its scene-out effect, or comes back with its scene-in effect.
-    void HideMessageText();
-    void ShowMessageText();
+    // The message text goes with its scene-out effect and the given layers
+    // fade out, or all come back; dragging stops meanwhile.
+    void HideMessageText(const std::set<std::string>& hiddenLayers);
+    void ShowMessageText(const std::set<std::string>& hiddenLayers);
+    std::string GetBackLogIndicator() const;  // the enabled indicator layer, or empty
     void ShowMessageWindow();  // the end of state 5
     void CloseBackLog();       // the end of state 6
     std::shared_ptr<CTextLayer> FindNamedTextLayer(const std::string& name);
@@ -280,7 +282,8 @@ private:
     bool IsSyncSoundPlayingOnce();
     // The text layer of the current message layer; null while there is none.
     CLinkableTextLayer* GetMessageText();
-    std::shared_ptr<CLayerSet> FindStageLayer(const std::string& name);
+    std::shared_ptr<CLayerSet> FindStageLayer(const std::string& name);  // under the stage's root
+    bool IsVideoLayerPlaying(const std::string& name);
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
 

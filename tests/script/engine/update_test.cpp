@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "graphics/stage/stage.h"
+#include "graphics/velmora_layer.h"
 #include "script/engine/velmora.h"
 #include "shell/velmora_input.h"
 #include "sound/sound_manager.h"
@@ -328,6 +330,35 @@ TEST_F(FrameTest, TheGlyphFollowsTheNextBlock) {
         Tap(kEnter);
         Frame();
         EXPECT_EQ(Engine().GetShownGlyph(), "");
+    }
+}
+
+TEST_F(FrameTest, TheGlyphLayerIsShownAndAHomingOneFollowsTheText) {
+    for (const bool homing : {false, true}) {
+        SCOPED_TRACE(homing ? "homing" : "in place");
+        ASSERT_TRUE(Start("@\n@\n"));
+        CStage& stage = Engine().GetStage();
+        auto glyph = std::make_shared<CVelmoraLayer>(stage.GetRenderer(), stage.GetSurfaceManager());
+        glyph->SetVisible(false);
+        stage.GetRootLayer()->SetChild("mark", glyph);
+        stage.GetRootLayer()->Flip();
+        CGlyphInfo info;
+        info.m_homing = homing;
+        info.m_lineGlyph = true;
+        info.m_lineLayer = "mark";
+        info.m_linePosition = TPoint<int32_t>(5, 7);
+        Engine().GetGlyphs()[""] = info;
+        Frames(2);
+        EXPECT_TRUE(glyph->GetVisible());
+        const auto& text = stage.GetCurrentTextLayer();
+        EXPECT_EQ(text->GetAttachedGlyph() != nullptr, homing);
+        EXPECT_EQ(stage.GetRootLayer()->FindLayer("mark") == nullptr, homing);  // moved into the holder
+        EXPECT_EQ(glyph->GetX(), homing ? 5.0f : 0.0f);
+        Tap(kEnter);
+        Frame();
+        EXPECT_FALSE(glyph->GetVisible());
+        EXPECT_EQ(text->GetAttachedGlyph(), nullptr);
+        EXPECT_EQ(stage.GetRootLayer()->FindLayer("mark"), glyph);  // back under the root
     }
 }
 
