@@ -50,6 +50,7 @@ bool CVelmora::DispatchEvent(const CScriptBlock& block) {
         // The handler alone runs as a subroutine and returns to what the event interrupted.
         m_callStack.push_back(m_caret);
         m_caret = CCaret();
+        HideGlyph();
         if (m_inRightClick) ++m_rightClickDepth;
         m_variables->PushLocalScope();
     } else {

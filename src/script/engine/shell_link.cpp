@@ -15,9 +15,6 @@ namespace velmora {
 
 std::shared_ptr<IShellEngine> CreateVelmora(CGameWindow* window) { return std::make_shared<CVelmora>(window); }
 
-// No tag sets window-button events yet, so no script takes a button.
-bool CVelmora::OnWindowButton(int32_t) { return false; }
-
 void CVelmora::Wheel(bool up) { m_input->Wheel(up); }
 
 void CVelmora::SetVariable(const std::string& name, int32_t value) { m_variables->SetInt(name, value); }

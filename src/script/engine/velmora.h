@@ -152,8 +152,19 @@ public:
     EventMap& GetWindowButtonEvents() { return m_windowButtonEvents; }
     CScriptBlock& GetWindowButtonEvent() { return m_windowButtonEvent; }
     const std::deque<CScriptBlock>& GetQueuedEvents() const { return m_queuedEvents; }
+    // What tag handlers bind to the engine: the ends of a transition, of the
+    // "dialog" (button and text in UTF-8) and of the "ime" text input.
+    void OnTransitionDone();
+    void OnDialogClosed(int32_t button, const std::string& text);
+    void SetVariableFromUtf8(const std::string& name, const std::string& text);
+    void OnTextInputClosed();
     // What the mode tags set.
     std::map<std::string, CIconInfo>& GetAutoModeIcons() { return m_autoModeIcons; }
+    void SetDialogVariables(const std::string& result, const std::string& text, int32_t textLimit) {
+        m_dialogResultVariable = result;
+        m_dialogTextVariable = text;
+        m_dialogTextLimit = textLimit;
+    }
     void SetAvoidSettings(const std::string& picture, int32_t windowButtonMode) {
         m_avoidPicture = picture;
         m_avoidWindowButtonMode = windowButtonMode;
