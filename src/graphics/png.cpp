@@ -203,6 +203,7 @@ bool CPng::ReadTextChunks(CFile& file, TextMap& texts) {
     for (;;) {
         uint8_t header[8];  // length, type
         if (file.Read(header, sizeof header) != sizeof header) return true;
+        if (std::memcmp(header + 4, "IEND", 4) == 0) return false;  // whatever its length says
         const uint32_t length = ReadBigEndian32(header);
         // A chunk cannot hold more than what is left of the file.
         const int32_t position = file.Tell();
@@ -210,7 +211,6 @@ bool CPng::ReadTextChunks(CFile& file, TextMap& texts) {
         if (length > kMaxChunkLength || position < 0 || size < position || length > uint32_t(size - position)) {
             return true;
         }
-        if (std::memcmp(header + 4, "IEND", 4) == 0) return false;
         if (std::memcmp(header + 4, "tEXt", 4) != 0) {
             if (file.Seek(static_cast<int32_t>(length) + 4, SEEK_CUR) != 0) return true;  // data and CRC
             continue;

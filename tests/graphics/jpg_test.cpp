@@ -102,6 +102,23 @@ TEST(JpgTest, AMaskBecomesTheAlphaChannel) {
     }
 }
 
+TEST(JpgTest, OneDecoderServesMasksOfAnySizeInTurn) {
+    CJpg jpg;
+    CPng png;
+    const auto reference = Decode(png, kGreyJpegReference);
+    ASSERT_TRUE(reference);
+    const std::vector<uint8_t> largeImage = Encode(jpg, *reference, 90);
+    const std::vector<uint8_t> largeMask = ReadBytes(kGreyJpeg);  // 512x512
+    const std::vector<uint8_t> smallImage = ReadBytes(Fixture("colour_8x8.jpg"));
+    const std::vector<uint8_t> smallMask = ReadBytes(Fixture("grey_8x8.jpg"));  // grey 128 throughout
+    const auto first = DecodeBytes(jpg, largeImage, &largeMask);
+    const auto small = DecodeBytes(jpg, smallImage, &smallMask);
+    const auto again = DecodeBytes(jpg, largeImage, &largeMask);
+    ASSERT_TRUE(first && small && again);
+    for (uint32_t pixel : Pixels(*small)) ASSERT_EQ(pixel >> 24, 128u);
+    EXPECT_EQ(Pixels(*again), Pixels(*first));
+}
+
 TEST(JpgTest, MasksThatDoNotFitAreRefused) {
     CJpg jpg;
     const std::vector<uint8_t> grey = ReadBytes(kGreyJpeg);      // 512x512 grey

@@ -238,6 +238,10 @@ TEST(PngTest, TextChunksAreReadOnTheirOwn) {
     EXPECT_TRUE(texts.empty());
     EXPECT_FALSE(png.ReadTextChunks(*OpenFile(kPngTestPng), texts));  // real tEXt and zTXt chunks
     EXPECT_EQ(texts.size(), 1u);
+
+    texts.clear();  // the end chunk ends the walk, whatever length it claims
+    EXPECT_FALSE(png.ReadTextChunks(*OpenFile(Fixture("malformed/text_iend_long.png")), texts));
+    EXPECT_EQ(texts, (CPng::TextMap{{"Kept", "yes"}}));
 }
 
 TEST(PngTest, DamagedTextChunksFail) {
