@@ -65,6 +65,8 @@ void CSurfaceManager::ReleaseByName(const std::string& name) {
     const Lock lock(m_mutex);
     if (const auto request = FindRequest(name); request != m_requests.end()) {
         m_requests.erase(request);
+        // A caller may wait for it before the loader thread has taken it: no load would wake it.
+        m_wake.NotifyAll();
         return;
     }
     if (const auto live = m_live.find(name); live != m_live.end()) ReleaseLive(live->second.get());
@@ -115,6 +117,7 @@ void CSurfaceManager::StopThread() {
 void CSurfaceManager::ClearRequests() {
     const Lock lock(m_mutex);
     m_requests.clear();
+    m_wake.NotifyAll();  // as in ReleaseByName
 }
 
 bool CSurfaceManager::IsRequested(const std::string& name) {

@@ -101,6 +101,32 @@ TEST_F(SurfaceManagerThreadedTest, AStopWakesTheWaitingCaller) {
     EXPECT_EQ(m_manager->GetLiveSurfaces().size(), 1u);
 }
 
+// A request withdrawn before the loader thread has taken it leaves a caller
+// that already waits for it with no load to wait for. The window is narrow,
+// so it is tried many times; a caller left waiting fails the test.
+TEST_F(SurfaceManagerThreadedTest, ACallerWaitingForARequestWithdrawnBeforeItsLoadIsWoken) {
+    const std::string kName = "w#1000";  // over the budget: dropped at its last release
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_FALSE(m_manager->RequestSurface(kName, true));
+        auto result = std::async(std::launch::async, [this, &kName] { return m_manager->GetSurface(kName); });
+        for (int spin = 0; spin < i % 8; ++spin) std::this_thread::yield();
+        if (i % 2 == 0) {
+            m_manager->ReleaseByName(kName);
+        } else {
+            m_manager->ClearRequests();
+        }
+        if (result.wait_for(5s) != std::future_status::ready) {
+            ADD_FAILURE() << "the waiting caller was never woken, round " << i;
+            m_manager->StopThread();
+            result.get();
+            break;
+        }
+        const auto surface = result.get();
+        ASSERT_TRUE(surface);
+        while (m_manager->GetUseCount(surface.get()) > 0) m_manager->Release(surface.get());
+    }
+}
+
 TEST_F(SurfaceManagerThreadedTest, ManyCallersAtOnceKeepTheTablesConsistent) {
     const std::string kNames[] = {"n0#40", "n1#60", "n2#80", "n3#100", "n4#120", "bad"};
     auto caller = [&](unsigned seed) {
