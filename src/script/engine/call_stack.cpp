@@ -17,6 +17,7 @@ bool CVelmora::Jump(std::string file, const std::string& label) {
         index = found->second;
     }
     m_caret = CCaret(file, index);  // a fresh position: running, nothing pending
+    HideGlyph();
     return false;
 }
 

@@ -1,5 +1,5 @@
 // The flow tags: the parser's internal jump, conditions and loops, jumps,
-// calls, returns and the two ways a script ends or stops.
+// calls, returns, and the ends and stops of a script.
 #include "resources/number_parsing.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_parser.h"
@@ -45,5 +45,13 @@ void CVelmora::TagReturn(CScriptBlock&, bool) {
 }
 
 void CVelmora::TagExit(CScriptBlock&, bool) { EndScript(); }
+
+// The text so far is shown (at once while skipping) and the script holds
+// until an event moves it or Lua does.
+void CVelmora::TagStop(CScriptBlock&, bool) {
+    RevealNewText(!IsSkipping());
+    SetState(kStateStopped);  // with the save rule of a click wait
+    if (m_autoModeStopByStop) SetAutoMode(false, false);
+}
 
 }  // namespace velmora

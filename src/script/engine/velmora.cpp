@@ -74,6 +74,7 @@ void CVelmora::RegisterTags() {
         {"exit", &CVelmora::TagExit},         {"if", &CVelmora::TagIf},
         {"elseif", &CVelmora::TagIf},         {"loop", &CVelmora::TagIf},
         {"@", &CVelmora::TagClickWait},       {"wait", &CVelmora::TagWait},
+        {"stop", &CVelmora::TagStop},
     };
     for (const auto& entry : kTags) {
         const Handler handler = entry.handler;

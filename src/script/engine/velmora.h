@@ -175,9 +175,10 @@ public:
     void TagTag(CScriptBlock& tag, bool replay);
     void TagMacroadd(CScriptBlock& tag, bool replay);
     void TagMacrodel(CScriptBlock& tag, bool replay);
-    // Flow control: "\vgoto", "jump", "call", "return", "exit", and
+    // Flow control: "\vgoto", "stop", "jump", "call", "return", "exit", and
     // TagIf for "if", "elseif" and "loop".
     void TagGoto(CScriptBlock& tag, bool replay);
+    void TagStop(CScriptBlock& tag, bool replay);
     void TagJump(CScriptBlock& tag, bool replay);
     void TagCall(CScriptBlock& tag, bool replay);
     void TagReturn(CScriptBlock& tag, bool replay);

@@ -1,6 +1,7 @@
 // Flow control at the engine's level: conditions, the internal jump, failed
 // jumps and calls, the ends of a script, and what a call keeps of its caller.
 #include "engine_fixture.h"
+#include "shell/velmora_input.h"
 
 namespace velmora::test {
 namespace {
@@ -103,6 +104,87 @@ TEST_F(EngineTest, ACallReturnsToItsCallersQueueAndState) {
     EXPECT_EQ(Engine().GetCaret().m_pendingTags.size(), 1u);
     EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
     EXPECT_EQ(Engine().GetCaret().m_previousStatus, kStateRun);
+}
+
+// An event may move a waiting script: the glyph of the wait goes with it.
+TEST_F(EngineTest, AJumpOutOfAClickWaitHidesItsGlyph) {
+    ASSERT_TRUE(Boot("@\n*there\n[after]\n"));
+    CGlyphInfo glyph;
+    glyph.m_lineGlyph = true;
+    glyph.m_lineLayer = "line";
+    Engine().GetGlyphs()[""] = glyph;
+    Engine().Update(0);  // the wait begins
+    Engine().Update(0);  // and shows its glyph
+    ASSERT_EQ(Engine().GetShownGlyph(), "line");
+    EXPECT_TRUE(Engine().Jump("", "nowhere"));
+    EXPECT_EQ(Engine().GetShownGlyph(), "line");
+    ASSERT_FALSE(Engine().Jump("", "there"));
+    EXPECT_EQ(Engine().GetShownGlyph(), "");
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
+}
+
+// The condition is evaluated on every round; the stop lets the test change it.
+TEST_F(EngineTest, ALoopRunsWhileItsConditionHolds) {
+    ASSERT_TRUE(Boot("[loop estimate=\"$n<3\"]\n[trophy n=\"$n\"]\n[stop]\n[/loop]\n[trophy at=end]\n"));
+    Variables().SetInt("n", 0);
+    NewLog();
+    for (int32_t round = 1; round <= 3; ++round) {
+        Run();
+        ASSERT_EQ(Engine().GetCaret().m_status, kStateStopped);
+        Variables().SetInt("n", round);
+        Engine().GetCaret().m_status = kStateRun;  // as an event that moves the script would
+    }
+    Run();
+    const std::string log = NewLog();
+    for (const char* round : {"(0)]", "(1)]", "(2)]"})
+        EXPECT_NE(log.find("[trophy n=\"$n\"" + std::string(round)), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "[trophy n="), 3u) << log;
+    EXPECT_NE(log.find("main.iet(5): [trophy at=\"end\"]"), std::string::npos) << log;
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateQuit);
+}
+
+TEST_F(EngineTest, StopHoldsTheScriptAndEndsAutoMode) {
+    ASSERT_TRUE(Boot("[stop]\n[never]\n"));
+    Engine().SetAutoMode(true, true);
+    NewLog();
+    for (int frame = 0; frame < 3; ++frame) Engine().Update(0);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    EXPECT_EQ(Engine().GetCaret().m_previousStatus, kStateRun);
+    EXPECT_FALSE(Engine().IsAutoMode());
+    EXPECT_EQ(NewLog().find("[never]"), std::string::npos);
+
+    Engine().GetCaret().m_status = kStateLoading;  // a load replaying its tags keeps its state
+    Engine().ExecuteTag(CScriptBlock("stop", 1), true);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateLoading);
+}
+
+// Calls made inside the right-click script are counted, so only the return
+// out of the script itself ends it; the game goes back into its click wait.
+TEST_F(EngineTest, TheRightClickScriptEndsWithItsOwnReturn) {
+    Write("rclick.iet", "[call label=inner]\n@\n[return]\n*inner\n[return]\n");
+    CVelmoraInput& input = Engine().GetInput();
+    input.SetGlobalCapture(true);  // injected keys count without a focused window
+    ASSERT_TRUE(Boot("@\n[after]\n"));
+    Engine().SetRightClickAllowed(true);
+    uint32_t now = 1000;
+    auto tapThenFrames = [&](int code) {
+        input.DispatchKey(code, true);
+        input.DispatchKey(code, false);
+        for (int frame = 0; frame < 2; ++frame) Engine().Update(now += 10);
+    };
+    Engine().Update(now);
+    tapThenFrames(27);  // escape: the right click
+    EXPECT_TRUE(Engine().IsInRightClick());
+    EXPECT_EQ(Engine().GetCaret().m_file, "rclick.iet");
+    EXPECT_EQ(Engine().GetCallStack().size(), 1u);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateClickWait);
+    NewLog();
+    tapThenFrames(13);  // enter: the click that ends the script's own wait
+    EXPECT_FALSE(Engine().IsInRightClick());
+    EXPECT_EQ(Engine().GetCaret().m_file, "main.iet");
+    EXPECT_TRUE(Engine().GetCallStack().empty());
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateClickWait);
+    EXPECT_EQ(NewLog().find("[after]"), std::string::npos);
 }
 
 }  // namespace
