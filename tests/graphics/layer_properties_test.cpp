@@ -171,11 +171,12 @@ TEST(LayerProperties, FloatTextsKeepNanInfinityAndSign) {
     auto layer = MakeImageLayer();
     SetLayerPropertiesFromTag(layer, {{"left", "nan"},
                                       {"shaderconstant", "c"},
-                                      {"c", "nan,-inf,1e39,-0.5,1e-50,123456789"}});
+                                      {"c", "nan,-inf,1e39,-0.5,1e-50,123456789,1e400,-1e-400,1e99999,1e-99999"}});
     CVariables variables;
     GetLayerInfo(layer, variables, "");
     EXPECT_EQ(variables.GetInt("left"), INT32_MIN);  // what the processor's conversion gives
-    const char* kTexts[] = {"nan", "-inf", "inf", "-0.5", "0", "123456792"};
+    // Beyond a double's range, too: infinity or zero, keeping the sign.
+    const char* kTexts[] = {"nan", "-inf", "inf", "-0.5", "0", "123456792", "inf", "-0", "inf", "0"};
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         EXPECT_EQ(variables.GetString("shaderconstant.0.data." + std::to_string(i)), kTexts[i]) << i;
     }
