@@ -34,7 +34,8 @@ public:
     // A single layer whose page shows what video plays into its surface.
     CVelmoraLayer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CSurfaceManager> surfaceManager,
                   std::shared_ptr<ILayer> page, std::shared_ptr<IVideoLayer> video);
-    // Stops the node's tweens and gives each distinct image it holds back to the surface manager once.
+    // Stops the node's tweens and gives its images back to the surface manager as often as they
+    // were taken: once per page the tags filled, once per animation frame, never for a clone's share.
     ~CVelmoraLayer() override;
 
     // A new container on the same renderer and manager; deep shares this node's pages, children and video.
