@@ -135,6 +135,7 @@ private:
     Widgets m_widgets;
     std::shared_ptr<ILayer> m_avoidLayer;
     int m_powerSaving = 0;
+    bool m_changedBeforeUpdate = false;  // the update pass consumed changes not yet drawn
     std::shared_ptr<CVideo> m_video;
     CGameWindow* m_window;  // borrowed
     bool m_softwareRenderer = false;

@@ -16,6 +16,10 @@ namespace velmora {
 
 void CStage::Update() {
     if (m_transitionMode != kNoTransition) return;  // the scene stands still under a transition
+    // This pass takes a move into account and leaves no bit of it for the
+    // power-saving test, but the moved layer must still be drawn again.
+    m_changedBeforeUpdate = m_changedBeforeUpdate || m_rootLayer->GetChangeFlags() != 0 ||
+                            m_rootLayer->HasChanges(false) || HasChanges();
     m_rootLayer->Update(m_layoutMatrix, 1.0f);
     m_rootLayer->ClearChangeFlags();
     for (const auto& widget : m_widgets) {
@@ -43,7 +47,8 @@ bool CStage::HasChanges() {
 
 void CStage::Render() {
     if (m_video->IsOpen()) return;  // the movie owns the window
-    if (m_powerSaving == kDrawWhenChanged && !HasChanges()) return;
+    if (m_powerSaving == kDrawWhenChanged && !m_changedBeforeUpdate && !HasChanges()) return;
+    m_changedBeforeUpdate = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
     if (m_renderer->BeginScene()) UpdateLayout();
     if (m_initialClears > 0) {

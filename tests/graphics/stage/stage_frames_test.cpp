@@ -33,6 +33,9 @@ TEST_F(StageFramesTest, PowerSavingDrawsOnlyAfterAChange) {
     EXPECT_EQ(stage.GetPowerSaving(), CStage::kDrawWhenChanged);
     stage.GetRootLayer()->FindLayer("bg")->SetAlpha(0.5f);  // on both pages
     EXPECT_EQ(Frames(10).presents, 1);
+    // A move leaves no bit for the test once the update pass has seen it; it is still drawn once.
+    stage.GetRootLayer()->FindLayer("bg")->SetX(2.0f);
+    EXPECT_EQ(Frames(10).presents, 1);
 }
 
 TEST_F(StageFramesTest, OtherPowerSavingValuesDrawEveryFrameUntilAFlip) {
