@@ -1,7 +1,6 @@
 // Layers that fade in and out with the message window and the back-log.
 #include "display/tween.h"
 #include "display/tween_registry.h"
-#include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "script/engine/velmora.h"
 
@@ -21,7 +20,7 @@ void FadeAlpha(const std::shared_ptr<CVelmoraLayer>& layer, float from, float to
 }  // namespace
 
 void CVelmora::ShowLayerByName(const std::string& name) {
-    const auto layer = std::dynamic_pointer_cast<CVelmoraLayer>(m_stage->GetRootLayer()->FindLayer(name));
+    const auto layer = std::dynamic_pointer_cast<CVelmoraLayer>(FindStageLayer(name));
     if (!layer) return;
     layer->FinishTweens();
     layer->SetAlpha(0.0f);
@@ -30,7 +29,7 @@ void CVelmora::ShowLayerByName(const std::string& name) {
 }
 
 void CVelmora::HideLayerByName(const std::string& name) {
-    const auto layer = std::dynamic_pointer_cast<CVelmoraLayer>(m_stage->GetRootLayer()->FindLayer(name));
+    const auto layer = std::dynamic_pointer_cast<CVelmoraLayer>(FindStageLayer(name));
     if (!layer) return;
     layer->FinishTweens();
     FadeAlpha(layer, layer->GetAlpha(), 0.0f);  // stays visible at alpha 0

@@ -17,7 +17,7 @@ void CVelmora::SetAutoMode(bool on, bool force) {
     // The indicator of the current message layer shows while auto mode is on.
     const auto icon = m_autoModeIcons.find(m_messageLayer);
     if (icon != m_autoModeIcons.end() && !icon->second.m_layer.empty() && (!on || icon->second.m_enabled)) {
-        if (const auto layer = m_stage->GetRootLayer()->FindLayer(icon->second.m_layer)) layer->SetVisible(on);
+        if (const auto layer = FindStageLayer(icon->second.m_layer)) layer->SetVisible(on);
     }
     m_variables->SetInt("s.status.automode", on ? 1 : 0);
     if (!on && !m_caret.IsWaitingOnCondition()) m_caret.m_deadline = 0;  // the pending auto-mode delay goes
