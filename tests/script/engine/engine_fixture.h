@@ -73,6 +73,11 @@ protected:
         m_logRead = text.size();
         return fresh;
     }
+    // A new engine for the next case of a table; its log starts afresh.
+    void ResetEngine() {
+        m_engine.reset();
+        m_logRead = 0;
+    }
     CVelmoraVariables& Variables() { return Engine().GetVariables(); }
     // Runs Lua code with the bridge object as e, as hooks and filters get it.
     void RunWithEngine(const std::string& body) {

@@ -1,5 +1,6 @@
 // Events: raising, queueing, dispatching an event block, and the Lua event filter.
 #include "engine_fixture.h"
+#include "shell/velmora_input.h"
 
 namespace velmora::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(EventTest, DispatchMovesTheScriptByFileLabelAndCall) {
         EXPECT_EQ(Engine().GetCaret().m_file, c.file);
         EXPECT_EQ(Engine().GetCaret().m_index, c.index);
         EXPECT_EQ(Engine().GetCallStack().size(), c.depth);
-        m_engine.reset();
+        ResetEngine();
     }
 }
 
@@ -136,7 +137,7 @@ TEST_F(EventTest, LuaEventFilterSeesTheEventAndDecides) {
         EXPECT_EQ(Engine().DispatchEvent(Event("setonclick", {{"label", "here"}})), c.unmoved);
         EXPECT_EQ(Engine().GetCaret().m_index, c.index);
         ASSERT_FALSE(Engine().GetLua().DoString("assert(seen == 'setonclick:here')")) << Engine().GetLua().m_response;
-        m_engine.reset();
+        ResetEngine();
     }
 }
 
@@ -167,7 +168,7 @@ TEST_F(EventTest, RaisedEventsRunInStatesThatTakeThemAndWaitInOthers) {
         Engine().RaiseEvent(ILayer::kEventClick, false, Event("setonclick", {{"label", "here"}}));
         EXPECT_EQ(Engine().GetQueuedEvents().size(), c.queued ? 1u : 0u);
         EXPECT_EQ(Engine().GetCaret().m_index, c.queued ? 1 : 2);
-        m_engine.reset();
+        ResetEngine();
     }
 }
 
@@ -190,6 +191,34 @@ TEST_F(EventTest, OneUnforcedClickAndRolloverPerFrame) {
         SCOPED_TRACE(testing::Message() << step.kind << (step.force ? " forced" : ""));
         Engine().RaiseEvent(step.kind, step.force, block);
         EXPECT_EQ(Engine().GetQueuedEvents().size(), step.queued);
+    }
+}
+
+// Key events go through the frame: a push block when the key is clicked, a
+// key-repeat block also while it repeats; a key without a block does nothing.
+TEST_F(EventTest, KeyEventsMoveTheScriptFromAClickWait) {
+    const struct {
+        bool repeat;
+        int32_t key;
+        int32_t pressed;
+        bool moved;
+    } kCases[] = {{false, 'A', 'A', true}, {true, 'A', 'A', true}, {false, 'A', 'B', false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.repeat << " " << c.pressed);
+        ASSERT_TRUE(Boot("[m1]\n@\n[m2]\n*pushed\n[m3]\n"));
+        Engine().GetInput().SetGlobalCapture(true);  // no focused window here
+        CScriptBlock block = Event("setonpush", {{"label", "pushed"}, {"key", std::to_string(c.key)}});
+        (c.repeat ? Engine().GetKeyRepeatEvents() : Engine().GetPushEvents())[c.key] = block;
+        Engine().Update(10);
+        ASSERT_EQ(Engine().GetCaret().m_status, kStateClickWait);
+        NewLog();
+        Engine().GetInput().DispatchKey(c.pressed, true);
+        Engine().Update(20);
+        Engine().Update(30);
+        const std::string log = NewLog();
+        EXPECT_EQ(log.find("[m3]") != std::string::npos, c.moved) << log;
+        EXPECT_EQ(log.find("[m2]"), std::string::npos) << log;
+        ResetEngine();
     }
 }
 
