@@ -16,11 +16,6 @@
 
 namespace velmora {
 
-void CVelmora::EnterState(STATUS status) {
-    if (m_caret.m_status == kStateLoading) return;  // a replayed tag never waits
-    m_caret.SetStatus(status);
-}
-
 void CVelmora::SetState(STATUS status) {
     if (m_caret.m_status == kStateLoading) return;
     const STATUS left = m_caret.SetStatus(status);

@@ -283,8 +283,6 @@ private:
     Flow TestVideo();
     Flow TestHttp();
     void EndDebugSkip();
-    // The waiting protocol of tag handlers: no hooks and no saving.
-    void EnterState(STATUS status);
     void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
     void ClearWait();
     void RevealNewText(bool withEffect);  // the text printed since the last wait

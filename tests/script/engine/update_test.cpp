@@ -187,6 +187,22 @@ TEST_F(FrameTest, ClickWaitHooksRunAroundTheWaitAndAFailingOneIsDropped) {
     EXPECT_EQ(Status(), kStateQuit);
 }
 
+TEST_F(FrameTest, PushEventsActInClickWaitsButNotInTimedWaits) {
+    constexpr int kKeyX = 'X';
+    for (const char* wait : {"@", "[wait time=100000]"}) {
+        SCOPED_TRACE(wait);
+        ASSERT_TRUE(Start(std::string(wait) + "\n[vibrate n=1]\n*pushed\n[vibrate n=2]\n@\n"));
+        CScriptBlock push("setonpush");
+        push.SetAttribute("label", "pushed");
+        Engine().GetPushEvents()[kKeyX] = push;
+        Frame();
+        Tap(kKeyX);
+        Frames(2);
+        const bool clickWait = wait[0] == '@';
+        EXPECT_EQ(Ran(), clickWait ? "2" : "");  // the event jumped past the rest of the wait
+    }
+}
+
 TEST_F(FrameTest, StateChangesWaitForTheLoadButRestoringDoesNot) {
     ASSERT_TRUE(Start("@\n"));
     CCaret& caret = Engine().GetCaret();
