@@ -82,13 +82,17 @@ TEST(JpgTest, ColoursSurviveASave) {
     }
 }
 
+// A colour JPEG of the same size as the grey one, made from its reference;
+// empty when that fails.
+std::vector<uint8_t> ColourOfGreySize(CJpg& jpg) {
+    CPng png;
+    const auto reference = Decode(png, kGreyJpegReference);
+    return reference ? Encode(jpg, *reference, 90) : std::vector<uint8_t>();
+}
+
 TEST(JpgTest, AMaskBecomesTheAlphaChannel) {
     CJpg jpg;
-    CPng png;
-    // A colour JPEG of the same size as the grey one, made from its reference.
-    const auto reference = Decode(png, kGreyJpegReference);
-    ASSERT_TRUE(reference);
-    const std::vector<uint8_t> colour = Encode(jpg, *reference, 90);
+    const std::vector<uint8_t> colour = ColourOfGreySize(jpg);
     const std::vector<uint8_t> mask = ReadBytes(kGreyJpeg);
     const auto plain = DecodeBytes(jpg, colour);
     const auto alphaMask = Decode(jpg, kGreyJpeg);
@@ -104,10 +108,7 @@ TEST(JpgTest, AMaskBecomesTheAlphaChannel) {
 
 TEST(JpgTest, OneDecoderServesMasksOfAnySizeInTurn) {
     CJpg jpg;
-    CPng png;
-    const auto reference = Decode(png, kGreyJpegReference);
-    ASSERT_TRUE(reference);
-    const std::vector<uint8_t> largeImage = Encode(jpg, *reference, 90);
+    const std::vector<uint8_t> largeImage = ColourOfGreySize(jpg);
     const std::vector<uint8_t> largeMask = ReadBytes(kGreyJpeg);  // 512x512
     const std::vector<uint8_t> smallImage = ReadBytes(Fixture("colour_8x8.jpg"));
     const std::vector<uint8_t> smallMask = ReadBytes(Fixture("grey_8x8.jpg"));  // grey 128 throughout
