@@ -9,7 +9,6 @@
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "net/velmora_http.h"
-#include "resources/file_factory.h"
 #include "resources/globals.h"
 #include "save/save_data.h"
 #include "script/velmora_variables.h"
@@ -36,7 +35,7 @@ CVelmora::CVelmora(CGameWindow* window)
       m_random([this] { return m_randomDistribution(m_randomEngine); }),
       m_charset(g_charset),
       m_glyphHolder(std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager())),
-      m_soundLoaders(std::make_shared<CSoundLoaders>(std::make_shared<CVelmoraPackFileFactory>())),
+      m_soundLoaders(std::make_shared<CSoundLoaders>(m_stage->GetFileFactory())),
       m_http(std::make_shared<CVelmoraHttp>(this)) {
     RegisterTags();
     m_variables->AddQuoteChar('\'');

@@ -8,8 +8,7 @@ namespace {
 class CallbackTest : public EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Boot("[m1]\n*a\n[m2]\n*b\n[m3]\n"));
-        Engine().GetCaret().m_status = kStateStopped;
+        ASSERT_TRUE(BootStopped("[m1]\n*a\n[m2]\n*b\n[m3]\n"));
     }
     static CScriptBlock Handler(const std::string& name) {
         CScriptBlock block("setonclick");

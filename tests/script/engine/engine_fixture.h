@@ -62,6 +62,12 @@ protected:
         Write("main.iet", script);
         return !Engine().Boot(false);
     }
+    // Boots and holds the script at its first block, as a "stop" would.
+    bool BootStopped(const std::string& script) {
+        if (!Boot(script)) return false;
+        Engine().GetCaret().m_status = kStateStopped;
+        return true;
+    }
     // Runs frames until the script waits or ends (a few are enough here).
     void Run() {
         for (int frame = 0; frame < 4 && Engine().GetCaret().m_status == kStateRun; ++frame) Engine().Update(0);

@@ -8,8 +8,7 @@ namespace {
 class ModeTest : public EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Boot("[m1]\n*in\n[m2]\n*out\n[m3]\n"));
-        Engine().GetCaret().m_status = kStateStopped;
+        ASSERT_TRUE(BootStopped("[m1]\n*in\n[m2]\n*out\n[m3]\n"));
     }
     // Each mode event jumps to its own label; the index tells which one ran.
     void SetEvents(CVelmora::ModeEvent in, CVelmora::ModeEvent out) {

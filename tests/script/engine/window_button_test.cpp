@@ -10,8 +10,7 @@ constexpr int32_t kClose = 0, kMaximize = 1;
 class WindowButtonTest : public EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Boot("[m1]\n*closing\n[m2]\n*maximizing\n[m3]\n"));
-        Engine().GetCaret().m_status = kStateStopped;
+        ASSERT_TRUE(BootStopped("[m1]\n*closing\n[m2]\n*maximizing\n[m3]\n"));
     }
     static CScriptBlock Jump(const std::string& label) {
         CScriptBlock block("setonwindowbutton");
