@@ -1,7 +1,8 @@
 // The node of the script's layer tree: a two-page layer set that also knows
 // the surface manager its images came from (to give them back when it dies),
 // an optional movie that drives its page, the tweens that animate it, and a
-// switch that suspends dragging while the message window is hidden.
+// switch that suspends dragging while the message window is hidden; and the
+// one-off pixel edits (colour filters, an image drawn over) of its images.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace velmora {
 
 class CSurfaceManager;
+class ISurface;
 class IVideoLayer;
 
 class CVelmoraLayer : public CLayerSet {
@@ -63,6 +65,17 @@ public:
     // True takes dragging away from the draggable pages below; false gives it back to those.
     virtual void SuspendDragging(bool suspend);
 
+    // Changes the pixels of the node's image, or of every frame of its
+    // animation, by "mode" (see ApplyColorFilter). An image that other layers
+    // share through the surface manager is copied first. result: empty on
+    // success, else the message the script sees.
+    virtual void Edit(std::string& result, const CScriptBlock::Attributes& attributes);
+    // One edit of one 32-bit surface: "mode" is exactly "negative", "gray",
+    // "sepia", "add", "multiply" (with "color") or "blend" (the image "file"
+    // at "left", "top"); any other mode succeeds and changes nothing.
+    virtual void ApplyColorFilter(std::string& result, const std::shared_ptr<ISurface>& surface,
+                                  const CScriptBlock::Attributes& attributes);
+
     float GetPropertyAlpha() const { return m_propertyAlpha; }  // 0..1
     void SetPropertyAlpha(float alpha) { m_propertyAlpha = alpha; }
 
@@ -70,6 +83,11 @@ private:
     // Advances the video into page, when page is shown at all.
     void UpdateVideo(ILayer& page);
     void ReleaseSurfaces();
+    // The surface owner shows that this node may change: image itself when no
+    // other layer uses it, else a copy that replaces it in owner. Null, with
+    // result set, when the copy cannot be made.
+    std::shared_ptr<ISurface> MakePrivate(ILayer& owner, const std::shared_ptr<ISurface>& image, std::string& result);
+    void BlendImage(std::string& result, ISurface& surface, const CScriptBlock::Attributes& attributes);
 
     float m_propertyAlpha = 1.0f;  // the alpha the property tag last gave: showing fades back to it
     std::shared_ptr<CSurfaceManager> m_surfaceManager;
