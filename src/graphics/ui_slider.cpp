@@ -1,0 +1,161 @@
+// The slider widget: set-up from the slider tag's parameters, dragging and drawing.
+#include "graphics/ui_slider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/layer.h"
+#include "graphics/graphics_renderer.h"
+#include "graphics/image_loaders.h"
+#include "graphics/surface.h"
+#include "resources/input_query.h"
+
+namespace velmora {
+namespace {
+
+enum : int { kLeftButton = 1 };  // the input code of the left mouse button
+
+// The value under key when it is there with type T, else null.
+template <typename T>
+const T* FindParameter(const CUISlider::Parameters& parameters, const char* key) {
+    const auto found = parameters.find(key);
+    return found != parameters.end() ? std::any_cast<T>(&found->second) : nullptr;
+}
+
+// a - b, wrapping instead of overflowing for extreme bounds.
+int32_t Difference(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+CUISlider::CUISlider(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CImageLoaders> imageLoaders)
+    : m_renderer(std::move(renderer)), m_imageLoaders(std::move(imageLoaders)) {
+    if (m_renderer) {
+        m_background = m_renderer->CreateLayer();
+        m_knob = m_renderer->CreateLayer();
+    }
+}
+
+CUISlider::~CUISlider() = default;
+
+std::unique_ptr<IDisplayObject> CUISlider::Clone(bool deep) {
+    auto clone = std::make_unique<CUISlider>(m_renderer, m_imageLoaders);
+    if (deep) {
+        clone->CDisplayObject::CopyFrom(*this);
+        clone->m_vertical = m_vertical;
+        clone->m_background = m_background;
+        clone->m_knob = m_knob;
+        clone->m_trackLength = m_trackLength;
+        clone->m_varMin = m_varMin;
+        clone->m_range = m_range;
+        clone->m_onSlide = m_onSlide;
+        clone->m_dragging = m_dragging;
+        clone->m_lastPointer = m_lastPointer;
+    }
+    return clone;
+}
+
+bool CUISlider::Init(const Parameters& parameters) {
+    bool vertical = false;  // only the presence of "width" or "height" counts
+    if (parameters.count("width") == 0) {
+        if (parameters.count("height") == 0) return true;
+        vertical = true;
+    }
+    // A value of another type than the slider tag gives is refused like a
+    // missing one, instead of throwing out of the tag's handler.
+    const auto* x = FindParameter<float>(parameters, "x");
+    const auto* y = FindParameter<float>(parameters, "y");
+    const auto* backgroundPath = FindParameter<std::string>(parameters, "background_path");
+    const auto* controllerPath = FindParameter<std::string>(parameters, "controller_path");
+    const auto* varMin = FindParameter<int32_t>(parameters, "var_min");
+    const auto* varMax = FindParameter<int32_t>(parameters, "var_max");
+    const auto* varNow = FindParameter<int32_t>(parameters, "var_now");
+    const auto* onSlide = FindParameter<SlideFunction>(parameters, "onslide");
+    if (!x || !y || !backgroundPath || !controllerPath || !varMin || !varMax || !varNow || !onSlide) return true;
+    if (!m_background || !m_knob || !m_imageLoaders) return true;
+
+    const std::shared_ptr<ISurface> track = m_renderer->CreateSurface();
+    if (!track || m_imageLoaders->LoadFile(track, *backgroundPath)) return true;
+    const std::shared_ptr<ISurface> knob = m_renderer->CreateSurface();
+    if (!knob || m_imageLoaders->LoadFile(knob, *controllerPath)) return true;
+    const int trackLength = vertical ? track->GetHeight() - knob->GetHeight() : track->GetWidth() - knob->GetWidth();
+    if (trackLength <= 0) return true;  // a knob as long as the track could not move: every value would divide by 0
+
+    m_vertical = vertical;
+    m_trackLength = static_cast<float>(trackLength);
+    m_varMin = *varMin;
+    m_range = Difference(*varMax, *varMin);
+    m_onSlide = *onSlide;
+    m_dragging = false;
+    m_background->SetSurface(track);
+    m_background->SetX(*x);
+    m_background->SetY(*y);
+    m_knob->SetSurface(knob);
+    // With no range (var_min equal to var_max) the knob rests at the track's start.
+    const float offset = m_range == 0 ? 0.0f
+                                      : static_cast<float>(Difference(*varNow, m_varMin)) * m_trackLength /
+                                            static_cast<float>(m_range);
+    m_knob->SetX(vertical ? *x : *x + offset);
+    m_knob->SetY(vertical ? *y + offset : *y);
+    return false;
+}
+
+// The value is counted from 0, not from var_min: scripts written for the
+// slider as it has always behaved count on that.
+int CUISlider::ValueAt(float position) const {
+    if (m_range == 0) return 0;
+    const float bg = m_vertical ? m_background->GetY() : m_background->GetX();
+    const float value = std::trunc(static_cast<float>(m_range) * (position - bg) / m_trackLength);
+    // float(INT32_MAX) rounds up to 2^31, which no int holds.
+    return static_cast<int>(std::clamp<double>(value, std::min(0, m_range), std::max(0, m_range)));
+}
+
+void CUISlider::OnUpdate(const CMatrix2D& world, float, uint32_t) {
+    IInputQuery* input = GetCurrentInput();
+    if (!(m_trackLength > 0.0f) || !input) return;  // not set up, or no input to follow
+    if (!input->IsDown(kLeftButton)) {
+        m_dragging = false;
+        return;
+    }
+    const FloatPoint pointer = input->GetMousePosition();
+    if (pointer.GetX() == -1.0f && pointer.GetY() == -1.0f) return;  // the pointer is not over the game
+    // The centre of the pointer's pixel in the slider's space, moved back by
+    // half the knob so that the pointer holds the knob by its centre.
+    const FloatPoint local = CMatrix2D::InverseOf(world).TransformPoint(std::floor(pointer.GetX()) + 0.5f,
+                                                                        std::floor(pointer.GetY()) + 0.5f);
+    float lx = local.GetX(), ly = local.GetY();
+    if (m_vertical) {
+        ly -= m_knob->GetHeight() / 2.0f;
+    } else {
+        lx -= m_knob->GetWidth() / 2.0f;
+    }
+    if (m_dragging) {
+        const float p = m_vertical ? ly : lx;
+        if (p == m_lastPointer) return;
+        m_lastPointer = p;
+        const float bg = m_vertical ? m_background->GetY() : m_background->GetX();
+        const float end = bg + m_trackLength;
+        const float position = bg <= p && p < end ? p : p < bg ? bg : end;
+        if (m_vertical) {
+            m_knob->SetY(position);
+        } else {
+            m_knob->SetX(position);
+        }
+        if (m_onSlide) m_onSlide(ValueAt(position));
+        return;
+    }
+    // The first move is handled by the next pass.
+    if (input->IsPressed(kLeftButton) && m_background->GetX() <= lx && lx <= m_background->GetRight() &&
+        m_background->GetY() <= ly && ly <= m_background->GetBottom()) {
+        m_dragging = true;
+    }
+}
+
+void CUISlider::Draw(const CMatrix2D& world, float alpha, uint32_t) {
+    if (!m_background || !m_knob) return;
+    m_background->Render(world, alpha);
+    m_knob->Render(world, alpha);
+}
+
+}  // namespace velmora

@@ -1,0 +1,241 @@
+// The slider widget: set-up from its parameters, dragging the knob with a
+// fake input object, and drawing the track before the knob.
+#include "graphics/ui_slider.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/fake_input.h"
+#include "display/recording_renderer.h"
+#include "graphics/fake_image_loading.h"
+#include "graphics/image_loaders.h"
+#include "graphics/png.h"
+#include "graphics/png_files.h"
+#include "resources/file_factory.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+const CMatrix2D kIdentity;
+
+// Surfaces in main memory; the layers it makes log their draws as "background", then "knob".
+class CSliderRenderer : public CSurfaceRenderer {
+public:
+    std::shared_ptr<ILayer> CreateLayer() override {
+        return std::make_shared<CRecordingLayer>(nullptr, m_made++ == 0 ? "background" : "knob", &log);
+    }
+    PassLog log;
+
+private:
+    int m_made = 0;
+};
+
+class UISliderTest : public testing::Test {
+protected:
+    UISliderTest() { EXPECT_FALSE(m_loaders->AddLoader(std::make_shared<CPng>())); }
+
+    std::string Image(const std::string& name, int width, int height) {
+        return WritePng(m_folder, name, *MakeImage(width, height, kFormatAlpha, [](int, int) { return 0xFF808080u; }));
+    }
+    // A horizontal slider at (50, 30) over 0..100 at 50 with a 200 x 10 track and a 20 x 10 knob.
+    CUISlider::Parameters Horizontal() {
+        return {{"x", 50.0f}, {"y", 30.0f}, {"width", int32_t{200}}, {"background_path", m_track},
+                {"controller_path", m_knob}, {"var_min", int32_t{0}}, {"var_max", int32_t{100}},
+                {"var_now", int32_t{50}}, {"onslide", CUISlider::SlideFunction([this](int v) { m_reports.push_back(v); })}};
+    }
+    std::unique_ptr<CUISlider> MakeSlider(const CUISlider::Parameters& parameters) {
+        auto slider = std::make_unique<CUISlider>(std::make_shared<CSliderRenderer>(), m_loaders);
+        EXPECT_FALSE(slider->Init(parameters));
+        return slider;
+    }
+    // One frame: the pointer and button as given, then the slider's update pass.
+    void Frame(CUISlider& slider, float x, float y, CFakeInput::Button button) {
+        m_input.Set(x, y, button);
+        slider.Update(kIdentity, 1.0f);
+    }
+
+    TempFolder m_folder;
+    CFakeInput m_input;
+    std::shared_ptr<CImageLoaders> m_loaders =
+        std::make_shared<CImageLoaders>(std::make_shared<CVelmoraPackFileFactory>());
+    std::string m_track = Image("track.png", 200, 10), m_knob = Image("knob.png", 20, 10);
+    std::vector<int> m_reports;
+};
+
+TEST_F(UISliderTest, TheKnobStartsAtItsValueAlongTheTrack) {
+    auto slider = MakeSlider(Horizontal());
+    EXPECT_FALSE(slider->IsVertical());
+    EXPECT_EQ(slider->GetTrackLength(), 180.0f);
+    EXPECT_EQ(slider->GetBackground()->GetX(), 50.0f);
+    EXPECT_EQ(slider->GetBackground()->GetY(), 30.0f);
+    EXPECT_EQ(slider->GetKnob()->GetX(), 140.0f);  // x + 50 * 180 / 100
+    EXPECT_EQ(slider->GetKnob()->GetY(), 30.0f);
+
+    auto both = Horizontal();
+    both["height"] = int32_t{10};
+    EXPECT_FALSE(MakeSlider(both)->IsVertical());  // "width" wins
+
+    auto vertical = Horizontal();
+    vertical.erase("width");
+    vertical["height"] = int32_t{200};
+    vertical["background_path"] = Image("column.png", 10, 200);
+    vertical["controller_path"] = Image("cap.png", 10, 20);
+    vertical["var_now"] = int32_t{25};
+    auto standing = MakeSlider(vertical);
+    EXPECT_TRUE(standing->IsVertical());
+    EXPECT_EQ(standing->GetKnob()->GetX(), 50.0f);
+    EXPECT_EQ(standing->GetKnob()->GetY(), 75.0f);  // y + 25 * 180 / 100
+
+    auto empty = Horizontal();
+    empty["var_max"] = int32_t{0};  // no range: the knob rests at the start
+    EXPECT_EQ(MakeSlider(empty)->GetKnob()->GetX(), 50.0f);
+
+    // A deep clone shares the layers and keeps the track.
+    auto clone = slider->Clone(true);
+    auto* copy = dynamic_cast<CUISlider*>(clone.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetKnob(), slider->GetKnob());
+    EXPECT_EQ(copy->GetTrackLength(), 180.0f);
+}
+
+TEST_F(UISliderTest, InitFailsWithoutWhatItNeeds) {
+    const std::string& wide = m_track;
+    const struct {
+        const char* what;
+        const char* key;  // erased, or replaced by value
+        std::any value;
+    } kCases[] = {
+        {"neither width nor height", "width", {}},
+        {"no x", "x", {}},
+        {"no y", "y", {}},
+        {"no track image", "background_path", {}},
+        {"no knob image", "controller_path", {}},
+        {"no var_min", "var_min", {}},
+        {"no var_max", "var_max", {}},
+        {"no var_now", "var_now", {}},
+        {"no onslide", "onslide", {}},
+        {"onslide of another type", "onslide", std::string("variable")},
+        {"x of another type", "x", 50},
+        {"a track that does not load", "background_path", std::string("missing.png")},
+        {"a knob that does not load", "controller_path", m_folder.Path() + "/missing.png"},
+        {"a knob as long as the track", "controller_path", wide},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto parameters = Horizontal();
+        if (c.value.has_value()) {
+            parameters[c.key] = c.value;
+        } else {
+            parameters.erase(c.key);
+        }
+        CUISlider slider(std::make_shared<CSliderRenderer>(), m_loaders);
+        EXPECT_TRUE(slider.Init(parameters));
+        // A slider that is not set up ignores the pointer.
+        Frame(slider, 140, 35, CFakeInput::kPressed);
+        Frame(slider, 400, 35, CFakeInput::kHeld);
+        EXPECT_TRUE(m_reports.empty());
+    }
+}
+
+TEST_F(UISliderTest, DraggingReportsTheKnobsValueFromZero) {
+    const struct {
+        const char* what;
+        int32_t min, max;
+        float sliderX;  // the slider's own offset, which the pointer is taken back through
+    } kCases[] = {{"0..100", 0, 100, 0}, {"10..110", 10, 110, 0}, {"moved slider", 0, 100, 300}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto parameters = Horizontal();
+        parameters["var_min"] = c.min;
+        parameters["var_max"] = c.max;
+        parameters["var_now"] = c.min + 50;
+        auto slider = MakeSlider(parameters);
+        slider->SetX(c.sliderX);
+        const float dx = c.sliderX;
+        m_reports.clear();
+        Frame(*slider, dx + 150, 35, CFakeInput::kPressed);  // on the knob's centre: the drag starts
+        EXPECT_TRUE(m_reports.empty());
+        Frame(*slider, dx + 400, 35, CFakeInput::kHeld);     // far right
+        Frame(*slider, dx + 400, 35, CFakeInput::kHeld);     // unmoved: nothing
+        EXPECT_EQ(slider->GetKnob()->GetX(), 230.0f);        // the track's end
+        Frame(*slider, dx + 0, 35, CFakeInput::kHeld);       // far left
+        EXPECT_EQ(slider->GetKnob()->GetX(), 50.0f);
+        Frame(*slider, dx + 150.7f, 90, CFakeInput::kHeld);  // off the track but still dragging: pixel 150 -> knob 140.5
+        EXPECT_EQ(slider->GetKnob()->GetX(), 140.5f);
+        EXPECT_EQ(m_reports, (std::vector<int>{100, 0, 50}));
+        Frame(*slider, dx + 150, 35, CFakeInput::kReleased);  // the drag ends
+        Frame(*slider, dx + 400, 35, CFakeInput::kHeld);
+        EXPECT_EQ(m_reports.size(), 3u);
+    }
+}
+
+TEST_F(UISliderTest, OnlyAPressOnTheTrackStartsADrag) {
+    auto slider = MakeSlider(Horizontal());
+    const struct {
+        const char* what;
+        float x, y;
+        bool starts;
+    } kCases[] = {
+        {"above", 150, 29, false},  {"below", 150, 40, false},
+        {"left edge", 60, 30, true},   // pixel centre 60.5 - half the knob = 50.5
+        {"left of it", 59, 35, false},  // 49.5
+        {"right edge", 258, 38, true},  // 248.5: the track's last column, 249, holds the pointer
+        {"right of it", 259, 35, false},  // 249.5
+        {"last row", 150, 39, false},  // 39.5 lies past the bottom edge, 39
+    };
+    float held = 100;  // a new place each time: a drag's first move to where the last one ended reports nothing
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        m_reports.clear();
+        Frame(*slider, -1, -1, CFakeInput::kUp);
+        Frame(*slider, c.x, c.y, CFakeInput::kPressed);
+        Frame(*slider, ++held, 35, CFakeInput::kHeld);
+        EXPECT_EQ(m_reports.size(), c.starts ? 1u : 0u);
+    }
+    // A button already held when the pointer comes onto the track is no press.
+    m_reports.clear();
+    Frame(*slider, 0, 0, CFakeInput::kUp);
+    Frame(*slider, 0, 0, CFakeInput::kPressed);
+    Frame(*slider, 150, 35, CFakeInput::kHeld);
+    Frame(*slider, 100, 35, CFakeInput::kHeld);
+    EXPECT_TRUE(m_reports.empty());
+}
+
+TEST_F(UISliderTest, AVerticalSliderAndOneWithoutRangeReport) {
+    auto vertical = Horizontal();
+    vertical.erase("width");
+    vertical["height"] = int32_t{0};  // only its presence counts
+    vertical["background_path"] = Image("column.png", 10, 200);
+    vertical["controller_path"] = Image("cap.png", 10, 20);
+    auto slider = MakeSlider(vertical);
+    Frame(*slider, 55, 130, CFakeInput::kPressed);  // the knob at y 120..139
+    Frame(*slider, 55, 400, CFakeInput::kHeld);
+    Frame(*slider, 55, 84, CFakeInput::kHeld);      // pixel centre 84.5 - 10: y 74.5
+    EXPECT_EQ(slider->GetKnob()->GetY(), 74.5f);
+    EXPECT_EQ(m_reports, (std::vector<int>{100, 24}));  // trunc(100 * 44.5 / 180)
+
+    auto flat = Horizontal();
+    flat["var_min"] = int32_t{7};
+    flat["var_max"] = int32_t{7};
+    flat["var_now"] = int32_t{7};
+    auto fixed = MakeSlider(flat);
+    m_reports.clear();
+    Frame(*fixed, 60, 35, CFakeInput::kPressed);
+    Frame(*fixed, 400, 35, CFakeInput::kHeld);
+    EXPECT_EQ(m_reports, (std::vector<int>{0}));
+}
+
+TEST_F(UISliderTest, TheTrackIsDrawnBeforeTheKnob) {
+    auto renderer = std::make_shared<CSliderRenderer>();
+    CUISlider slider(renderer, m_loaders);
+    ASSERT_FALSE(slider.Init(Horizontal()));
+    slider.Render(kIdentity, 1.0f);
+    EXPECT_EQ(renderer->log, (PassLog{"background", "knob"}));
+}
+
+}  // namespace
+}  // namespace velmora
