@@ -83,6 +83,11 @@ private:
     // Advances the video into page, when page is shown at all.
     void UpdateVideo(ILayer& page);
     void ReleaseSurfaces();
+    // Edits the image that owner (this node, or a frame of its animation when
+    // isFrame) shows, unless edited already holds it. True when the edit must
+    // stop: result then holds the message, if any.
+    bool EditImageOf(ILayer& owner, bool isFrame, std::set<ISurface*>& edited,
+                     const CScriptBlock::Attributes& attributes, std::string& result);
     // The surface owner shows that this node may change: image itself when no
     // other layer uses it, else a copy that replaces it in owner. Null, with
     // result set, when the copy cannot be made.

@@ -1,5 +1,7 @@
 // Editing a node's pixels in memory: the colour filters, an image drawn over,
 // and the private copy that keeps an image shared by other layers unchanged.
+#include "graphics/velmora_layer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include "graphics/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
-#include "graphics/velmora_layer.h"
 #include "resources/number_parsing.h"
 
 namespace velmora {
@@ -70,44 +71,40 @@ void ForEachPixel(ISurface& surface, PixelFunction pixel) {
 
 void CVelmoraLayer::Edit(std::string& result, const CScriptBlock::Attributes& attributes) {
     result.clear();
-    if (auto* animation = dynamic_cast<CAnimationLayer*>(GetPage(GetCurrentPageIndex()).get())) {
-        // A frame layer may stand at several times, or frames may share an
-        // image outside the manager: each image is filtered once.
-        std::set<ISurface*> edited;
-        // A copy: replacing a frame's surface must not disturb the walk.
-        const CAnimationLayer::FrameMap frames = animation->GetFrames();
-        for (const auto& entry : frames) {
-            ILayer* frame = entry.second.get();
-            if (!frame) return;  // the end marker: frames after it are not shown
-            const std::shared_ptr<ISurface> image = frame->GetSurface();
-            if (!image) {
-                result = kFrameWithoutSurface;
-                return;
-            }
-            if (!HasEditablePixels(*image)) {
-                result = kFrameWithoutPixels;
-                return;
-            }
-            const std::shared_ptr<ISurface> surface = MakePrivate(*frame, image, result);
-            if (!surface) return;
-            if (!edited.insert(surface.get()).second) continue;
-            ApplyColorFilter(result, surface, attributes);
-            if (!result.empty()) return;
-        }
+    // A frame layer may stand at several times, or frames may share an image
+    // outside the manager: each image is filtered once.
+    std::set<ISurface*> edited;
+    auto* animation = dynamic_cast<CAnimationLayer*>(GetPage(GetCurrentPageIndex()).get());
+    if (!animation) {
+        EditImageOf(*this, false, edited, attributes, result);
         return;
     }
-    const std::shared_ptr<ISurface> image = GetSurface();
+    for (const auto& entry : animation->GetFrames()) {
+        if (!entry.second) break;  // the end marker: frames after it are never shown
+        if (EditImageOf(*entry.second, true, edited, attributes, result)) break;
+    }
+    AddChangeFlags(kChangeContent);  // the page shows new pixels, also when a later frame failed
+}
+
+bool CVelmoraLayer::EditImageOf(ILayer& owner, bool isFrame, std::set<ISurface*>& edited,
+                                const CScriptBlock::Attributes& attributes, std::string& result) {
+    const std::shared_ptr<ISurface> image = owner.GetSurface();
     if (!image) {
-        result = kNoSurface;
-        return;
+        result = isFrame ? kFrameWithoutSurface : kNoSurface;
+        return true;
     }
     if (!HasEditablePixels(*image)) {
-        result = kNoPixels;
-        return;
+        result = isFrame ? kFrameWithoutPixels : kNoPixels;
+        return true;
     }
-    if (const std::shared_ptr<ISurface> surface = MakePrivate(*this, image, result)) {
-        ApplyColorFilter(result, surface, attributes);
-    }
+    const std::shared_ptr<ISurface> surface = MakePrivate(owner, image, result);
+    if (!surface) return true;
+    if (!edited.insert(surface.get()).second) return false;
+    ApplyColorFilter(result, surface, attributes);
+    // Pixels changed in place change no property: without the bit the
+    // software renderer would keep drawing its resampled copy of the old ones.
+    owner.AddChangeFlags(kChangeContent);
+    return !result.empty();
 }
 
 // Our use of the cached image is given back. When nobody else uses it, it

@@ -250,6 +250,27 @@ TEST_F(VelmoraLayerEditTest, TheSoleUserEditsInPlaceAndTheImageLeavesTheCache) {
     EXPECT_EQ(m_manager->GetUseCount(reloaded->GetSurface().get()), 1);
 }
 
+// The software renderer redraws a layer from its pixels only when its content bit asks for it.
+TEST_F(VelmoraLayerEditTest, AnEditedLayerIsDrawnAgain) {
+    const CMatrix2D identity;
+    auto frame = MakePage(m_image);
+    auto animation = std::make_shared<CAnimationLayer>();
+    animation->SetFirstFrame(frame);
+    for (const std::shared_ptr<ILayer>& page : {std::shared_ptr<ILayer>(MakePage(m_image)),
+                                                std::shared_ptr<ILayer>(animation)}) {
+        auto node = MakeNode(page);
+        for (ILayer* layer : {static_cast<ILayer*>(node.get()), static_cast<ILayer*>(frame.get())}) {
+            layer->Render(identity, 1.0f);
+            layer->ClearChangeFlags();
+        }
+        ASSERT_EQ(node->GetChangeFlags() & kChangeContent, 0u);
+        std::string result;
+        node->Edit(result, kNegative);
+        EXPECT_NE(node->GetChangeFlags() & kChangeContent, 0u);
+    }
+    EXPECT_NE(frame->GetChangeFlags() & kChangeContent, 0u);
+}
+
 TEST_F(VelmoraLayerEditTest, RefusedEditsLeaveTheLayerAsItWas) {
     std::string result;
     auto empty = MakeNode(std::make_shared<CLayer>(m_renderer));
