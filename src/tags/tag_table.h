@@ -20,7 +20,7 @@ struct TagEntry {
 class TagTable {
 public:
     template <size_t N>
-    constexpr TagTable(const TagEntry (&entries)[N]) : m_entries(entries), m_count(N) {}  // NOLINT: tables convert
+    constexpr TagTable(const TagEntry (&entries)[N]) : m_entries(entries), m_count(N) {}  // a table converts
     const TagEntry* begin() const { return m_entries; }
     const TagEntry* end() const { return m_entries + m_count; }
 
