@@ -175,7 +175,6 @@ public:
     }
 
     // Tag handlers of this part of the engine.
-    void TagNothing(CScriptBlock& tag, bool replay);  // the accepted and ignored names
     void TagTag(CScriptBlock& tag, bool replay);
     void TagMacroadd(CScriptBlock& tag, bool replay);
     void TagMacrodel(CScriptBlock& tag, bool replay);
@@ -190,6 +189,8 @@ public:
     void TagIf(CScriptBlock& tag, bool replay);
     void TagClickWait(CScriptBlock& tag, bool replay);  // "@"
     void TagWait(CScriptBlock& tag, bool replay);
+    // The tag library's handlers (src/tags/), by theme.
+    void TagNothing(CScriptBlock& tag, bool replay);  // "lua", "statusbar", "vibrate", "purchase", "trophy"
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
