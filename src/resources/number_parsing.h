@@ -3,6 +3,7 @@
 // in a game's original environment. None reads past a terminating NUL.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace velmora {
 
@@ -19,5 +20,10 @@ uint32_t Strtoul32(const char* text, const char** end, int base);
 
 // atoi of the current C runtime: Strtol32 in base 10, saturating.
 int32_t Atoi32(const char* text);
+
+// atof in the C locale: white space, a sign, then the longest decimal or "0x"
+// hexadecimal number, "inf" or "nan" that follows; 0 when none does. A
+// magnitude beyond a double gives infinity, one below it 0.
+double AtofC(const std::string& text);
 
 }  // namespace velmora

@@ -100,9 +100,10 @@ public:
     template <typename TBlock>
     void SerializeBlockDeque(std::deque<TBlock>& blocks, uint32_t id);
     // uint32 count, then each element in its own scope, written and read by
-    // the first extension of g_serializerExtensions that takes a pointer to it.
+    // the first extension of g_serializerExtensions that takes a pointer to
+    // it; each element read starts as a copy of initial.
     template <typename T>
-    void SerializeExtensionList(std::vector<T>& list, uint32_t id);
+    void SerializeExtensionList(std::vector<T>& list, uint32_t id, const T& initial);
 
 private:
     struct ScopeRecord {
@@ -125,9 +126,10 @@ private:
     // Reading a container: true when its field is absent, else its count.
     [[nodiscard]] bool SeekContainer(uint32_t id, uint32_t& count);
     // uint32 count, then each element in its own scope, written by writeOne
-    // and read into a default element by readOne.
+    // and read by readOne into a copy of initial.
     template <typename TList, typename TWrite, typename TRead>
-    void SerializeScopedList(TList& list, uint32_t id, TWrite writeOne, TRead readOne);
+    void SerializeScopedList(TList& list, uint32_t id, const typename TList::value_type& initial, TWrite writeOne,
+                             TRead readOne);
 
     int32_t m_mode = kTagged;
     bool m_untagged = false;
@@ -139,7 +141,8 @@ private:
 };
 
 template <typename TList, typename TWrite, typename TRead>
-void CSerializer::SerializeScopedList(TList& list, uint32_t id, TWrite writeOne, TRead readOne) {
+void CSerializer::SerializeScopedList(TList& list, uint32_t id, const typename TList::value_type& initial,
+                                      TWrite writeOne, TRead readOne) {
     if (!m_reading) {
         MarkField(id, false);
         WriteUInt32(static_cast<uint32_t>(list.size()));
@@ -154,7 +157,7 @@ void CSerializer::SerializeScopedList(TList& list, uint32_t id, TWrite writeOne,
     if (SeekContainer(id, count)) return;
     list.clear();
     for (uint32_t i = 0, start = 0; i < count && !EnterListElement(start); ++i) {
-        typename TList::value_type element{};
+        typename TList::value_type element = initial;
         readOne(element);
         if (LeaveListElement(start)) break;
         list.push_back(std::move(element));
@@ -164,14 +167,14 @@ void CSerializer::SerializeScopedList(TList& list, uint32_t id, TWrite writeOne,
 template <typename TBlock>
 void CSerializer::SerializeBlockDeque(std::deque<TBlock>& blocks, uint32_t id) {
     SerializeScopedList(
-        blocks, id, [this](const TBlock& block) { block.Serialize(*this); },
+        blocks, id, TBlock{}, [this](const TBlock& block) { block.Serialize(*this); },
         [this](TBlock& block) { block.Deserialize(*this); });
 }
 
 template <typename T>
-void CSerializer::SerializeExtensionList(std::vector<T>& list, uint32_t id) {
+void CSerializer::SerializeExtensionList(std::vector<T>& list, uint32_t id, const T& initial) {
     SerializeScopedList(
-        list, id,
+        list, id, initial,
         [this](T& element) {
             for (const auto& extension : g_serializerExtensions)
                 if (extension->Write(*this, boost::any(&element))) break;

@@ -7,10 +7,6 @@
 
 namespace velmora {
 
-bool CSaveData::CTweenInfoSerializer::Write(CSerializer& serializer, boost::any payload) { return false; }
-
-bool CSaveData::CTweenInfoSerializer::Read(CSerializer& serializer, boost::any payload) { return false; }
-
 CSaveData::CSaveData(CVelmora* engine) {
     g_serializerExtensions.push_back(std::make_shared<CTweenInfoSerializer>());
 }
@@ -24,7 +20,5 @@ bool CSaveData::Load(const std::string& name, int32_t flag) { return true; }
 bool CSaveData::WriteState(CSerializer& serializer, bool flag) { return true; }
 
 bool CSaveData::ReadState(CSerializer& serializer) { return true; }
-
-void CSaveData::ClearRecordedTags() {}
 
 }  // namespace velmora

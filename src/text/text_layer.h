@@ -82,4 +82,8 @@ private:
     bool m_linksEnabled = true;
 };
 
+// What each element of a saved tween list starts as, so that the fields a
+// record leaves out read as param 6 (no tween), ease 31 and zero for the rest.
+inline constexpr CTextLayer::CTweenInfo kSavedTweenInfoDefault{6, false, 31};
+
 }  // namespace velmora

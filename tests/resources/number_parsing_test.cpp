@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +63,24 @@ TEST(Atoi32, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(Atoi32(" 12px"), 12);
     EXPECT_EQ(Atoi32("0x10"), 0);
     EXPECT_EQ(Atoi32(""), 0);
+}
+
+TEST(AtofC, AgreesWithTheCLibrary) {
+    // The test process runs in the C locale, so std::atof is the reference.
+    const char* const kCases[] = {
+        "", "abc", "  1.5x", "-2.25", "+3", "--1", "+-1", ".5", "5.", "1e3", "1e-3", "-1E+2x", "0x1p4", "0x",
+        "0x.8", "inf", "-Infinity", "nan", "1e999", "-1e999", "1e-999", "12ab", "\t\n7", "1,5",
+    };
+    for (const char* text : kCases) {
+        SCOPED_TRACE(testing::Message() << '"' << text << '"');
+        const double expected = std::atof(text);
+        const double value = AtofC(text);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(value));
+        } else {
+            EXPECT_EQ(value, expected);
+        }
+    }
 }
 
 }  // namespace

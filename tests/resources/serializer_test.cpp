@@ -409,12 +409,12 @@ TEST(Serializer, ExtensionListsGoThroughTheRegistryInOrder) {
         CSerializer writer;
         writer.SetUntagged(untagged);
         std::vector<Point> points{{1, 2}, {-3, 4}};
-        writer.SerializeExtensionList(points, 13);
+        writer.SerializeExtensionList(points, 13, Point{});
         CSerializer reader;
         reader.SetUntagged(untagged);
         reader.Attach(MemoryOf(Finished(writer)));
         std::vector<Point> read{{7, 7}};
-        reader.SerializeExtensionList(read, 13);
+        reader.SerializeExtensionList(read, 13, Point{});
         EXPECT_EQ(read, points);
         EXPECT_EQ(declining->offers, 4);  // each element offered first to it, both ways
     }

@@ -18,7 +18,8 @@ namespace velmora {
 
 void CVelmora::SetState(STATUS status) {
     if (m_caret.m_status == kStateLoading) return;
-    const STATUS left = m_caret.SetStatus(status);
+    const STATUS left = m_caret.m_status;
+    EnterRunState(status);
     switch (status) {
     case kStateRun:
         if (left == kStateClickWait) CallHook(LuaHook::kOnClickWaitOut, "[Lua] onClickWaitOut %s: %s");

@@ -1,4 +1,4 @@
-// Construction and teardown of the engine object and its tag map.
+// Construction and teardown of the engine object.
 #include "script/engine/velmora.h"
 
 #include <ctime>
@@ -55,34 +55,6 @@ CVelmora::~CVelmora() {
     // The outside debugger hears of the end before any member goes.
     if (m_debuggerLink) (void)m_debuggerLink->Send("EXIT", 5);
 }
-
-void CVelmora::RegisterTags() {
-    using Handler = void (CVelmora::*)(CScriptBlock&, bool);
-    // In the order of the engine's tag table; names whose handlers are not
-    // built yet have no entry, so the macro rule and the unknown-tag report apply.
-    static const struct {
-        const char* name;
-        Handler handler;
-    } kTags[] = {
-        {"tag", &CVelmora::TagTag},           {"lua", &CVelmora::TagNothing},
-        {"statusbar", &CVelmora::TagNothing}, {"vibrate", &CVelmora::TagNothing},
-        {"purchase", &CVelmora::TagNothing},  {"trophy", &CVelmora::TagNothing},
-        {"macroadd", &CVelmora::TagMacroadd}, {"macrodel", &CVelmora::TagMacrodel},
-        {"\vgoto", &CVelmora::TagGoto},       {"jump", &CVelmora::TagJump},
-        {"call", &CVelmora::TagCall},         {"return", &CVelmora::TagReturn},
-        {"exit", &CVelmora::TagExit},         {"if", &CVelmora::TagIf},
-        {"elseif", &CVelmora::TagIf},         {"loop", &CVelmora::TagIf},
-        {"@", &CVelmora::TagClickWait},       {"wait", &CVelmora::TagWait},
-        {"stop", &CVelmora::TagStop},
-    };
-    for (const auto& entry : kTags) {
-        const Handler handler = entry.handler;
-        m_tags[entry.name] = [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); };
-    }
-}
-
-// "lua" blocks ran when their file loaded; the others belong to other platforms.
-void CVelmora::TagNothing(CScriptBlock&, bool) {}
 
 void CVelmora::SetHookName(LuaHook hook, const std::string& name) {
     m_hookNames[static_cast<size_t>(hook)] = name;

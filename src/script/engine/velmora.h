@@ -97,6 +97,10 @@ public:
     // RestorePreviousState goes back to the previous state, also while
     // loading, and dispatches the queued events.
     void SetState(STATUS status);
+    // The steps of SetState that tag handlers write out themselves, without
+    // hooks, saving or events: nothing while a save loads (so a replayed tag
+    // never waits), else the current state becomes the previous one.
+    void EnterRunState(STATUS status);
     void RestorePreviousState();
     // The click-wait glyph of the current message layer at the end of its text.
     void ShowGlyph();
@@ -171,7 +175,6 @@ public:
     }
 
     // Tag handlers of this part of the engine.
-    void TagNothing(CScriptBlock& tag, bool replay);
     void TagTag(CScriptBlock& tag, bool replay);
     void TagMacroadd(CScriptBlock& tag, bool replay);
     void TagMacrodel(CScriptBlock& tag, bool replay);
@@ -186,6 +189,8 @@ public:
     void TagIf(CScriptBlock& tag, bool replay);
     void TagClickWait(CScriptBlock& tag, bool replay);  // "@"
     void TagWait(CScriptBlock& tag, bool replay);
+    // The tag library's handlers (src/tags/), by theme.
+    void TagNothing(CScriptBlock& tag, bool replay);  // "lua", "statusbar", "vibrate", "purchase", "trophy"
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -229,6 +234,9 @@ public:
     CStage& GetStage() { return *m_stage; }
     const std::map<std::string, Blocks>& GetScripts() const { return m_scripts; }
     const std::vector<std::string>& GetMacroFiles() const { return m_macroFiles; }
+    CSaveData& GetSaveData() { return *m_saveData; }
+    // A copy of the tag joins the current message layer's page record, unless a load replays it.
+    void RecordTag(const CScriptBlock& tag, bool replay);
     const std::string& GetHookName(LuaHook hook) const { return m_hookNames[static_cast<size_t>(hook)]; }
     bool HasTag(const std::string& name) const { return m_tags.count(name) != 0; }
     const std::string& GetDebuggerText() const { return m_debuggerText; }

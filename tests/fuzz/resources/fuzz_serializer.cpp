@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the serializer's reader. The first byte picks the
 // layout (0 tagged, 1 legacy, 2 untagged); the rest is the data, read the way
-// save files, pack directories and settings records read it.
+// save files (with their tween lists), pack directories and settings records read it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "resources/serializer.h"
+#include "save/save_data.h"
+#include "text/text_layer.h"
 
 namespace {
 
@@ -44,28 +46,12 @@ struct Block : velmora::ISerializable {
     }
 };
 
-struct Record {
-    int32_t a = 0;
-    float b = 0;
-};
-
-struct RecordExtension : velmora::ISerializerExtension {
-    bool Write(CSerializer&, boost::any) override { return false; }
-    bool Read(CSerializer& s, boost::any payload) override {
-        Record* const* record = boost::any_cast<Record*>(&payload);
-        if (!record) return false;
-        s.ReadInt32((*record)->a, 10);
-        s.ReadFloat((*record)->b, 3);
-        return true;
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size < 1 || size > UINT32_MAX) return 0;
     if (velmora::g_serializerExtensions.empty())
-        velmora::g_serializerExtensions.push_back(std::make_shared<RecordExtension>());
+        velmora::g_serializerExtensions.push_back(std::make_shared<velmora::CSaveData::CTweenInfoSerializer>());
     const int layout = bytes[0] % 3;
     auto data = std::make_shared<velmora::CMemory>(static_cast<uint32_t>(size - 1));
     if (size > 1) std::memcpy(data->GetData(), bytes + 1, size - 1);
@@ -101,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     std::deque<Block> blocks;
     reader.SerializeBlockDeque(blocks, 6);
-    std::vector<Record> records;
-    reader.SerializeExtensionList(records, 13);
+    velmora::CTextLayer::TweenList tweens;
+    reader.SerializeExtensionList(tweens, 13, velmora::kSavedTweenInfoDefault);
     CSerializer::StringMap variables;
     reader.SerializeStringMap(variables, 30);
     if (!reader.SeekField(65, true)) {

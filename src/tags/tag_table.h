@@ -1,0 +1,38 @@
+// The tables that fill the engine's tag map: each theme file of the tag
+// library has one, pairing tag names with the engine members that run them.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+namespace velmora {
+
+class CScriptBlock;
+class CVelmora;
+
+// A handler gets the tag's copy for this one run and whether a load replays it.
+using TagMember = void (CVelmora::*)(CScriptBlock& tag, bool replay);
+
+struct TagEntry {
+    const char* name;  // compared exactly, case included
+    TagMember handler;
+};
+
+class TagTable {
+public:
+    template <size_t N>
+    constexpr TagTable(const TagEntry (&entries)[N]) : m_entries(entries), m_count(N) {}  // a table converts
+    const TagEntry* begin() const { return m_entries; }
+    const TagEntry* end() const { return m_entries + m_count; }
+
+private:
+    const TagEntry* m_entries;
+    size_t m_count;
+};
+
+// The theme tables, one per file of src/tags/.
+TagTable IgnoredTags();  // accepted and ignored names
+
+// Every theme table, in the order the engine enters them after its own.
+std::vector<TagTable> ThemeTagTables();
+
+}  // namespace velmora

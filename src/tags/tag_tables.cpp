@@ -1,0 +1,8 @@
+// The list of the tag library's theme tables that the engine's constructor enters.
+#include "tags/tag_table.h"
+
+namespace velmora {
+
+std::vector<TagTable> ThemeTagTables() { return {IgnoredTags()}; }
+
+}  // namespace velmora
