@@ -61,6 +61,7 @@ void MixVoice(SMixerVoice& voice, float* accumulator, uint32_t frames) {
         accumulator[2 * i + 1] += right * gainRight;
         position += step;
     }
+    if (voice.looping && position >= end) position %= end;  // the cursor stays inside the buffer
     voice.position = position;
 }
 
