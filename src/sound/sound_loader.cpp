@@ -5,7 +5,7 @@
 
 #include "resources/file.h"
 #include "resources/file_factory.h"
-#include "resources/file_name.h"
+#include "resources/loader_search.h"
 #include "sound/vorbis.h"
 #include "sound/wave.h"
 
@@ -57,32 +57,11 @@ bool CSoundLoaders::Load(std::shared_ptr<ISound>& out, const std::string& name) 
     out.reset();
     const std::shared_ptr<CFile> file = m_fileFactory ? m_fileFactory->Create() : nullptr;
     if (!file) return true;
-    std::vector<std::string> extensions;
-
-    if (!file->Open(name)) {
-        const std::string extension = CFileName(name).GetExtension();
-        if (!extension.empty()) {
-            for (const auto& loader : m_loaders) {
-                loader->GetExtensions(extensions);
-                if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end() &&
-                    !loader->Load(out, file)) {
-                    return false;
-                }
-            }
-        }
-        // A wrong or differently cased extension: every loader may still read it.
-        if (!LoadAny(out, file)) return false;
-    }
-
-    // A name without its extension: try each claimed one.
-    for (const auto& loader : m_loaders) {
-        loader->GetExtensions(extensions);
-        for (const std::string& extension : extensions) {
-            if (!file->Open(name + "." + extension) && !loader->Load(out, file)) return false;
-        }
-    }
-    out.reset();
-    return true;
+    const bool failed = LoadByName(
+        *file, name, m_loaders, [&](ISoundLoader& loader) { return loader.Load(out, file); },
+        [&] { return LoadAny(out, file); });
+    if (failed) out.reset();
+    return failed;
 }
 
 }  // namespace velmora

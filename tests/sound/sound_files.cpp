@@ -1,6 +1,7 @@
 // Test sound files: WAVE writing, Vorbis encoding, recording and memory files.
 #include "sound_files.h"
 
+#include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -145,6 +146,12 @@ std::string ToBytes(const std::vector<int16_t>& samples) {
     std::string out;
     for (const int16_t s : samples) PutU16(out, static_cast<uint16_t>(s));
     return out;
+}
+
+std::shared_ptr<CFile> OpenFile(const std::string& path) {
+    auto file = std::make_shared<CFile>();
+    EXPECT_FALSE(file->Open(path)) << path;
+    return file;
 }
 
 std::string ReadToEnd(ISound& sound, uint32_t chunk, size_t limit) {

@@ -36,6 +36,8 @@ std::string EncodeVorbis(uint32_t rate, uint16_t channels, const std::vector<int
 // Interleaved 16-bit samples that differ from frame to frame: frame i, channel c is start + i * 7 + c * 1000.
 std::vector<int16_t> Ramp(uint32_t frames, uint16_t channels, int16_t start);
 std::string ToBytes(const std::vector<int16_t>& samples);  // little-endian
+// A plain file opened on path (a test failure when it does not open).
+std::shared_ptr<CFile> OpenFile(const std::string& path);
 // Reads a source to its end in pieces of chunk bytes (at most limit bytes).
 std::string ReadToEnd(ISound& sound, uint32_t chunk = 4096, size_t limit = 64 << 20);
 

@@ -301,10 +301,8 @@ TEST_F(SoundPlayerTest, StaticBuffers) {
     const std::vector<int16_t> whole = Frames(spec.data + ToBytes(Ramp(500, 2, 4000)));
     spec.data = ToBytes(Ramp(500, 2, 4000));
     folder.Write("bgm_b.wav", MakeWave(spec));
-    auto file = std::make_shared<CFile>();
-    ASSERT_FALSE(file->Open(intro));
     auto wave = std::make_shared<CWave>();
-    ASSERT_FALSE(wave->Open(file));
+    ASSERT_FALSE(wave->Open(OpenFile(intro)));
     ASSERT_FALSE(m_player.Open(wave, -1));
     ASSERT_FALSE(m_player.Play(true));
     const std::vector<int16_t> looped = Run(5000);
@@ -320,10 +318,8 @@ TEST_F(SoundPlayerTest, StreamedIntroPlaysOnceThenItsLoopPart) {
     spec.data = ToBytes(Ramp(1700, 2, 4000));
     const std::vector<int16_t> loop = Frames(spec.data);
     folder.Write("bgm_b.wav", MakeWave(spec));
-    auto file = std::make_shared<CFile>();
-    ASSERT_FALSE(file->Open(path));
     auto wave = std::make_shared<CWave>();
-    ASSERT_FALSE(wave->Open(file));
+    ASSERT_FALSE(wave->Open(OpenFile(path)));
     ASSERT_FALSE(m_player.Open(wave, 100));
     ASSERT_FALSE(m_player.Play(true));
     const std::vector<int16_t> out = Run(30000);

@@ -11,12 +11,6 @@
 namespace velmora {
 namespace {
 
-std::shared_ptr<CFile> OpenFile(const std::string& path) {
-    auto file = std::make_shared<CFile>();
-    EXPECT_FALSE(file->Open(path)) << path;
-    return file;
-}
-
 TEST(VorbisTest, EncodedStreamDecodesToItsLength) {
     const struct {
         uint32_t rate;

@@ -10,12 +10,6 @@
 namespace velmora {
 namespace {
 
-std::shared_ptr<CFile> OpenFile(const std::string& path) {
-    auto file = std::make_shared<CFile>();
-    EXPECT_FALSE(file->Open(path)) << path;
-    return file;
-}
-
 // Opens a WAVE image held in memory; true on failure, as Open gives.
 bool OpenBytes(CWave& wave, const std::string& bytes) { return wave.Open(std::make_shared<CMemoryFile>(bytes)); }
 
