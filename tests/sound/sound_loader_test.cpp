@@ -2,6 +2,9 @@
 // and registering loaders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "resources/pack_file.h"
 #include "sound/sound_loader.h"
 #include "sound/vorbis.h"
 #include "sound/wave.h"
@@ -139,6 +142,27 @@ TEST(SoundLoadersRegistryTest, SameLoaderIsAddedOnce) {
     std::vector<std::string> extensions{"kept"};
     loaders.GetExtensions(extensions);
     EXPECT_EQ(extensions, (std::vector<std::string>{"kept"}));
+}
+
+TEST(SoundLoadersPackTest, GameFilesInFoldersFindTheirLoopPart) {
+    // The engine's file factory: names with '/' in the game folder, which the
+    // pack files report with backslashes.
+    TempFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    ClearPackCache();
+    folder.Write("bgm/title_a.ogg", EncodeVorbis(22050, 2, Ramp(700, 2, 0)));
+    folder.Write("bgm/title_b.ogg", EncodeVorbis(22050, 2, Ramp(900, 2, 50)));
+    CSoundLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
+    (void)loaders.AddLoader(std::make_shared<CVorbisLoader>());
+    (void)loaders.AddLoader(std::make_shared<CWaveLoader>());
+    std::shared_ptr<ISound> sound;
+    const bool failed = loaders.Load(sound, "bgm/title_a");
+    ClearPackCache();
+    std::filesystem::current_path(previous);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(sound->GetDataSize(), 700u * 4);
+    EXPECT_EQ(sound->GetLoopDataSize(), 900u * 4);
 }
 
 }  // namespace
