@@ -84,7 +84,7 @@ public:
 
 private:
     // Locks bytes of the secondary buffer, restoring a lost buffer once. True on failure.
-    bool LockBuffer(uint32_t offset, uint32_t bytes, void** region, uint32_t* locked);
+    [[nodiscard]] bool LockBuffer(uint32_t offset, uint32_t bytes, void** region, uint32_t* locked);
     // Reads the source into the region, rewinding it as often as a looping
     // sound needs; the rest of a short one-shot becomes silence.
     void FillLooping(uint8_t* region, uint32_t count, uint32_t got);

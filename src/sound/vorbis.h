@@ -38,7 +38,7 @@ public:
     static long TellCallback(void* source);
 
 private:
-    bool OpenDecoder();  // true on failure
+    [[nodiscard]] bool OpenDecoder();  // true on failure
 
     ov_callbacks m_callbacks;
     std::shared_ptr<CFile> m_file;

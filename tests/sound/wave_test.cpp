@@ -84,7 +84,9 @@ TEST(WaveTest, FormatChecks) {
         spec.data = std::string(12, '\x80');
         CWave wave;
         EXPECT_EQ(OpenBytes(wave, MakeWave(spec)), c.fails);
-        if (!c.fails) EXPECT_EQ(wave.GetBitsPerSample(), c.bits);
+        if (!c.fails) {
+            EXPECT_EQ(wave.GetBitsPerSample(), c.bits);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -46,7 +47,8 @@ SDL_AudioDeviceID OpenOutput(CSoundMixer* mixer) {
     return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);  // SDL converts to what the card takes
 }
 
-bool OpenDevice() {
+// True when no driver opens.
+[[nodiscard]] bool OpenDevice() {
     auto mixer = std::make_shared<CSoundMixer>(kOutputRate);
     SDL_AudioDeviceID id = 0;
     bool subsystem = false;
