@@ -192,5 +192,20 @@ TEST_F(DirectSoundTest, OneDeviceForEveryHandle) {
     EXPECT_EQ(DirectSoundCreate(nullptr), DSERR_INVALIDPARAM);
 }
 
+TEST_F(DirectSoundTest, ClosedDeviceOpensAgain) {
+    std::shared_ptr<IDirectSoundBuffer> buffer;
+    ASSERT_EQ(Create(Format(16, 2, 44100), 64, &buffer), DS_OK);
+    CloseSoundDevice();
+    EXPECT_FALSE(GetSoundMixer());
+    uint32_t status = 0;
+    EXPECT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);  // still there, heard by no one
+    EXPECT_EQ(buffer->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+    std::shared_ptr<IDirectSound> again;
+    ASSERT_EQ(DirectSoundCreate(&again), DS_OK);
+    EXPECT_TRUE(GetSoundMixer());
+    EXPECT_NE(GetSoundMixer(), m_mixer);
+}
+
 }  // namespace
 }  // namespace velmora::platform
