@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/sdl/sound_mixer.h"
+#include "sound/sound_loader.h"
 #include "sound/sound_player.h"
 #include "sound/wave.h"
 #include "sound_files.h"
@@ -338,6 +339,29 @@ TEST_F(SoundPlayerTest, OtherRatesAreResampled) {
     EXPECT_EQ(m_ends, 1);
     const size_t heard = std::count(out.begin(), out.end(), 1200);
     EXPECT_NEAR(static_cast<double>(heard), 8000.0, 2.0);
+}
+
+TEST_F(SoundPlayerTest, InstalledFilesPlayToTheirEnd) {
+    CSoundLoaders loaders(std::make_shared<CRecordingFileFactory>());
+    (void)loaders.AddLoader(std::make_shared<CVorbisLoader>());
+    (void)loaders.AddLoader(std::make_shared<CWaveLoader>());
+    for (const char* name : {"/usr/share/sounds/alsa/Front_Center", "/usr/share/sounds/freedesktop/stereo/bell.oga"}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<ISound> sound;
+        ASSERT_FALSE(loaders.Load(sound, name));
+        const uint32_t block = sound->GetBitsPerSample() / 8 * sound->GetChannels();
+        const double seconds = static_cast<double>(sound->GetDataSize()) / block / sound->GetSampleRate();
+        m_ends = 0;
+        ASSERT_FALSE(m_player.Open(sound, 0));  // halves of 2 s
+        ASSERT_FALSE(m_player.Play(false));
+        const std::vector<int16_t> out = Run(100 * 44100);
+        EXPECT_EQ(m_ends, 1);
+        const double heard = out.size() / 2 / 44100.0;
+        EXPECT_GT(heard, seconds);
+        EXPECT_LT(heard, seconds + 6.1);  // ends within three halves after the last bytes
+        const size_t loud = std::count_if(out.begin(), out.end(), [](int16_t s) { return s > 1000 || s < -1000; });
+        EXPECT_GT(loud, 1000u);
+    }
 }
 
 // Run by ctest with SDL_AUDIODRIVER=disk: the device's own thread writes the mix to a file.
