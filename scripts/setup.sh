@@ -11,7 +11,7 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool
   fonts-ipafont fonts-noto-cjk
   libpixman-1-dev openssl coreutils
-  sound-theme-freedesktop
+  sound-theme-freedesktop alsa-utils
   gdk-pixbuf-tests gnupg"
 
 missing=""

@@ -5,7 +5,7 @@
 
 #include "resources/file.h"
 #include "resources/file_factory.h"
-#include "resources/file_name.h"
+#include "resources/loader_search.h"
 
 namespace velmora {
 
@@ -30,31 +30,9 @@ bool CImageLoaders::LoadFile(const std::shared_ptr<ISurface>& surface, const std
     if (!m_fileFactory) return true;
     const std::shared_ptr<CFile> file = m_fileFactory->Create();
     if (!file) return true;
-    std::vector<std::string> extensions;
-
-    if (!file->Open(name)) {
-        const std::string extension = CFileName(name).GetExtension();
-        if (!extension.empty()) {
-            for (const auto& loader : m_loaders) {
-                loader->GetExtensions(extensions);
-                if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end() &&
-                    !loader->Load(surface, file)) {
-                    return false;
-                }
-            }
-        }
-        // A wrong or differently cased extension: every loader may still read it.
-        if (!Load(surface, file)) return false;
-    }
-
-    // A name without its extension: try each claimed one.
-    for (const auto& loader : m_loaders) {
-        loader->GetExtensions(extensions);
-        for (const std::string& extension : extensions) {
-            if (!file->Open(name + "." + extension) && !loader->Load(surface, file)) return false;
-        }
-    }
-    return true;
+    return LoadByName(
+        *file, name, m_loaders, [&](IImageLoader& loader) { return loader.Load(surface, file); },
+        [&] { return Load(surface, file); });
 }
 
 }  // namespace velmora

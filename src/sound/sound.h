@@ -7,13 +7,18 @@ namespace velmora {
 
 class CFile;
 
+// Read results that are no byte counts.
+constexpr uint32_t kSoundReadError = 0xFFFFFFFF;    // the source cannot be read (-1)
+constexpr uint32_t kSoundReadNothing = 0xFFFFFFFE;  // nothing written this time; the buffer keeps its bytes (-2)
+
+// Sources are made, read and rewound on the main thread only.
 class ISound {
 public:
     virtual ~ISound() = default;
     [[nodiscard]] virtual bool Open(std::shared_ptr<CFile> file) = 0;  // true on failure
-    virtual void Preload() = 0;
-    virtual uint32_t Read(void* buffer, uint32_t count) = 0;  // bytes written, never more than count
-    virtual void Rewind() = 0;
+    virtual void Preload() = 0;                                         // reads a compressed file into memory
+    virtual uint32_t Read(void* buffer, uint32_t count) = 0;  // bytes written, never more than count; or kSoundReadError
+    virtual void Rewind() = 0;                                 // the loop part only, once reading has reached it
     virtual uint32_t GetSampleRate() const = 0;
     virtual uint16_t GetBitsPerSample() const = 0;
     virtual uint16_t GetChannels() const = 0;

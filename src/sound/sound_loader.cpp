@@ -1,30 +1,43 @@
-// Sound loaders. The decoders come with the sound subsystem: until then no
-// file loads, which callers see as a channel that could not be made.
+// Sound loaders and the registry that finds the loader for a file name.
 #include "sound/sound_loader.h"
 
 #include <algorithm>
 
-#include "sound/sound.h"
+#include "resources/file.h"
+#include "resources/file_factory.h"
+#include "resources/loader_search.h"
+#include "sound/vorbis.h"
+#include "sound/wave.h"
 
 namespace velmora {
+
+namespace {
+
+// Opens a new source on file; out is empty on failure (true).
+bool LoadSource(std::shared_ptr<ISound> source, std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) {
+    out = std::move(source);
+    if (!out->Open(std::move(file))) return false;
+    out.reset();
+    return true;
+}
+
+}  // namespace
 
 void CWaveLoader::GetExtensions(std::vector<std::string>& extensions) { extensions = {"wav", "WAV"}; }
 
 bool CWaveLoader::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) {
-    out.reset();
-    return true;
+    return LoadSource(std::make_shared<CWave>(), out, std::move(file));
 }
 
 void CVorbisLoader::GetExtensions(std::vector<std::string>& extensions) { extensions = {"ogg", "OGG"}; }
 
 bool CVorbisLoader::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) {
-    out.reset();
-    return true;
+    return LoadSource(MakeVorbis(), out, std::move(file));
 }
 
 CSoundLoaders::CSoundLoaders(std::shared_ptr<CFileFactory> fileFactory) : m_fileFactory(std::move(fileFactory)) {}
 
-void CSoundLoaders::GetExtensions(std::vector<std::string>& extensions) {}
+void CSoundLoaders::GetExtensions(std::vector<std::string>&) {}
 
 bool CSoundLoaders::LoadAny(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) {
     for (const auto& loader : m_loaders) {
@@ -42,7 +55,13 @@ bool CSoundLoaders::AddLoader(std::shared_ptr<ISoundLoader> loader) {
 
 bool CSoundLoaders::Load(std::shared_ptr<ISound>& out, const std::string& name) {
     out.reset();
-    return true;
+    const std::shared_ptr<CFile> file = m_fileFactory ? m_fileFactory->Create() : nullptr;
+    if (!file) return true;
+    const bool failed = LoadByName(
+        *file, name, m_loaders, [&](ISoundLoader& loader) { return loader.Load(out, file); },
+        [&] { return LoadAny(out, file); });
+    if (failed) out.reset();
+    return failed;
 }
 
 }  // namespace velmora

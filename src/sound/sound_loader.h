@@ -19,14 +19,14 @@ public:
     [[nodiscard]] virtual bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) = 0;
 };
 
-// RIFF WAVE files. Reading them comes with the sound subsystem; until then every load fails.
+// RIFF WAVE files, as CWave sources.
 class CWaveLoader : public ISoundLoader {
 public:
     void GetExtensions(std::vector<std::string>& extensions) override;  // "wav", "WAV"
     [[nodiscard]] bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override;
 };
 
-// Ogg Vorbis files. Decoding them comes with the sound subsystem; until then every load fails.
+// Ogg Vorbis files, as CVorbis sources.
 class CVorbisLoader : public ISoundLoader {
 public:
     void GetExtensions(std::vector<std::string>& extensions) override;  // "ogg", "OGG"
@@ -42,7 +42,10 @@ public:
     [[nodiscard]] virtual bool LoadAny(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file);
     // True for an empty loader; a loader already added is not added again.
     [[nodiscard]] virtual bool AddLoader(std::shared_ptr<ISoundLoader> loader);
-    // Opens the file of that name (trying the loaders' extensions) and loads it; true on failure, out empty.
+    // Opens the file of that name and loads it: first with the loader of its
+    // extension (compared case-sensitively), then with any loader, then as
+    // the name with each loader's extensions appended ("ogg", "OGG", "wav",
+    // "WAV" in the engine's order). True on failure, out empty.
     [[nodiscard]] virtual bool Load(std::shared_ptr<ISound>& out, const std::string& name);
     [[nodiscard]] bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override {
         return LoadAny(out, std::move(file));

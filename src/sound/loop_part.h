@@ -1,0 +1,17 @@
+// The loop part of an intro: "name_a.ext" is followed by "name_b.ext".
+#pragma once
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+class CFile;
+class ISound;
+
+// When the name file was opened under ends in "_a" before its extension,
+// opens the "_b" file beside it (a new file of the same class) as a new
+// source made by makeSource. Empty when the name does not pair or the loop
+// part does not open: the intro then plays as an ordinary sound.
+std::shared_ptr<ISound> OpenLoopPart(const CFile& intro, const std::function<std::shared_ptr<ISound>()>& makeSource);
+
+}  // namespace velmora

@@ -1,0 +1,237 @@
+// CWave: the chunk walk, the format checks, reading and the intro/loop pair.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sound/wave.h"
+#include "sound_files.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+// Opens a WAVE image held in memory; true on failure, as Open gives.
+bool OpenBytes(CWave& wave, const std::string& bytes) { return wave.Open(std::make_shared<CMemoryFile>(bytes)); }
+
+TEST(WaveTest, ChunkLayoutsThatOpen) {
+    const std::string pcm = ToBytes(Ramp(100, 2, 5));
+    SWaveSpec plain;
+    plain.data = pcm;
+    SWaveSpec lists = plain;  // LIST chunks before "fmt " and between "fmt " and "data"
+    lists.before = {{"LIST", std::string(26, 'x')}};
+    lists.between = {{"LIST", "INFOISFT"}, {"fact", "\x64\0\0\0"}};
+    SWaveSpec odd = plain;  // an odd-sized chunk: the next id follows its last byte directly
+    odd.before = {{"junk", "abc"}};
+    odd.between = {{"odd ", "12345"}};
+    SWaveSpec extended = plain;  // a longer "fmt " body is skipped
+    extended.fmtExtra = std::string("\x16\0", 2) + std::string(22, '\0');
+    SWaveSpec empty = plain;  // no data bytes at all
+    empty.data.clear();
+
+    const struct {
+        const char* name;
+        SWaveSpec spec;
+    } kCases[] = {{"plain", plain}, {"lists", lists}, {"odd chunk", odd}, {"extended fmt", extended}, {"empty", empty}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CWave wave;
+        ASSERT_FALSE(OpenBytes(wave, MakeWave(c.spec)));
+        EXPECT_EQ(wave.GetSampleRate(), 44100u);
+        EXPECT_EQ(wave.GetBitsPerSample(), 16);
+        EXPECT_EQ(wave.GetChannels(), 2);
+        EXPECT_EQ(wave.GetDataSize(), c.spec.data.size());
+        EXPECT_EQ(wave.GetLoopDataSize(), 0u);
+        EXPECT_EQ(ReadToEnd(wave, 333), c.spec.data);
+    }
+}
+
+TEST(WaveTest, OddChunkIsSkippedByExactlyItsSize) {
+    // With a pad byte after the odd chunk, as RIFF writers add, the walk reads
+    // the id one byte late and finds no "fmt ".
+    SWaveSpec spec;
+    spec.data = "abcd";
+    spec.before = {{"junk", "abc"}};
+    std::string padded = MakeWave(spec);
+    padded.insert(12 + 8 + 3, 1, '\0');
+    CWave wave;
+    EXPECT_TRUE(OpenBytes(wave, padded));
+}
+
+TEST(WaveTest, FormatChecks) {
+    const struct {
+        const char* name;
+        uint16_t tag, channels, bits;
+        uint32_t rate;
+        int32_t byteRateDelta;
+        bool fails;
+    } kCases[] = {
+        {"8-bit mono", 1, 1, 8, 44100, 0, false},
+        {"byte rate one higher", 1, 1, 8, 44100, 1, true},
+        {"byte rate one lower", 1, 2, 16, 22050, -1, true},
+        {"24-bit stereo", 1, 2, 24, 48000, 0, false},  // read here; the device refuses it
+        {"float format", 3, 2, 32, 44100, 0, true},
+        {"three channels", 1, 3, 16, 44100, 0, true},
+        {"no channels", 1, 0, 16, 44100, 0, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SWaveSpec spec;
+        spec.formatTag = c.tag;
+        spec.channels = c.channels;
+        spec.bits = c.bits;
+        spec.rate = c.rate;
+        spec.byteRateDelta = c.byteRateDelta;
+        spec.data = std::string(12, '\x80');
+        CWave wave;
+        EXPECT_EQ(OpenBytes(wave, MakeWave(spec)), c.fails);
+        if (!c.fails) {
+            EXPECT_EQ(wave.GetBitsPerSample(), c.bits);
+        }
+    }
+}
+
+TEST(WaveTest, BrokenFilesAreRefused) {
+    SWaveSpec spec;
+    spec.data = ToBytes(Ramp(50, 2, 0));
+    spec.between = {{"LIST", "abcd"}};
+    const std::string good = MakeWave(spec);
+    const size_t dataHeader = good.size() - spec.data.size() - 8;
+    // Every cut before the first data byte loses a header, a chunk or the "data" id.
+    for (size_t length = 0; length < dataHeader + 8; ++length) {
+        SCOPED_TRACE(length);
+        CWave wave;
+        EXPECT_TRUE(OpenBytes(wave, good.substr(0, length)));
+    }
+    std::string notRiff = good;
+    notRiff[0] = 'X';
+    std::string notWave = good;
+    notWave[8] = 'X';
+    std::string noData = good;
+    noData.replace(dataHeader, 4, "dat_");
+    // A chunk size past 2 GB would walk backwards for ever: -8 leads back to its own id.
+    spec.before = {{"LIST", "abcd"}};
+    std::string backwards = MakeWave(spec);
+    backwards.replace(12 + 4, 4, std::string("\xF8\xFF\xFF\xFF", 4));
+    for (const std::string* bytes : {&notRiff, &notWave, &noData, &backwards}) {
+        CWave wave;
+        EXPECT_TRUE(OpenBytes(wave, *bytes));
+        char buffer[8];
+        EXPECT_EQ(wave.Read(buffer, sizeof buffer), 0u);  // an unopened source reads nothing
+    }
+}
+
+TEST(WaveTest, ShortDataReadsWhatIsThere) {
+    // The "data" size claims more than the file holds: reads give what there is, then 0.
+    SWaveSpec spec;
+    spec.data = ToBytes(Ramp(64, 2, 0));
+    std::string bytes = MakeWave(spec);
+    bytes.resize(bytes.size() - 100);
+    CWave wave;
+    ASSERT_FALSE(OpenBytes(wave, bytes));
+    EXPECT_EQ(wave.GetDataSize(), 256u);
+    EXPECT_EQ(ReadToEnd(wave), spec.data.substr(0, 156));
+}
+
+TEST(WaveTest, ReadsShortAtTheEndThenNothingAndRewinds) {
+    SWaveSpec spec;
+    spec.data = ToBytes(Ramp(10, 2, 1));  // 40 bytes
+    CWave wave;
+    ASSERT_FALSE(OpenBytes(wave, MakeWave(spec)));
+    char buffer[64];
+    EXPECT_EQ(wave.Read(buffer, 30), 30u);
+    EXPECT_EQ(wave.Read(buffer, 30), 10u);
+    EXPECT_EQ(std::string(buffer, 10), spec.data.substr(30));
+    EXPECT_EQ(wave.Read(buffer, 30), 0u);
+    wave.Rewind();
+    EXPECT_EQ(wave.Read(buffer, 64), 40u);
+    EXPECT_EQ(std::string(buffer, 40), spec.data);
+}
+
+TEST(WaveTest, InstalledWaveFilesReadToTheirDataSize) {
+    const std::filesystem::path folder = "/usr/share/sounds/alsa";
+    ASSERT_TRUE(std::filesystem::exists(folder / "Front_Center.wav")) << "alsa-utils is in scripts/setup.sh";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".wav") continue;
+        SCOPED_TRACE(entry.path().string());
+        CWave wave;
+        ASSERT_FALSE(wave.Open(OpenFile(entry.path().string())));
+        EXPECT_EQ(wave.GetSampleRate(), 48000u);
+        EXPECT_EQ(wave.GetChannels(), 1);
+        EXPECT_EQ(wave.GetBitsPerSample(), 16);
+        EXPECT_EQ(ReadToEnd(wave, 5000).size(), wave.GetDataSize());
+        EXPECT_EQ(wave.GetDataSize(), std::filesystem::file_size(entry.path()) - 44);
+        ++files;
+    }
+    EXPECT_GE(files, 5);
+}
+
+class WaveLoopTest : public testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& pcm) {
+        SWaveSpec spec;
+        spec.data = pcm;
+        return m_folder.Write(name, MakeWave(spec));
+    }
+    TempFolder m_folder;
+};
+
+TEST_F(WaveLoopTest, ReadCrossesIntoTheLoopPartAndRewindRestartsIt) {
+    const std::string intro = ToBytes(Ramp(25, 2, 100));   // 100 bytes
+    const std::string loop = ToBytes(Ramp(40, 2, 3000));   // 160 bytes
+    const std::string introPath = Write("title_a.wav", intro);
+    Write("title_b.wav", loop);
+    CWave wave;
+    ASSERT_FALSE(wave.Open(OpenFile(introPath)));
+    EXPECT_EQ(wave.GetDataSize(), 100u);
+    EXPECT_EQ(wave.GetLoopDataSize(), 160u);
+
+    std::string buffer(150, '\0');
+    ASSERT_EQ(wave.Read(buffer.data(), 150), 150u);  // 100 of the intro, 50 of the loop part
+    EXPECT_EQ(buffer, intro + loop.substr(0, 50));
+    wave.Rewind();
+    buffer.assign(200, '\0');
+    ASSERT_EQ(wave.Read(buffer.data(), 200), 160u);  // the loop part from its start, not the intro
+    EXPECT_EQ(buffer.substr(0, 160), loop);
+}
+
+TEST_F(WaveLoopTest, OnlyLowerCaseUnderscoreAPairs) {
+    const std::string pcm = ToBytes(Ramp(4, 2, 0));
+    const struct {
+        const char* intro;
+        const char* loop;
+        bool pairs;
+    } kCases[] = {
+        {"bgm_a.WAV", "bgm_b.WAV", true},  // the extension is kept as it is
+        {"bgm_A.wav", "bgm_B.wav", false},
+        {"bgm_A.wav", "bgm_b.wav", false},
+        {"bgm_a2.wav", "bgm_b2.wav", false},
+        {"bgm_a", "bgm_b.", true},  // no extension: the loop name ends in a dot
+        {"_a.wav", "_b.wav", true},
+        {"bgm_a.wav", "nothing.wav", false},  // the loop part is missing
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.intro);
+        TempFolder folder;
+        SWaveSpec spec;
+        spec.data = pcm;
+        const std::string path = folder.Write(c.intro, MakeWave(spec));
+        spec.data = pcm + pcm;
+        folder.Write(c.loop, MakeWave(spec));
+        CWave wave;
+        ASSERT_FALSE(wave.Open(OpenFile(path)));
+        EXPECT_EQ(wave.GetLoopDataSize(), c.pairs ? 32u : 0u);
+    }
+}
+
+TEST_F(WaveLoopTest, BrokenLoopPartLeavesAnOrdinarySound) {
+    const std::string path = Write("se_a.wav", ToBytes(Ramp(4, 2, 0)));
+    m_folder.Write("se_b.wav", "RIFF....WAVEjunk");
+    CWave wave;
+    ASSERT_FALSE(wave.Open(OpenFile(path)));
+    EXPECT_EQ(wave.GetLoopDataSize(), 0u);
+    EXPECT_EQ(ReadToEnd(wave).size(), 16u);
+}
+
+}  // namespace
+}  // namespace velmora
