@@ -2,9 +2,6 @@
 // and its reverse into script variables.
 #include "graphics/layer_properties.h"
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -19,38 +16,7 @@
 namespace velmora {
 namespace {
 
-// atof in the C locale: white space, a sign, then the longest decimal or
-// "0x" hexadecimal number, "inf" or "nan" that follows; 0 when none does.
-double ParseDouble(const std::string& text) {
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (p < end && (*p == '+' || *p == '-')) return 0.0;  // one sign only; from_chars would take a second '-'
-    std::chars_format format = std::chars_format::general;
-    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-        format = std::chars_format::hex;
-        p += 2;
-    }
-    double value = 0.0;
-    auto result = std::from_chars(p, end, value, format);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: the wider type tells which, as infinity or zero.
-        long double wide = 0.0L;
-        if (std::from_chars(p, end, wide, format).ec == std::errc()) {
-            value = static_cast<double>(wide);
-        } else {
-            const std::string number(p, result.ptr);
-            const bool tiny = number.find("e-") != std::string::npos || number.find("E-") != std::string::npos ||
-                              number.find("p-") != std::string::npos || number.find("P-") != std::string::npos;
-            value = tiny ? 0.0 : HUGE_VAL;
-        }
-    }
-    return negative ? -value : value;
-}
-
-float ParseNumber(const std::string& text) { return static_cast<float>(ParseDouble(text)); }
+float ParseNumber(const std::string& text) { return static_cast<float>(Atof(text.c_str())); }
 
 bool ParseFlag(const std::string& text) { return text != "0"; }
 
@@ -65,14 +31,6 @@ std::vector<std::string> ParseList(const std::string& text) {
 int32_t Truncate(float value) {
     if (!(value >= -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(value);
-}
-
-// "%.9g" of the value widened to double: "nan", "inf", "-" when negative.
-std::string FormatFloat(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                                      std::chars_format::general, 9);
-    return std::string(text, result.ptr);
 }
 
 std::string JoinFloats(std::initializer_list<float> values) {

@@ -1,6 +1,11 @@
 // Windows-compatible 32-bit number parsing.
 #include "resources/number_parsing.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace velmora {
 
 namespace {
@@ -71,6 +76,42 @@ uint32_t Strtoul32(const char* text, const char** end, int base) {
 
 int32_t Atoi32(const char* text) {
     return Strtol32(text, nullptr, 10);
+}
+
+double Atof(const char* text) {
+    const char* p = text;
+    const char* end = p + std::strlen(p);
+    while (p < end && IsSpace(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p < end && (*p == '+' || *p == '-')) return 0.0;  // one sign only; from_chars would take a second '-'
+    std::chars_format format = std::chars_format::general;
+    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+        format = std::chars_format::hex;
+        p += 2;
+    }
+    double value = 0.0;
+    auto result = std::from_chars(p, end, value, format);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: the wider type tells which, as infinity or zero.
+        long double wide = 0.0L;
+        if (std::from_chars(p, end, wide, format).ec == std::errc()) {
+            value = static_cast<double>(wide);
+        } else {
+            const std::string number(p, result.ptr);
+            const bool tiny = number.find("e-") != std::string::npos || number.find("E-") != std::string::npos ||
+                              number.find("p-") != std::string::npos || number.find("P-") != std::string::npos;
+            value = tiny ? 0.0 : HUGE_VAL;
+        }
+    }
+    return negative ? -value : value;
+}
+
+std::string FormatFloat(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                      std::chars_format::general, 9);
+    return std::string(text, result.ptr);
 }
 
 }  // namespace velmora
