@@ -2,6 +2,7 @@
 #include "text/font_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "graphics/graphics_renderer.h"
@@ -41,6 +42,8 @@ public:
         const int32_t bytes = m_glyph.format == CFont::kColor ? 4 : 1;
         return m_glyph.bits + static_cast<ptrdiff_t>(gy) * m_glyph.pitch + gx * bytes;
     }
+    int32_t BoxLeft() const { return m_left; }
+    int32_t BoxTop() const { return m_top; }
     int32_t At(int32_t x, int32_t y) const {
         if (IsBar(y)) return 255;  // whatever the column, even outside the cell
         const uint8_t* pixel = GlyphPixel(x, y);
@@ -61,42 +64,86 @@ void SetPixel(uint8_t* pixel, uint32_t rgb, int32_t alpha) {
     pixel[3] = static_cast<uint8_t>(alpha);
 }
 
-// Pass 1: body, outline and bars into every pixel of the cell. Mixes are
-// computed in integers, which truncates exactly where fractions would.
-void DrawBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph& glyph, const CCoverage& coverage,
-              int32_t outline, uint32_t color, uint32_t outlineColor) {
+void FillRow(uint8_t* row, int32_t width, uint32_t rgb, int32_t alpha) {
+    uint8_t pixel[4];
+    SetPixel(pixel, rgb, alpha);
+    for (int32_t x = 0; x < width; ++x) std::memcpy(row + x * 4, pixel, 4);
+}
+
+// Pass 1 without an outline: each row is the colour, transparent, with the
+// glyph's row laid over it, or a bar. The common case, so pixels are written
+// whole, once each.
+void DrawPlainBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph& glyph, const CCoverage& coverage,
+                   uint32_t color) {
+    const int32_t left = static_cast<int32_t>(cell.GetLeft()), top = static_cast<int32_t>(cell.GetTop());
+    const int32_t width = static_cast<int32_t>(cell.GetWidth()), height = static_cast<int32_t>(cell.GetHeight());
+    const bool color32 = glyph.format == CFont::kColor;
+    const int32_t bytes = color32 ? 4 : 1;
+    // The glyph's columns that lie in the cell.
+    const int32_t boxLeft = coverage.BoxLeft(), boxTop = coverage.BoxTop();
+    const int32_t first = std::max(0, boxLeft), end = std::max(first, std::min(width, boxLeft + glyph.width));
+    uint8_t transparent[4];
+    SetPixel(transparent, color, 0);
+    auto store = [](uint8_t* pixel, const uint8_t* value) { std::memcpy(pixel, value, 4); };
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = page.GetRow(top + y) + static_cast<ptrdiff_t>(left) * 4;
+        if (coverage.IsBar(y)) {
+            FillRow(row, width, color, 255);
+            continue;
+        }
+        const int32_t gy = y - boxTop;
+        if (!glyph.bits || gy < 0 || gy >= glyph.rows) {
+            FillRow(row, width, color, 0);
+            continue;
+        }
+        const uint8_t* source = glyph.bits + static_cast<ptrdiff_t>(gy) * glyph.pitch + (first - boxLeft) * bytes;
+        for (int32_t x = 0; x < first; ++x) store(row + x * 4, transparent);
+        if (color32) {
+            std::memcpy(row + first * 4, source, static_cast<size_t>(end - first) * 4);
+        } else {
+            uint8_t pixel[4] = {transparent[0], transparent[1], transparent[2], 0};
+            for (int32_t x = first; x < end; ++x) {
+                pixel[3] = *source++;
+                store(row + x * 4, pixel);
+            }
+        }
+        for (int32_t x = end; x < width; ++x) store(row + x * 4, transparent);
+    }
+}
+
+// Pass 1 with an outline of w pixels: body, outline and bars into every
+// pixel of the cell. Mixes are computed in integers, which truncates exactly
+// where fractions would.
+void DrawOutlinedBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph& glyph, const CCoverage& coverage,
+                      int32_t outline, uint32_t color, uint32_t outlineColor) {
     const int32_t left = static_cast<int32_t>(cell.GetLeft()), top = static_cast<int32_t>(cell.GetTop());
     const int32_t width = static_cast<int32_t>(cell.GetWidth()), height = static_cast<int32_t>(cell.GetHeight());
     const bool color32 = glyph.format == CFont::kColor;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = page.GetRow(top + y) + static_cast<ptrdiff_t>(left) * 4;
-        const bool bar = coverage.IsBar(y);
+        if (coverage.IsBar(y)) {
+            FillRow(row, width, color, 255);
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* pixel = row + x * 4;
             const uint8_t* source = coverage.GlyphPixel(x, y);
-            if (bar) {
-                SetPixel(pixel, color, 255);
-            } else if (outline == 0) {
-                if (color32 && source) std::copy(source, source + 4, pixel);
-                else SetPixel(pixel, color, source ? source[0] : 0);
-            } else {
-                const int32_t a = coverage.At(x, y);
-                const uint32_t body = color32 && source ? source[0] | source[1] << 8 | source[2] << 16 : color;
-                if (a == 255) {
-                    SetPixel(pixel, body, 255);
-                } else if (a > 0) {
-                    uint32_t mixed = 0;
-                    for (int shift = 0; shift < 24; shift += 8) {
-                        const uint32_t o = (outlineColor >> shift) & 0xFF, b = (body >> shift) & 0xFF;
-                        mixed |= ((o * (255 - a) + b * a) / 255) << shift;
-                    }
-                    SetPixel(pixel, mixed, 255);
-                } else {
-                    int32_t most = 0;  // the strongest coverage within the outline's reach
-                    for (int32_t j = -outline; j <= outline && most < 255; ++j)
-                        for (int32_t i = -outline; i <= outline; ++i) most = std::max(most, coverage.At(x + i, y + j));
-                    SetPixel(pixel, outlineColor, most);
+            const int32_t a = coverage.At(x, y);
+            const uint32_t body = color32 && source ? source[0] | source[1] << 8 | source[2] << 16 : color;
+            if (a == 255) {
+                SetPixel(pixel, body, 255);
+            } else if (a > 0) {
+                uint32_t mixed = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t o = (outlineColor >> shift) & 0xFF, b = (body >> shift) & 0xFF;
+                    mixed |= ((o * (255 - a) + b * a) / 255) << shift;
                 }
+                SetPixel(pixel, mixed, 255);
+            } else {
+                int32_t most = 0;  // the strongest coverage within the outline's reach
+                for (int32_t j = -outline; j <= outline && most < 255; ++j)
+                    for (int32_t i = -outline; i <= outline; ++i) most = std::max(most, coverage.At(x + i, y + j));
+                SetPixel(pixel, outlineColor, most);
             }
         }
     }
@@ -214,21 +261,28 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderChar(uint16_t code, uint32_t
                                shadowColor,
                                outlineColor,
                                static_cast<uint32_t>(m_style) << 16 | code};
-    if (const CClippedSurface* cached = CGlyphCache::Find(key)) return *cached;
+    // One lookup: a new entry is filled below, or taken out again when
+    // nothing can be drawn, so that a later request tries again.
+    const auto [entry, isNew] = CGlyphCache::GetMap().try_emplace(key);
+    if (!isNew) return entry->second;
+    auto fail = [entry = entry] {
+        CGlyphCache::GetMap().erase(entry);
+        return CClippedSurface();
+    };
 
     CFont::CGlyph glyph;
-    if (m_font->GetGlyph(code, glyph)) return CClippedSurface();
+    if (m_font->GetGlyph(code, glyph)) return fail();
     // A cell that cannot lie on a page (or effects of negative width) has no sprite.
     const int64_t width = int64_t{glyph.cellWidth} + m_shadow + 2 * int64_t{m_outline};
     const int64_t height = int64_t{glyph.cellHeight} + m_shadow + 2 * int64_t{m_outline};
     if (m_shadow < 0 || m_outline < 0 || width < 0 || height < 0 || width > kPageSize || height > kPageSize)
-        return CClippedSurface();
+        return fail();
 
     std::shared_ptr<CAtlas>& atlas = s_atlases[m_size / 8];
     if (!atlas) atlas = MakeAtlas(m_renderer, kPageSize, kPageSize);
     const CClippedSurface cell = atlas->Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height));
     ISurface& page = *cell.surface;
-    if (!page.GetRow(0)) return CClippedSurface();
+    if (!page.GetRow(0)) return fail();
 
     const bool bars = m_style & (FontUnderline | FontStrikeout);
     const bool space = code == kHalfSpace || code == kFullSpace || (code == kFullSpaceShiftJis && m_charset == kCharsetShiftJis);
@@ -237,10 +291,11 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderChar(uint16_t code, uint32_t
         if (m_style & FontUnderline) coverage.AddBar(m_font->GetUnderscorePosition(), m_font->GetUnderscoreSize());
         if (m_style & FontStrikeout) coverage.AddBar(m_font->GetStrikeoutPosition(), m_font->GetStrikeoutSize());
         page.MarkDirty();
-        DrawBody(page, cell.rect, glyph, coverage, m_outline, color, outlineColor);
+        if (m_outline == 0) DrawPlainBody(page, cell.rect, glyph, coverage, color);
+        else DrawOutlinedBody(page, cell.rect, glyph, coverage, m_outline, color, outlineColor);
         if (m_shadow > 0) DrawShadow(page, cell.rect, m_shadow, shadowColor);
     }
-    return CGlyphCache::Get(key) = cell;
+    return entry->second = cell;
 }
 
 }  // namespace velmora
