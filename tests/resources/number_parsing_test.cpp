@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +63,24 @@ TEST(Atoi32, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(Atoi32(" 12px"), 12);
     EXPECT_EQ(Atoi32("0x10"), 0);
     EXPECT_EQ(Atoi32(""), 0);
+}
+
+TEST(Atof, ReadsLikeTheCLocale) {
+    const struct { const char* text; double value; } kCases[] = {
+        {" 12.5px", 12.5}, {"-0x10", -16.0}, {"1e3", 1000.0}, {"abc", 0.0}, {"--1", 0.0}, {"", 0.0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Atof(c.text), c.value);
+    }
+    EXPECT_TRUE(std::isinf(Atof("1e999")));
+}
+
+TEST(FormatFloat, NineSignificantDigitsOfTheFloat) {
+    const struct { float value; const char* text; } kCases[] = {
+        {0.15f * 100.0f, "15.000001"}, {12.3f, "12.3000002"}, {255.0f, "255"}, {0.0f, "0"},
+        {-INFINITY, "-inf"}, {1e10f, "1e+10"}};
+    for (const auto& c : kCases) EXPECT_EQ(FormatFloat(c.value), c.text);
+    EXPECT_EQ(FormatFloat(NAN), "nan");
 }
 
 }  // namespace

@@ -188,6 +188,17 @@ TEST_F(FontRendererTest, ACharacterIsRenderedOnceForEveryLayer) {
     EXPECT_EQ(m_font->glyphs, 2);
     EXPECT_EQ(CGlyphCache::GetMap().size(), 2u);
 
+    // The cache by its key: the face and seven values, style above the code.
+    CGlyphCache::Key key{"fake", 24, 0, 0, 0x102030, 0, 0, 'X'};
+    const CFontRenderer::CClippedSurface* found = CGlyphCache::Find(key);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->surface, a.surface);
+    key.styleCode |= CFontRenderer::FontBold << 16;
+    EXPECT_EQ(CGlyphCache::Find(key), nullptr);
+    EXPECT_EQ(CGlyphCache::Get(key).surface, nullptr) << "an empty entry is made";
+    EXPECT_EQ(CGlyphCache::GetMap().size(), 3u);
+    CGlyphCache::GetMap().erase(key);
+
     // Failures are not cached: a later request tries again.
     EXPECT_EQ(first->RenderChar('?', 0, 0, 0).surface, nullptr);
     EXPECT_EQ(first->RenderChar('?', 0, 0, 0).surface, nullptr);
