@@ -25,21 +25,28 @@ namespace {
 
 using namespace velmora;
 
-const char kFace[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";  // fonts-ipafont-gothic
+// A game names its font file as a face, "ipag.ttf" here; fonts-ipafont-gothic installs it.
+const char kFolder[] = "/usr/share/fonts/opentype/ipafont-gothic/";
+const char kFace[] = "ipag.ttf";
 constexpr uint16_t kFirst = 0x4E00;  // CJK unified ideographs, all in the face
 constexpr int kCount = 3000;
 constexpr int kSize = 24;
 
-class CPlainFiles : public CFileFactory {  // names are host paths
+// Files of the font folder, as the game data would hold them.
+class CFontFolderFiles : public CFileFactory {
 public:
-    std::shared_ptr<CFile> Create() override { return std::make_shared<CFile>(); }
+    class CFontFile : public CFile {
+    public:
+        bool Open(const std::string& name) override { return CFile::Open(kFolder + name); }
+    };
+    std::shared_ptr<CFile> Create() override { return std::make_shared<CFontFile>(); }
 };
 
 class CEngineGlyphs {
 public:
     CEngineGlyphs() {
         g_charset = kCharsetUtf8;  // codes are UTF-16 units
-        auto font = MakeFreeTypeFont(std::make_shared<CPlainFiles>());
+        auto font = MakeFreeTypeFont(std::make_shared<CFontFolderFiles>());
         m_renderer = MakeFontRenderer({font}, std::make_shared<CMemoryRenderer>(0, 0));
         if (m_renderer->SetFont(kFace, kSize, false, false)) std::abort();
     }
@@ -61,7 +68,8 @@ private:
 class CPlainGlyphs {
 public:
     CPlainGlyphs() {
-        if (FT_Init_FreeType(&m_library) || FT_New_Face(m_library, kFace, 0, &m_face)) std::abort();
+        const std::string path = std::string(kFolder) + kFace;
+        if (FT_Init_FreeType(&m_library) || FT_New_Face(m_library, path.c_str(), 0, &m_face)) std::abort();
         FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, kSize * 64, 0, 0};
         FT_Request_Size(m_face, &request);
     }

@@ -23,6 +23,8 @@ const bool kAtlasesRegistered =
     (RegisterGlobalRelease(GlobalSlot::kFontAtlasTable, [] { CFontRenderer::s_atlases.clear(); }), true);
 
 constexpr uint16_t kHalfSpace = 0x20, kFullSpaceShiftJis = 0x8140, kFullSpace = 0x3000;
+// Where a pixel's fourth byte (alpha) lies in a word read from memory.
+constexpr int kAlphaShift = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 24 : 0;
 
 // What pass 1 reads: the glyph bitmap in its box and the bar rows, as coverage 0..255.
 class CCoverage {
@@ -84,9 +86,13 @@ void DrawPlainBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph& g
     const int32_t first = std::max(0, boxLeft), end = std::max(first, std::min(width, boxLeft + glyph.width));
     uint8_t transparent[4];
     SetPixel(transparent, color, 0);
+    uint32_t colorBits;  // the transparent pixel as one word
+    std::memcpy(&colorBits, transparent, 4);
     auto store = [](uint8_t* pixel, const uint8_t* value) { std::memcpy(pixel, value, 4); };
+    uint8_t* const cellTop = page.GetRow(top) + static_cast<ptrdiff_t>(left) * 4;
+    const ptrdiff_t pitch = page.GetPitch();
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = page.GetRow(top + y) + static_cast<ptrdiff_t>(left) * 4;
+        uint8_t* row = cellTop + y * pitch;
         if (coverage.IsBar(y)) {
             FillRow(row, width, color, 255);
             continue;
@@ -101,10 +107,10 @@ void DrawPlainBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph& g
         if (color32) {
             std::memcpy(row + first * 4, source, static_cast<size_t>(end - first) * 4);
         } else {
-            uint8_t pixel[4] = {transparent[0], transparent[1], transparent[2], 0};
+            // Whole pixels from a register: the colour with the coverage in its alpha byte.
             for (int32_t x = first; x < end; ++x) {
-                pixel[3] = *source++;
-                store(row + x * 4, pixel);
+                const uint32_t value = colorBits | uint32_t{*source++} << kAlphaShift;
+                std::memcpy(row + x * 4, &value, 4);
             }
         }
         for (int32_t x = end; x < width; ++x) store(row + x * 4, transparent);
