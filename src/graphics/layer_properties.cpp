@@ -2,6 +2,7 @@
 // and its reverse into script variables.
 #include "graphics/layer_properties.h"
 
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace velmora {
 namespace {
 
-float ParseNumber(const std::string& text) { return static_cast<float>(Atof(text.c_str())); }
+float ParseNumber(const std::string& text) { return static_cast<float>(AtofC(text)); }
 
 bool ParseFlag(const std::string& text) { return text != "0"; }
 

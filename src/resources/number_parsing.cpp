@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <string>
 
 namespace velmora {
 
@@ -78,15 +78,17 @@ int32_t Atoi32(const char* text) {
     return Strtol32(text, nullptr, 10);
 }
 
-double Atof(const char* text) {
-    const char* p = text;
-    const char* end = p + std::strlen(p);
+double AtofC(const std::string& text) {
+    const char* p = text.c_str();
+    const char* end = p + text.size();
     while (p < end && IsSpace(*p)) ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     if (p < end && (*p == '+' || *p == '-')) return 0.0;  // one sign only; from_chars would take a second '-'
     std::chars_format format = std::chars_format::general;
-    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+    const auto hexDigit = [end](const char* c) { return c < end && std::isxdigit(static_cast<unsigned char>(*c)); };
+    const bool hexPrefix = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    if (hexPrefix && (hexDigit(p + 2) || (p[2] == '.' && hexDigit(p + 3)))) {
         format = std::chars_format::hex;
         p += 2;
     }
@@ -105,13 +107,6 @@ double Atof(const char* text) {
         }
     }
     return negative ? -value : value;
-}
-
-std::string FormatFloat(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                                      std::chars_format::general, 9);
-    return std::string(text, result.ptr);
 }
 
 }  // namespace velmora

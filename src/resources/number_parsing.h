@@ -1,7 +1,6 @@
 // Windows-compatible 32-bit number parsing: strtol, strtoul and atoi as they
 // behave where `long` is 32 bits, so the same text gives the same number as
-// in a game's original environment; atof and "%.9g" in the C locale. None
-// reads past a terminating NUL.
+// in a game's original environment. None reads past a terminating NUL.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,12 +21,9 @@ uint32_t Strtoul32(const char* text, const char** end, int base);
 // atoi of the current C runtime: Strtol32 in base 10, saturating.
 int32_t Atoi32(const char* text);
 
-// atof in the C locale, whatever the process locale: white space, a sign,
-// then the longest decimal or "0x" hexadecimal number, "inf" or "nan" that
-// follows; 0 when none does.
-double Atof(const char* text);
-
-// "%.9g" of the value widened to double, in the C locale: "nan", "inf", "-" when negative.
-std::string FormatFloat(float value);
+// atof in the C locale: white space, a sign, then the longest decimal or "0x"
+// hexadecimal number, "inf" or "nan" that follows; 0 when none does. A
+// magnitude beyond a double gives infinity, one below it 0.
+double AtofC(const std::string& text);
 
 }  // namespace velmora

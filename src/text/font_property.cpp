@@ -32,7 +32,7 @@ const struct { const char* word; uint32_t bit; } kStyleWords[] = {
     {"bold", CTextLayer::kStyleBold}, {"italic", CTextLayer::kStyleItalic},
     {"underline", CTextLayer::kStyleUnderline}, {"strikeout", CTextLayer::kStyleStrikeout}};
 
-float ParseFloat(const std::string& text) { return static_cast<float>(Atof(text.c_str())); }
+float ParseFloat(const std::string& text) { return static_cast<float>(AtofC(text)); }
 
 // The style words set the style bits and, when an effect word occurs, the four effect widths.
 void ParseStyle(CFontProperty& property, const std::string& text) {

@@ -65,22 +65,22 @@ TEST(Atoi32, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(Atoi32(""), 0);
 }
 
-TEST(Atof, ReadsLikeTheCLocale) {
-    const struct { const char* text; double value; } kCases[] = {
-        {" 12.5px", 12.5}, {"-0x10", -16.0}, {"1e3", 1000.0}, {"abc", 0.0}, {"--1", 0.0}, {"", 0.0}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Atof(c.text), c.value);
+TEST(AtofC, AgreesWithTheCLibrary) {
+    // The test process runs in the C locale, so std::atof is the reference.
+    const char* const kCases[] = {
+        "", "abc", "  1.5x", "-2.25", "+3", "--1", "+-1", ".5", "5.", "1e3", "1e-3", "-1E+2x", "0x1p4", "0x",
+        "0x.8", "inf", "-Infinity", "nan", "1e999", "-1e999", "1e-999", "12ab", "\t\n7", "1,5",
+    };
+    for (const char* text : kCases) {
+        SCOPED_TRACE(testing::Message() << '"' << text << '"');
+        const double expected = std::atof(text);
+        const double value = AtofC(text);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(value));
+        } else {
+            EXPECT_EQ(value, expected);
+        }
     }
-    EXPECT_TRUE(std::isinf(Atof("1e999")));
-}
-
-TEST(FormatFloat, NineSignificantDigitsOfTheFloat) {
-    const struct { float value; const char* text; } kCases[] = {
-        {0.15f * 100.0f, "15.000001"}, {12.3f, "12.3000002"}, {255.0f, "255"}, {0.0f, "0"},
-        {-INFINITY, "-inf"}, {1e10f, "1e+10"}};
-    for (const auto& c : kCases) EXPECT_EQ(FormatFloat(c.value), c.text);
-    EXPECT_EQ(FormatFloat(NAN), "nan");
 }
 
 }  // namespace
