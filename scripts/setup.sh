@@ -9,7 +9,7 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang
   libfreetype-dev libfontconfig-dev libboost-dev dpkg-dev xz-utils patch
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool
-  fonts-ipafont fonts-noto-cjk
+  fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core python3-fonttools
   libpixman-1-dev openssl coreutils
   sound-theme-freedesktop alsa-utils
   gdk-pixbuf-tests gnupg"

@@ -34,14 +34,6 @@ int32_t Truncate(float value) {
     return static_cast<int32_t>(value);
 }
 
-// "%.9g" of the value widened to double: "nan", "inf", "-" when negative.
-std::string FormatFloat(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                                      std::chars_format::general, 9);
-    return std::string(text, result.ptr);
-}
-
 std::string JoinFloats(std::initializer_list<float> values) {
     std::string text;
     for (float value : values) {

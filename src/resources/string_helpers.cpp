@@ -1,6 +1,7 @@
 // Charset-aware string helpers and percent coding.
 #include "resources/string_helpers.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -153,6 +154,13 @@ std::string FormatHex(int32_t value, bool withPrefix, bool upperCase) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(value));
     return buffer;
+}
+
+std::string FormatFloat(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                      std::chars_format::general, 9);
+    return std::string(text, result.ptr);
 }
 
 std::string PercentEncode(const std::string& bytes) {

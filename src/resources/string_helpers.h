@@ -34,6 +34,8 @@ void SplitStringSimple(const char* text, std::vector<std::string>& out, const st
 // The first byte equal to c that is a character of its own, else the NUL.
 const char* FindCharSkippingMultibyte(const char* text, char c, std::string* prefix, int32_t charset);
 std::string FormatHex(int32_t value, bool withPrefix, bool upperCase);
+// "%.9g" of the value widened to double, in the C locale: "nan", "inf", "-" when negative.
+std::string FormatFloat(float value);
 std::string PercentEncode(const std::string& bytes);
 std::string PercentDecode(const std::string& text);
 // Shift_JIS text as UTF-8.

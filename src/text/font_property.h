@@ -1,10 +1,35 @@
-// The text style of a message layer as the script side keeps it: the engine
-// holds a default one and one per message-layer set.
+// The text style of a message layer as the script side keeps it: parsed from
+// font tags, printed by the var tag, stored by the back-log and the saves.
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include "resources/serializable.h"
+#include "script/script_block.h"
 #include "text/text_layer.h"
 
 namespace velmora {
 
-class CFontProperty : public CTextLayer::CProperty {};
+class CFontProperty : public ISerializable, public CTextLayer::CProperty {
+public:
+    CFontProperty() = default;
+    CFontProperty(const CFontProperty&) = default;
+    CFontProperty(CFontProperty&& other) noexcept { *this = std::move(other); }
+    CFontProperty& operator=(const CFontProperty&) = default;
+    CFontProperty& operator=(CFontProperty&& other) noexcept;  // the source's two faces are left empty
+
+    // Sets the fields whose keys the tag has; numbers that do not parse read
+    // as 0, unknown layermode, align and style words change nothing.
+    void ParseTag(const CScriptBlock::Attributes& attributes);
+    // "font,left,0,top,0,..." in the order the font tag takes them.
+    std::string ToString() const;
+
+    void Serialize(CSerializer& serializer) const override;
+    // Absent fields keep their values; data without a version is the older
+    // integer form, data before version 2 the one with byte sizes and style effects.
+    void Deserialize(CSerializer& serializer) override;
+
+    int32_t overflow = 0;  // a full page: 0 queues the rest of the text after a click, else drops it
+};
 
 }  // namespace velmora

@@ -1,28 +1,114 @@
-// The glyph renderer of one message-layer set: its fonts in the order they are
-// tried and the renderer its glyph surfaces come from.
+// The glyph renderer of one message-layer set: it selects a face from its
+// fonts, reads character codes out of text, and renders each character once
+// into a cell of a shared 512 x 512 atlas page with its outline, shadow and
+// bars baked in. Cells stay in the process-wide glyph cache.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "resources/geometry.h"
 #include "text/font.h"
 
 namespace velmora {
 
 class IGraphicsRenderer;
+class ISurface;
 
 class CFontRenderer {
 public:
     using FontList = std::vector<std::shared_ptr<CFont>>;
+    // Style bits; the text blocks set underline and strike-out directly.
+    enum : uint8_t { FontBold = 0x01, FontItalic = 0x02, FontMonochrome = 0x04, FontUnderline = 0x08,
+                     FontStrikeout = 0x10 };
+    static constexpr int32_t kPageSize = 512;
 
-    CFontRenderer(FontList fonts, std::shared_ptr<IGraphicsRenderer> renderer)
-        : m_fonts(std::move(fonts)), m_renderer(std::move(renderer)) {}
+    // A cell of an atlas page: the page and the cell's rectangle in it. An
+    // empty one has no surface and a zero rectangle; copies share the page.
+    class CClippedSurface {
+    public:
+        CClippedSurface() = default;
+        CClippedSurface(std::shared_ptr<ISurface> surface, const FloatRect& rect)
+            : surface(std::move(surface)), rect(rect) {}
+        virtual ~CClippedSurface() = default;
+        CClippedSurface(const CClippedSurface&) = default;
+        CClippedSurface& operator=(const CClippedSurface&) = default;
+
+        std::shared_ptr<ISurface> surface;
+        FloatRect rect;
+    };
+
+    // Pages of one size class, filled shelf by shelf with a one-pixel gap
+    // between cells; a full page is followed by a new one.
+    class CAtlas {
+    public:
+        CAtlas(std::shared_ptr<IGraphicsRenderer> renderer, int32_t width, int32_t height);  // makes the first page
+        virtual ~CAtlas() = default;
+        // A cell of w x h on the current page. The cell must fit on a page.
+        CClippedSurface Allocate(int32_t w, int32_t h);
+        const std::shared_ptr<ISurface>& GetSurface() const { return m_surface; }
+
+    private:
+        void NewPage();
+
+        std::shared_ptr<IGraphicsRenderer> m_renderer;
+        int32_t m_width;
+        int32_t m_height;
+        std::shared_ptr<ISurface> m_surface;  // the current page; older ones live on in their cells
+        int32_t m_rowHeight = 0;              // the tallest cell of the current shelf
+        int32_t m_x = 0;                      // where the next cell goes
+        int32_t m_y = 0;                      // top of the current shelf
+    };
+
+    CFontRenderer(FontList fonts, std::shared_ptr<IGraphicsRenderer> renderer);
     virtual ~CFontRenderer() = default;
 
+    // Stores the face, size (clamped to 1..255) and style even when it fails;
+    // the first font that opens the face serves it. True when none does.
+    [[nodiscard]] bool SetFont(const std::string& face, int32_t size, bool bold, bool italic);
+    // The code of the character that starts at text (NUL-terminated), in the
+    // renderer's charset: a double-byte code, a byte, or the UTF-16 unit of a
+    // UTF-8 character (its high surrogate beyond U+FFFF).
+    uint16_t GetCharCode(const char* text) const;
+    // The character's cell with its effects; colours are 0xRRGGBB. Empty
+    // without a font, for code 0, when the font has no such glyph, or when
+    // the cell would not fit on a page.
+    CClippedSurface RenderChar(uint16_t code, uint32_t color, uint32_t shadowColor, uint32_t outlineColor);
+
     const FontList& GetFonts() const { return m_fonts; }
+    const std::shared_ptr<CFont>& GetFont() const { return m_font; }
+    int32_t GetCharset() const { return m_charset; }
+    void SetCharset(int32_t charset) { m_charset = charset; }
+    const std::string& GetFace() const { return m_face; }
+    int32_t GetSize() const { return m_size; }
+    int32_t GetShadow() const { return m_shadow; }
+    void SetShadow(int32_t shadow) { m_shadow = shadow; }
+    int32_t GetOutline() const { return m_outline; }
+    void SetOutline(int32_t outline) { m_outline = outline; }
+    uint8_t GetStyle() const { return m_style; }
+    void SetStyle(uint8_t style) { m_style = style; }
+
+    // Atlases by size class (pixel size / 8), shared by every renderer.
+    static std::unordered_map<int32_t, std::shared_ptr<CAtlas>> s_atlases;
+    static int32_t s_pageBytes;  // bytes of every atlas page made
 
 private:
-    FontList m_fonts;
+    FontList m_fonts;  // in the order they are tried
     std::shared_ptr<IGraphicsRenderer> m_renderer;
+    std::shared_ptr<CFont> m_font;  // the font that accepted the current face
+    int32_t m_charset;
+    std::string m_face;
+    int32_t m_size = 0;
+    int32_t m_shadow = 0;   // offset, pixels
+    int32_t m_outline = 0;  // width, pixels
+    uint8_t m_style = 0;
 };
+
+std::shared_ptr<CFontRenderer> MakeFontRenderer(CFontRenderer::FontList fonts,
+                                                std::shared_ptr<IGraphicsRenderer> renderer);
+std::shared_ptr<CFontRenderer::CAtlas> MakeAtlas(std::shared_ptr<IGraphicsRenderer> renderer, int32_t width,
+                                                 int32_t height);
 
 }  // namespace velmora

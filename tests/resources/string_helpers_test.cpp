@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace velmora {
 namespace {
 
@@ -126,6 +128,14 @@ TEST(ConvertScriptString, ShiftJisBecomesUtf8) {
     EXPECT_EQ(ConvertScriptString("\x83\x5C\\"), "ソ\\");  // 0x5C stays a backslash in code page 932
     EXPECT_EQ(ConvertScriptString("\x81\x60"), "～");       // the wave dash as Windows maps it
     EXPECT_EQ(ConvertScriptString(""), "");
+}
+
+TEST(FormatFloat, NineSignificantDigitsOfTheFloat) {
+    const struct { float value; const char* text; } kCases[] = {
+        {0.15f * 100.0f, "15.000001"}, {12.3f, "12.3000002"}, {255.0f, "255"}, {0.0f, "0"},
+        {-INFINITY, "-inf"}, {1e10f, "1e+10"}};
+    for (const auto& c : kCases) EXPECT_EQ(FormatFloat(c.value), c.text);
+    EXPECT_EQ(FormatFloat(NAN), "nan");
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ TEST(PlatformHelpersTest, InstalledFontsWithTheirFilters) {
     EnumInstalledFonts(japanese, true, false, true);
     EnumInstalledFonts(fixedJapanese, true, true, true);
     EXPECT_TRUE(all.count("IPAGothic")) << "fonts-ipafont is installed by setup";
+    EXPECT_TRUE(japanese.count("ＭＳ ゴシック")) << "a Windows face name whose stand-in is installed";
     EXPECT_TRUE(japanese.count("IPAPGothic"));
     EXPECT_FALSE(japanese.count("DejaVu Sans")) << "no Japanese";
     EXPECT_TRUE(fixedJapanese.count("IPAGothic"));

@@ -14,8 +14,10 @@
 #include "resources/dynamic_variables.h"
 #include "resources/file_factory.h"
 #include "shell/game_window.h"
-#include "text/font.h"
 #include "text/font_renderer.h"
+#include "text/freetype_font.h"
+#include "text/rendered_font.h"
+#include "text/system_font.h"
 #include "text/text_layer.h"
 
 namespace velmora {
@@ -132,11 +134,11 @@ void CStage::CreateTextLayerSet(const std::string& name, int attach) {
         m_currentTextLayer = set.textLayer;
         return;
     }
-    const CFontRenderer::FontList fonts{std::make_shared<CFreeTypeFont>(m_fileFactory),
+    // The fonts are tried in this order: game-data faces, pre-rendered faces, system faces.
+    const CFontRenderer::FontList fonts{MakeFreeTypeFont(m_fileFactory),
                                         std::make_shared<CRenderedFont>(m_imageLoaders, m_fileFactory),
                                         std::make_shared<CSystemFont>()};
-    auto textLayer =
-        std::make_shared<CLinkableTextLayer>(std::make_shared<CFontRenderer>(fonts, m_renderer), m_renderer);
+    auto textLayer = MakeLinkableTextLayer(MakeFontRenderer(fonts, m_renderer), m_renderer);
     if (attach >= 1) m_rootLayer->SetChild(name, MakeTextLayerNode(textLayer));
     m_textLayerSets[name] = STextLayerSet{textLayer, attach >= 1};
     m_currentTextLayer = textLayer;

@@ -1,7 +1,11 @@
 // The installed font families, from fontconfig.
 #include "platform/posix/font_list.h"
 
+#include <algorithm>
+
 #include <fontconfig/fontconfig.h>
+
+#include "platform/posix/gdi_font_faces.h"
 
 namespace velmora::platform {
 
@@ -26,6 +30,20 @@ std::vector<FontFamily> EnumFontFamilies() {
         FcChar8* name = nullptr;
         for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &name) == FcResultMatch; ++n)
             families.push_back({reinterpret_cast<const char*>(name), outline == FcTrue, spacing >= FC_DUAL, japanese});
+    }
+    // A Windows face name whose stand-in (or the fallback) is installed is
+    // listed as that family, so that games asking for it find it.
+    for (const FaceAlias& alias : WindowsFaceAliases()) {
+        for (const char* target : {alias.family, kFallbackFamily}) {
+            const auto found = std::find_if(families.begin(), families.end(), [target](const FontFamily& family) {
+                return family.outline && family.name == target;
+            });
+            if (found == families.end()) continue;
+            FontFamily stand = *found;
+            stand.name = alias.windowsName;
+            families.push_back(stand);
+            break;
+        }
     }
     if (fonts) FcFontSetDestroy(fonts);
     FcObjectSetDestroy(objects);

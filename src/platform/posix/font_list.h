@@ -12,7 +12,9 @@ struct FontFamily {
     bool japanese;     // covers Japanese
 };
 
-// One entry per family name and kind of font, in fontconfig's order; empty when fontconfig fails.
+// One entry per family name and kind of font, in fontconfig's order, then the
+// Windows face names whose stand-in family is installed, each with that
+// family's kind; empty when fontconfig fails.
 std::vector<FontFamily> EnumFontFamilies();
 
 }  // namespace velmora::platform

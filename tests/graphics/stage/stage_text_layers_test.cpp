@@ -6,6 +6,10 @@
 #include "display/fake_tween.h"
 #include "display/tween_registry.h"
 #include "graphics/stage/stage_fixture.h"
+#include "text/font_renderer.h"
+#include "text/freetype_font.h"
+#include "text/rendered_font.h"
+#include "text/system_font.h"
 #include "text/text_layer.h"
 
 namespace velmora {
@@ -57,6 +61,23 @@ TEST_F(StageTest, MessageLayerSetsMoveBetweenTheTreeAndTheStage) {
     EXPECT_EQ(stage.GetCurrentTextLayer(), free);
     EXPECT_FALSE(sets["message"].attached);
     EXPECT_EQ(sets.size(), 2u);
+}
+
+TEST_F(StageTest, EveryMessageLayerHasItsOwnFontsInTheirOrder) {
+    CStage& stage = MakeStage(8, 8, 8, 8);
+    stage.CreateTextLayerSet("message", 1);
+    CStage::TextLayerSets& sets = stage.GetTextLayerSets();
+    const std::shared_ptr<CFontRenderer>& fontRenderer = sets["message"].textLayer->GetFontRenderer();
+    ASSERT_NE(fontRenderer, nullptr);
+    EXPECT_NE(fontRenderer, sets[""].textLayer->GetFontRenderer());
+    const CFontRenderer::FontList& fonts = fontRenderer->GetFonts();
+    ASSERT_EQ(fonts.size(), 3u);
+    EXPECT_NE(dynamic_cast<CFreeTypeFont*>(fonts[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<CRenderedFont*>(fonts[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<CSystemFont*>(fonts[2].get()), nullptr);
+    // The layer's default face is installed (as a stand-in), so text shows without a font tag.
+    EXPECT_FALSE(fontRenderer->SetFont(sets["message"].textLayer->GetProperty().face, 24, false, false));
+    EXPECT_EQ(fontRenderer->GetFont(), fonts[2]);
 }
 
 TEST_F(StageTest, StageStopsTheTweensOfItsMessageLayers) {

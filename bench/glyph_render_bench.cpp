@@ -1,0 +1,134 @@
+// Rendering distinct CJK characters at 24 pixels into atlas cells through a
+// FreeType font and the glyph renderer (no effects, the glyph cache and the
+// atlases emptied before each batch) against plain FreeType loading and
+// rendering the same characters of the same face. The goal: the engine at
+// 0.8 of plain FreeType's speed or better ("engine_speed" of the third benchmark).
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "graphics/stage/memory_renderer.h"
+#include "resources/file.h"
+#include "resources/file_factory.h"
+#include "resources/globals.h"
+#include "resources/string_helpers.h"
+#include "text/font_renderer.h"
+#include "text/freetype_font.h"
+#include "text/glyph_cache.h"
+
+namespace {
+
+using namespace velmora;
+
+// A game names its font file as a face, "ipag.ttf" here; fonts-ipafont-gothic installs it.
+const char kFolder[] = "/usr/share/fonts/opentype/ipafont-gothic/";
+const char kFace[] = "ipag.ttf";
+constexpr uint16_t kFirst = 0x4E00;  // CJK unified ideographs, all in the face
+constexpr int kCount = 3000;
+constexpr int kSize = 24;
+
+// Files of the font folder, as the game data would hold them.
+class CFontFolderFiles : public CFileFactory {
+public:
+    class CFontFile : public CFile {
+    public:
+        bool Open(const std::string& name) override { return CFile::Open(kFolder + name); }
+    };
+    std::shared_ptr<CFile> Create() override { return std::make_shared<CFontFile>(); }
+};
+
+class CEngineGlyphs {
+public:
+    CEngineGlyphs() {
+        g_charset = kCharsetUtf8;  // codes are UTF-16 units
+        auto font = MakeFreeTypeFont(std::make_shared<CFontFolderFiles>());
+        m_renderer = MakeFontRenderer({font}, std::make_shared<CMemoryRenderer>(0, 0));
+        if (m_renderer->SetFont(kFace, kSize, false, false)) std::abort();
+    }
+    static void Forget() {
+        CGlyphCache::GetMap().clear();
+        CFontRenderer::s_atlases.clear();
+    }
+    size_t RenderAll() {
+        size_t cells = 0;
+        for (int i = 0; i < kCount; ++i)
+            cells += m_renderer->RenderChar(static_cast<uint16_t>(kFirst + i), 0xFFFFFF, 0, 0).surface != nullptr;
+        return cells;
+    }
+
+private:
+    std::shared_ptr<CFontRenderer> m_renderer;
+};
+
+class CPlainGlyphs {
+public:
+    CPlainGlyphs() {
+        const std::string path = std::string(kFolder) + kFace;
+        if (FT_Init_FreeType(&m_library) || FT_New_Face(m_library, path.c_str(), 0, &m_face)) std::abort();
+        FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, kSize * 64, 0, 0};
+        FT_Request_Size(m_face, &request);
+    }
+    ~CPlainGlyphs() {
+        FT_Done_Face(m_face);
+        FT_Done_FreeType(m_library);
+    }
+    size_t RenderAll() {
+        size_t pixels = 0;
+        for (int i = 0; i < kCount; ++i) {
+            if (FT_Load_Char(m_face, kFirst + i, FT_LOAD_NO_HINTING) ||
+                FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL))
+                std::abort();
+            pixels += m_face->glyph->bitmap.width;
+        }
+        return pixels;
+    }
+
+private:
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+void BM_Engine(benchmark::State& state) {
+    CEngineGlyphs engine;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CEngineGlyphs::Forget();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(engine.RenderAll());
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond);
+
+void BM_PlainFreeType(benchmark::State& state) {
+    CPlainGlyphs plain;
+    for (auto _ : state) benchmark::DoNotOptimize(plain.RenderAll());
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_PlainFreeType)->Unit(benchmark::kMillisecond);
+
+// Both in turn in each iteration, compared by processor time, so that a busy
+// machine slows both alike.
+void BM_EngineVersusPlainFreeType(benchmark::State& state) {
+    CEngineGlyphs engine;
+    CPlainGlyphs plain;
+    std::clock_t engineTime = 0, plainTime = 0;
+    for (auto _ : state) {
+        CEngineGlyphs::Forget();
+        const std::clock_t start = std::clock();
+        benchmark::DoNotOptimize(engine.RenderAll());
+        const std::clock_t middle = std::clock();
+        benchmark::DoNotOptimize(plain.RenderAll());
+        engineTime += middle - start;
+        plainTime += std::clock() - middle;
+    }
+    state.counters["engine_speed"] = double(plainTime) / double(engineTime);  // goal >= 0.8
+}
+BENCHMARK(BM_EngineVersusPlainFreeType)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
