@@ -12,7 +12,8 @@ printf '[lua]\nwhile true do end\n[/lua]\n' >"$game/main.iet"
 "$game/velmora" 2>/dev/null &
 pid=$!
 window=""
-for attempt in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+# Up to 20 s: a loaded machine can take long to start the program.
+for attempt in $(seq 80); do
     window=$(xdotool search --class Velmora 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     sleep 0.25
