@@ -51,7 +51,7 @@ SWrittenMovie WriteTheora(const STheoraMovie& movie) {
     info.aspect_numerator = info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = movie.chroma == 444 ? TH_PF_444 : movie.chroma == 422 ? TH_PF_422 : TH_PF_420;
-    info.quality = 63;
+    info.quality = movie.quality;
     info.keyframe_granule_shift = 6;
     th_enc_ctx* encoder = th_encode_alloc(&info);
     if (encoder == nullptr) std::abort();

@@ -20,6 +20,7 @@ struct STheoraMovie {
     int frames = 1;
     int chroma = 420;         // 420, 422 or 444
     int keyframeInterval = 1;  // the most frames from one keyframe to the next
+    int quality = 63;          // 0..63
     bool vorbisAfter = false;  // a Vorbis stream begins after the Theora one
     // The colour of each picture pixel in each frame; flat grey by default.
     std::function<YCbCr(int frame, int x, int y)> colour = [](int, int, int) { return YCbCr{128, 128, 128}; };
