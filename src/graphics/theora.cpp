@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "graphics/surface.h"
 #include "graphics/ycbcr.h"
@@ -57,7 +56,7 @@ namespace {
 const size_t kHeaderReadSize = 4096;
 const size_t kReadSize = 65536;
 const int kHeaderPackets = 3;
-const int kMaxFrameNumber = std::numeric_limits<int>::max() / 4;  // far beyond any movie, and safe to add to
+const int kMaxFrameNumber = 1 << 29;  // far beyond any movie, exact as a float, and safe to add to
 
 // Keyframes and headers are decoded even while skipping: their first byte
 // has bit 7 set (a header) or bit 6 clear (an intra frame).
@@ -176,6 +175,7 @@ void CTheora::Close() {
 void CTheora::DecoderThread() {
     SCodec& codec = *m_codec;
     bool skipping = false;
+    int decodedAtPassStart = -1;
     while (!m_stopped) {
         ogg_packet packet;
         if (ogg_stream_packetout(&codec.stream, &packet) != 1) {
@@ -184,19 +184,22 @@ void CTheora::DecoderThread() {
                 while (ogg_sync_pageout(&codec.sync, &page) == 1) ogg_stream_pagein(&codec.stream, &page);
                 continue;
             }
-            if (!m_loop) {
-                {
-                    std::lock_guard<std::recursive_mutex> lock(m_lock);
-                    m_stopped = true;
-                }
-                m_frameEvent.NotifyAll();
-                return;
+            // At the end of the file: with loop from the start again (the
+            // header packets met there are refused by the decoder and
+            // dropped), unless a whole pass gave no frame: it never would.
+            // Only this thread writes m_decoded.
+            const bool restart = m_loop && m_decoded != decodedAtPassStart;
+            decodedAtPassStart = m_decoded;
+            if (restart && m_file->Seek(0, SEEK_SET) == 0) {
+                ogg_stream_reset(&codec.stream);
+                continue;
             }
-            // From the start again; the header packets met there are refused
-            // by the decoder and dropped.
-            ogg_stream_reset(&codec.stream);
-            if (m_file->Seek(0, SEEK_SET) != 0) return;
-            continue;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_lock);
+                m_stopped = true;
+            }
+            m_frameEvent.NotifyAll();
+            return;
         }
         {
             std::unique_lock<std::recursive_mutex> lock(m_lock);
@@ -282,7 +285,7 @@ void CTheora::Request(uint32_t now) {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         m_newPicture = false;
         const float due = std::floor(static_cast<float>(now - m_startTime) / m_msPerFrame);
-        const int target = due < kMaxFrameNumber ? static_cast<int>(due) : kMaxFrameNumber;
+        const int target = due < static_cast<float>(kMaxFrameNumber) ? static_cast<int>(due) : kMaxFrameNumber;
         const int behind = target - m_requested;
         if (behind >= 0) {
             ++m_requested;

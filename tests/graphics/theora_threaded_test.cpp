@@ -195,6 +195,16 @@ TEST_F(TheoraTest, TheEndCallsBackOnceOrLoops) {
     }
 }
 
+// A looping movie without a frame to give ends rather than keep the update
+// waiting for one for ever.
+TEST_F(TheoraTest, ALoopingMovieWithoutFramesEnds) {
+    ASSERT_FALSE(Open(Write("headers_only.ogv", CountingMovie(0)), true));
+    EXPECT_TRUE(m_movie->IsPlaying());
+    m_movie->UpdateAt(kStart);
+    EXPECT_FALSE(m_movie->IsPlaying());
+    EXPECT_EQ(m_ends, 1);
+}
+
 // Only a Theora stream opens: one followed by a Vorbis stream never
 // completes its headers.
 TEST_F(TheoraTest, WhatIsNoTheoraMovieIsRefused) {
