@@ -123,6 +123,20 @@ TEST_F(PsdLayersTest, LayersOfPackBitsAndRawDocuments) {
     }
 }
 
+// An empty layer (right = left) keeps an empty surface; its channels hold
+// only their compression words, and what follows still reads.
+TEST_F(PsdLayersTest, AnEmptyLayer) {
+    ASSERT_FALSE(LoadLayers(Psd("empty_layer.psd")));
+    ASSERT_EQ(m_layers.size(), 3u);
+    EXPECT_EQ(m_layers[2].first, "L3");
+    EXPECT_EQ(m_layers[2].second->GetSurface()->GetWidth(), 0);
+    EXPECT_EQ(m_layers[2].second->GetSurface()->GetHeight(), 0);
+    EXPECT_EQ(Pixel(*m_layers[1].second->GetSurface(), 1, 1), 0x8000FF00u);
+    auto merged = LoadMerged(Psd("empty_layer.psd"));
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(Pixel(*merged, 5, 3), 0xFF0A141Eu);
+}
+
 // Screen and multiply keep their modes; any other blend (difference) is normal.
 TEST_F(PsdLayersTest, BlendKeysAndOpacities) {
     ASSERT_FALSE(LoadLayers(Psd("blend_modes.psd")));
