@@ -135,8 +135,10 @@ bool CTheora::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile>
 
 void CTheora::OpenMaskMovie() {
     const CFileName name(m_file->GetName());
-    std::shared_ptr<CPackFile> maskFile(dynamic_cast<CPackFile*>(m_file->Clone(false).release()));
-    if (!maskFile || maskFile->Open(name.GetPathWithoutExtension() + "_m." + name.GetExtension())) return;
+    std::unique_ptr<CFile> clone = m_file->Clone(false);  // a game data file of the same kind
+    if (dynamic_cast<CPackFile*>(clone.get()) == nullptr) return;
+    std::shared_ptr<CPackFile> maskFile(static_cast<CPackFile*>(clone.release()));
+    if (maskFile->Open(name.GetPathWithoutExtension() + "_m." + name.GetExtension())) return;
     auto mask = MakeTheora();
     mask->m_file = std::move(maskFile);
     mask->m_loop = m_loop;
@@ -260,6 +262,7 @@ void CTheora::ShowPicture() {
     if (th_decode_ycbcr_out(m_codec->decoder, buffer) != 0) return;
     const SYCbCrPicture picture = PictureOf(buffer, m_codec->info.pixel_fmt);
     SPlane alpha;
+    bool masked = false;
     if (m_mask) {
         {
             std::unique_lock<std::recursive_mutex> lock(m_mask->m_lock);
@@ -269,14 +272,13 @@ void CTheora::ShowPicture() {
                 requested = m_requested;
             }
             while (!m_mask->m_stopped && m_mask->m_decoded < requested) m_mask->m_frameEvent.Wait(lock);
+            masked = m_mask->m_decoded >= 0;  // a mask that ended before its first frame has no picture
         }
         th_ycbcr_buffer maskBuffer;
-        if (m_mask->m_codec->decoder == nullptr || th_decode_ycbcr_out(m_mask->m_codec->decoder, maskBuffer) != 0) {
-            return;
-        }
-        alpha = {maskBuffer[0].data, maskBuffer[0].stride};
+        masked = masked && th_decode_ycbcr_out(m_mask->m_codec->decoder, maskBuffer) == 0;
+        if (masked) alpha = {maskBuffer[0].data, maskBuffer[0].stride};
     }
-    ConvertYCbCr(picture, m_mask ? &alpha : nullptr, m_pictureOffset, *m_surface);
+    ConvertYCbCr(picture, masked ? &alpha : nullptr, m_pictureOffset, *m_surface);
 }
 
 void CTheora::Request(uint32_t now) {
