@@ -1,5 +1,7 @@
-// A read-only file over the fuzzer's bytes, for readers that take a CFile.
+// A read-only file over a fuzzer's bytes, for the readers that take a CFile
+// (CBytesFile) or a game data file (TBytesFile<CPackFile>).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,9 +10,10 @@
 
 namespace velmora {
 
-class CBytesFile : public CFile {
+template <typename Base>
+class TBytesFile : public Base {
 public:
-    CBytesFile(const uint8_t* data, size_t size) : m_data(data), m_size(static_cast<int32_t>(size)) {}
+    TBytesFile(const uint8_t* data, size_t size) : m_data(data), m_size(static_cast<int32_t>(size)) {}
     uint64_t Read(void* buffer, uint64_t count) override {
         const uint64_t left = static_cast<uint64_t>(m_size - m_position);
         if (count > left) count = left;
@@ -33,5 +36,7 @@ private:
     int32_t m_size;
     int32_t m_position = 0;
 };
+
+using CBytesFile = TBytesFile<CFile>;
 
 }  // namespace velmora

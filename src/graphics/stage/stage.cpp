@@ -7,6 +7,7 @@
 #include "graphics/image_loaders.h"
 #include "graphics/jpg.h"
 #include "graphics/png.h"
+#include "graphics/psd_loader.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
@@ -68,9 +69,9 @@ void CStage::Build() {
 
     m_fileFactory = std::make_shared<CVelmoraPackFileFactory>();
     m_imageLoaders = std::make_shared<CImageLoaders>(m_fileFactory);
-    // FIXME: PSD images need their loader, which is not built yet.
     (void)m_imageLoaders->AddLoader(std::make_shared<CPng>());
     (void)m_imageLoaders->AddLoader(std::make_shared<CJpg>());
+    (void)m_imageLoaders->AddLoader(std::make_shared<CPsdLoader>(true));  // documents saved over white
     m_surfaceManager =
         std::make_shared<CSurfaceManager>(m_renderer, m_imageLoaders, settings.GetInt("ini.SurfaceCacheSize"));
     m_rootLayer = std::make_shared<CVelmoraLayer>(m_renderer, m_surfaceManager);

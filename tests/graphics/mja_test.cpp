@@ -1,0 +1,185 @@
+// MJA movies made of JPEGs that CJpg::Save writes: the frame shown by the
+// clock, the end and the loop, masks, and files that are no movie.
+#include "graphics/mja.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/image_test_files.h"
+#include "graphics/jpg.h"
+#include "graphics/surface.h"
+#include "resources/pack_file.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+const int kSide = 8;
+
+// An 8x8 JPEG of frame number i: grey 2 x i, so that the frame shown can be
+// told from the decoded pixels.
+std::vector<uint8_t> FrameJpeg(int i) {
+    CSurface surface;
+    if (surface.Create(kSide, kSide, kFormatOpaque, 0)) std::abort();
+    const uint32_t v = 2u * static_cast<uint32_t>(i);
+    surface.Fill(0xFF000000u | v << 16 | v << 8 | v);
+    std::vector<uint8_t> bytes(4096);
+    bytes.resize(CJpg().Save(surface, bytes.data(), static_cast<int>(bytes.size()), 100));
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
+}
+
+void AppendU32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
+}
+
+void AppendBlock(std::string& out, const std::vector<uint8_t>& bytes) {
+    AppendU32(out, static_cast<uint32_t>(bytes.size()));
+    out.append(bytes.begin(), bytes.end());
+}
+
+// The header, then frames 0 .. count - 1, each followed by the mask when given.
+std::string MjaBytes(int32_t rate, int count, const std::vector<uint8_t>* mask = nullptr) {
+    std::string out = "MJA";
+    out += static_cast<char>(mask != nullptr ? 1 : 0);
+    AppendU32(out, static_cast<uint32_t>(rate));
+    for (int i = 0; i < count; ++i) {
+        AppendBlock(out, FrameJpeg(i));
+        if (mask != nullptr) AppendBlock(out, *mask);
+    }
+    return out;
+}
+
+class MjaTest : public testing::Test {
+protected:
+    // Opens bytes as a movie into m_surface; true on failure.
+    bool Open(const std::string& bytes, bool loop = false) {
+        auto file = std::make_shared<CPackFile>();
+        EXPECT_FALSE(file->Open(m_folder.Write("movie.mja", bytes)));
+        m_movie = MakeMja();
+        m_movie->SetEndCallback([this] { ++m_ends; });
+        return m_movie->Open(m_surface, file, loop);
+    }
+    // The frame number the surface shows.
+    int Shown() { return static_cast<int>((Pixel(*m_surface, 3, 3) & 0xFF) + 1) / 2; }
+
+    TempFolder m_folder;
+    std::shared_ptr<ISurface> m_surface = MakeSurface();
+    std::shared_ptr<CMja> m_movie;
+    int m_ends = 0;
+};
+
+// 30 fps, 90 frames: floor(elapsed / 33.33) reaches 89 at 2,967 ms. The clock
+// starts at the first update, and its difference is taken across the wrap.
+TEST_F(MjaTest, FramesFollowTheClockToTheEnd) {
+    const std::string movie = MjaBytes(30, 90);
+    for (const uint32_t start : {1000u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(start);
+        m_ends = 0;
+        ASSERT_FALSE(Open(movie));
+        EXPECT_EQ(m_surface->GetFormat(), kFormatOpaque);
+        EXPECT_EQ(Shown(), 0);
+        const struct {
+            uint32_t elapsed;
+            int frame;
+            bool playing;
+            int ends;
+        } kSteps[] = {
+            {0, 0, true, 0},  // the first update only starts the clock
+            {500, 15, true, 0},  {2966, 88, true, 0}, {2967, 89, false, 1},
+            {3100, 89, false, 1},  // ended: later updates change nothing
+        };
+        for (const auto& step : kSteps) {
+            SCOPED_TRACE(step.elapsed);
+            m_movie->UpdateAt(start + step.elapsed);
+            EXPECT_EQ(Shown(), step.frame);
+            EXPECT_EQ(m_movie->IsPlaying(), step.playing);
+            EXPECT_EQ(m_ends, step.ends);
+        }
+    }
+}
+
+// With loop the last frame shows for the one update that finds the end; the
+// clock then restarts and the next update shows frame 0.
+TEST_F(MjaTest, LoopingShowsTheLastFrameForOneUpdate) {
+    ASSERT_FALSE(Open(MjaBytes(30, 90), true));
+    const struct {
+        uint32_t now;
+        int frame;
+    } kSteps[] = {{100, 0}, {100 + 2967, 89}, {100 + 2967 + 10, 0}, {100 + 2967 + 510, 15}, {100 + 5934, 89}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.now);
+        m_movie->UpdateAt(step.now);
+        EXPECT_EQ(Shown(), step.frame);
+        EXPECT_TRUE(m_movie->IsPlaying());
+    }
+    EXPECT_EQ(m_ends, 0);
+}
+
+// With the mask flag every frame takes its alpha from the grey mask JPEG.
+TEST_F(MjaTest, MasksGiveAlpha) {
+    const std::vector<uint8_t> mask = ReadBytes(Fixture("grey_8x8.jpg"));
+    auto grey = Decode(*std::make_shared<CJpg>(), Fixture("grey_8x8.jpg"));
+    ASSERT_TRUE(grey);
+    ASSERT_FALSE(Open(MjaBytes(30, 3, &mask)));
+    m_movie->UpdateAt(1);
+    m_movie->UpdateAt(1 + 40);
+    EXPECT_EQ(Shown(), 1);
+    ASSERT_EQ(m_surface->GetFormat(), kFormatAlpha);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) EXPECT_EQ(Pixel(*m_surface, x, y) >> 24, Pixel(*grey, x, y) & 0xFF);
+    }
+}
+
+// A frame rate of 0 or below leaves frame 0 on show for good.
+TEST_F(MjaTest, NoFrameRateKeepsTheFirstFrame) {
+    for (const int32_t rate : {0, -30}) {
+        SCOPED_TRACE(rate);
+        ASSERT_FALSE(Open(MjaBytes(rate, 3)));
+        for (const uint32_t now : {1u, 1000u, 100000u}) m_movie->UpdateAt(now);
+        EXPECT_EQ(Shown(), 0);
+        EXPECT_TRUE(m_movie->IsPlaying());
+        EXPECT_EQ(m_ends, 0);
+    }
+}
+
+TEST_F(MjaTest, WhatIsNoMovieIsRefused) {
+    const std::string three = MjaBytes(30, 3);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } kCases[] = {
+        {"another format", std::string("OggS") + three.substr(4)},
+        {"a short header", std::string("MJA\0\x1E\0", 6)},
+        {"no frame", three.substr(0, 8)},
+        {"the only frame cut short", three.substr(0, 8 + 4 + FrameJpeg(0).size() - 1)},
+        {"a size field cut short", three.substr(0, 8 + 2)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Open(c.bytes));
+        EXPECT_FALSE(m_movie->IsPlaying());
+    }
+}
+
+// A trailing frame or size field cut short by the end of the file is left
+// out: the movie ends on the last whole frame.
+TEST_F(MjaTest, ATrailingFrameCutShortIsNotPlayed) {
+    const std::string three = MjaBytes(30, 3);
+    const std::string four = MjaBytes(30, 4);
+    for (const std::string& bytes : {four.substr(0, four.size() - 5), three + "\x10\x00"}) {
+        ASSERT_FALSE(Open(bytes));
+        m_movie->UpdateAt(1);
+        m_movie->UpdateAt(1 + 67);  // floor(67 / 33.33) = 2: the last of three frames
+        EXPECT_EQ(Shown(), 2);
+        EXPECT_FALSE(m_movie->IsPlaying());
+    }
+}
+
+}  // namespace
+}  // namespace velmora

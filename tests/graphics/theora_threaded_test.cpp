@@ -1,0 +1,242 @@
+// Ogg Theora movies encoded at test time: colours, mask movies, the request
+// rule with its delay margin and jump limit, skipping to keyframes, the end,
+// and closing while the decoder thread runs.
+#include "graphics/theora.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/image_test_files.h"
+#include "graphics/surface.h"
+#include "graphics/theora_writer.h"
+#include "resources/pack_file.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+const uint32_t kStart = 1000;  // the clock at the first update
+
+// Frame i has a square of grey 16 + 4 i at the top left, so that the frame
+// shown can be told, on a still grey ground (which lets the encoder make
+// inter frames between the keyframes).
+STheoraMovie CountingMovie(int frames, int keyframeInterval = 1) {
+    STheoraMovie movie;
+    movie.width = movie.height = 64;
+    movie.frames = frames;
+    movie.keyframeInterval = keyframeInterval;
+    movie.colour = [](int frame, int x, int y) {
+        const auto grey = static_cast<uint8_t>(x < 16 && y < 16 ? 16 + 4 * frame : 128);
+        return YCbCr{grey, 128, 128};
+    };
+    return movie;
+}
+
+// The full-range conversion in floating point.
+uint32_t Rgb(YCbCr c) {
+    auto clamp = [](double v) { return static_cast<uint32_t>(std::lround(std::min(255.0, std::max(0.0, v)))); };
+    const double y = c[0], cb = c[1] - 128.0, cr = c[2] - 128.0;
+    return clamp(y + 1.402 * cr) << 16 | clamp(y - 0.344136 * cb - 0.714136 * cr) << 8 | clamp(y + 1.772 * cb);
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
+    }
+    return true;
+}
+
+class TheoraTest : public testing::Test {
+protected:
+    std::string Write(const std::string& name, const STheoraMovie& movie) {
+        return m_folder.Write(name, WriteTheora(movie).bytes);
+    }
+    // Opens the file at path into m_surface; true on failure.
+    bool Open(const std::string& path, bool loop = false, int delayMargin = -1) {
+        auto file = std::make_shared<CPackFile>();
+        EXPECT_FALSE(file->Open(path));
+        m_movie = MakeTheora();
+        m_movie->SetDelayMargin(delayMargin);
+        m_movie->SetEndCallback([this] { ++m_ends; });
+        return m_movie->Open(m_surface, file, loop);
+    }
+    // The frame number of a counting movie that the surface shows.
+    int Shown() { return (static_cast<int>(Pixel(*m_surface, 8, 8) & 0xFF) - 16 + 2) / 4; }
+
+    TempFolder m_folder;
+    std::shared_ptr<ISurface> m_surface = MakeSurface();
+    std::shared_ptr<CTheora> m_movie;
+    int m_ends = 0;
+};
+
+// Quadrants of four colours in each chroma layout: every layout is read with
+// its own chroma size, and the picture region is what the surface gets.
+TEST_F(TheoraTest, ColoursInEveryChromaLayout) {
+    const YCbCr kQuadrants[4] = {{200, 90, 180}, {60, 200, 100}, {128, 128, 128}, {150, 60, 60}};
+    for (const int chroma : {420, 422, 444}) {
+        SCOPED_TRACE(chroma);
+        STheoraMovie movie;
+        movie.width = 40;
+        movie.height = 24;
+        movie.pictureX = 6;
+        movie.pictureY = 4;
+        movie.chroma = chroma;
+        movie.colour = [&](int, int x, int y) { return kQuadrants[(y >= 12) * 2 + (x >= 20)]; };
+        ASSERT_FALSE(Open(Write("colours" + std::to_string(chroma) + ".ogv", movie)));
+        m_movie->UpdateAt(kStart);
+        ASSERT_EQ(m_surface->GetWidth(), 40);
+        ASSERT_EQ(m_surface->GetHeight(), 24);
+        ASSERT_EQ(m_surface->GetFormat(), kFormatAlpha);
+        const int kCentres[4][2] = {{10, 6}, {30, 6}, {10, 18}, {30, 18}};
+        for (int q = 0; q < 4; ++q) {
+            SCOPED_TRACE(q);
+            const uint32_t pixel = Pixel(*m_surface, kCentres[q][0], kCentres[q][1]);
+            EXPECT_TRUE(Near(pixel, 0xFF000000u | Rgb(kQuadrants[q]), 4)) << std::hex << pixel;
+        }
+    }
+}
+
+// op.ogv takes its alpha from the grey of op_m.ogv beside it; without one,
+// or with one too small to cover its picture, alpha is 255.
+TEST_F(TheoraTest, AlphaFromTheMaskMovie) {
+    STheoraMovie main = CountingMovie(3);
+    main.width = main.height = 32;
+    STheoraMovie mask;
+    mask.frames = 3;
+    mask.width = mask.height = 32;
+    mask.colour = [](int, int, int) { return YCbCr{200, 128, 128}; };
+    STheoraMovie smallMask = mask;
+    smallMask.width = smallMask.height = 8;
+    const struct {
+        const char* folder;
+        const STheoraMovie* mask;
+        int alpha;
+    } kCases[] = {{"with", &mask, 200}, {"without", nullptr, 255}, {"small", &smallMask, 255}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.folder);
+        const std::string path = Write(std::string(c.folder) + "/op.ogv", main);
+        if (c.mask != nullptr) Write(std::string(c.folder) + "/op_m.ogv", *c.mask);
+        ASSERT_FALSE(Open(path));
+        for (uint32_t t = 0; t <= 70; t += 35) {
+            m_movie->UpdateAt(kStart + t);
+            EXPECT_NEAR(static_cast<int>(Pixel(*m_surface, 5, 20) >> 24), c.alpha, 2);
+        }
+        EXPECT_EQ(Shown(), 2);
+    }
+}
+
+// After the first update (frame 0, frame 1 asked for) the display falls
+// behind; the next update shows frame 1 and asks, and the one after shows
+// what was asked. 30 fps: a frame is 33.3 ms.
+TEST_F(TheoraTest, RequestsJumpAheadOnlyPastTheDelayMargin) {
+    const std::string path = Write("counting.ogv", CountingMovie(40));
+    const struct {
+        int margin;
+        uint32_t late;  // ms after the start
+        int shown;
+    } kCases[] = {
+        {-1, 167, 2},    // 4 frames behind, never skips
+        {100, 134, 2},   // 3 frames behind: 100 ms is not over the margin
+        {100, 167, 6},   // 4 frames behind: the frame due and one more
+        {100, 3367, 32}, // 100 frames behind: at most 30 beyond the next
+        {0, 67, 3},      // any delay skips
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.margin << " at " << c.late);
+        ASSERT_FALSE(Open(path, false, c.margin));
+        m_movie->UpdateAt(kStart);
+        EXPECT_EQ(Shown(), 0);
+        m_movie->UpdateAt(kStart + c.late);
+        EXPECT_EQ(Shown(), 1);
+        m_movie->UpdateAt(kStart + c.late);
+        EXPECT_EQ(Shown(), c.shown);
+    }
+}
+
+// After a jump the decoder drops inter frames, so the old picture stays on
+// show until the next keyframe.
+TEST_F(TheoraTest, SkippingWaitsForAKeyframe) {
+    const SWrittenMovie written = WriteTheora(CountingMovie(20, 8));
+    ASSERT_EQ(written.keyframes, (std::vector<int>{0, 8, 16}));
+    ASSERT_FALSE(Open(m_folder.Write("keyframes.ogv", written.bytes), false, 100));
+    const struct {
+        uint32_t elapsed;
+        int shown;
+    } kSteps[] = {{0, 0}, {167, 1}, {167, 1}, {267, 1}, {267, 1}, {267, 8}, {300, 9}};
+    for (const auto& step : kSteps) {
+        m_movie->UpdateAt(kStart + step.elapsed);
+        EXPECT_EQ(Shown(), step.shown) << step.elapsed;
+    }
+}
+
+// Without loop the movie plays until an update asks for a frame past the
+// last: it then closes and calls back once. With loop frame 0 follows.
+TEST_F(TheoraTest, TheEndCallsBackOnceOrLoops) {
+    const std::string path = Write("three.ogv", CountingMovie(3));
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        m_ends = 0;
+        ASSERT_FALSE(Open(path, loop));
+        for (uint32_t t = 0; t <= 80; t += 40) {
+            m_movie->UpdateAt(kStart + t);
+            EXPECT_EQ(Shown(), static_cast<int>(t / 40));
+            EXPECT_TRUE(m_movie->IsPlaying());
+        }
+        m_movie->UpdateAt(kStart + 120);
+        EXPECT_EQ(Shown(), loop ? 0 : 2);
+        m_movie->UpdateAt(kStart + 160);
+        EXPECT_EQ(m_movie->IsPlaying(), loop);
+        EXPECT_EQ(m_ends, loop ? 0 : 1);
+    }
+}
+
+// A looping movie without a frame to give ends rather than keep the update
+// waiting for one for ever.
+TEST_F(TheoraTest, ALoopingMovieWithoutFramesEnds) {
+    ASSERT_FALSE(Open(Write("headers_only.ogv", CountingMovie(0)), true));
+    EXPECT_TRUE(m_movie->IsPlaying());
+    m_movie->UpdateAt(kStart);
+    EXPECT_FALSE(m_movie->IsPlaying());
+    EXPECT_EQ(m_ends, 1);
+}
+
+// Only a Theora stream opens: one followed by a Vorbis stream never
+// completes its headers.
+TEST_F(TheoraTest, WhatIsNoTheoraMovieIsRefused) {
+    STheoraMovie withVorbis = CountingMovie(3);
+    withVorbis.vorbisAfter = true;
+    for (const std::string& path : {Write("with_vorbis.ogv", withVorbis), Fixture("rgba_2x2.png"),
+                                    m_folder.Write("empty.ogv", "")}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(Open(path));
+        EXPECT_FALSE(m_movie->IsPlaying());
+        m_movie->UpdateAt(kStart);  // harmless
+    }
+}
+
+// Closing or dropping a movie whose threads are decoding or waiting stops
+// them; a closed movie updates to nothing.
+TEST_F(TheoraTest, ClosingWhilePlaying) {
+    const std::string path = Write("op.ogv", CountingMovie(30));
+    Write("op_m.ogv", CountingMovie(30));
+    for (int updates = 0; updates < 4; ++updates) {
+        ASSERT_FALSE(Open(path, true, 0));
+        for (int u = 0; u < updates; ++u) m_movie->UpdateAt(kStart + 300 * u);
+        if (updates % 2 == 0) {
+            m_movie->Close();
+            EXPECT_FALSE(m_movie->IsPlaying());
+            m_movie->UpdateAt(kStart + 2000);
+            m_movie->Close();
+        }
+        m_movie = nullptr;
+    }
+    EXPECT_EQ(m_ends, 0);
+}
+
+}  // namespace
+}  // namespace velmora
