@@ -81,6 +81,7 @@ bool CHttpSocket::SendRequestText(const std::string& target, const char* body, s
 
 bool CHttpSocket::Request(const std::string& target, const char* body, size_t bodyLength,
                           std::unique_ptr<char[]>& out, int64_t* outLength) {
+    out.reset();  // completion is seen by the body appearing
     if (SendRequest(target, body, bodyLength)) return true;
     while (GetQueuedByteCount() != 0) {
         platform::Sleep(1);
@@ -183,6 +184,7 @@ bool CHttpSocket::Receive(std::unique_ptr<char[]>& body, int64_t& length) {
             }
             break;
         default:
+            m_needMore = m_remaining == 0;  // left-over bytes may start the next response
             return Complete(body, length);
         }
         if (m_state != kComplete && m_remaining == 0) {
