@@ -35,13 +35,6 @@ int RecordedCount(const TempFolder& records) {
     return count;
 }
 
-// Names in the folder, to see that no temporary file was left behind.
-std::string FolderListing(const std::string& folder) {
-    std::string names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names += entry.path().filename().string() + ";";
-    return names;
-}
-
 class HttpSocketTest : public testing::Test {
 protected:
     TempFolder m_records;
@@ -78,7 +71,7 @@ TEST_F(HttpSocketTest, FetchesAFileByteForByteToMemoryAndToAFile) {
     ASSERT_TRUE(outcome.complete) << outcome.site;
     EXPECT_EQ(outcome.length, static_cast<int64_t>(picture.size()));
     EXPECT_TRUE(m_files.Read("down/large.png") == picture);
-    EXPECT_EQ(FolderListing(m_files.Path() + "/down"), "large.png;");
+    EXPECT_EQ(m_files.List("down"), "large.png;");
 
     const auto missing = Fetch(server.Port(), "/missing.png");
     ASSERT_TRUE(missing.complete);
@@ -250,7 +243,7 @@ TEST_F(HttpSocketTest, AFailedDownloadLeavesTheOldFileWhole) {
         const auto outcome = Fetch(m_raw.Port(), path, target);
         EXPECT_TRUE(outcome.failed);
         EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
-        EXPECT_EQ(FolderListing(m_files.Path() + "/down"), "file.bin;");
+        EXPECT_EQ(m_files.List("down"), "file.bin;");
     }
     // Content-Length 0 never writes, so there is nothing to put in place.
     const auto empty = Fetch(m_raw.Port(), "/empty", "new/file.bin");
@@ -267,14 +260,14 @@ TEST_F(HttpSocketTest, AFailedDownloadLeavesTheOldFileWhole) {
         std::unique_ptr<char[]> body;
         int64_t length = 0;
         // Until the body's first bytes are on disk under the temporary name.
-        for (int step = 0; step < 5000 && FolderListing(m_files.Path() + "/down") == "file.bin;"; ++step) {
+        for (int step = 0; step < 5000 && m_files.List("down") == "file.bin;"; ++step) {
             ASSERT_FALSE(socket->GetQueuedByteCount() != 0 ? socket->Flush() : socket->Receive(body, length));
             usleep(1000);
         }
-        EXPECT_NE(FolderListing(m_files.Path() + "/down"), "file.bin;");
+        EXPECT_NE(m_files.List("down"), "file.bin;");
     }
     EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
-    EXPECT_EQ(FolderListing(m_files.Path() + "/down"), "file.bin;");
+    EXPECT_EQ(m_files.List("down"), "file.bin;");
 }
 
 TEST_F(HttpSocketTest, RefusesDownloadNamesOutsideTheGameFolder) {

@@ -205,19 +205,14 @@ TEST_F(VelmoraHttpTest, ADownloadLandsInItsFileAndACancelKeepsTheOldOne) {
     m_game.Write("down/hello.txt", "the old file");
     ASSERT_FALSE(m_http.Request(Tag("httpget", m_raw.Url("/reset"), {{"filename", "down/hello.txt"}})));
     // Until the first body bytes are on disk under the temporary name.
-    const auto entries = [this] {
-        size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(m_game.Path() + "/down")) count += entry.exists();
-        return count;
-    };
-    for (int frame = 0; frame < 5000 && entries() == 1; ++frame) {
+    for (int frame = 0; frame < 5000 && m_game.List("down") == "hello.txt;"; ++frame) {
         ASSERT_FALSE(m_http.Poll());
         usleep(1000);
     }
-    ASSERT_EQ(entries(), 2u);
+    ASSERT_NE(m_game.List("down"), "hello.txt;");
     m_http.Cancel();
     EXPECT_TRUE(m_http.Poll());
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(m_game.List("down"), "hello.txt;");
     EXPECT_EQ(m_game.Read("down/hello.txt"), "the old file");
     EXPECT_EQ(Code(), 77);  // a cancel stores nothing
     EXPECT_EQ(m_engine.m_events.size(), 1u);

@@ -183,13 +183,6 @@ TEST(OpenFileForWriting, FailsForFoldersAndPathsThroughFiles) {
     EXPECT_EQ(folder.Read("dir/file.txt"), "keep");
 }
 
-// Names in the folder, to see that no temporary file is left behind.
-std::string Listing(const std::string& folder) {
-    std::string names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names += entry.path().filename().string() + ";";
-    return names;
-}
-
 TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
     TempFolder folder;
     folder.Write("Save/Old.dat", "the old file");
@@ -198,11 +191,11 @@ TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
     std::fputs("new", file.GetStream());
     std::fflush(file.GetStream());
     EXPECT_EQ(folder.Read("Save/Old.dat"), "the old file");  // written beside it meanwhile
-    EXPECT_NE(Listing(folder.Path() + "/Save"), "Old.dat;");
+    EXPECT_NE(folder.List("Save"), "Old.dat;");
     ASSERT_FALSE(file.Commit());
     EXPECT_EQ(file.GetStream(), nullptr);
     EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
-    EXPECT_EQ(Listing(folder.Path() + "/Save"), "Old.dat;");
+    EXPECT_EQ(folder.List("Save"), "Old.dat;");
 
     // Discarded, or dropped unfinished: the old file stays whole and nothing is left.
     for (const bool discard : {true, false}) {
@@ -213,7 +206,7 @@ TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
             if (discard) dropped.Discard();
         }
         EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
-        EXPECT_EQ(Listing(folder.Path() + "/Save"), "Old.dat;");
+        EXPECT_EQ(folder.List("Save"), "Old.dat;");
     }
 
     // A new file in new folders.
@@ -230,7 +223,7 @@ TEST(ReplacingFile, AFailedReplaceLeavesNothingBehind) {
     ASSERT_FALSE(file.Open(folder.Path() + "/dir", kCharsetUtf8));  // a folder cannot be replaced by a file
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(folder.Read("dir/keep.txt"), "keep");
-    EXPECT_EQ(Listing(folder.Path()), "dir;");
+    EXPECT_EQ(folder.List(""), "dir;");
     EXPECT_TRUE(file.Commit());  // nothing open
     EXPECT_TRUE(file.Open(folder.Path() + "/dir/keep.txt/x", kCharsetUtf8));  // through a file
 }
