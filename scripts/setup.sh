@@ -12,7 +12,7 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang
   fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core python3-fonttools
   libpixman-1-dev openssl coreutils
   sound-theme-freedesktop alsa-utils
-  gdk-pixbuf-tests gnupg"
+  gdk-pixbuf-tests gnupg python3"
 
 missing=""
 lua_sources() { sh "$(dirname "$0")/fetch_lua_sources.sh"; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -52,6 +53,16 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(m_path / relative); }
+    // The names in a folder, each followed by ";", in name order: to see that
+    // no temporary file was left behind.
+    std::string List(const std::string& relative) const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path / relative))
+            names.insert(entry.path().filename().string());
+        std::string list;
+        for (const std::string& name : names) list += name + ";";
+        return list;
+    }
     std::string Path() const { return m_path.string(); }  // no trailing '/'
 
 private:

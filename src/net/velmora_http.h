@@ -1,19 +1,46 @@
-// The request object of the "httpget" and "httppost" tags. The HTTP client
-// comes with the network subsystem: until then no request is ever pending.
+// The request of the "httpget" and "httppost" tags: one non-blocking HTTP
+// request that the per-frame update drives while the script waits in run
+// state 8; its status and body (or error text) go into the variables the tag
+// names, and then the tag's event runs.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/http_socket.h"
+#include "script/script_block.h"
 
 namespace velmora {
 
-class CVelmora;
+class IHttpEngine;
 
 class CVelmoraHttp {
 public:
-    explicit CVelmoraHttp(CVelmora* engine);
+    // Result codes besides an HTTP status.
+    enum : int32_t { kSendFailed = -1, kFlushFailed = -2, kReceiveFailed = -3 };
+
+    explicit CVelmoraHttp(IHttpEngine* engine);
     virtual ~CVelmoraHttp();
-    // One non-waiting step of the pending request; true when none is pending
-    // any more (its results are then in the script's variables).
+
+    // Starts the tag's request. True when one is already pending (the tag is
+    // then ignored); false otherwise, also when it failed at once (the
+    // failure is then in the variables).
+    [[nodiscard]] bool Request(const CScriptBlock& tag);
+    // One non-waiting step of the pending request; true when none is pending.
     [[nodiscard]] virtual bool Poll();
-    virtual void Cancel();  // drops the pending request's socket: the request ends at once
+    // Drops the pending request without storing a result; an unfinished
+    // download leaves the old file as it was.
+    virtual void Cancel();
+    // Stores the code and text in the tag's variables, then dispatches the
+    // tag as an event; the dispatch result.
+    bool SetResult(int32_t code, const std::string& text);
+
+private:
+    [[nodiscard]] bool StartPost(const std::string& target, CHttpSocket::Headers& headers);  // true on failure
+
+    IHttpEngine* m_engine;
+    std::shared_ptr<CHttpSocket> m_request;  // null when none is pending
+    CScriptBlock m_tag;                      // the tag served last
 };
 
 }  // namespace velmora

@@ -183,6 +183,68 @@ TEST(OpenFileForWriting, FailsForFoldersAndPathsThroughFiles) {
     EXPECT_EQ(folder.Read("dir/file.txt"), "keep");
 }
 
+TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
+    TempFolder folder;
+    folder.Write("Save/Old.dat", "the old file");
+    CReplacingFile file;
+    ASSERT_FALSE(file.Open(folder.Path() + "\\SAVE\\old.dat", kCharsetShiftJis));  // folders in any case
+    std::fputs("new", file.GetStream());
+    std::fflush(file.GetStream());
+    EXPECT_EQ(folder.Read("Save/Old.dat"), "the old file");  // written beside it meanwhile
+    EXPECT_NE(folder.List("Save"), "Old.dat;");
+    ASSERT_FALSE(file.Commit());
+    EXPECT_EQ(file.GetStream(), nullptr);
+    EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
+    EXPECT_EQ(folder.List("Save"), "Old.dat;");
+
+    // Discarded, or dropped unfinished: the old file stays whole and nothing is left.
+    for (const bool discard : {true, false}) {
+        {
+            CReplacingFile dropped;
+            ASSERT_FALSE(dropped.Open(folder.Path() + "/Save/Old.dat", kCharsetUtf8));
+            std::fputs("half", dropped.GetStream());
+            if (discard) dropped.Discard();
+        }
+        EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
+        EXPECT_EQ(folder.List("Save"), "Old.dat;");
+    }
+
+    // A new file in new folders.
+    CReplacingFile fresh;
+    ASSERT_FALSE(fresh.Open(folder.Path() + "/a/b/new.dat", kCharsetUtf8));
+    ASSERT_FALSE(fresh.Commit());
+    EXPECT_TRUE(folder.Exists("a/b/new.dat"));
+}
+
+TEST(ReplacingFile, AFailedReplaceLeavesNothingBehind) {
+    TempFolder folder;
+    folder.Write("dir/keep.txt", "keep");
+    CReplacingFile file;
+    ASSERT_FALSE(file.Open(folder.Path() + "/dir", kCharsetUtf8));  // a folder cannot be replaced by a file
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(folder.Read("dir/keep.txt"), "keep");
+    EXPECT_EQ(folder.List(""), "dir;");
+    EXPECT_TRUE(file.Commit());  // nothing open
+    EXPECT_TRUE(file.Open(folder.Path() + "/dir/keep.txt/x", kCharsetUtf8));  // through a file
+}
+
+TEST(IsNameConfined, RefusesAbsoluteNamesAndParentFolders) {
+    const struct {
+        const char* name;
+        bool confined;
+    } kCases[] = {
+        {"save/a.dat", true}, {"a..b/c", true},     {"..a", true},        {"a/./b", true},
+        {"../a", false},      {"a\\..\\..\\b", false}, {"a/..", false}, {"/etc/x", false},
+        {"\\x", false},       {"c:\\x", false},     {"C:x", false},       {"..", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsNameConfined(c.name, kCharsetShiftJis), c.confined);
+    }
+    // The trail byte 0x5C of a Shift_JIS character is no separator: "ソ.." is one name.
+    EXPECT_TRUE(IsNameConfined("a/\x83\x5C../b", kCharsetShiftJis));
+}
+
 TEST(RemoveFile, DeletesFilesButNotFolders) {
     TempFolder folder;
     folder.Write("ソ/A.txt", "a");

@@ -147,13 +147,15 @@ CVelmora::Flow CVelmora::TestVideo() {
 }
 
 CVelmora::Flow CVelmora::TestHttp() {
+    // The result is stored in the frame the request ends; the script goes on
+    // in the next one, as soon as the request is seen to be over.
     if (m_variables->GetInt("s.http.cancel") != 0) {
         m_http->Cancel();  // the script gave up; "s.http.cancel" stays as it set it
-        RestorePreviousState();
-    } else if (m_http->Poll()) {
-        RestorePreviousState();
+    } else if (!m_http->Poll()) {
+        return Flow::kEndFrame;
     }
-    return Flow::kEndFrame;
+    RestorePreviousState();
+    return Flow::kLoop;
 }
 
 void CVelmora::ShowGlyph() {

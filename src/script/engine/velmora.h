@@ -18,6 +18,7 @@
 
 #include "display/layer.h"
 #include "lua/lua_engine.h"
+#include "net/http_engine.h"
 #include "resources/geometry.h"
 #include "script/engine/caret.h"
 #include "script/script_block.h"
@@ -48,9 +49,10 @@ class CVelmoraLayer;
 class CVelmoraTouch;
 class CVelmoraVariables;
 
-// The Lua bridge and the main window reach the engine through ILuaEngine and
-// IShellEngine: the engine library links theirs, so they cannot name it.
-class CVelmora : public ILuaEngine, public IShellEngine {
+// The Lua bridge, the main window and the script HTTP requests reach the
+// engine through ILuaEngine, IShellEngine and IHttpEngine: the engine library
+// links theirs, so they cannot name it.
+class CVelmora : public ILuaEngine, public IShellEngine, public IHttpEngine {
 public:
     using CVelmoraInput = velmora::CVelmoraInput;
     using CVelmoraKeyConfig = velmora::CVelmoraKeyConfig;
@@ -110,7 +112,7 @@ public:
     // the macro of that name or the unknown-tag report.
     void ExecuteTag(CScriptBlock tag, bool replay);
     void Log(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...)
+    void ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));
     void WriteLog(const std::string& text) override;
 
@@ -135,7 +137,7 @@ public:
     // true when it did not move the script (no event, the Lua filter's 2, or
     // a jump or call that failed).
     void RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBlock& block);
-    bool DispatchEvent(const CScriptBlock& block);
+    bool DispatchEvent(const CScriptBlock& block) override;
     // Modes; each fires its in or out event when it changes. Switching on
     // what the game does not allow needs force (the "exec" tag).
     void SetAutoMode(bool on, bool force);
@@ -218,7 +220,7 @@ public:
     uint32_t GetLastMouseMoveTime() const override { return m_lastMouseMove; }
     void SetLastMouseMoveTime(uint32_t time) override { m_lastMouseMove = time; }
 
-    // ILuaEngine.
+    // ILuaEngine (GetCharset also serves IHttpEngine).
     int32_t GetDebugMode() const override { return m_debugMode; }
     int32_t GetDebugLevel() const override { return m_debugLevel; }
     size_t GetCallDepth() const override { return m_callStack.size(); }
@@ -229,7 +231,8 @@ public:
     const CCaret& GetCaret() const { return m_caret; }
     CCaret& GetCaret() { return m_caret; }
     const std::deque<CCaret>& GetCallStack() const { return m_callStack; }
-    CVelmoraVariables& GetVariables() { return *m_variables; }
+    CVelmoraVariables& GetVariables() override { return *m_variables; }
+    CVelmoraHttp& GetHttp() { return *m_http; }
     CLua& GetLua() { return *m_lua; }
     CStage& GetStage() { return *m_stage; }
     const std::map<std::string, Blocks>& GetScripts() const { return m_scripts; }

@@ -6,6 +6,8 @@
 #include "engine_fixture.h"
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
+#include "net/local_server.h"
+#include "net/velmora_http.h"
 #include "script/engine/velmora.h"
 #include "shell/velmora_input.h"
 #include "sound/sound_manager.h"
@@ -257,6 +259,34 @@ TEST_F(FrameTest, HttpCancelRestoresThePreviousState) {
     Frame();
     EXPECT_EQ(Status(), kStateClickWait);
     EXPECT_EQ(Variables().GetInt("s.http.cancel"), 1);  // the engine never resets it
+}
+
+TEST_F(FrameTest, AnHttpResultIsStoredInOneFrameAndTheScriptGoesOnInTheNext) {
+    TempFolder records;
+    const LocalServer server(LocalServer::RawServer(records.Path()));
+    ASSERT_NE(server.Port(), 0);
+    for (const char* label : {"", "done"}) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(Start("[vibrate n=1]\n*done\n[vibrate n=2]\n@\n"));
+        // What the tag's handler does: run state 8, no cancel, the request.
+        Engine().SetState(kStateHttp);
+        Variables().SetInt("s.http.cancel", 0);
+        Variables().SetInt("f.code", 0);
+        CScriptBlock tag("httpget", 1);
+        tag.SetAttributes({{"url", server.Url("/split")}, {"varname_code", "f.code"}, {"varname_data", "f.data"}});
+        if (*label != '\0') tag.SetAttribute("label", label);
+        ASSERT_FALSE(Engine().GetHttp().Request(tag));
+        for (int frame = 0; frame < 5000 && Variables().GetInt("f.code") == 0; ++frame) {
+            Frame();
+            EXPECT_EQ(Ran(), "");  // also in the frame that stores the result
+            usleep(1000);
+        }
+        EXPECT_EQ(Variables().GetInt("f.code"), 200);
+        EXPECT_EQ(Variables().GetString("f.data"), "hello");
+        Frame();
+        EXPECT_EQ(Ran(), *label != '\0' ? "2" : "12");  // the tag's event jumps to its label
+        EXPECT_EQ(Status(), kStateClickWait);
+    }
 }
 
 TEST_F(FrameTest, AClickEndsATransition) {

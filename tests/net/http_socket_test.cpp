@@ -1,0 +1,284 @@
+// The HTTP client against peers started by the test on 127.0.0.1: python's
+// own file server and a raw peer that records requests and answers with
+// fixed, sometimes broken, responses.
+#include "net/http_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "net/http_test_helpers.h"
+#include "net/local_server.h"
+#include "resources/string_helpers.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+using test::Fetch;
+using test::LocalServer;
+using test::ReadFile;
+
+// A PNG from a Debian package (gdk-pixbuf-tests), 2.5 MB: many reads, each
+// size doubling up to the cap.
+constexpr char kPicture[] = "/usr/libexec/installed-tests/gdk-pixbuf/large.png";
+
+std::string RecordedRequest(const TempFolder& records, int number) {
+    return records.Read("request-" + std::to_string(number) + ".bin");
+}
+
+int RecordedCount(const TempFolder& records) {
+    int count = 0;
+    while (records.Exists("request-" + std::to_string(count + 1) + ".bin")) ++count;
+    return count;
+}
+
+class HttpSocketTest : public testing::Test {
+protected:
+    TempFolder m_records;
+    TempFolder m_files;
+    LocalServer m_raw{LocalServer::RawServer(m_records.Path())};
+    std::string m_oldFolder = std::filesystem::current_path().string();
+    // Download names are relative, as a game's are: the files folder is the game folder.
+    void SetUp() override {
+        ASSERT_NE(m_raw.Port(), 0) << "python3 did not start the raw peer";
+        std::filesystem::current_path(m_files.Path());
+    }
+    void TearDown() override { std::filesystem::current_path(m_oldFolder); }
+};
+
+TEST_F(HttpSocketTest, FetchesAFileByteForByteToMemoryAndToAFile) {
+    const std::string picture = ReadFile(kPicture);
+    ASSERT_GT(picture.size(), 2000000u);
+    m_files.Write("serve/large.png", picture);
+    const LocalServer server(LocalServer::FileServer(m_files.Path() + "/serve"));
+    ASSERT_NE(server.Port(), 0);
+
+    const auto blocking = CHttpSocket::Create("127.0.0.1", server.Port());
+    std::unique_ptr<char[]> body;
+    int64_t length = 0;
+    ASSERT_FALSE(blocking->GetWithLength("large.png", body, length));  // sent as "/large.png"
+    EXPECT_EQ(blocking->GetStatusCode(), 200);
+    ASSERT_EQ(length, static_cast<int64_t>(picture.size()));
+    EXPECT_TRUE(std::string(body.get(), picture.size()) == picture);
+    EXPECT_EQ(body[picture.size()], '\0');
+    EXPECT_LE(blocking->GetReceiveSize(), CClientSocket::kMaximumReceiveSize);
+
+    m_files.Write("down/large.png", "the old file");
+    const auto outcome = Fetch(server.Port(), "/large.png", "down/large.png");
+    ASSERT_TRUE(outcome.complete) << outcome.site;
+    EXPECT_EQ(outcome.length, static_cast<int64_t>(picture.size()));
+    EXPECT_TRUE(m_files.Read("down/large.png") == picture);
+    EXPECT_EQ(m_files.List("down"), "large.png;");
+
+    const auto missing = Fetch(server.Port(), "/missing.png");
+    ASSERT_TRUE(missing.complete);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_NE(missing.body, "");
+}
+
+TEST_F(HttpSocketTest, SendsTheRequestByteForByte) {
+    const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    socket->SetRequestHeaders({{"b", "2"}, {"A", "1"}, {"X-Empty", ""}});
+    std::unique_ptr<char[]> body;
+    ASSERT_FALSE(socket->Get("a/../b?q=1", body));
+    EXPECT_STREQ(body.get(), "ok");
+    EXPECT_EQ(RecordedRequest(m_records, 1),
+              "GET /a/../b?q=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+              "User-Agent: CHttpSocket/1.0 (Windows) Velmora Framework\r\n"
+              "Connection: Keep-Alive\r\nCache-Control: no-cache\r\n"
+              "A: 1\r\nX-Empty: \r\nb: 2\r\n\r\n");  // headers in byte order; the Host has no port
+
+    const auto post = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    post->SetUserAgent("agent");
+    ASSERT_FALSE(post->Post("/p", "", 0, body));  // a body of no bytes is still a POST
+    EXPECT_EQ(RecordedRequest(m_records, 2),
+              "POST /p HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: agent\r\n"
+              "Connection: Keep-Alive\r\nCache-Control: no-cache\r\nContent-Length: 0\r\n\r\n");
+}
+
+TEST_F(HttpSocketTest, ReadsResponsesHoweverTheyArrive) {
+    const struct {
+        const char* path;
+        const char* body;
+    } kCases[] = {
+        {"/chunked", "hello world"},  // with a chunk extension
+        {"/split", "hello"},          // status line and blank line cut across writes
+        {"/close", "bye"},
+        {"/continued", "ok"},
+        {"/empty", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const auto outcome = Fetch(m_raw.Port(), c.path);
+        ASSERT_TRUE(outcome.complete) << outcome.site;
+        EXPECT_EQ(outcome.body, c.body);
+        EXPECT_EQ(outcome.length, static_cast<int64_t>(std::strlen(c.body)));
+    }
+}
+
+TEST_F(HttpSocketTest, KeepsHeadersAndClosesWhenThePeerSaysSo) {
+    for (const char* path : {"/continued", "/close"}) {
+        SCOPED_TRACE(path);
+        const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+        socket->SetNonBlocking();
+        ASSERT_FALSE(socket->StartGet(path));
+        CHttpSocket::Headers headers;
+        std::unique_ptr<char[]> body;
+        int64_t length = 0;
+        for (int step = 0; step < 10000 && !body; ++step) {
+            ASSERT_FALSE(socket->GetQueuedByteCount() != 0 ? socket->Flush() : socket->Receive(body, length));
+            if (!socket->GetResponseHeaders().empty()) headers = socket->GetResponseHeaders();
+            usleep(1000);
+        }
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(socket->GetResponseHeaders().empty());  // cleared on completion
+        if (std::string(path) == "/continued") {
+            EXPECT_EQ(headers["x-long"], "onetwo");  // a continuation line joins its header
+            EXPECT_EQ(socket->GetConnectionState(), CClientSocket::kConnected);
+        } else {
+            EXPECT_EQ(headers["connection"], "CLOSE");
+            EXPECT_EQ(socket->GetConnectionState(), CClientSocket::kNotConnected);
+        }
+    }
+}
+
+TEST_F(HttpSocketTest, BrokenResponsesFailAtTheirOwnSite) {
+    const struct {
+        const char* response;
+        int32_t site;
+    } kCases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", CHttpSocket::kSiteLength},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nhello", CHttpSocket::kSiteLength},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", CHttpSocket::kSiteLength},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", CHttpSocket::kSiteLength},
+        {"HTTP/1.1 200 OK\r\nX: y\r\n\r\nhello", CHttpSocket::kSiteLength},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n0\r\n\r\n", CHttpSocket::kSiteTransferEncoding},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n",
+         CHttpSocket::kSiteTransferEncoding},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", CHttpSocket::kSiteTransferEncoding},
+        {"HTTP/1.1 200 OK\r\n: empty\r\n\r\n", CHttpSocket::kSiteHeaderName},
+        {"HTTP/1.1 200 OK\r\nX: y\rz\r\n\r\n", CHttpSocket::kSiteHeaderValue},
+        {"NoSpaceHere\r\n\r\n", CHttpSocket::kSiteStatusLine},
+        {"HTTP/1.1 200 OK\rX: y\r\n\r\n", CHttpSocket::kSiteStatusLine},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", CHttpSocket::kSiteBodyTooLarge},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", CHttpSocket::kSitePeerClosed},  // cut by a close
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.response);
+        const auto outcome = Fetch(m_raw.Port(), "/raw?bytes=" + PercentEncode(c.response));
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.site, c.site);
+        EXPECT_EQ(outcome.error, 0);
+    }
+    // The same length twice counts once.
+    const auto twice = Fetch(m_raw.Port(), "/raw?bytes=" + PercentEncode("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+                                                                        "Content-Length: 5\r\n\r\nhello"));
+    ASSERT_TRUE(twice.complete);
+    EXPECT_EQ(twice.body, "hello");
+    // A header block without end is not collected for ever.
+    const std::string endless = "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a');
+    const auto outcome = Fetch(m_raw.Port(), "/raw?bytes=" + PercentEncode(endless));
+    EXPECT_EQ(outcome.site, CHttpSocket::kSiteHeaderTooLong);
+}
+
+TEST_F(HttpSocketTest, FollowsRedirectsToAnotherServerWithoutCredentials) {
+    TempFolder otherRecords;
+    const LocalServer other(LocalServer::RawServer(otherRecords.Path()));
+    ASSERT_NE(other.Port(), 0);
+    const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    socket->SetRequestHeaders({{"Authorization", "Basic secret"}, {"cookie", "id=1"}, {"X-Keep", "1"}});
+    std::unique_ptr<char[]> body;
+    ASSERT_FALSE(socket->Get("/redirect?to=" + PercentEncode(other.Url("/x/../y")), body));
+    EXPECT_STREQ(body.get(), "ok");
+    EXPECT_EQ(socket->GetStatusCode(), 200);
+    EXPECT_NE(RecordedRequest(m_records, 1).find("Authorization: Basic secret"), std::string::npos);
+    EXPECT_EQ(RecordedRequest(otherRecords, 1),
+              "GET /y HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: CHttpSocket/1.0 (Windows) Velmora Framework\r\n"
+              "Connection: Keep-Alive\r\nCache-Control: no-cache\r\nX-Keep: 1\r\n\r\n");
+
+    // A location of this server's own keeps host, port and credentials.
+    const auto same = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    same->SetRequestHeaders({{"Cookie", "id=2"}});
+    ASSERT_FALSE(same->Get("/redirect?to=/z", body));
+    EXPECT_STREQ(body.get(), "ok");
+    EXPECT_EQ(RecordedCount(m_records), 3);
+    EXPECT_EQ(RecordedRequest(m_records, 3).substr(0, 7), "GET /z ");
+    EXPECT_NE(RecordedRequest(m_records, 3).find("Cookie: id=2\r\n"), std::string::npos);
+}
+
+TEST_F(HttpSocketTest, RedirectsAreBoundedAndNeverLeaveHttp) {
+    const auto looping = Fetch(m_raw.Port(), "/self");
+    EXPECT_TRUE(looping.failed);
+    EXPECT_EQ(looping.site, CHttpSocket::kSiteTooManyRedirects);
+    EXPECT_EQ(RecordedCount(m_records), 1 + CHttpSocket::kMaximumRedirects);
+
+    const auto secure = Fetch(m_raw.Port(), "/https");
+    EXPECT_TRUE(secure.failed);
+    EXPECT_EQ(secure.site, CHttpSocket::kSiteScheme);
+    EXPECT_EQ(RecordedCount(m_records), 2 + CHttpSocket::kMaximumRedirects);
+
+    const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    for (const char* scheme : {"http://", "HTTP://", ""}) EXPECT_FALSE(socket->CheckScheme(scheme));
+    for (const char* scheme : {"https://", "ftp://", "x://"}) EXPECT_TRUE(socket->CheckScheme(scheme));
+    EXPECT_EQ(socket->GetFailureSite(), CHttpSocket::kSiteScheme);
+}
+
+TEST_F(HttpSocketTest, APostAnsweredByARedirectIsAnOrdinaryResponse) {
+    const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    std::unique_ptr<char[]> body;
+    ASSERT_FALSE(socket->Post("/redirect?to=/x", "a=1", 3, body));
+    EXPECT_EQ(socket->GetStatusCode(), 302);
+    EXPECT_STREQ(body.get(), "");
+    EXPECT_EQ(RecordedCount(m_records), 1);
+}
+
+TEST_F(HttpSocketTest, AFailedDownloadLeavesTheOldFileWhole) {
+    const std::string target = "down/file.bin";
+    for (const char* path : {"/reset", "/cut", "/empty"}) {
+        SCOPED_TRACE(path);
+        m_files.Write("down/file.bin", "the old file");
+        const auto outcome = Fetch(m_raw.Port(), path, target);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
+        EXPECT_EQ(m_files.List("down"), "file.bin;");
+    }
+    // Content-Length 0 never writes, so there is nothing to put in place.
+    const auto empty = Fetch(m_raw.Port(), "/empty", "new/file.bin");
+    EXPECT_EQ(empty.site, CHttpSocket::kSiteNoFile);
+    EXPECT_FALSE(m_files.Exists("new/file.bin"));
+
+    // A download that is dropped unfinished leaves no partial file either.
+    m_files.Write("down/file.bin", "the old file");
+    {
+        const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+        socket->SetNonBlocking();
+        socket->SetDownloadFile(target);
+        ASSERT_FALSE(socket->StartGet("/reset"));
+        std::unique_ptr<char[]> body;
+        int64_t length = 0;
+        // Until the body's first bytes are on disk under the temporary name.
+        for (int step = 0; step < 5000 && m_files.List("down") == "file.bin;"; ++step) {
+            ASSERT_FALSE(socket->GetQueuedByteCount() != 0 ? socket->Flush() : socket->Receive(body, length));
+            usleep(1000);
+        }
+        EXPECT_NE(m_files.List("down"), "file.bin;");
+    }
+    EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
+    EXPECT_EQ(m_files.List("down"), "file.bin;");
+}
+
+TEST_F(HttpSocketTest, RefusesDownloadNamesOutsideTheGameFolder) {
+    for (const char* name : {"../escape.bin", "a/../../escape.bin", "/tmp/escape.bin", "c:\\escape.bin"}) {
+        SCOPED_TRACE(name);
+        const auto outcome = Fetch(m_raw.Port(), "/", name);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.site, CHttpSocket::kSiteFileName);
+    }
+    EXPECT_EQ(RecordedCount(m_records), 0);
+}
+
+}  // namespace
+}  // namespace velmora
