@@ -405,9 +405,10 @@ private:
     std::shared_ptr<CSoundLoaders> m_soundLoaders;
     std::shared_ptr<CSoundPlayerFactory> m_soundPlayerFactory;
     std::shared_ptr<CSoundManager> m_musicManager;
-    std::array<int32_t, 2> m_musicValues{};       // kept for the music tags
+    uint32_t m_musicChannel = 0;                  // the music playing; 0 = none
+    uint32_t m_previousMusicChannel = 0;          // the music "sxfade" fades out; 0 = none
     std::shared_ptr<CSoundManager> m_soundEffectManager;
-    std::map<std::string, int32_t> m_soundEffectIds;  // "seplay" id -> channel
+    std::map<std::string, uint32_t> m_soundEffectIds;  // "seplay" id -> channel
     std::array<std::string, static_cast<size_t>(LuaHook::kCount)> m_hookNames;
     std::shared_ptr<CVelmoraHttp> m_http;
     std::shared_ptr<CDebugActorFactory> m_debugServerFactory;
