@@ -71,5 +71,22 @@ TEST_F(SoundLinkTest, AvoidScreenMutesBothManagersAndBootMakesNewOnes) {
     EXPECT_EQ(Engine().GetMusicManager().Load("short.wav", 0), 1u);  // ids start again
 }
 
+TEST_F(SoundLinkTest, EffectGainVariablesFollowPlayingNamedChannels) {
+    ASSERT_TRUE(Boot("[seplay id=\"a\" file=\"short.wav\" loop=\"1\"]\n@\n"));
+    Run();
+    CSoundManager& effects = Engine().GetSoundEffectManager();
+    ASSERT_TRUE(effects.HasChannel(1));
+    EXPECT_EQ(effects.GetKeyedVolume(1, kEffectGainKey), 1000);
+    Variables().SetInt("s.segain.a", 250);
+    Engine().ApplyVolumes();
+    EXPECT_EQ(effects.GetKeyedVolume(1, kEffectGainKey), 250);
+    EXPECT_EQ(effects.GetPlayer(1)->GetVolume(), 250);
+    effects.Stop(1, 0);
+    Engine().ApplyVolumes();  // the name is dropped once its channel is gone
+    Variables().SetInt("s.segain.a", 100);
+    Engine().ApplyVolumes();
+    EXPECT_FALSE(effects.HasChannel(1));
+}
+
 }  // namespace
 }  // namespace velmora::test
