@@ -85,11 +85,11 @@ CSoundManager::CSoundObject* CSoundManager::Find(uint32_t id) {
     return it == m_channels.end() ? nullptr : &it->second;
 }
 
-uint32_t CSoundManager::StartTween(CSoundObject& channel, int32_t key, std::function<void(int)> setter,
-                                   int32_t from, int32_t to, int32_t ms) {
-    const uint32_t tween = RegisterTween(std::make_unique<TTween<int>>(std::move(setter), from, to, ms));
-    channel.m_tweens[key] = tween;
-    return tween;
+void CSoundManager::StartTween(CSoundObject& channel, int32_t key, std::function<void(int)> setter, int32_t from,
+                               int32_t to, int32_t ms, std::function<void()> onFinish) {
+    auto tween = std::make_unique<TTween<int>>(std::move(setter), from, to, ms);
+    if (onFinish) tween->SetOnFinish(std::move(onFinish));
+    channel.m_tweens[key] = RegisterTween(std::move(tween));
 }
 
 bool CSoundManager::Play(uint32_t id, int32_t fadeInMs, bool loop) {
@@ -98,8 +98,8 @@ bool CSoundManager::Play(uint32_t id, int32_t fadeInMs, bool loop) {
     channel->StopTween(kFadeKey);
     if (fadeInMs != 0) {
         channel->SetKeyedVolume(kFadeKey, 0);
-        (void)StartTween(*channel, kFadeKey, [channel](int value) { channel->SetKeyedVolume(kFadeKey, value); }, 0,
-                         1000, fadeInMs);
+        StartTween(*channel, kFadeKey, [channel](int value) { channel->SetKeyedVolume(kFadeKey, value); }, 0, 1000,
+                   fadeInMs);
     } else {
         channel->ApplyVolume();
     }
@@ -116,11 +116,9 @@ void CSoundManager::Stop(uint32_t id, int32_t fadeOutMs) {
     }
     const auto factor = channel->m_volumes.find(kFadeKey);
     const int32_t from = factor == channel->m_volumes.end() ? 1000 : factor->second;  // a fade-in half-way
-    const uint32_t tween =
-        StartTween(*channel, kFadeKey, [channel](int value) { channel->SetKeyedVolume(kFadeKey, value); }, from, 0,
-                   fadeOutMs);
     ISoundPlayer* player = channel->m_player.get();
-    static_cast<TTween<int>*>(FindTween(tween))->SetOnFinish([player] { player->Stop(); });
+    StartTween(*channel, kFadeKey, [channel](int value) { channel->SetKeyedVolume(kFadeKey, value); }, from, 0,
+               fadeOutMs, [player] { player->Stop(); });
 }
 
 void CSoundManager::FadeVolume(uint32_t id, int32_t key, int32_t factor, int32_t ms) {
@@ -133,8 +131,7 @@ void CSoundManager::FadeVolume(uint32_t id, int32_t key, int32_t factor, int32_t
     }
     const auto current = channel->m_volumes.find(key);
     const int32_t from = current == channel->m_volumes.end() ? 1000 : current->second;
-    (void)StartTween(*channel, key, [channel, key](int value) { channel->SetKeyedVolume(key, value); }, from, factor,
-                     ms);
+    StartTween(*channel, key, [channel, key](int value) { channel->SetKeyedVolume(key, value); }, from, factor, ms);
 }
 
 void CSoundManager::FadePan(uint32_t id, int32_t pan, int32_t ms) {
@@ -146,7 +143,7 @@ void CSoundManager::FadePan(uint32_t id, int32_t pan, int32_t ms) {
         player->SetPan(pan);
         return;
     }
-    (void)StartTween(*channel, kPanKey, [player](int value) { player->SetPan(value); }, player->GetPan(), pan, ms);
+    StartTween(*channel, kPanKey, [player](int value) { player->SetPan(value); }, player->GetPan(), pan, ms);
 }
 
 bool CSoundManager::HasChannel(uint32_t id) const { return m_channels.count(id) != 0; }

@@ -84,9 +84,9 @@ public:
 
 private:
     CSoundObject* Find(uint32_t id);
-    // A tween of the channel's key from `from` to `to` over ms, calling setter.
-    uint32_t StartTween(CSoundObject& channel, int32_t key, std::function<void(int)> setter, int32_t from,
-                        int32_t to, int32_t ms);
+    // Registers the channel's tween of that key from `from` to `to` over ms.
+    void StartTween(CSoundObject& channel, int32_t key, std::function<void(int)> setter, int32_t from, int32_t to,
+                    int32_t ms, std::function<void()> onFinish = nullptr);
     void PurgeStopped();
 
     std::shared_ptr<ISoundPlayerFactory> m_playerFactory;

@@ -114,7 +114,8 @@ void CVelmora::TagSeplay(CScriptBlock& tag, bool replay) {
         m_soundEffectIds[name] = channel;
         SetGainAndPan(*m_soundEffectManager, channel, tag);
         const std::string gain = "s.segain." + name;
-        if (m_variables->Find(gain)) m_soundEffectManager->FadeVolume(channel, kEffectGainKey, m_variables->GetInt(gain), 0);
+        if (m_variables->Find(gain))
+            m_soundEffectManager->FadeVolume(channel, kEffectGainKey, m_variables->GetInt(gain), 0);
         (void)m_soundEffectManager->Play(channel, IntegerOr(tag, "time", 0), loop);
     }
     if (replay) return;

@@ -64,7 +64,8 @@ TEST_F(SoundTagsTest, MusicLoopsUnlessToldAndOnlyLoopingMusicIsRecorded) {
     EXPECT_EQ(MusicRecord(), "[splay file=\"a.wav\"]");
     // A file that does not load: reported, the old music gone, nothing recorded.
     Tag("splay", {{"file", "a.wav"}});
-    EXPECT_EQ(Tag("splay", {{"file", "missing.wav"}}), std::string("[splay file=\"missing.wav\"] ") + kNotLoaded + "\n");
+    EXPECT_EQ(Tag("splay", {{"file", "missing.wav"}}),
+              std::string("[splay file=\"missing.wav\"] ") + kNotLoaded + "\n");
     EXPECT_EQ(Tag("splay", {{"file", "broken.wav"}}), std::string("[splay file=\"broken.wav\"] ") + kNotLoaded + "\n");
     EXPECT_EQ(Engine().GetMusicChannel(), kNoChannel);
     EXPECT_FALSE(Music().HasChannel(3));
