@@ -2,16 +2,23 @@
 # Runs one whole-game test: a copy of the engine binary beside a copy of the
 # game folder (the engine reads its game from its own folder), headless, its standard output (the log of debug mode 1) compared with the
 # folder's expected.log.
+# A game folder may also hold prepare.sh (run first in the copy, with this
+# folder as its argument, to write files such as sounds), environment
+# (VAR=value lines for the engine's run, e.g. another SDL audio driver) and
+# check.sh (run last in the copy, to look at what the run left).
 set -eu
 engine="$1"; game="$2"
+games=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$game"/. "$work"/
 cp "$engine" "$work"/velmora
 cd "$work"
+if [ -f prepare.sh ]; then sh prepare.sh "$games"; fi
 status=0
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1 \
-    timeout 60 ./velmora >actual.log 2>stderr.log || status=$?
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+if [ -f environment ]; then set -a; . ./environment; set +a; fi
+timeout 60 ./velmora >actual.log 2>stderr.log || status=$?
 # A game ends by itself: its script runs to the end and the program quits.
 if [ "$status" -eq 124 ]; then
     echo "game $(basename "$game"): the engine did not quit within 60 s" >&2
@@ -20,5 +27,9 @@ fi
 if ! diff -u expected.log actual.log; then
     echo "game $(basename "$game"): the log differs (engine exit $status); its standard error:" >&2
     cat stderr.log >&2
+    exit 1
+fi
+if [ -f check.sh ] && ! sh check.sh; then
+    echo "game $(basename "$game"): check.sh failed (engine exit $status)" >&2
     exit 1
 fi

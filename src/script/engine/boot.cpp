@@ -151,7 +151,7 @@ void CVelmora::ResetState() {
     m_keyRepeatEvents.clear();
     m_modeEvents.fill(CScriptBlock());
     m_screenDirectionEvent = CScriptBlock();  // the window-button events stay
-    m_musicValues = {0, 0};
+    m_musicChannel = m_previousMusicChannel = 0;
     m_soundEffectIds.clear();
     MakeSoundManagers();
     for (std::string& name : m_hookNames) name.clear();

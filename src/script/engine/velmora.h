@@ -193,6 +193,19 @@ public:
     void TagWait(CScriptBlock& tag, bool replay);
     // The tag library's handlers (src/tags/), by theme.
     void TagNothing(CScriptBlock& tag, bool replay);  // "lua", "statusbar", "vibrate", "purchase", "trophy"
+    // Sound: TagSplay also serves "sfadein", TagSfadeout "sstop", TagSeplay
+    // "sefadein" (and the back-log's voice links), TagSefadeout "sestop".
+    void TagSplay(CScriptBlock& tag, bool replay);
+    void TagSfadeout(CScriptBlock& tag, bool replay);
+    void TagSxfade(CScriptBlock& tag, bool replay);
+    void TagSfade(CScriptBlock& tag, bool replay);
+    void TagSpan(CScriptBlock& tag, bool replay);
+    void TagSeplay(CScriptBlock& tag, bool replay);
+    void TagSefadeout(CScriptBlock& tag, bool replay);
+    void TagSefade(CScriptBlock& tag, bool replay);
+    void TagSepan(CScriptBlock& tag, bool replay);
+    void TagVoice(CScriptBlock& tag, bool replay);
+    void TagEndVoice(CScriptBlock& tag, bool replay);  // "/voice"
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -255,6 +268,9 @@ public:
     bool IsInRightClick() const { return m_inRightClick; }
     CSoundManager& GetMusicManager() { return *m_musicManager; }
     CSoundManager& GetSoundEffectManager() { return *m_soundEffectManager; }
+    uint32_t GetMusicChannel() const { return m_musicChannel; }
+    uint32_t GetPreviousMusicChannel() const { return m_previousMusicChannel; }
+    const std::map<std::string, uint32_t>& GetSoundEffectIds() const { return m_soundEffectIds; }
     int32_t Random() { return m_random(); }
 
 private:
@@ -263,6 +279,8 @@ private:
     void RegisterTags();
     void ResetState();  // Boot's steps before the variables
     void MakeSoundManagers();  // new music and sound-effect managers: all sound stops
+    // Unless replayed: a looping music tag is recorded, a one-shot clears the record's flag.
+    void RecordMusic(const CScriptBlock& tag, bool loop, bool replay);
     // The position prefix of an error line ("file(line): "), or nothing.
     std::string ErrorPosition(const CScriptBlock& tag) const;
     // Indent, message and the Lua log filter, then WriteLog.
@@ -408,9 +426,10 @@ private:
     std::shared_ptr<CSoundLoaders> m_soundLoaders;
     std::shared_ptr<CSoundPlayerFactory> m_soundPlayerFactory;
     std::shared_ptr<CSoundManager> m_musicManager;
-    std::array<int32_t, 2> m_musicValues{};       // kept for the music tags
+    uint32_t m_musicChannel = 0;                  // the music playing; 0 = none
+    uint32_t m_previousMusicChannel = 0;          // the music "sxfade" fades out; 0 = none
     std::shared_ptr<CSoundManager> m_soundEffectManager;
-    std::map<std::string, int32_t> m_soundEffectIds;  // "seplay" id -> channel
+    std::map<std::string, uint32_t> m_soundEffectIds;  // "seplay" id -> channel
     std::array<std::string, static_cast<size_t>(LuaHook::kCount)> m_hookNames;
     std::shared_ptr<CVelmoraHttp> m_http;
     std::shared_ptr<CDebugActorFactory> m_debugServerFactory;

@@ -1,0 +1,3 @@
+# The game's music: a one-second WAVE file.
+set -eu
+sh "$1/write_wave.sh" tone.wav 441
