@@ -271,6 +271,9 @@ private:
     Flow ScriptStep(bool& again);  // one step of run state 0
     bool HandleModeKeys();         // true when the frame ends
     void RunStateMachine(uint32_t now);
+    // Once a second of tags since lastLook (which it then moves on): whether
+    // a close or quit of the window waits in the message queue.
+    bool IsCloseWaiting(uint32_t& lastLook) const;
     Flow HandleRequests(bool& again);  // the player's requests of states 1 and 3
     Flow HideMessageWindow(bool& again);
     Flow OpenBackLog(bool& again);
