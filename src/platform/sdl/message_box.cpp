@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,11 +42,12 @@ uint32_t BoxFlags(uint32_t type) {
     }
 }
 
-// Events of the box's own window, or of none (the keyboard of a box with the focus).
+// Events of the box's own window. The keyboard belongs to a modal box
+// wherever the focus is, as a window manager may not give it the focus.
 bool IsBoxEvent(const SDL_Event& event, uint32_t box) {
     switch (event.type) {
     case SDL_WINDOWEVENT: return event.window.windowID == box;
-    case SDL_KEYDOWN: case SDL_KEYUP: return event.key.windowID == box || event.key.windowID == 0;
+    case SDL_KEYDOWN: case SDL_KEYUP: return true;
     case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return event.button.windowID == box;
     default: return false;
     }
