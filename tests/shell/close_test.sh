@@ -1,11 +1,12 @@
 #!/bin/sh
-# Under a real X server (run through xvfb-run): a script that never waits can
-# still be closed as a window manager closes a window, a script that calls
-# itself stays bounded in memory, and a signal ends the program.
-# Usage: close_test.sh path/to/velmora path/to/send_close
+# Under a real X server (run through xvfb-run): a script that never waits
+# answers the window manager's ping and can still be closed as a window
+# manager closes a window, a script that calls itself stays bounded in
+# memory, and a signal ends the program.
+# Usage: close_test.sh path/to/velmora path/to/wm_request
 set -u
 program="$1"
-send_close="$2"
+wm_request="$2"
 failures=0
 game=$(mktemp -d)
 pid=""
@@ -48,7 +49,8 @@ ended() {  # ended: the program is gone within 20 seconds; sets status
 # window and the program ends normally.
 check "a jump loop opens its window" start '*a\n[jump label=a]\n'
 sleep 1.5  # well into a frame that never waits
-check "the close request is sent" "$send_close" "$window"
+check "the busy program answers the window manager's ping" "$wm_request" ping "$window"
+check "the close request is sent" "$wm_request" close "$window"
 check "the jump loop ends on the close request" ended
 check "... with status 0" [ "${status:-1}" -eq 0 ]
 
@@ -59,7 +61,7 @@ sleep 2
 rss=$(sed -n 's/^VmRSS:[^0-9]*\([0-9]*\).*/\1/p' "/proc/$pid/status")
 echo "call loop resident: ${rss:-?} kB"
 check "the call loop stays under 100 MB" [ "${rss:-999999}" -lt 102400 ]
-check "the close request is sent" "$send_close" "$window"
+check "the close request is sent" "$wm_request" close "$window"
 check "the call loop ends on the close request" ended
 check "... with status 0" [ "${status:-1}" -eq 0 ]
 
