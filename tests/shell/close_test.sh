@@ -3,10 +3,11 @@
 # answers the window manager's ping and can still be closed as a window
 # manager closes a window, a script that calls itself stays bounded in
 # memory, and a signal ends the program.
-# Usage: close_test.sh path/to/velmora path/to/wm_request
+# Usage: close_test.sh path/to/velmora path/to/wm_request [memory bound in kB, 0: unchecked]
 set -u
 program="$1"
 wm_request="$2"
+bound="${3:-102400}"
 failures=0
 game=$(mktemp -d)
 pid=""
@@ -60,7 +61,9 @@ check "a call loop opens its window" start '*a\n[call label=a]\n[jump label=a]\n
 sleep 2
 rss=$(sed -n 's/^VmRSS:[^0-9]*\([0-9]*\).*/\1/p' "/proc/$pid/status")
 echo "call loop resident: ${rss:-?} kB"
-check "the call loop stays under 100 MB" [ "${rss:-999999}" -lt 102400 ]
+if [ "$bound" -gt 0 ]; then
+    check "the call loop stays under $bound kB" [ "${rss:-999999}" -lt "$bound" ]
+fi
 check "the close request is sent" "$wm_request" close "$window"
 check "the call loop ends on the close request" ended
 check "... with status 0" [ "${status:-1}" -eq 0 ]

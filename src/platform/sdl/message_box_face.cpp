@@ -16,15 +16,20 @@ namespace {
 FT_Face AsFace(void* face) { return static_cast<FT_Face>(face); }
 
 // fontconfig's best match for a sans-serif face that covers Japanese: its file and face index.
+// A configuration of its own, released after: boxes are rare, and nothing stays behind.
 bool FindJapaneseFace(std::string& file, int& index) {
-    if (!FcInit()) return true;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return true;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
-    if (!pattern) return true;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = nullptr;
+    if (pattern) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        match = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
     if (!match) return true;
     FcChar8* path = nullptr;
     bool failed = FcPatternGetString(match, FC_FILE, 0, &path) != FcResultMatch;
