@@ -47,18 +47,19 @@ uint32_t BoxFlags(uint32_t type) {
 bool IsBoxEvent(const SDL_Event& event, uint32_t box) {
     switch (event.type) {
     case SDL_WINDOWEVENT: return event.window.windowID == box;
-    case SDL_KEYDOWN: case SDL_KEYUP: return true;
+    case SDL_KEYDOWN: return true;
     case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return event.button.windowID == box;
     default: return false;
     }
 }
 
-// Input meant for other windows is dropped while the box is up, as a modal
-// box keeps it from them; their other events wait for the box to close.
-bool IsInput(const SDL_Event& event) {
+// Presses meant for other windows are dropped while the box is up, as a
+// modal box keeps them from them. Their other events, releases included (so
+// that no key stays down for them), wait for the box to close.
+bool IsPress(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING: case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL: return true;
+    case SDL_TEXTINPUT: case SDL_TEXTEDITING: case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL: return true;
     default: return false;
     }
 }
@@ -77,7 +78,7 @@ void Present(SDL_Window* window, const BoxPicture& picture) {
 }
 
 // Until the player answers: Enter, Escape, a button clicked, or the window closed.
-int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box) {
+int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownAt) {
     const uint32_t id = SDL_GetWindowID(window);
     std::vector<SDL_Event> held;
     int32_t pressed = 0;  // the button under the mouse when it went down
@@ -86,7 +87,7 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box) {
         SDL_Event event;
         if (!SDL_WaitEventTimeout(&event, 100)) continue;
         if (!IsBoxEvent(event, id)) {
-            if (!IsInput(event)) held.push_back(event);
+            if (!IsPress(event)) held.push_back(event);
             continue;
         }
         switch (event.type) {
@@ -95,6 +96,8 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box) {
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Present(window, box.GetPicture());
             break;
         case SDL_KEYDOWN:
+            // A key held or pressed before the box appeared does not answer it.
+            if (event.key.repeat || static_cast<int32_t>(event.key.timestamp - shownAt) < 0) break;
             if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
                 answer = box.GetDefaultButton();
             if (event.key.keysym.sym == SDLK_ESCAPE) answer = box.GetCancelButton();
@@ -133,11 +136,12 @@ bool ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
     if (!window) return true;
     if (parent) SDL_SetWindowModalFor(window, parent);
+    const uint32_t shownAt = SDL_GetTicks();
     Present(window, picture);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     Present(window, picture);
-    answer = RunBox(window, box);
+    answer = RunBox(window, box, shownAt);
     SDL_DestroyWindow(window);
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -38,16 +39,20 @@ std::string WindowName(Display* display, Window window) {
     return text;
 }
 
+// The top-most window of that name: the box of an earlier test may not be gone yet.
 Window FindWindowNamed(Display* display, const std::string& name) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
     Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
+    for (unsigned int i = 0; i < count; ++i)  // bottom first
         if (WindowName(display, children[i]) == name) found = children[i];
     if (children) XFree(children);
     return found;
 }
+
+// A window may go away while it is looked at; the default handler would end the program.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 // Whether the window shows exactly the picture (the colour bits of each pixel).
 bool ShowsPicture(Display* display, Window window, const BoxPicture& picture) {
@@ -77,41 +82,74 @@ void SendClose(Display* display, Window window) {
     XSync(display, False);
 }
 
-TEST(X11Test, TheStartupErrorBoxShowsItsJapaneseText) {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "x11") GTEST_SKIP() << "needs an X server";
-    // Short lines: the screen's width does not change where they break.
-    MessageBoxPicture expected;
-    ASSERT_FALSE(expected.Make(kText, MB_ICONERROR, 960, 900));
+void PushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);  // stamped with the time it is pushed
+}
 
-    bool found = false, shown = false;
+// Shows a box and, once its window shows the picture of its text, answers it
+// as answer does; the box's own answer. found and shown say what was seen.
+int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(Display*, Window)>& answer,
+                      bool& found, bool& shown) {
+    MessageBoxPicture expected;
+    EXPECT_FALSE(expected.Make(text, type, 960, 900));  // short lines: the screen's width changes nothing
+    found = shown = false;
+    const XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
     std::thread watcher([&] {
         Display* display = XOpenDisplay(nullptr);
-        if (!display) return;
+        if (!display) return PushKey(SDLK_ESCAPE);  // never leave the box waiting for a player
         Window box = 0;
         for (int attempt = 0; attempt < 400 && !shown; ++attempt) {  // up to 20 seconds
-            if (!box) box = FindWindowNamed(display, kCaption);
+            box = FindWindowNamed(display, kCaption);
             if (box) shown = ShowsPicture(display, box, expected.GetPicture());
             if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         found = box != 0;
-        if (box) {
-            SendClose(display, box);
-        } else {
-            SDL_Event escape{};  // never leave the box waiting for a player
-            escape.type = SDL_KEYDOWN;
-            escape.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&escape);
-        }
+        if (box)
+            answer(display, box);
+        else
+            PushKey(SDLK_ESCAPE);
         XCloseDisplay(display);
     });
     setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
-    const int32_t answer = MessageBox(nullptr, kText, kCaption, MB_OK | MB_ICONERROR);
+    const int32_t result = MessageBox(nullptr, text, kCaption, type);
     setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
     watcher.join();
+    XSetErrorHandler(previous);
+    return result;
+}
+
+bool UnderX11() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && std::string(driver) == "x11";
+}
+
+TEST(X11Test, TheStartupErrorBoxShowsItsJapaneseText) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    bool found = false, shown = false;
+    EXPECT_EQ(ShowAndAnswer(kText, MB_OK | MB_ICONERROR, SendClose, found, shown), IDOK);  // closing an OK box
     EXPECT_TRUE(found) << "no window named " << kCaption;
     EXPECT_TRUE(shown) << "the box does not show the picture of its text";
-    EXPECT_EQ(answer, IDOK);  // closing an OK box answers OK
+}
+
+TEST(X11Test, EnterAndEscapeAnswerAnOkCancelBox) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    const struct { SDL_Keycode key; int32_t answer; } kCases[] = {
+        {SDLK_ESCAPE, IDCANCEL}, {SDLK_RETURN, IDOK}, {SDLK_KP_ENTER, IDOK}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        bool found = false, shown = false;
+        const auto press = [&](Display*, Window) { PushKey(c.key); };
+        EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, press, found, shown), c.answer);
+        EXPECT_TRUE(shown);
+    }
+    // The close button cancels; an Enter pressed before the box appeared does not answer it.
+    PushKey(SDLK_RETURN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool found = false, shown = false;
+    EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, SendClose, found, shown), IDCANCEL);
 }
 
 }  // namespace
