@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 HEADLESS   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 FUZZ_RUNS  ?= 20000
 
-.PHONY: setup build run test check test-asan test-tsan fuzz bench clean
+.PHONY: setup build engine run test check test-asan test-tsan fuzz bench clean
 
 setup:
 	@sh scripts/setup.sh
@@ -16,12 +16,17 @@ setup:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja
 
+# The program and every test program.
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program alone, so that a first run does not wait for the tests.
+engine: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target velmora
+
 # The engine's game folder is the folder of its executable: the demo runs
 # from a copy of the program placed beside a copy of demo/.
-run: build
+run: engine
 	rm -rf $(BUILD)/demo && cp -r demo $(BUILD)/demo && cp $(BUILD)/velmora $(BUILD)/demo/velmora
 	$(BUILD)/demo/velmora
 

@@ -7,10 +7,10 @@
 //   no prefix: the play-through, saved in slot saves
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "resources/serializable.h"
 #include "script/compute.h"
@@ -59,7 +59,8 @@ public:
 private:
     void ReadStore(CSerializer& serializer, bool withScopes);
 
-    std::deque<std::unique_ptr<CVelmoraVariables>> m_localScopes;  // innermost at the back
+    // Innermost at the back. A vector: an empty deque would cost every scope half a kilobyte.
+    std::vector<std::unique_ptr<CVelmoraVariables>> m_localScopes;
     bool m_globalChanged = false;
 };
 

@@ -30,6 +30,20 @@ printf ';nothing to do\n' >"$game/main.iet"
 check "a finished script quits with status 0" [ "$status" -eq 0 ]
 check "no start-up error" sh -c "! grep -q '起動エラー' '$game/err'"
 
+# A game unpacked from a Windows archive keeps its names as Shift_JIS bytes
+# on disk: its boot script "開始.iet" is found by the UTF-8 name and by the
+# Shift_JIS one that a Shift_JIS "system.ini" gives.
+printf ';nothing to do\n' >"$game/$(printf '\212\112\216\156').iet"
+for charset in UTF-8 SHIFT_JIS; do
+    boot='開始.iet'
+    [ "$charset" = SHIFT_JIS ] && boot='\212\112\216\156.iet'
+    printf "[WINDOWS]\nWIDTH=640\nHEIGHT=480\nCHARSET=$charset\nBOOT=$boot\n" >"$game/system.ini"
+    "$game/velmora" 2>"$game/err"; status=$?
+    check "a Shift_JIS file name on disk boots ($charset game)" [ "$status" -eq 0 ]
+    check "... without a start-up error" sh -c "! grep -q '起動エラー' '$game/err'"
+done
+rm -f "$game/$(printf '\212\112\216\156').iet"
+
 # Screen-saver switches: "/p" ends quietly, no switch shows the title, "/s" runs.
 printf '[WINDOWS]\nSCREEN_SAVER=1\nSCREEN_SAVER_TITLE=Saver Title\n' >"$game/system.ini"
 "$game/velmora" /p 1234 2>"$game/err"; status=$?

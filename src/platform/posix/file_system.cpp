@@ -1,10 +1,15 @@
-// Host files and folders over POSIX calls, with Windows-style case-insensitive lookup.
+// Host files and folders over POSIX calls, with Windows-style case-insensitive
+// lookup and names left in Shift_JIS by Windows archives.
 #include "platform/posix/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/posix/charset.h"
 
 namespace velmora::platform {
 namespace {
@@ -16,25 +21,49 @@ bool Exists(const std::string& path) {
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualIgnoringCase(const char* a, const std::string& b) {
+bool IsShiftJisLead(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// ASCII letters match in any case. In a Shift_JIS name a two-byte character
+// matches only exactly: its second byte may look like a letter.
+bool EqualIgnoringCase(const char* a, const std::string& b, bool shiftJis) {
     size_t i = 0;
-    for (; a[i] != '\0' && i < b.size(); ++i)
+    while (a[i] != '\0' && i < b.size()) {
+        if (shiftJis && IsShiftJisLead(b[i]) && i + 1 < b.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            i += 2;
+            continue;
+        }
         if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+        ++i;
+    }
     return a[i] == '\0' && i == b.size();
 }
 
 // The entry of folder whose name equals name in any ASCII case, empty when
 // there is none; of several, the smallest, so that the choice is stable.
-std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
+std::string FindIgnoringCase(const std::string& folder, const std::string& name, bool shiftJis) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) return {};
     std::string best;
     while (const dirent* entry = readdir(dir)) {
-        if (EqualIgnoringCase(entry->d_name, name) && (best.empty() || best > entry->d_name))
+        if (EqualIgnoringCase(entry->d_name, name, shiftJis) && (best.empty() || best > entry->d_name))
             best = entry->d_name;
     }
     closedir(dir);
     return best;
+}
+
+// A game unpacked from a Windows archive without converting its names keeps
+// them as Shift_JIS bytes: the entry that is the name's Shift_JIS form, or empty.
+std::string FindShiftJisName(const std::string& folder, const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return {};  // the same bytes in both
+    std::string shiftJis;
+    if (ConvertCodepage(name, Codepage::kUtf8, Codepage::kShiftJis, shiftJis)) return {};  // not all of it exists there
+    return Exists(folder + shiftJis) ? shiftJis : FindIgnoringCase(folder, shiftJis, true);
 }
 
 // A descriptor of a regular file, or -1. O_NONBLOCK keeps the open of a pipe
@@ -73,7 +102,8 @@ std::string ResolvePathCase(const std::string& path) {
         const size_t end = path.find('/', start);
         std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!lost && !part.empty() && part != "." && part != ".." && !Exists(resolved + part)) {
-            std::string match = FindIgnoringCase(resolved, part);
+            std::string match = FindIgnoringCase(resolved, part, false);
+            if (match.empty()) match = FindShiftJisName(resolved, part);
             if (match.empty())
                 lost = true;
             else

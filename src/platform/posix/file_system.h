@@ -2,6 +2,9 @@
 // Windows matches names without regard to case and games rely on it: a path
 // that does not exist as written is looked up component by component, each
 // missing component matched against the folder's entries in any ASCII case.
+// A component found in neither way is also looked up as its Shift_JIS
+// bytes (exactly, then in any case), as a game unpacked from a Windows
+// archive without converting names has them on disk.
 // Only regular files are opened: folders, devices and pipes are refused.
 #pragma once
 #include <cstdint>
@@ -11,8 +14,9 @@
 namespace velmora::platform {
 
 // The path with each component that does not exist under its own name
-// replaced by an entry that differs only in ASCII case; a component that
-// matches nothing stays as written (and so do all after it).
+// replaced by an entry that differs only in ASCII case, or else by its
+// Shift_JIS form; a component that matches nothing stays as written (and so
+// do all after it).
 std::string ResolvePathCase(const std::string& path);
 
 // Opens an existing regular file for binary reading; null on failure.

@@ -1,13 +1,19 @@
-// Message boxes: always on standard error, in a box only on a real display.
+// Message boxes: always on standard error, in a window of our own only on a
+// real display. SDL's own box draws with the X server's core fonts, which
+// hold no Japanese, so the text is drawn here with FreeType.
 #include "platform/sdl/message_box.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/sdl/message_box_picture.h"
 #include "platform/sdl/native_window.h"
+#include "platform/sdl/window_state.h"
 
 namespace velmora::platform {
 
@@ -36,6 +42,110 @@ uint32_t BoxFlags(uint32_t type) {
     }
 }
 
+// Events of the box's own window. The keyboard belongs to a modal box
+// wherever the focus is, as a window manager may not give it the focus.
+bool IsBoxEvent(const SDL_Event& event, uint32_t box) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID == box;
+    case SDL_KEYDOWN: return true;
+    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return event.button.windowID == box;
+    default: return false;
+    }
+}
+
+// Presses meant for other windows are dropped while the box is up, as a
+// modal box keeps them from them. Their other events, releases included (so
+// that no key stays down for them), wait for the box to close.
+bool IsPress(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_TEXTINPUT: case SDL_TEXTEDITING: case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL: return true;
+    default: return false;
+    }
+}
+
+void Present(SDL_Window* window, const BoxPicture& picture) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(picture.pixels.data()), picture.width, picture.height, 32, picture.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (source) {
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_FreeSurface(source);
+    }
+    SDL_UpdateWindowSurface(window);
+}
+
+// Until the player answers: Enter, Escape, a button clicked, or the window closed.
+int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownAt) {
+    const uint32_t id = SDL_GetWindowID(window);
+    std::vector<SDL_Event> held;
+    int32_t pressed = 0;  // the button under the mouse when it went down
+    int32_t answer = 0;
+    while (answer == 0) {
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (!IsBoxEvent(event, id)) {
+            if (!IsPress(event)) held.push_back(event);
+            continue;
+        }
+        switch (event.type) {
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) answer = box.GetCancelButton();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Present(window, box.GetPicture());
+            break;
+        case SDL_KEYDOWN:
+            // A key held or pressed before the box appeared does not answer it.
+            if (event.key.repeat || static_cast<int32_t>(event.key.timestamp - shownAt) < 0) break;
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                answer = box.GetDefaultButton();
+            if (event.key.keysym.sym == SDLK_ESCAPE) answer = box.GetCancelButton();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) pressed = box.ButtonAt(event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && pressed != 0 &&
+                box.ButtonAt(event.button.x, event.button.y) == pressed)
+                answer = pressed;
+            pressed = 0;
+            break;
+        default: break;
+        }
+    }
+    for (SDL_Event& event : held) SDL_PushEvent(&event);
+    return answer;
+}
+
+// True when no box of our own could be shown (no video, no face, no window).
+bool ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type, int32_t& answer) {
+    if (EnsureVideo()) return true;
+    SDL_Window* parent = GetNativeWindow(owner);
+    const int display = parent ? std::max(SDL_GetWindowDisplayIndex(parent), 0) : 0;
+    SDL_Rect usable{0, 0, 800, 600};
+    SDL_GetDisplayUsableBounds(display, &usable);
+    MessageBoxPicture box;
+    if (box.Make(text, type, usable.w * 3 / 4, usable.h * 9 / 10)) {
+        std::fprintf(stderr, "message box: no Japanese font found through fontconfig\n");
+        return true;
+    }
+    const BoxPicture& picture = box.GetPicture();
+    SDL_Window* window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                          SDL_WINDOWPOS_CENTERED_DISPLAY(display), picture.width, picture.height,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+    if (!window) return true;
+    if (parent) SDL_SetWindowModalFor(window, parent);
+    const uint32_t shownAt = SDL_GetTicks();
+    Present(window, picture);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    Present(window, picture);
+    answer = RunBox(window, box, shownAt);
+    SDL_DestroyWindow(window);
+    return false;
+}
+
 }  // namespace
 
 int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type) {
@@ -46,8 +156,12 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     else
         std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
-    if (CanShowBox()) SDL_ShowSimpleMessageBox(BoxFlags(type), caption, text, GetNativeWindow(owner));
-    return IDOK;
+    if (!CanShowBox()) return IDOK;
+    int32_t answer = IDOK;
+    // Without a face of our own, SDL's box at least shows the caption and the Latin text.
+    if (ShowOwnBox(owner, text, caption, type, answer))
+        SDL_ShowSimpleMessageBox(BoxFlags(type), caption, text, GetNativeWindow(owner));
+    return answer;
 }
 
 }  // namespace velmora::platform

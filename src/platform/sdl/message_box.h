@@ -1,13 +1,17 @@
-// Message boxes with an OK button.
+// Message boxes with an OK button, or OK and Cancel.
 #pragma once
 #include "platform/sdl/window_types.h"
 
 namespace velmora::platform {
 
-// Writes the caption and the text to standard error and, on a real display,
-// shows them in a box until the player closes it. With no display (the
-// offscreen or dummy video driver) or with VELMORA_NO_MESSAGEBOX=1 in the
-// environment, no box appears and the call returns at once. UTF-8. IDOK.
+// Writes the caption and the text (UTF-8) to standard error and, on a real
+// display, shows them in a modal box of our own until the player answers:
+// the text wrapped to the screen in a Japanese-capable face, the buttons of
+// type (MB_OK or MB_OKCANCEL); Enter is OK, Escape and the window's close
+// button are Cancel where there is one. Returns IDOK or IDCANCEL. With no
+// display (the offscreen or dummy video driver) or with
+// VELMORA_NO_MESSAGEBOX=1 in the environment, no box appears and the call
+// returns IDOK at once.
 int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type);
 
 }  // namespace velmora::platform

@@ -6,10 +6,12 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/posix/clock.h"
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/event_translator.h"
+#include "platform/sdl/virtual_keys.h"
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_state.h"
 
@@ -26,6 +28,31 @@ int32_t g_quitCode = 0;
 bool Matches(const MSG& message, HWND window, uint32_t first, uint32_t last) {
     if (window && message.hwnd != window) return false;
     return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
+}
+
+bool IsCloseMessage(const MSG& message) {
+    switch (message.message) {
+    case WM_CLOSE: case WM_DESTROY: return true;
+    case WM_SYSCOMMAND: return (message.wParam & 0xFFF0) == SC_CLOSE;
+    case WM_SYSKEYDOWN: return message.wParam == VK_F4;
+    default: return false;
+    }
+}
+
+bool IsCloseEvent(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT) return event.window.event == SDL_WINDOWEVENT_CLOSE;
+    return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT);
+}
+
+// Looks at the SDL events of the given type without taking them.
+bool HasCloseEvent(SDL_EventType type) {
+    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type);
+    if (count <= 0) return false;
+    std::vector<SDL_Event> events(static_cast<size_t>(count));
+    const int seen = SDL_PeepEvents(events.data(), count, SDL_PEEKEVENT, type, type);
+    for (int i = 0; i < seen; ++i)
+        if (IsCloseEvent(events[static_cast<size_t>(i)])) return true;
+    return false;
 }
 
 }  // namespace
@@ -103,6 +130,18 @@ bool TranslateMessage(const MSG* message) {
     case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: return true;
     default: return false;
     }
+}
+
+bool IsClosePending() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) && IsWindowThread()) {
+        SDL_PumpEvents();
+        if (HasCloseEvent(SDL_WINDOWEVENT) || HasCloseEvent(SDL_KEYDOWN)) return true;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_quitPosted) return true;
+    for (const MSG& message : g_queue)
+        if (IsCloseMessage(message)) return true;
+    return false;
 }
 
 LRESULT DispatchMessage(const MSG* message) {

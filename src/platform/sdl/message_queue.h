@@ -25,4 +25,11 @@ bool TranslateMessage(const MSG* message);
 // Calls the procedure of message->hwnd; 0 for thread messages and for windows destroyed meanwhile.
 LRESULT DispatchMessage(const MSG* message);
 
+// True when a close or quit waits: a window's close request or Alt+F4 from
+// the window system, or a queued WM_CLOSE, WM_DESTROY, SC_CLOSE or WM_QUIT.
+// Reads the window system's events (which also answers its "still alive?"
+// pings) but handles and takes none: a long busy frame calls it to know
+// whether to end early. Other threads see the queued messages only.
+bool IsClosePending();
+
 }  // namespace velmora::platform

@@ -169,11 +169,13 @@ constexpr uint32_t MONITORINFOF_PRIMARY = 1;
 enum : int32_t { HORZRES = 8, VERTRES = 10, BITSPIXEL = 12 };
 enum : int32_t { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_SWAPBUTTON = 23 };
 
-// Message boxes: only the OK button exists.
+// Message boxes: the buttons OK, or OK and Cancel.
 enum : uint32_t {
-    MB_OK = 0x00000000, MB_ICONERROR = 0x00000010, MB_ICONWARNING = 0x00000030, MB_ICONINFORMATION = 0x00000040,
+    MB_OK = 0x00000000, MB_OKCANCEL = 0x00000001, MB_ICONERROR = 0x00000010, MB_ICONWARNING = 0x00000030,
+    MB_ICONINFORMATION = 0x00000040,
 };
 constexpr int32_t IDOK = 1;
+constexpr int32_t IDCANCEL = 2;
 
 // PeekMessage.
 enum : uint32_t { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001 };

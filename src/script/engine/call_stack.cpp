@@ -22,6 +22,7 @@ bool CVelmora::Jump(std::string file, const std::string& label) {
 }
 
 bool CVelmora::Call(const std::string& file, const std::string& label) {
+    if (IsCallStackFull()) return true;
     m_callStack.push_back(m_caret);
     if (Jump(file, label)) {
         m_callStack.pop_back();

@@ -45,7 +45,13 @@ bool CVelmora::DispatchEvent(const CScriptBlock& block) {
         return filtered == 2;  // 2: let the event pass as unhandled; others: Lua took it
 
     const bool hasHandler = Has(block, "handler");
-    if (!Has(block, "file") && !Has(block, "label")) {
+    const bool jumps = Has(block, "file") || Has(block, "label");
+    const bool calls = jumps ? Has(block, "call") && block.GetAttribute("call") != "0" : hasHandler;
+    if (calls && IsCallStackFull()) {
+        ReportScriptError(1, block, kCallsTooDeep);
+        return true;
+    }
+    if (!jumps) {
         if (!hasHandler) return false;
         // The handler alone runs as a subroutine and returns to what the event interrupted.
         m_callStack.push_back(m_caret);
@@ -56,8 +62,7 @@ bool CVelmora::DispatchEvent(const CScriptBlock& block) {
     } else {
         const std::string& file = block.GetAttribute("file");
         const std::string& label = block.GetAttribute("label");
-        const bool call = Has(block, "call") && block.GetAttribute("call") != "0";
-        if (call ? Call(file, label) : Jump(file, label)) return true;
+        if (calls ? Call(file, label) : Jump(file, label)) return true;
     }
     if (hasHandler) {
         CScriptBlock handler(block.GetAttribute("handler"));

@@ -37,6 +37,7 @@ void CVelmora::TagJump(CScriptBlock& tag, bool) {
 }
 
 void CVelmora::TagCall(CScriptBlock& tag, bool) {
+    if (IsCallStackFull()) return ReportScriptError(1, tag, kCallsTooDeep);  // the call does not happen
     if (Call(tag.GetAttribute("file"), tag.GetAttribute("label"))) ReportScriptError(1, tag, kPlaceNotFound);
 }
 

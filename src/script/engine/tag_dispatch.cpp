@@ -67,7 +67,8 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         for (const auto& [key, value] : tag.GetAttributes()) scope->SetString(key, value);
         return;
     }
-    ReportScriptError(1, tag, "未知のタグ、または未定義のマクロです。");
+    // A full call stack refuses every macro, found or not.
+    ReportScriptError(1, tag, IsCallStackFull() ? kCallsTooDeep : "未知のタグ、または未定義のマクロです。");
 }
 
 void CVelmora::TagTag(CScriptBlock& tag, bool replay) {

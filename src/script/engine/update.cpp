@@ -5,6 +5,8 @@
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "platform/sdl/cursor.h"
+#include "platform/sdl/message_queue.h"
+#include "resources/clock.h"
 #include "resources/serializer.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
@@ -18,6 +20,7 @@ namespace velmora {
 
 namespace {
 constexpr int kDebugReloadKey = 0x74;  // F5
+constexpr uint32_t kBusyCheckInterval = 1000;  // ms of tags without a wait between two looks for a close
 }  // namespace
 
 void CVelmora::CallHook(LuaHook hook, const char* failureFormat) {
@@ -108,8 +111,16 @@ bool CVelmora::HandleModeKeys() {
     return true;
 }
 
+bool CVelmora::IsCloseWaiting(uint32_t& lastLook) const {
+    const uint32_t tick = GetTickMilliseconds();
+    if (tick - lastLook < kBusyCheckInterval) return false;
+    lastLook = tick;
+    return platform::IsClosePending();
+}
+
 void CVelmora::RunStateMachine(uint32_t now) {
     bool again = false;
+    uint32_t lastLook = GetTickMilliseconds();
     for (;;) {
         // A debug skip runs on in the same frame, but only through the
         // states it ends itself: the others would hold the frame for ever.
@@ -120,6 +131,9 @@ void CVelmora::RunStateMachine(uint32_t now) {
         Flow flow = Flow::kNext;
         switch (status) {
         case kStateRun:
+            // A script that never waits must not keep the player from closing the
+            // window: the frame ends here, as at a wait, and goes on in the next.
+            if (IsCloseWaiting(lastLook)) return;
             flow = ScriptStep(again);
             break;
         case kStateClickWait:

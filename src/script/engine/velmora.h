@@ -117,10 +117,16 @@ public:
     void WriteLog(const std::string& text) override;
 
     // Moving the execution position. Jump and Call: true when the file or the
-    // label is not found (nothing changes). Return: true when the call stack
-    // was empty (nothing changes).
+    // label is not found, or for Call when the call stack is full (nothing
+    // changes). Return: true when the call stack was empty (nothing changes).
     [[nodiscard]] bool Jump(std::string file, const std::string& label);
     [[nodiscard]] bool Call(const std::string& file, const std::string& label);
+    // Calls, macros and calling events nest at most this deep: far beyond any
+    // real game, and a script that calls itself stays within some 50 MB
+    // (a level costs about 1.2 KB, more with a macro's attributes).
+    static constexpr size_t kMaxCallDepth = 30000;
+    static constexpr char kCallsTooDeep[] = "呼び出しの階層が深すぎます。";
+    bool IsCallStackFull() const { return m_callStack.size() >= kMaxCallDepth; }
     [[nodiscard]] bool Return();
     void EndScript();  // run state 14 and the global and system files written
 
@@ -294,6 +300,9 @@ private:
     Flow ScriptStep(bool& again);  // one step of run state 0
     bool HandleModeKeys();         // true when the frame ends
     void RunStateMachine(uint32_t now);
+    // Once a second of tags since lastLook (which it then moves on): whether
+    // a close or quit of the window waits in the message queue.
+    bool IsCloseWaiting(uint32_t& lastLook) const;
     Flow HandleRequests(bool& again);  // the player's requests of states 1 and 3
     Flow HideMessageWindow(bool& again);
     Flow OpenBackLog(bool& again);

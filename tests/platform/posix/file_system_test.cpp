@@ -1,5 +1,7 @@
 #include "platform/posix/file_system.h"
 
+#include "platform/posix/charset.h"
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,39 @@ TEST(ResolvePathCase, MatchesEachMissingComponentInAnyCase) {
         EXPECT_EQ(ResolvePathCase(base + c.path), base + c.resolved);
     }
     EXPECT_EQ(ResolvePathCase(""), "");
+}
+
+// A game unpacked from a Windows archive without converting names has them
+// as Shift_JIS bytes on disk; names as UTF-8 still come first.
+TEST(ResolvePathCase, NamesNotFoundAsUtf8AreTriedAsShiftJis) {
+    auto sjis = [](const std::string& utf8) {
+        std::string bytes;
+        EXPECT_FALSE(ConvertCodepage(utf8, Codepage::kUtf8, Codepage::kShiftJis, bytes));
+        return bytes;
+    };
+    TempFolder folder;
+    folder.Write(sjis("画像") + "/" + sjis("背景") + ".png", "x");
+    folder.Write("ゲーム/" + sjis("開始") + ".iet", "x");  // a UTF-8 folder holding a Shift_JIS name
+    folder.Write(sjis("ヂ") + ".txt", "x");  // 0x83 0x61: its second byte is 'a'
+    folder.Write(sjis("両方") + ".txt", "x");
+    folder.Write("両方.txt", "x");
+    const std::string base = folder.Path() + "/";
+    const struct { std::string path, resolved; } kCases[] = {
+        {"画像/背景.png", sjis("画像") + "/" + sjis("背景") + ".png"},
+        {"画像/背景.PNG", sjis("画像") + "/" + sjis("背景") + ".png"},  // then in any case
+        {"ゲーム/開始.iet", "ゲーム/" + sjis("開始") + ".iet"},
+        {"ヂ.TXT", sjis("ヂ") + ".txt"},
+        {"ア.txt", "ア.txt"},  // 0x83 0x41 ('A'): never the same character as 0x83 0x61
+        {"両方.txt", "両方.txt"},  // the UTF-8 name wins
+        {"無い/背景.png", "無い/背景.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ResolvePathCase(base + c.path), base + c.resolved);
+    }
+    std::FILE* file = OpenFileForReading(base + "画像/背景.png");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
 }
 
 TEST(ResolvePathCase, RelativePathsStartInTheCurrentFolder) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/display.h"
@@ -139,12 +141,26 @@ TEST(MessageBoxTest, HeadlessBoxesGoToStandardErrorAndReturnAtOnce) {
     EXPECT_EQ(MessageBox(nullptr, "ウィンドウの生成に失敗しました。", "起動エラー", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "起動エラー: ウィンドウの生成に失敗しました。\n");
 
-    // Even with a display named, the switch keeps every box away.
+    // Even with a display named, the switch keeps every box away. The
+    // environment is put back: later tests of this program read it.
+    auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::make_pair(value != nullptr, std::string(value ? value : ""));
+    };
+    auto restore = [](const char* name, const std::pair<bool, std::string>& value) {
+        if (value.first)
+            setenv(name, value.second.c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    const auto display = saved("DISPLAY"), driver = saved("SDL_VIDEODRIVER");
     setenv("DISPLAY", ":99", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBox(nullptr, "text", "", MB_OK), IDOK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "text\n");
+    restore("DISPLAY", display);
+    restore("SDL_VIDEODRIVER", driver);
 }
 
 TEST(KeyMapTest, LettersAndDigitsByLayoutOtherKeysByPosition) {

@@ -77,6 +77,52 @@ TEST_F(EngineTest, AFailedCallOrJumpIsReportedAndChangesNothing) {
     EXPECT_EQ(Variables().GetLocalScopeCount(), 1u);
 }
 
+// A script that calls itself stops growing at the depth limit: the call past
+// it is reported and does not happen, and the script goes on after it. Every
+// way of calling is bounded: "call", a macro, and an event that calls.
+TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
+    constexpr char kTooDeep[] = "呼び出しの階層が深すぎます。";
+    const size_t limit = CVelmora::kMaxCallDepth;
+    const struct {
+        const char* name;
+        const char* script;
+        const char* report;  // the line's tag part
+    } kCases[] = {
+        {"call", "*a\n[call label=a]\n[stop]\n", "main.iet(2): [call label=\"a\"] "},
+        {"macro", "[deeper]\n[stop]\n", "macro.iet(2): [deeper] "},
+    };
+    Write("macro.iet", "*deeper\n[deeper]\n[stop]\n");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        ASSERT_TRUE(Boot(c.script));
+        Engine().SetDebug(2, 1);  // a trace line per call would be indented ever deeper
+        Run();
+        EXPECT_EQ(Engine().GetCallStack().size(), limit);
+        EXPECT_EQ(Variables().GetLocalScopeCount(), limit);  // one local scope per call
+        EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);  // the script went on after the refused call
+        const std::string log = NewLog();
+        EXPECT_EQ(Count(log, kTooDeep), 1u);
+        EXPECT_NE(log.find(std::string(2 * limit, ' ') + c.report + kTooDeep + "\n"), std::string::npos);
+
+        // An event that would call is refused the same way; one that jumps still moves the script.
+        CScriptBlock event("pushed", 7);
+        event.SetAttribute("label", "a");
+        event.SetAttribute("call", "1");
+        EXPECT_TRUE(Engine().DispatchEvent(event));
+        CScriptBlock handlerOnly("pushed", 7);
+        handlerOnly.SetAttribute("handler", "deeper");
+        EXPECT_TRUE(Engine().DispatchEvent(handlerOnly));
+        EXPECT_EQ(Engine().GetCallStack().size(), limit);
+        EXPECT_EQ(Count(NewLog(), kTooDeep), 2u);
+        EXPECT_TRUE(Engine().Call("", ""));
+
+        // Once one level returns, calls work again.
+        ASSERT_FALSE(Engine().Return());
+        EXPECT_FALSE(Engine().Call("", ""));
+    }
+}
+
 TEST_F(EngineTest, ReturnFromTheOutermostFileEndsTheScript) {
     ASSERT_TRUE(Boot("[return]\n[never]\n"));
     Variables().SetInt("s.status.fullscreenatexit", 7);

@@ -1,0 +1,156 @@
+// Under Xvfb (see CMakeLists.txt): the start-up error box is a window whose
+// pixels are the picture of its Japanese text, and the close request a window
+// manager sends answers it. Skipped without an X server.
+#include <gtest/gtest.h>  // before X11, whose macros (None, Bool) break it
+
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/sdl/message_box.h"
+#include "platform/sdl/message_box_picture.h"
+
+namespace velmora::platform {
+namespace {
+
+constexpr char kCaption[] = "起動エラー";
+constexpr char kText[] =
+    "起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: /game/velmora <NG>\n"
+    "パッチファイル状況: \nホームディレクトリ: /game\nセーブディレクトリ: /game\n起動スクリプトパス: main.iet\n";
+
+std::string WindowName(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success || !data)
+        return {};
+    std::string text(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    return text;
+}
+
+// The top-most window of that name: the box of an earlier test may not be gone yet.
+Window FindWindowNamed(Display* display, const std::string& name) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count; ++i)  // bottom first
+        if (WindowName(display, children[i]) == name) found = children[i];
+    if (children) XFree(children);
+    return found;
+}
+
+// A window may go away while it is looked at; the default handler would end the program.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Whether the window shows exactly the picture (the colour bits of each pixel).
+bool ShowsPicture(Display* display, Window window, const BoxPicture& picture) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+        attributes.width != picture.width || attributes.height != picture.height)
+        return false;
+    XImage* image = XGetImage(display, window, 0, 0, picture.width, picture.height, AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool same = true;
+    for (int y = 0; y < picture.height && same; ++y)
+        for (int x = 0; x < picture.width && same; ++x)
+            same = (XGetPixel(image, x, y) & 0xFFFFFF) ==
+                   (picture.pixels[static_cast<size_t>(y) * picture.width + x] & 0xFFFFFF);
+    XDestroyImage(image);
+    return same;
+}
+
+void SendClose(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+void PushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);  // stamped with the time it is pushed
+}
+
+// Shows a box and, once its window shows the picture of its text, answers it
+// as answer does; the box's own answer. found and shown say what was seen.
+int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(Display*, Window)>& answer,
+                      bool& found, bool& shown) {
+    MessageBoxPicture expected;
+    EXPECT_FALSE(expected.Make(text, type, 960, 900));  // short lines: the screen's width changes nothing
+    found = shown = false;
+    const XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
+    std::thread watcher([&] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return PushKey(SDLK_ESCAPE);  // never leave the box waiting for a player
+        Window box = 0;
+        for (int attempt = 0; attempt < 400 && !shown; ++attempt) {  // up to 20 seconds
+            box = FindWindowNamed(display, kCaption);
+            if (box) shown = ShowsPicture(display, box, expected.GetPicture());
+            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        found = box != 0;
+        if (box)
+            answer(display, box);
+        else
+            PushKey(SDLK_ESCAPE);
+        XCloseDisplay(display);
+    });
+    setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
+    const int32_t result = MessageBox(nullptr, text, kCaption, type);
+    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
+    watcher.join();
+    XSetErrorHandler(previous);
+    return result;
+}
+
+bool UnderX11() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && std::string(driver) == "x11";
+}
+
+TEST(X11Test, TheStartupErrorBoxShowsItsJapaneseText) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    bool found = false, shown = false;
+    EXPECT_EQ(ShowAndAnswer(kText, MB_OK | MB_ICONERROR, SendClose, found, shown), IDOK);  // closing an OK box
+    EXPECT_TRUE(found) << "no window named " << kCaption;
+    EXPECT_TRUE(shown) << "the box does not show the picture of its text";
+}
+
+TEST(X11Test, EnterAndEscapeAnswerAnOkCancelBox) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    const struct { SDL_Keycode key; int32_t answer; } kCases[] = {
+        {SDLK_ESCAPE, IDCANCEL}, {SDLK_RETURN, IDOK}, {SDLK_KP_ENTER, IDOK}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        bool found = false, shown = false;
+        const auto press = [&](Display*, Window) { PushKey(c.key); };
+        EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, press, found, shown), c.answer);
+        EXPECT_TRUE(shown);
+    }
+    // The close button cancels; an Enter pressed before the box appeared does not answer it.
+    PushKey(SDLK_RETURN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool found = false, shown = false;
+    EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, SendClose, found, shown), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace velmora::platform

@@ -1,0 +1,77 @@
+#!/bin/sh
+# Under a real X server (run through xvfb-run): a script that never waits
+# answers the window manager's ping and can still be closed as a window
+# manager closes a window, a script that calls itself stays bounded in
+# memory, and a signal ends the program.
+# Usage: close_test.sh path/to/velmora path/to/wm_request [memory bound in kB, 0: unchecked]
+set -u
+program="$1"
+wm_request="$2"
+bound="${3:-102400}"
+failures=0
+game=$(mktemp -d)
+pid=""
+trap 'kill -9 $pid 2>/dev/null; rm -rf "$game"' EXIT
+cp "$program" "$game/velmora"
+printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n' >"$game/system.ini"
+
+check() {  # check NAME CONDITION...
+    name="$1"; shift
+    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
+}
+
+start() {  # start SCRIPT: runs the game with that boot script; sets pid and window
+    kill -9 "$pid" 2>/dev/null
+    printf "$1" >"$game/main.iet"
+    "$game/velmora" 2>"$game/err" &
+    pid=$!
+    window=""
+    for attempt in $(seq 1 40); do
+        window=$(xdotool search --pid "$pid" --class Velmora 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.25
+    done
+    [ -n "$window" ]
+}
+
+ended() {  # ended: the program is gone within 20 seconds; sets status
+    for attempt in $(seq 1 80); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"; status=$?
+            return 0
+        fi
+        sleep 0.25
+    done
+    kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null  # no program outlives its check
+    return 1
+}
+
+# A jump loop: the window's close request ends the frame, the loop closes the
+# window and the program ends normally.
+check "a jump loop opens its window" start '*a\n[jump label=a]\n'
+sleep 1.5  # well into a frame that never waits
+check "the busy program answers the window manager's ping" "$wm_request" ping "$window"
+check "the close request is sent" "$wm_request" close "$window"
+check "the jump loop ends on the close request" ended
+check "... with status 0" [ "${status:-1}" -eq 0 ]
+
+# A call loop is refused past the depth limit and then jumps for ever at that
+# depth: its memory stays bounded, and it too can be closed.
+check "a call loop opens its window" start '*a\n[call label=a]\n[jump label=a]\n'
+sleep 2
+rss=$(sed -n 's/^VmRSS:[^0-9]*\([0-9]*\).*/\1/p' "/proc/$pid/status")
+echo "call loop resident: ${rss:-?} kB"
+if [ "$bound" -gt 0 ]; then
+    check "the call loop stays under $bound kB" [ "${rss:-999999}" -lt "$bound" ]
+fi
+check "the close request is sent" "$wm_request" close "$window"
+check "the call loop ends on the close request" ended
+check "... with status 0" [ "${status:-1}" -eq 0 ]
+
+# A signal ends a busy program as it ends any other.
+check "a third loop opens its window" start '*a\n[jump label=a]\n'
+kill -TERM "$pid"
+check "SIGTERM ends the jump loop" ended
+check "... by the signal" [ "${status:-0}" -eq 143 ]
+
+[ "$failures" -eq 0 ]
