@@ -14,11 +14,9 @@ constexpr int32_t kElseSeen = -1;  // if-stack entry once the chain has its "els
 constexpr char kLuaEnd[] = "[/lua]";
 }  // namespace
 
-void CVelmoraParser::AddJump() { m_blocks.push_back(std::make_unique<CScriptBlock>(kJumpTag, 0)); }
+void CVelmoraParser::AddJump() { m_blocks.Append(kJumpTag, 0, {}, true); }
 
-void CVelmoraParser::SetTarget(int32_t block, int32_t target) {
-    m_blocks[static_cast<size_t>(block)]->SetAttribute(kJumpIndex, std::to_string(target));
-}
+void CVelmoraParser::SetTarget(int32_t block, int32_t target) { m_blocks.SetTarget(static_cast<size_t>(block), target); }
 
 void CVelmoraParser::EndChain(int32_t end) {
     if (m_ifStack.back() != kElseSeen) SetTarget(m_ifStack.back(), end);
@@ -31,7 +29,7 @@ bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attribu
     if (name == "if") {
         m_ifStack.push_back(Count());
         m_ifChains.emplace_back();
-        AddBlock(name, std::move(attributes));
+        AddBlock(name, attributes, true);
     } else if (name == "elseif" || name == "else") {
         const bool isElse = name == "else";
         if (m_ifStack.empty()) {
@@ -46,7 +44,7 @@ bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attribu
             AddJump();
             SetTarget(m_ifStack.back(), jump + 1);
             m_ifStack.back() = isElse ? kElseSeen : jump + 1;
-            if (!isElse) AddBlock(name, std::move(attributes));
+            if (!isElse) AddBlock(name, attributes, true);
         }
     } else if (name == "/if") {
         if (m_ifStack.empty()) {
@@ -56,7 +54,7 @@ bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attribu
         }
     } else if (name == "loop") {
         m_loopStack.push_back(Count());
-        AddBlock(name, std::move(attributes));
+        AddBlock(name, attributes, true);
     } else if (name == "/loop") {
         if (m_loopStack.empty()) {
             Warn(ScriptText("/loop に対応する loop が見つかりません。"));
@@ -69,7 +67,7 @@ bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attribu
         }
     } else if (name == "lua") {
         ReadLuaScript(attributes);
-        AddBlock(name, std::move(attributes));
+        AddBlock(name, attributes);
     } else {
         return false;
     }

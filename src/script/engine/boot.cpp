@@ -218,11 +218,13 @@ bool CVelmora::LoadScript(std::string& name) {
         parser.SetSource(bytes.data());
         parser.Parse();
     }
-    for (const auto& block : blocks) {
-        if (block->GetName() != "lua") continue;
-        if (m_lua->DoString(block->GetAttribute("script")))
-            Log(1, "%s(%d): [Lua] %s", name.c_str(), block->GetLine(), m_lua->m_response.c_str());
-        block->SetAttribute("script", "");
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks.GetName(i) != "lua") continue;
+        CScriptBlock block = blocks.Get(i);
+        if (m_lua->DoString(block.GetAttribute("script")))
+            Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), m_lua->m_response.c_str());
+        block.SetAttribute("script", "");
+        blocks.Set(i, block);
     }
     m_scripts[name] = std::move(blocks);
     m_labels[name] = std::move(labels);

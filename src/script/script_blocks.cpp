@@ -1,0 +1,169 @@
+// Compact storage of a script file's blocks: records in chunks, names and keys by number.
+#include "script/script_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+constexpr size_t kLargestChunkSize = 1u << 20;  // from here on chunks come straight from the system
+constexpr int32_t kNoTarget = -1;               // the parser's targets are block counts, never negative
+
+void WriteVarint(std::vector<uint8_t>& out, uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(value));
+}
+
+uint64_t ReadVarint(const uint8_t*& p) {
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = *p++;
+        value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+        if (byte < 0x80) return value;
+    }
+}
+
+// Lines are mostly small and positive, sometimes negative: -1 takes one byte, not five.
+uint32_t Zigzag(int32_t value) { return static_cast<uint32_t>(value) << 1 ^ (value < 0 ? ~0u : 0u); }
+int32_t Unzigzag(uint64_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    return static_cast<int32_t>(bits >> 1 ^ (0u - (bits & 1)));
+}
+
+// The parts of a record up to its attributes.
+struct Head {
+    uint32_t name;
+    uint8_t* slot;  // the target slot, or null
+    int32_t line;
+    const uint8_t* attributes;
+};
+
+Head ReadHead(uint8_t* record) {
+    const uint8_t* p = record;
+    const uint64_t head = ReadVarint(p);
+    Head result{static_cast<uint32_t>(head >> 1), nullptr, 0, nullptr};
+    if (head & 1) {
+        result.slot = record + (p - record);
+        p += sizeof(int32_t);
+    }
+    result.line = Unzigzag(ReadVarint(p));
+    result.attributes = p;
+    return result;
+}
+
+}  // namespace
+
+CScriptBlocks& CScriptBlocks::operator=(CScriptBlocks&& other) noexcept {
+    if (this == &other) return *this;
+    m_records = std::exchange(other.m_records, {});
+    m_chunks = std::exchange(other.m_chunks, {});
+    m_free = std::exchange(other.m_free, nullptr);
+    m_freeSize = std::exchange(other.m_freeSize, 0);
+    m_nextChunkSize = std::exchange(other.m_nextChunkSize, kFirstChunkSize);
+    // Moving a deque hands its storage over, so the views into it stay valid.
+    m_names = std::exchange(other.m_names, {});
+    m_nameIds = std::exchange(other.m_nameIds, {});
+    m_scratch.clear();
+    return *this;
+}
+
+uint32_t CScriptBlocks::Intern(std::string_view text) {
+    const auto found = m_nameIds.find(text);
+    if (found != m_nameIds.end()) return found->second;
+    const auto id = static_cast<uint32_t>(m_names.size());
+    m_names.emplace_back(text);
+    m_nameIds.emplace(m_names.back(), id);
+    return id;
+}
+
+uint8_t* CScriptBlocks::Allocate(size_t size) {
+    if (size > m_freeSize) {
+        if (size > kLargestChunkSize / 2) {  // a long value (Lua code, say) gets a chunk of its own
+            m_chunks.push_back(std::make_unique<uint8_t[]>(size));
+            return m_chunks.back().get();
+        }
+        const size_t chunkSize = std::max(m_nextChunkSize, size);
+        m_chunks.push_back(std::make_unique<uint8_t[]>(chunkSize));
+        m_free = m_chunks.back().get();
+        m_freeSize = chunkSize;
+        m_nextChunkSize = std::min(m_nextChunkSize * 2, kLargestChunkSize);
+    }
+    uint8_t* record = m_free;
+    m_free += size;
+    m_freeSize -= size;
+    return record;
+}
+
+uint8_t* CScriptBlocks::Encode(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot) {
+    m_scratch.clear();
+    WriteVarint(m_scratch, static_cast<uint64_t>(Intern(name)) << 1 | (targetSlot ? 1 : 0));
+    if (targetSlot) {
+        const int32_t none = kNoTarget;
+        m_scratch.insert(m_scratch.end(), reinterpret_cast<const uint8_t*>(&none),
+                         reinterpret_cast<const uint8_t*>(&none) + sizeof none);
+    }
+    WriteVarint(m_scratch, Zigzag(line));
+    WriteVarint(m_scratch, attributes.size());
+    for (const auto& [key, value] : attributes) {
+        WriteVarint(m_scratch, Intern(key));
+        WriteVarint(m_scratch, value.size());
+        m_scratch.insert(m_scratch.end(), value.begin(), value.end());
+    }
+    uint8_t* record = Allocate(m_scratch.size());
+    std::memcpy(record, m_scratch.data(), m_scratch.size());
+    return record;
+}
+
+void CScriptBlocks::Append(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot) {
+    m_records.push_back(Encode(name, line, attributes, targetSlot));
+}
+
+void CScriptBlocks::Append(const CScriptBlock& block) {
+    Append(block.GetName(), block.GetLine(), block.GetAttributes());
+}
+
+void CScriptBlocks::Set(size_t index, const CScriptBlock& block) {
+    m_records[index] = Encode(block.GetName(), block.GetLine(), block.GetAttributes(), false);
+}
+
+void CScriptBlocks::SetTarget(size_t index, int32_t target) {
+    const Head head = ReadHead(m_records[index]);
+    if (head.slot && target != kNoTarget) {
+        std::memcpy(head.slot, &target, sizeof target);
+        return;
+    }
+    CScriptBlock block = Get(index);
+    block.SetAttribute(kJumpIndex, std::to_string(target));
+    Set(index, block);
+}
+
+CScriptBlock CScriptBlocks::Get(size_t index) const {
+    const Head head = ReadHead(m_records[index]);
+    CScriptBlock block(m_names[head.name], head.line);
+    CScriptBlock::Attributes& attributes = block.GetAttributes();
+    const uint8_t* p = head.attributes;
+    for (uint64_t count = ReadVarint(p); count > 0; --count) {
+        const std::string& key = m_names[ReadVarint(p)];
+        const size_t length = ReadVarint(p);
+        attributes.emplace_hint(attributes.end(), key, std::string(reinterpret_cast<const char*>(p), length));
+        p += length;
+    }
+    if (head.slot) {
+        int32_t target;
+        std::memcpy(&target, head.slot, sizeof target);
+        if (target != kNoTarget) attributes.insert_or_assign(kJumpIndex, std::to_string(target));
+    }
+    return block;
+}
+
+const std::string& CScriptBlocks::GetName(size_t index) const { return m_names[ReadHead(m_records[index]).name]; }
+
+int32_t CScriptBlocks::GetLine(size_t index) const { return ReadHead(m_records[index]).line; }
+
+}  // namespace velmora

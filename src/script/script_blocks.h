@@ -1,0 +1,109 @@
+// The blocks of one script file, kept compactly: each block is a short run of
+// bytes in a few large chunks, and its name and attribute keys are numbers
+// into one table of the file's distinct names. A script of millions of tags
+// then takes about its own size, and loading it costs a few allocations per
+// chunk instead of several per tag. Handlers get ordinary CScriptBlock copies.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "script/script_block.h"
+
+namespace velmora {
+
+// Names of the parser's internal jump; they start with 0x0B so the trace hides them.
+inline constexpr char kJumpTag[] = "\vgoto";
+inline constexpr char kJumpIndex[] = "\vindex";
+
+class CScriptBlocks {
+public:
+    using Attributes = CScriptBlock::Attributes;
+
+    CScriptBlocks() = default;
+    CScriptBlocks(CScriptBlocks&& other) noexcept { *this = std::move(other); }
+    CScriptBlocks& operator=(CScriptBlocks&& other) noexcept;  // leaves other empty
+    CScriptBlocks(const CScriptBlocks&) = delete;  // a file's blocks are shared, never copied
+    CScriptBlocks& operator=(const CScriptBlocks&) = delete;
+
+    size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+
+    // Appends a block. With a target slot, SetTarget later writes its
+    // "\vindex" in place (for the parser's jumps and conditional blocks).
+    void Append(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot = false);
+    void Append(const CScriptBlock& block);
+    // Replaces the block at index (its old bytes stay unused in the chunk).
+    void Set(size_t index, const CScriptBlock& block);
+    // Gives the block at index the attribute "\vindex" = target in decimal,
+    // replacing any earlier value.
+    void SetTarget(size_t index, int32_t target);
+
+    // The block at index as handlers see it (index < size()).
+    CScriptBlock Get(size_t index) const;
+    // Cheap reads of one field.
+    const std::string& GetName(size_t index) const;
+    int32_t GetLine(size_t index) const;
+
+    // Reading like a vector of block pointers: blocks[i]->GetName(). The
+    // holder carries a copy of the block, made when it is read.
+    class Copy {
+    public:
+        explicit Copy(CScriptBlock block) : m_block(std::move(block)) {}
+        const CScriptBlock* operator->() const { return &m_block; }
+        CScriptBlock* operator->() { return &m_block; }
+        const CScriptBlock& operator*() const { return m_block; }
+        CScriptBlock& operator*() { return m_block; }
+
+    private:
+        CScriptBlock m_block;
+    };
+    class const_iterator {
+    public:
+        const_iterator(const CScriptBlocks* blocks, size_t index) : m_blocks(blocks), m_index(index) {}
+        Copy operator*() const { return (*m_blocks)[m_index]; }
+        const_iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+        bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+
+    private:
+        const CScriptBlocks* m_blocks;
+        size_t m_index;
+    };
+    Copy operator[](size_t index) const { return Copy(Get(index)); }
+    Copy back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    static constexpr size_t kFirstChunkSize = 1024;
+
+    // Number of a name or key in m_names, adding it when new.
+    uint32_t Intern(std::string_view text);
+    // Room for a record of size bytes in the current chunk, or a new one.
+    uint8_t* Allocate(size_t size);
+    // Stores a record; targetSlot makes room for a later SetTarget.
+    uint8_t* Encode(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot);
+
+    // Record: varint (name number * 2 + 1 with a target slot), the slot (int32,
+    // kNoTarget until set), varint zigzag line, varint attribute count, and per
+    // attribute in key order: varint key number, varint value length, value.
+    std::vector<uint8_t*> m_records;  // block index -> its record in a chunk
+    std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+    uint8_t* m_free = nullptr;  // unused end of the newest chunk
+    size_t m_freeSize = 0;
+    size_t m_nextChunkSize = kFirstChunkSize;  // grows from small, so that a short file takes little
+    std::deque<std::string> m_names;  // a deque: the views below and GetName's references stay valid
+    std::unordered_map<std::string_view, uint32_t> m_nameIds;
+    std::vector<uint8_t> m_scratch;  // a record being built, before its size is known
+};
+
+}  // namespace velmora
