@@ -85,11 +85,11 @@ uint32_t CScriptBlocks::Intern(std::string_view text) {
 uint8_t* CScriptBlocks::Allocate(size_t size) {
     if (size > m_freeSize) {
         if (size > kLargestChunkSize / 2) {  // a long value (Lua code, say) gets a chunk of its own
-            m_chunks.push_back(std::make_unique<uint8_t[]>(size));
+            m_chunks.emplace_back(new uint8_t[size]);  // not zeroed: every byte is written before it is read
             return m_chunks.back().get();
         }
         const size_t chunkSize = std::max(m_nextChunkSize, size);
-        m_chunks.push_back(std::make_unique<uint8_t[]>(chunkSize));
+        m_chunks.emplace_back(new uint8_t[chunkSize]);
         m_free = m_chunks.back().get();
         m_freeSize = chunkSize;
         m_nextChunkSize = std::min(m_nextChunkSize * 2, kLargestChunkSize);
@@ -100,7 +100,7 @@ uint8_t* CScriptBlocks::Allocate(size_t size) {
     return record;
 }
 
-uint8_t* CScriptBlocks::Encode(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot) {
+void CScriptBlocks::BeginRecord(std::string_view name, int32_t line, size_t attributes, bool targetSlot) {
     m_scratch.clear();
     WriteVarint(m_scratch, static_cast<uint64_t>(Intern(name)) << 1 | (targetSlot ? 1 : 0));
     if (targetSlot) {
@@ -109,23 +109,19 @@ uint8_t* CScriptBlocks::Encode(std::string_view name, int32_t line, const Attrib
                          reinterpret_cast<const uint8_t*>(&none) + sizeof none);
     }
     WriteVarint(m_scratch, Zigzag(line));
-    WriteVarint(m_scratch, attributes.size());
-    for (const auto& [key, value] : attributes) {
-        WriteVarint(m_scratch, Intern(key));
-        WriteVarint(m_scratch, value.size());
-        m_scratch.insert(m_scratch.end(), value.begin(), value.end());
-    }
+    WriteVarint(m_scratch, attributes);
+}
+
+void CScriptBlocks::AddAttribute(std::string_view key, std::string_view value) {
+    WriteVarint(m_scratch, Intern(key));
+    WriteVarint(m_scratch, value.size());
+    m_scratch.insert(m_scratch.end(), value.begin(), value.end());
+}
+
+uint8_t* CScriptBlocks::FinishRecord() {
     uint8_t* record = Allocate(m_scratch.size());
     std::memcpy(record, m_scratch.data(), m_scratch.size());
     return record;
-}
-
-void CScriptBlocks::Append(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot) {
-    m_records.push_back(Encode(name, line, attributes, targetSlot));
-}
-
-void CScriptBlocks::Append(const CScriptBlock& block) {
-    Append(block.GetName(), block.GetLine(), block.GetAttributes());
 }
 
 void CScriptBlocks::Set(size_t index, const CScriptBlock& block) {

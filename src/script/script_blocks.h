@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,10 +35,16 @@ public:
     size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
 
-    // Appends a block. With a target slot, SetTarget later writes its
-    // "\vindex" in place (for the parser's jumps and conditional blocks).
-    void Append(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot = false);
-    void Append(const CScriptBlock& block);
+    // Appends a block. The attributes are pairs of texts in ascending
+    // byte-wise key order, each key once (a map of either kind, or an array).
+    // With a target slot, SetTarget later writes the block's "\vindex" in
+    // place (for the parser's jumps and conditional blocks).
+    template <typename Pairs>
+    void Append(std::string_view name, int32_t line, const Pairs& attributes, bool targetSlot = false) {
+        m_records.push_back(Encode(name, line, attributes, targetSlot));
+    }
+    void Append(std::string_view name, int32_t line) { Append(name, line, Attributes()); }
+    void Append(const CScriptBlock& block) { Append(block.GetName(), block.GetLine(), block.GetAttributes()); }
     // Replaces the block at index (its old bytes stay unused in the chunk).
     void Set(size_t index, const CScriptBlock& block);
     // Gives the block at index the attribute "\vindex" = target in decimal,
@@ -91,7 +98,15 @@ private:
     // Room for a record of size bytes in the current chunk, or a new one.
     uint8_t* Allocate(size_t size);
     // Stores a record; targetSlot makes room for a later SetTarget.
-    uint8_t* Encode(std::string_view name, int32_t line, const Attributes& attributes, bool targetSlot);
+    template <typename Pairs>
+    uint8_t* Encode(std::string_view name, int32_t line, const Pairs& attributes, bool targetSlot) {
+        BeginRecord(name, line, std::size(attributes), targetSlot);
+        for (const auto& [key, value] : attributes) AddAttribute(key, value);
+        return FinishRecord();
+    }
+    void BeginRecord(std::string_view name, int32_t line, size_t attributes, bool targetSlot);
+    void AddAttribute(std::string_view key, std::string_view value);
+    uint8_t* FinishRecord();  // the record built since BeginRecord, stored
 
     // Record: varint (name number * 2 + 1 with a target slot), the slot (int32,
     // kNoTarget until set), varint zigzag line, varint attribute count, and per

@@ -226,7 +226,8 @@ void CScriptParser::ReadTag(char open) {
     SkipBlanks(true, false);
     std::string name;
     ReadToken(kTagNameEnds, name);
-    Attributes attributes;
+    Attributes& attributes = m_tagAttributes;
+    attributes.clear();
     if (Current() == ']') {
         Advance();
         if (!name.empty()) OnTag(open, close, name, attributes);  // "[]" is nothing at all

@@ -3,16 +3,18 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <boost/container/flat_map.hpp>
 
 namespace velmora {
 
 class CScriptParser {
 public:
-    using Attributes = std::map<std::string, std::string>;
+    // Sorted in one array: a tag's few attributes cost no allocation each.
+    using Attributes = boost::container::flat_map<std::string, std::string>;
     using ByteSet = std::array<bool, 256>;
 
     CScriptParser();  // no classes yet; "\" escapes; letters and "&" start line commands
@@ -102,6 +104,7 @@ private:
     ByteSet m_commentStarts{};  // first bytes of every comment delimiter, to skip the search
     bool m_lettersStartLineCommands = true;
     char m_escape = '\\';
+    Attributes m_tagAttributes;  // ReadTag's, kept so that its storage serves every tag
 };
 
 }  // namespace velmora

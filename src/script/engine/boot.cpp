@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
@@ -201,35 +202,46 @@ bool CVelmora::LoadScript(std::string& name) {
         name += ".iet";
         return false;
     }
-    CVelmoraPackFile file;
-    std::vector<char> bytes;
-    if (ReadWholeFile(file, name, bytes)) {
-        if (ReadWholeFile(file, name + ".iet", bytes)) return true;
-        name += ".iet";
+    try {
+        Blocks blocks;
+        Labels labels;
+        std::vector<std::string> warnings;
+        {
+            CVelmoraPackFile file;
+            std::vector<char> bytes;  // the text, held only while it is parsed
+            if (ReadWholeFile(file, name, bytes)) {
+                if (ReadWholeFile(file, name + ".iet", bytes)) return true;
+                name += ".iet";
+            }
+            const size_t size = bytes.size() - 1;  // without the zero byte we added
+            const bool compiled = IsCompiledScript(bytes.data(), size);
+            CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
+            if (compiled) {
+                ReadCompiledScript(bytes.data(), size, parser.GetBlocks(), parser.GetLabels());
+            } else {
+                parser.SetSource(bytes.data());
+                parser.Parse();
+            }
+            blocks = std::move(parser.GetBlocks());
+            labels = std::move(parser.GetLabels());
+            warnings = parser.GetWarnings();
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks.GetName(i) != "lua") continue;
+            CScriptBlock block = blocks.Get(i);
+            if (m_lua->DoString(block.GetAttribute("script")))
+                Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), m_lua->m_response.c_str());
+            block.SetAttribute("script", "");
+            blocks.Set(i, block);
+        }
+        // The labels first: a file is loaded once its blocks are in m_scripts.
+        m_labels[name] = std::move(labels);
+        m_scripts[name] = std::move(blocks);
+        for (const std::string& warning : warnings) Log(1, "%s%s", name.c_str(), warning.c_str());
+        return false;
+    } catch (const std::bad_alloc&) {
+        return true;  // a script too large for memory fails to load like a missing one
     }
-    const size_t size = bytes.size() - 1;  // without the zero byte we added
-    const bool compiled = IsCompiledScript(bytes.data(), size);
-    CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
-    Blocks& blocks = parser.GetBlocks();
-    Labels& labels = parser.GetLabels();
-    if (compiled) {
-        ReadCompiledScript(bytes.data(), size, blocks, labels);
-    } else {
-        parser.SetSource(bytes.data());
-        parser.Parse();
-    }
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks.GetName(i) != "lua") continue;
-        CScriptBlock block = blocks.Get(i);
-        if (m_lua->DoString(block.GetAttribute("script")))
-            Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), m_lua->m_response.c_str());
-        block.SetAttribute("script", "");
-        blocks.Set(i, block);
-    }
-    m_scripts[name] = std::move(blocks);
-    m_labels[name] = std::move(labels);
-    for (const std::string& warning : parser.GetWarnings()) Log(1, "%s%s", name.c_str(), warning.c_str());
-    return false;
 }
 
 void CVelmora::DebugReload() {
