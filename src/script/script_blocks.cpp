@@ -69,17 +69,22 @@ CScriptBlocks& CScriptBlocks::operator=(CScriptBlocks&& other) noexcept {
     // Moving a deque hands its storage over, so the views into it stay valid.
     m_names = std::exchange(other.m_names, {});
     m_nameIds = std::exchange(other.m_nameIds, {});
+    m_recentIds = std::exchange(other.m_recentIds, {});
     m_scratch.clear();
     return *this;
 }
 
 uint32_t CScriptBlocks::Intern(std::string_view text) {
+    const size_t slot = text.empty() ? 0 : (text.size() * 7 + static_cast<uint8_t>(text.front()) * 3 +
+                                            static_cast<uint8_t>(text.back())) % std::size(m_recentIds);
+    uint32_t& recent = m_recentIds[slot];
+    if (recent < m_names.size() && m_names[recent] == text) return recent;
     const auto found = m_nameIds.find(text);
-    if (found != m_nameIds.end()) return found->second;
+    if (found != m_nameIds.end()) return recent = found->second;
     const auto id = static_cast<uint32_t>(m_names.size());
     m_names.emplace_back(text);
     m_nameIds.emplace(m_names.back(), id);
-    return id;
+    return recent = id;
 }
 
 uint8_t* CScriptBlocks::Allocate(size_t size) {

@@ -4,6 +4,7 @@
 // then takes about its own size, and loading it costs a few allocations per
 // chunk instead of several per tag. Handlers get ordinary CScriptBlock copies.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -118,6 +119,7 @@ private:
     size_t m_nextChunkSize = kFirstChunkSize;  // grows from small, so that a short file takes little
     std::deque<std::string> m_names;  // a deque: the views below and GetName's references stay valid
     std::unordered_map<std::string_view, uint32_t> m_nameIds;
+    std::array<uint32_t, 64> m_recentIds{};  // by a cheap hash: a tag's few names recur line after line
     std::vector<uint8_t> m_scratch;  // a record being built, before its size is known
 };
 

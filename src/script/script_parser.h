@@ -85,7 +85,16 @@ private:
     // Bytes of the character at the current position; 0 at the NUL.
     size_t CharacterLength() const;
     // Steps over one character with the line counting; returns its length.
-    size_t Step();
+    size_t Step() {
+        const unsigned char b = Current();
+        if (b - 1u < 0x7f && b != '\n') {  // a single byte in every charset: the common case, inline
+            m_lineStart = 0;
+            ++m_current;
+            return 1;
+        }
+        return StepOther();
+    }
+    size_t StepOther();  // the NUL, a line feed or a byte that may lead a longer character
     bool SkipComment();
     bool StartsWith(const std::string& prefix) const;
 
