@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "script/large_script.h"
 
 namespace {
 
@@ -41,25 +42,14 @@ private:
     fs::path m_path;
 };
 
-// The script a large game has: the first line ends it ("exit"), then lines
-// of tags with three attributes, a label every tenth line and a condition
-// every 97th; UTF-8. Written in pieces, so that the benchmark itself stays
-// small. Returns the bytes written.
+// The scenario of a long game (see large_script.h), written in pieces so
+// that the benchmark itself stays small. Returns the bytes written.
 size_t WriteTagScript(const fs::path& file, size_t size) {
     std::ofstream out(file, std::ios::binary);
-    std::string text = "[exit]\n";
+    std::string text = velmora::test::kLargeScriptFirstLine;
     size_t written = 0;
     for (size_t n = 1; written + text.size() < size; ++n) {
-        const std::string number = std::to_string(n);
-        if (n % 10 == 0) {
-            text += "*label" + number + "\n";
-        } else if (n % 97 == 0) {
-            text += "[if exp=\"f.flag" + number + " == 1\"]\n[ch text=\"「" + number + "」\" time=0]\n[/if]\n";
-        } else {
-            text += "[lyc id=\"立ち絵" + std::to_string(n % 50) + "\" file=\"image/bg" +
-                    std::string(6 - std::min<size_t>(6, number.size()), '0') + number + "\" x=" +
-                    std::to_string(n % 800) + "]\n";
-        }
+        text += velmora::test::LargeScriptItem(n);
         if (text.size() >= 1 << 16) {
             out << text;
             written += text.size();

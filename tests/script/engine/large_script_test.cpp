@@ -8,28 +8,13 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "script/large_script.h"
 
 namespace velmora {
 namespace {
 
 using test::EngineTest;
-
-// Lines of tags with three attributes, a label every tenth line and a
-// condition every 97th, as a long game's scenario has them.
-std::string LargeScript(size_t size) {
-    std::string text = "[exit]\n";
-    for (size_t n = 1; text.size() < size; ++n) {
-        const std::string number = std::to_string(n);
-        if (n % 10 == 0) {
-            text += "*label" + number + "\n";
-        } else if (n % 97 == 0) {
-            text += "[if exp=\"f.flag == " + number + "\"]\n[x n=" + number + "]\n[/if]\n";
-        } else {
-            text += "[lyc id=\"立ち絵\" file=\"image/bg" + number + "\" x=" + number + "]\n";
-        }
-    }
-    return text;
-}
+using test::LargeScript;
 
 TEST_F(EngineTest, AScriptOfManyTagsLoadsWhole) {
     Write("large.iet", LargeScript(2u << 20));
@@ -42,7 +27,7 @@ TEST_F(EngineTest, AScriptOfManyTagsLoadsWhole) {
     // The label of line 1000 names the block of line 1001.
     ASSERT_FALSE(Engine().Jump("large.iet", "label1000"));
     const size_t index = static_cast<size_t>(Engine().GetCaret().m_index);
-    EXPECT_EQ(blocks[index]->ToString(), "[lyc file=\"image/bg1001\" id=\"立ち絵\" x=\"1001\"]");
+    EXPECT_EQ(blocks[index]->ToString(), "[lyc file=\"image/bg001001\" id=\"立ち絵1\" x=\"201\"]");
     EXPECT_EQ(blocks.GetLine(index), 1020);  // after [exit] and 1000 lines, nine of them three-line conditions
     // A condition deep in the file jumps past its own body.
     for (size_t i = 0; i < blocks.size(); ++i) {
