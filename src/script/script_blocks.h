@@ -3,6 +3,7 @@
 // into one table of the file's distinct names. A script of millions of tags
 // then takes about its own size, and loading it costs a few allocations per
 // chunk instead of several per tag. Handlers get ordinary CScriptBlock copies.
+// A file's blocks have no source file, so none is kept.
 #pragma once
 #include <array>
 #include <cstddef>
