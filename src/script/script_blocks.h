@@ -66,8 +66,9 @@ public:
         explicit Copy(CScriptBlock block) : m_block(std::move(block)) {}
         const CScriptBlock* operator->() const { return &m_block; }
         CScriptBlock* operator->() { return &m_block; }
-        const CScriptBlock& operator*() const { return m_block; }
-        CScriptBlock& operator*() { return m_block; }
+        const CScriptBlock& operator*() const& { return m_block; }
+        CScriptBlock& operator*() & { return m_block; }
+        CScriptBlock operator*() && { return std::move(m_block); }  // copying *blocks[i] makes no second copy
 
     private:
         CScriptBlock m_block;
