@@ -66,7 +66,6 @@ CScriptBlocks& CScriptBlocks::operator=(CScriptBlocks&& other) noexcept {
     m_free = std::exchange(other.m_free, nullptr);
     m_freeSize = std::exchange(other.m_freeSize, 0);
     m_nextChunkSize = std::exchange(other.m_nextChunkSize, kFirstChunkSize);
-    // Moving a deque hands its storage over, so the views into it stay valid.
     m_names = std::exchange(other.m_names, {});
     m_nameIds = std::exchange(other.m_nameIds, {});
     m_recentIds = std::exchange(other.m_recentIds, {});
@@ -78,12 +77,12 @@ uint32_t CScriptBlocks::Intern(std::string_view text) {
     const size_t slot = text.empty() ? 0 : (text.size() * 7 + static_cast<uint8_t>(text.front()) * 3 +
                                             static_cast<uint8_t>(text.back())) % std::size(m_recentIds);
     uint32_t& recent = m_recentIds[slot];
-    if (recent < m_names.size() && m_names[recent] == text) return recent;
+    if (recent < m_names.size() && *m_names[recent] == text) return recent;
     const auto found = m_nameIds.find(text);
     if (found != m_nameIds.end()) return recent = found->second;
     const auto id = static_cast<uint32_t>(m_names.size());
-    m_names.emplace_back(text);
-    m_nameIds.emplace(m_names.back(), id);
+    m_names.push_back(std::make_unique<const std::string>(text));
+    m_nameIds.emplace(*m_names.back(), id);
     return recent = id;
 }
 
@@ -146,11 +145,11 @@ void CScriptBlocks::SetTarget(size_t index, int32_t target) {
 
 CScriptBlock CScriptBlocks::Get(size_t index) const {
     const Head head = ReadHead(m_records[index]);
-    CScriptBlock block(m_names[head.name], head.line);
+    CScriptBlock block(*m_names[head.name], head.line);
     CScriptBlock::Attributes& attributes = block.GetAttributes();
     const uint8_t* p = head.attributes;
     for (uint64_t count = ReadVarint(p); count > 0; --count) {
-        const std::string& key = m_names[ReadVarint(p)];
+        const std::string& key = *m_names[ReadVarint(p)];
         const size_t length = ReadVarint(p);
         attributes.emplace_hint(attributes.end(), key, std::string(reinterpret_cast<const char*>(p), length));
         p += length;
@@ -163,7 +162,7 @@ CScriptBlock CScriptBlocks::Get(size_t index) const {
     return block;
 }
 
-const std::string& CScriptBlocks::GetName(size_t index) const { return m_names[ReadHead(m_records[index]).name]; }
+const std::string& CScriptBlocks::GetName(size_t index) const { return *m_names[ReadHead(m_records[index]).name]; }
 
 int32_t CScriptBlocks::GetLine(size_t index) const { return ReadHead(m_records[index]).line; }
 

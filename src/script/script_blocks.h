@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -119,7 +118,9 @@ private:
     uint8_t* m_free = nullptr;  // unused end of the newest chunk
     size_t m_freeSize = 0;
     size_t m_nextChunkSize = kFirstChunkSize;  // grows from small, so that a short file takes little
-    std::deque<std::string> m_names;  // a deque: the views below and GetName's references stay valid
+    // Each text on its own, so that the views below and GetName's references
+    // stay valid; and a new store allocates nothing, so moves cannot fail.
+    std::vector<std::unique_ptr<const std::string>> m_names;
     std::unordered_map<std::string_view, uint32_t> m_nameIds;
     std::array<uint32_t, 64> m_recentIds{};  // by a cheap hash: a tag's few names recur line after line
     std::vector<uint8_t> m_scratch;  // a record being built, before its size is known
