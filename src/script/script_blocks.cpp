@@ -12,12 +12,13 @@ namespace {
 constexpr size_t kLargestChunkSize = 1u << 20;  // from here on chunks come straight from the system
 constexpr int32_t kNoTarget = -1;               // the parser's targets are block counts, never negative
 
-void WriteVarint(std::vector<uint8_t>& out, uint64_t value) {
+uint8_t* WriteVarint(uint8_t* out, uint64_t value) {
     while (value >= 0x80) {
-        out.push_back(static_cast<uint8_t>(value | 0x80));
+        *out++ = static_cast<uint8_t>(value | 0x80);
         value >>= 7;
     }
-    out.push_back(static_cast<uint8_t>(value));
+    *out++ = static_cast<uint8_t>(value);
+    return out;
 }
 
 uint64_t ReadVarint(const uint8_t*& p) {
@@ -65,11 +66,11 @@ CScriptBlocks& CScriptBlocks::operator=(CScriptBlocks&& other) noexcept {
     m_chunks = std::exchange(other.m_chunks, {});
     m_free = std::exchange(other.m_free, nullptr);
     m_freeSize = std::exchange(other.m_freeSize, 0);
+    m_reservedOwnChunk = std::exchange(other.m_reservedOwnChunk, false);
     m_nextChunkSize = std::exchange(other.m_nextChunkSize, kFirstChunkSize);
     m_names = std::exchange(other.m_names, {});
     m_nameIds = std::exchange(other.m_nameIds, {});
     m_recentIds = std::exchange(other.m_recentIds, {});
-    m_scratch.clear();
     return *this;
 }
 
@@ -86,46 +87,45 @@ uint32_t CScriptBlocks::Intern(std::string_view text) {
     return recent = id;
 }
 
-uint8_t* CScriptBlocks::Allocate(size_t size) {
+uint8_t* CScriptBlocks::Reserve(size_t size) {
+    m_reservedOwnChunk = size > kLargestChunkSize / 2;  // a long value (Lua code, say)
+    if (m_reservedOwnChunk) {
+        m_chunks.emplace_back(new uint8_t[size]);  // not zeroed: every byte read was written
+        return m_chunks.back().get();
+    }
     if (size > m_freeSize) {
-        if (size > kLargestChunkSize / 2) {  // a long value (Lua code, say) gets a chunk of its own
-            m_chunks.emplace_back(new uint8_t[size]);  // not zeroed: every byte is written before it is read
-            return m_chunks.back().get();
-        }
         const size_t chunkSize = std::max(m_nextChunkSize, size);
         m_chunks.emplace_back(new uint8_t[chunkSize]);
         m_free = m_chunks.back().get();
         m_freeSize = chunkSize;
         m_nextChunkSize = std::min(m_nextChunkSize * 2, kLargestChunkSize);
     }
-    uint8_t* record = m_free;
-    m_free += size;
-    m_freeSize -= size;
-    return record;
+    return m_free;
 }
 
-void CScriptBlocks::BeginRecord(std::string_view name, int32_t line, size_t attributes, bool targetSlot) {
-    m_scratch.clear();
-    WriteVarint(m_scratch, static_cast<uint64_t>(Intern(name)) << 1 | (targetSlot ? 1 : 0));
+void CScriptBlocks::Commit(uint8_t* record, uint8_t* end) {
+    if (m_reservedOwnChunk) return;
+    m_freeSize -= static_cast<size_t>(end - record);
+    m_free = end;
+}
+
+uint8_t* CScriptBlocks::WriteHead(uint8_t* out, std::string_view name, int32_t line, size_t attributes,
+                                  bool targetSlot) {
+    out = WriteVarint(out, static_cast<uint64_t>(Intern(name)) << 1 | (targetSlot ? 1 : 0));
     if (targetSlot) {
         const int32_t none = kNoTarget;
-        m_scratch.insert(m_scratch.end(), reinterpret_cast<const uint8_t*>(&none),
-                         reinterpret_cast<const uint8_t*>(&none) + sizeof none);
+        std::memcpy(out, &none, sizeof none);
+        out += sizeof none;
     }
-    WriteVarint(m_scratch, Zigzag(line));
-    WriteVarint(m_scratch, attributes);
+    out = WriteVarint(out, Zigzag(line));
+    return WriteVarint(out, attributes);
 }
 
-void CScriptBlocks::AddAttribute(std::string_view key, std::string_view value) {
-    WriteVarint(m_scratch, Intern(key));
-    WriteVarint(m_scratch, value.size());
-    m_scratch.insert(m_scratch.end(), value.begin(), value.end());
-}
-
-uint8_t* CScriptBlocks::FinishRecord() {
-    uint8_t* record = Allocate(m_scratch.size());
-    std::memcpy(record, m_scratch.data(), m_scratch.size());
-    return record;
+uint8_t* CScriptBlocks::WriteAttribute(uint8_t* out, std::string_view key, std::string_view value) {
+    out = WriteVarint(out, Intern(key));
+    out = WriteVarint(out, value.size());
+    if (!value.empty()) std::memcpy(out, value.data(), value.size());
+    return out + value.size();
 }
 
 void CScriptBlocks::Set(size_t index, const CScriptBlock& block) {

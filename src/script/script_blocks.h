@@ -94,21 +94,30 @@ public:
 
 private:
     static constexpr size_t kFirstChunkSize = 1024;
+    static constexpr size_t kMostHeadBytes = 5 + 4 + 5 + 10;  // name varint, target slot, line, count
+    static constexpr size_t kMostAttributeBytes = 5 + 10;      // key varint, length varint
 
     // Number of a name or key in m_names, adding it when new.
     uint32_t Intern(std::string_view text);
-    // Room for a record of size bytes in the current chunk, or a new one.
-    uint8_t* Allocate(size_t size);
-    // Stores a record; targetSlot makes room for a later SetTarget.
+    // Stores a record; targetSlot makes room for a later SetTarget. The record
+    // is written straight into a chunk, in room for the most it can take.
     template <typename Pairs>
     uint8_t* Encode(std::string_view name, int32_t line, const Pairs& attributes, bool targetSlot) {
-        BeginRecord(name, line, std::size(attributes), targetSlot);
-        for (const auto& [key, value] : attributes) AddAttribute(key, value);
-        return FinishRecord();
+        size_t most = kMostHeadBytes;
+        for (const auto& attribute : attributes) most += kMostAttributeBytes + std::string_view(attribute.second).size();
+        uint8_t* const record = Reserve(most);
+        uint8_t* end = WriteHead(record, name, line, std::size(attributes), targetSlot);
+        for (const auto& [key, value] : attributes) end = WriteAttribute(end, key, value);
+        Commit(record, end);
+        return record;
     }
-    void BeginRecord(std::string_view name, int32_t line, size_t attributes, bool targetSlot);
-    void AddAttribute(std::string_view key, std::string_view value);
-    uint8_t* FinishRecord();  // the record built since BeginRecord, stored
+    // Room for at least size bytes: the free end of the newest chunk, a new
+    // chunk, or for a long record a chunk of its own. Commit keeps what the
+    // record used of it.
+    uint8_t* Reserve(size_t size);
+    void Commit(uint8_t* record, uint8_t* end);
+    uint8_t* WriteHead(uint8_t* out, std::string_view name, int32_t line, size_t attributes, bool targetSlot);
+    uint8_t* WriteAttribute(uint8_t* out, std::string_view key, std::string_view value);
 
     // Record: varint (name number * 2 + 1 with a target slot), the slot (int32,
     // kNoTarget until set), varint zigzag line, varint attribute count, and per
@@ -117,13 +126,13 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
     uint8_t* m_free = nullptr;  // unused end of the newest chunk
     size_t m_freeSize = 0;
+    bool m_reservedOwnChunk = false;  // the last Reserve made a chunk for one record
     size_t m_nextChunkSize = kFirstChunkSize;  // grows from small, so that a short file takes little
     // Each text on its own, so that the views below and GetName's references
     // stay valid; and a new store allocates nothing, so moves cannot fail.
     std::vector<std::unique_ptr<const std::string>> m_names;
     std::unordered_map<std::string_view, uint32_t> m_nameIds;
     std::array<uint32_t, 64> m_recentIds{};  // by a cheap hash: a tag's few names recur line after line
-    std::vector<uint8_t> m_scratch;  // a record being built, before its size is known
 };
 
 }  // namespace velmora
