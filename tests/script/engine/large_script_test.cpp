@@ -59,6 +59,9 @@ TEST_F(EngineTest, AScriptTooLargeForMemoryFailsToLoadAndTheEngineGoesOn) {
 #ifdef VELMORA_SANITIZED_ADDRESS_SPACE
     GTEST_SKIP() << "a sanitizer's shadow memory takes more address space than a limit can leave";
 #endif
+    rlimit given{};
+    if (getrlimit(RLIMIT_AS, &given) != 0 || given.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the address space is limited already";
     const size_t kScriptSize = 16u << 20;
     Write("huge.iet", LargeScript(kScriptSize));
     Write("small.iet", "[b]\n");
