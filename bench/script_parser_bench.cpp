@@ -4,19 +4,15 @@
 // other work on a busy machine does not weigh on one side only; wall-clock
 // figures are reported beside them.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
 #include "resources/string_helpers.h"
 #include "script/velmora_parser.h"
 
@@ -64,38 +60,24 @@ struct Seconds {
     double wall = 0;
 };
 
-double Wall() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
 double ProcessCpu() {
     timespec now;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// "luac5.1 -p file", the best of three runs (CPU: user and system time of the
-// child); false when it cannot run.
+// "luac5.1 -p file", the best of three runs; false when it cannot run.
 bool TimeLuac(const std::string& file, Seconds& best) {
-    for (int run = 0; run < 3; ++run) {
-        const char* argv[] = {"luac5.1", "-p", file.c_str(), nullptr};
-        const double start = Wall();
-        pid_t pid;
-        if (posix_spawnp(&pid, "luac5.1", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-        const double wall = Wall() - start;
-        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-        best.wall = run == 0 ? wall : std::min(best.wall, wall);
-        best.cpu = run == 0 ? cpu : std::min(best.cpu, cpu);
-    }
+    velmora::bench::ChildRun run;
+    if (!velmora::bench::RunChildBestOfThree({"luac5.1", "-p", file}, nullptr, run)) return false;
+    best = {run.cpu, run.wall};
     return true;
 }
 
 // Parsing the script and dropping its blocks again, as a script is loaded and
 // unloaded; the number of blocks.
 Seconds TimeParse(const std::string& script, size_t& blocks) {
-    const double wall = Wall(), cpu = ProcessCpu();
+    const double wall = velmora::bench::WallSeconds(), cpu = ProcessCpu();
     {
         velmora::CVelmoraParser parser(nullptr);
         parser.SetCharset(velmora::kCharsetShiftJis);
@@ -103,7 +85,7 @@ Seconds TimeParse(const std::string& script, size_t& blocks) {
         parser.Parse();
         blocks = parser.GetBlocks().size();
     }
-    return {ProcessCpu() - cpu, Wall() - wall};
+    return {ProcessCpu() - cpu, velmora::bench::WallSeconds() - wall};
 }
 
 void BM_ParseTagScript10MB(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "script/velmora_parser.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "resources/string_helpers.h"
 
@@ -14,11 +15,9 @@ constexpr int32_t kElseSeen = -1;  // if-stack entry once the chain has its "els
 constexpr char kLuaEnd[] = "[/lua]";
 }  // namespace
 
-void CVelmoraParser::AddJump() { m_blocks.push_back(std::make_unique<CScriptBlock>(kJumpTag, 0)); }
+void CVelmoraParser::AddJump() { m_blocks.Append(kJumpTag, 0, Attributes(), true); }
 
-void CVelmoraParser::SetTarget(int32_t block, int32_t target) {
-    m_blocks[static_cast<size_t>(block)]->SetAttribute(kJumpIndex, std::to_string(target));
-}
+void CVelmoraParser::SetTarget(int32_t block, int32_t target) { m_blocks.SetTarget(static_cast<size_t>(block), target); }
 
 void CVelmoraParser::EndChain(int32_t end) {
     if (m_ifStack.back() != kElseSeen) SetTarget(m_ifStack.back(), end);
@@ -27,11 +26,12 @@ void CVelmoraParser::EndChain(int32_t end) {
     m_ifChains.pop_back();
 }
 
-bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attributes) {
+bool CVelmoraParser::LowerStructure(const std::string& tagName, Attributes& attributes) {
+    const std::string_view name = tagName;  // compares by length first: most tags are none of these
     if (name == "if") {
         m_ifStack.push_back(Count());
         m_ifChains.emplace_back();
-        AddBlock(name, std::move(attributes));
+        AddBlock(tagName, attributes, true);
     } else if (name == "elseif" || name == "else") {
         const bool isElse = name == "else";
         if (m_ifStack.empty()) {
@@ -46,7 +46,7 @@ bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attribu
             AddJump();
             SetTarget(m_ifStack.back(), jump + 1);
             m_ifStack.back() = isElse ? kElseSeen : jump + 1;
-            if (!isElse) AddBlock(name, std::move(attributes));
+            if (!isElse) AddBlock(tagName, attributes, true);
         }
     } else if (name == "/if") {
         if (m_ifStack.empty()) {
@@ -56,7 +56,7 @@ bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attribu
         }
     } else if (name == "loop") {
         m_loopStack.push_back(Count());
-        AddBlock(name, std::move(attributes));
+        AddBlock(tagName, attributes, true);
     } else if (name == "/loop") {
         if (m_loopStack.empty()) {
             Warn(ScriptText("/loop に対応する loop が見つかりません。"));
@@ -69,7 +69,7 @@ bool CVelmoraParser::LowerStructure(const std::string& name, Attributes& attribu
         }
     } else if (name == "lua") {
         ReadLuaScript(attributes);
-        AddBlock(name, std::move(attributes));
+        AddBlock(tagName, attributes);
     } else {
         return false;
     }

@@ -53,7 +53,7 @@ bool IsCompiledScript(const char* data, size_t size) {
     return size >= 5 && std::memcmp(data, "KRX", 3) == 0 && data[4] == 0;
 }
 
-void ReadCompiledScript(const char* data, size_t size, std::vector<std::unique_ptr<CScriptBlock>>& blocks,
+void ReadCompiledScript(const char* data, size_t size, CScriptBlocks& blocks,
                         std::unordered_map<std::string, int32_t>& labels) {
     CReader reader(data, size, size < kCountOffset ? size : kCountOffset);
     const int32_t count = reader.ReadInt();
@@ -64,17 +64,17 @@ void ReadCompiledScript(const char* data, size_t size, std::vector<std::unique_p
         if (kind == kEntryLabel) {
             labels[std::move(text)] = tags;
         } else if (kind == kEntryTag) {
-            auto block = std::make_unique<CScriptBlock>(std::move(text));
-            block->SetLine(reader.ReadInt());
+            const int32_t line = reader.ReadInt();
+            CScriptBlock::Attributes attributes;
             int64_t pairs = reader.ReadInt();
             if (pairs > static_cast<int64_t>(reader.Remaining() / kLeastPairBytes))
                 pairs = static_cast<int64_t>(reader.Remaining() / kLeastPairBytes);
             for (int64_t p = 0; p < pairs; ++p) {
                 std::string key = reader.ReadString();
                 std::string value = reader.ReadString();
-                block->GetAttributes().emplace(std::move(key), std::move(value));  // the first value stays
+                attributes.emplace(std::move(key), std::move(value));  // the first value stays
             }
-            blocks.push_back(std::move(block));
+            blocks.Append(text, line, attributes);
             ++tags;
         }
     }

@@ -7,12 +7,10 @@
 // A value that does not fit in the data reads as 0 or empty without moving on.
 #pragma once
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
-#include "script/script_block.h"
+#include "script/script_blocks.h"
 
 namespace velmora {
 
@@ -22,7 +20,7 @@ bool IsCompiledScript(const char* data, size_t size);
 // Appends the tags as blocks and enters each label. A count that runs past
 // the data yields the entries that fit: the data, not the counts, bounds
 // every loop and allocation.
-void ReadCompiledScript(const char* data, size_t size, std::vector<std::unique_ptr<CScriptBlock>>& blocks,
+void ReadCompiledScript(const char* data, size_t size, CScriptBlocks& blocks,
                         std::unordered_map<std::string, int32_t>& labels);
 
 }  // namespace velmora

@@ -24,6 +24,9 @@ constexpr CScriptParser::ByteSet kTagNameEnds = MakeByteSet(" \n]");
 constexpr CScriptParser::ByteSet kKeyEnds = MakeByteSet(" \n=]");
 constexpr CScriptParser::ByteSet kQuoteEnds = MakeByteSet("\"");
 
+// append(first, last) takes the general replace path; a pointer and a length is the quick one.
+void AppendRange(std::string& out, const char* from, const char* to) { out.append(from, static_cast<size_t>(to - from)); }
+
 bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 }  // namespace
 
@@ -75,7 +78,7 @@ size_t CScriptParser::CharacterLength() const {
     return m_leadLength[b] == 1 ? 1 : MultibyteLength(m_current, m_charset);
 }
 
-size_t CScriptParser::Step() {
+size_t CScriptParser::StepOther() {
     const size_t length = CharacterLength();
     if (length == 0) return 0;
     if (*m_current == '\n') {
@@ -140,13 +143,13 @@ void CScriptParser::ReadUntilEscaped(const ByteSet& delimiters, std::string& out
         const unsigned char b = Current();
         if (b == 0 || delimiters[b]) break;
         if (b == Byte(m_escape)) {
-            out.append(piece, m_current);
+            AppendRange(out, piece, m_current);
             Advance();  // the escape itself is dropped
             piece = m_current;
         }
         Step();  // after an escape: literally, whatever it is
     }
-    out.append(piece, m_current);
+    AppendRange(out, piece, m_current);
 }
 
 void CScriptParser::ReadToken(const ByteSet& delimiters, std::string& out) {
@@ -156,19 +159,19 @@ void CScriptParser::ReadToken(const ByteSet& delimiters, std::string& out) {
         if (b == '\t' || b == '\r' || m_commentStarts[b]) {
             const char* before = m_current;
             if (SkipBlanks(false, false)) {  // a blank or comment ends the token and is consumed
-                out.append(piece, before);
+                AppendRange(out, piece, before);
                 return;
             }
         }
         if (b == 0 || delimiters[b]) break;
         if (b == Byte(m_escape)) {
-            out.append(piece, m_current);
+            AppendRange(out, piece, m_current);
             Advance();
             piece = m_current;
         }
         Step();
     }
-    out.append(piece, m_current);
+    AppendRange(out, piece, m_current);
 }
 
 void CScriptParser::Parse() {
@@ -226,7 +229,8 @@ void CScriptParser::ReadTag(char open) {
     SkipBlanks(true, false);
     std::string name;
     ReadToken(kTagNameEnds, name);
-    Attributes attributes;
+    Attributes& attributes = m_tagAttributes;
+    attributes.clear();
     if (Current() == ']') {
         Advance();
         if (!name.empty()) OnTag(open, close, name, attributes);  // "[]" is nothing at all
@@ -280,32 +284,32 @@ void CScriptParser::ReadText() {
     for (;;) {
         const unsigned char b = Current();
         if (b == 0) {
-            text.append(piece, m_current);
+            AppendRange(text, piece, m_current);
             OnText(text);
             return;
         }
         if (b == '\t' || b == '\r' || m_commentStarts[b]) {
             const char* before = m_current;
             if (SkipBlanks(false, false)) {  // tabs, carriage returns and comments leave the run
-                text.append(piece, before);
+                AppendRange(text, piece, before);
                 piece = m_current;
                 continue;
             }
         }
         if (m_clickWaitMarks[b] || m_tagOpeners[b]) {
-            text.append(piece, m_current);
+            AppendRange(text, piece, m_current);
             OnText(text);
             return;
         }
         if (b == '\n') {
-            text.append(piece, m_current);
+            AppendRange(text, piece, m_current);
             OnText(text);
             OnLineEnd(std::string(last, lastLength));
             Advance();
             return;
         }
         if (b == Byte(m_escape)) {
-            text.append(piece, m_current);
+            AppendRange(text, piece, m_current);
             Advance();
             piece = m_current;  // the next character is ordinary, whatever it is
         }

@@ -3,16 +3,18 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <boost/container/flat_map.hpp>
 
 namespace velmora {
 
 class CScriptParser {
 public:
-    using Attributes = std::map<std::string, std::string>;
+    // Sorted in one array: a tag's few attributes cost no allocation each.
+    using Attributes = boost::container::flat_map<std::string, std::string>;
     using ByteSet = std::array<bool, 256>;
 
     CScriptParser();  // no classes yet; "\" escapes; letters and "&" start line commands
@@ -83,7 +85,16 @@ private:
     // Bytes of the character at the current position; 0 at the NUL.
     size_t CharacterLength() const;
     // Steps over one character with the line counting; returns its length.
-    size_t Step();
+    size_t Step() {
+        const unsigned char b = Current();
+        if (b - 1u < 0x7f && b != '\n') {  // a single byte in every charset: the common case, inline
+            m_lineStart = 0;
+            ++m_current;
+            return 1;
+        }
+        return StepOther();
+    }
+    size_t StepOther();  // the NUL, a line feed or a byte that may lead a longer character
     bool SkipComment();
     bool StartsWith(const std::string& prefix) const;
 
@@ -102,6 +113,7 @@ private:
     ByteSet m_commentStarts{};  // first bytes of every comment delimiter, to skip the search
     bool m_lettersStartLineCommands = true;
     char m_escape = '\\';
+    Attributes m_tagAttributes;  // ReadTag's, kept so that its storage serves every tag
 };
 
 }  // namespace velmora

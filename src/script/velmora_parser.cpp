@@ -31,9 +31,8 @@ void CVelmoraParser::Parse() {
     CloseOpenStructures();
 }
 
-void CVelmoraParser::AddBlock(const std::string& name, Attributes attributes) {
-    m_blocks.push_back(std::make_unique<CScriptBlock>(name, GetLine()));
-    m_blocks.back()->SetAttributes(std::move(attributes));
+void CVelmoraParser::AddBlock(const std::string& name, const Attributes& attributes, bool conditional) {
+    m_blocks.Append(name, GetLine(), attributes, conditional);
 }
 
 void CVelmoraParser::OnClickWaitMark(char mark) { AddBlock(std::string(1, mark), {}); }
@@ -66,7 +65,7 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
         return;
     }
     if (LowerStructure(name, attributes)) return;
-    AddBlock(name, std::move(attributes));
+    AddBlock(name, attributes);
 }
 
 void CVelmoraParser::ReadText() {
@@ -92,7 +91,7 @@ void CVelmoraParser::OnText(std::string& text) {
     text.erase(0, skip);
     Attributes attributes;
     attributes["data"] = std::move(text);
-    AddBlock("print", std::move(attributes));
+    AddBlock("print", attributes);
 }
 
 void CVelmoraParser::OnLineEnd(const std::string& lastCharacter) {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "script/script_block.h"
+#include "script/script_blocks.h"
 #include "script/script_parser.h"
 
 namespace velmora {
@@ -19,7 +19,7 @@ class CIni;
 
 class CVelmoraParser : public CScriptParser {
 public:
-    using Blocks = std::vector<std::unique_ptr<CScriptBlock>>;
+    using Blocks = CScriptBlocks;
     using Labels = std::unordered_map<std::string, int32_t>;
 
     // tagSettings is the parsed "tag.ini", or null when the game has none.
@@ -59,7 +59,8 @@ private:
     void CloseOpenStructures();
     void ReadLuaScript(Attributes& attributes);
 
-    void AddBlock(const std::string& name, Attributes attributes);  // at the current line
+    // At the current line; a conditional block gets room for its target.
+    void AddBlock(const std::string& name, const Attributes& attributes, bool conditional = false);
     void AddJump();  // a "\vgoto" block, line 0, target written later
     void SetTarget(int32_t block, int32_t target);
     int32_t Count() const { return static_cast<int32_t>(m_blocks.size()); }
@@ -78,9 +79,5 @@ private:
     std::vector<int32_t> m_loopStack;               // open "loop" blocks
     bool m_inserting = false;
 };
-
-// Names of the parser's internal jump; they start with 0x0B so the trace hides them.
-inline constexpr char kJumpTag[] = "\vgoto";
-inline constexpr char kJumpIndex[] = "\vindex";
 
 }  // namespace velmora

@@ -25,7 +25,7 @@ std::string Tag(const std::string& name, int32_t line, std::initializer_list<std
 std::string Label(const std::string& name) { return Int(1) + Str(name); }
 
 struct Read {
-    std::vector<std::unique_ptr<CScriptBlock>> blocks;
+    CScriptBlocks blocks;
     std::unordered_map<std::string, int32_t> labels;
     std::string Blocks() const {
         std::string text;

@@ -6,6 +6,7 @@
 #include "resources/memory_bytes.h"
 #include "resources/serializer.h"
 #include "resources/string_helpers.h"
+#include "script/velmora_parser.h"
 
 namespace velmora {
 namespace {
@@ -120,6 +121,73 @@ TEST(ScriptBlock, ReadingOlderAndDamagedForms) {
         Read(data, read);
         EXPECT_EQ(read.GetAttribute("k"), "1");
         EXPECT_LE(read.GetAttributes().size(), data.size() / 8);  // the index bytes read as pairs too
+    }
+}
+
+// The serial form's values as the save format lays them out: line, name,
+// count, then key and value strings in byte-wise key order.
+Bytes SerialContent(int32_t line, const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& attributes) {
+    Bytes bytes;
+    const auto number = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const auto text = [&](const std::string& value) {
+        number(static_cast<uint32_t>(value.size()));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+    };
+    number(static_cast<uint32_t>(line));
+    text(name);
+    number(static_cast<uint32_t>(attributes.size()));
+    for (const auto& [key, value] : attributes) {
+        text(key);
+        text(value);
+    }
+    return bytes;
+}
+
+// Blocks as a script file keeps them write the same save data as blocks built
+// by hand, and read back whole: saves stay readable whichever way a block came.
+TEST(ScriptBlock, ParsedBlocksKeepTheSerialisedForm) {
+    const struct {
+        const char* source;
+        size_t index;  // of the block in the parsed file
+        int32_t line;
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> attributes;  // in byte-wise key order
+    } kCases[] = {
+        {"[lyc id=\"立ち絵1\" file=image/bg000001 x=12]", 0, 1, "lyc",
+         {{"file", "image/bg000001"}, {"id", "立ち絵1"}, {"x", "12"}}},
+        {"\n  こんにちは、世界@", 0, 2, "print", {{"data", "こんにちは、世界"}}},
+        {"「はい」@", 1, 1, "@", {}},
+        {"[if exp=\"f.a == 1\"]\n[x]\n[/if]", 0, 1, "if", {{"\vindex", "2"}, {"exp", "f.a == 1"}}},
+        {"[loop]\n[x]\n[/loop]", 2, 0, "\vgoto", {{"\vindex", "0"}}},
+        {"[t あ=1 z=2 A=3 b c]", 0, 1, "t", {{"0", "b"}, {"1", "c"}, {"A", "3"}, {"z", "2"}, {"あ", "1"}}},
+        {"[t key=\"\" other=\"a]b\\\"c\"]", 0, 1, "t", {{"key", ""}, {"other", "a]b\"c"}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        CVelmoraParser parser(nullptr);
+        parser.SetCharset(kCharsetUtf8);
+        const std::string source = c.source;
+        parser.SetSource(source.c_str());
+        parser.Parse();
+        ASSERT_LT(c.index, parser.GetBlocks().size());
+        const CScriptBlock parsed = parser.GetBlocks().Get(c.index);
+        CScriptBlock byHand(c.name, c.line);
+        for (const auto& [key, value] : c.attributes) byHand.SetAttribute(key, value);
+        const Bytes content = SerialContent(c.line, c.name, c.attributes);
+        for (const bool untagged : {false, true}) {
+            SCOPED_TRACE(untagged);
+            const Bytes data = Write(parsed, untagged);
+            EXPECT_EQ(data, Write(byHand, untagged));
+            ASSERT_GE(data.size(), content.size());
+            EXPECT_EQ(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(content.size())), content);
+            CScriptBlock read;
+            Read(data, read, untagged);
+            EXPECT_EQ(read.ToString(), byHand.ToString());
+            EXPECT_EQ(read.GetLine(), c.line);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
@@ -59,23 +60,27 @@ std::string BuildDate() {
     return std::string(text) + __TIME__ + " " + std::to_string(time.tm_year + 1900);
 }
 
-// The whole file with a zero byte after it; true when it does not open.
-[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::vector<char>& bytes) {
+// The whole file with a zero byte after it (size bytes before it); true when
+// it does not open. The buffer is not cleared first: the read touches each
+// page of a large script once.
+[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::unique_ptr<char[]>& bytes, size_t& size) {
     if (file.Open(name)) return true;
-    const int32_t size = file.GetSize();
-    bytes.assign(size > 0 ? static_cast<size_t>(size) + 1 : 1, 0);
-    bytes.resize(file.Read(bytes.data(), bytes.size() - 1) + 1);
-    bytes.back() = 0;
+    const int32_t length = file.GetSize();
+    const size_t capacity = length > 0 ? static_cast<size_t>(length) : 0;
+    bytes.reset(new char[capacity + 1]);
+    size = static_cast<size_t>(file.Read(bytes.get(), capacity));
+    bytes[size] = 0;
     return false;
 }
 
 // "tag.ini" from the packs, or null when the game has none.
 std::shared_ptr<const CIni> LoadTagSettings() {
     CVelmoraPackFile file;
-    std::vector<char> text;
-    if (ReadWholeFile(file, "tag.ini", text)) return nullptr;
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (ReadWholeFile(file, "tag.ini", text, size)) return nullptr;
     auto settings = std::make_shared<CIni>(g_charset);
-    settings->Parse(text.data());
+    settings->Parse(text.get());
     return settings;
 }
 
@@ -201,33 +206,46 @@ bool CVelmora::LoadScript(std::string& name) {
         name += ".iet";
         return false;
     }
-    CVelmoraPackFile file;
-    std::vector<char> bytes;
-    if (ReadWholeFile(file, name, bytes)) {
-        if (ReadWholeFile(file, name + ".iet", bytes)) return true;
-        name += ".iet";
+    try {
+        Blocks blocks;
+        Labels labels;
+        std::vector<std::string> warnings;
+        {
+            CVelmoraPackFile file;
+            std::unique_ptr<char[]> bytes;  // the text, held only while it is parsed
+            size_t size = 0;
+            if (ReadWholeFile(file, name, bytes, size)) {
+                if (ReadWholeFile(file, name + ".iet", bytes, size)) return true;
+                name += ".iet";
+            }
+            const bool compiled = IsCompiledScript(bytes.get(), size);
+            CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
+            if (compiled) {
+                ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
+            } else {
+                parser.SetSource(bytes.get());
+                parser.Parse();
+            }
+            blocks = std::move(parser.GetBlocks());
+            labels = std::move(parser.GetLabels());
+            warnings = parser.GetWarnings();
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks.GetName(i) != "lua") continue;
+            CScriptBlock block = blocks.Get(i);
+            if (m_lua->DoString(block.GetAttribute("script")))
+                Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), m_lua->m_response.c_str());
+            block.SetAttribute("script", "");
+            blocks.Set(i, block);
+        }
+        // The labels first: a file is loaded once its blocks are in m_scripts.
+        m_labels[name] = std::move(labels);
+        m_scripts[name] = std::move(blocks);
+        for (const std::string& warning : warnings) Log(1, "%s%s", name.c_str(), warning.c_str());
+        return false;
+    } catch (const std::bad_alloc&) {
+        return true;  // a script too large for memory fails to load like a missing one
     }
-    const size_t size = bytes.size() - 1;  // without the zero byte we added
-    const bool compiled = IsCompiledScript(bytes.data(), size);
-    CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
-    Blocks& blocks = parser.GetBlocks();
-    Labels& labels = parser.GetLabels();
-    if (compiled) {
-        ReadCompiledScript(bytes.data(), size, blocks, labels);
-    } else {
-        parser.SetSource(bytes.data());
-        parser.Parse();
-    }
-    for (const auto& block : blocks) {
-        if (block->GetName() != "lua") continue;
-        if (m_lua->DoString(block->GetAttribute("script")))
-            Log(1, "%s(%d): [Lua] %s", name.c_str(), block->GetLine(), m_lua->m_response.c_str());
-        block->SetAttribute("script", "");
-    }
-    m_scripts[name] = std::move(blocks);
-    m_labels[name] = std::move(labels);
-    for (const std::string& warning : parser.GetWarnings()) Log(1, "%s%s", name.c_str(), warning.c_str());
-    return false;
 }
 
 void CVelmora::DebugReload() {

@@ -22,6 +22,7 @@
 #include "resources/geometry.h"
 #include "script/engine/caret.h"
 #include "script/script_block.h"
+#include "script/script_blocks.h"
 #include "shell/shell_engine.h"
 #include "text/font_property.h"
 #include "text/text_layer.h"
@@ -61,7 +62,7 @@ public:
     using CIconInfo = velmora::CIconInfo;
     using STATUS = velmora::STATUS;
     using TagHandler = std::function<void(CScriptBlock& tag, bool replay)>;
-    using Blocks = std::vector<std::unique_ptr<CScriptBlock>>;
+    using Blocks = CScriptBlocks;  // a block's index is the index positions use
     using Labels = std::unordered_map<std::string, int32_t>;
     using TweenLists = std::map<std::string, CTextLayer::TweenList>;
 

@@ -1,0 +1,90 @@
+// Large scripts: a file of many thousands of tags loads whole, and one too
+// large for the memory left fails to load like a missing file.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine_fixture.h"
+#include "script/large_script.h"
+
+namespace velmora {
+namespace {
+
+using test::EngineTest;
+using test::LargeScript;
+
+TEST_F(EngineTest, AScriptOfManyTagsLoadsWhole) {
+    Write("large.iet", LargeScript(2u << 20));
+    ASSERT_TRUE(Boot("[a]\n"));
+    std::string name = "large";
+    ASSERT_FALSE(Engine().LoadScript(name));
+    const auto& blocks = Engine().GetScripts().at("large.iet");
+    ASSERT_GT(blocks.size(), 40000u);
+    EXPECT_EQ(blocks[0]->ToString(), "[exit]");
+    // The label of line 1000 names the block of line 1001.
+    ASSERT_FALSE(Engine().Jump("large.iet", "label1000"));
+    const size_t index = static_cast<size_t>(Engine().GetCaret().m_index);
+    EXPECT_EQ(blocks[index]->ToString(), "[lyc file=\"image/bg001001\" id=\"立ち絵1\" x=\"201\"]");
+    EXPECT_EQ(blocks.GetLine(index), 1020);  // after [exit] and 1000 lines, nine of them three-line conditions
+    // A condition deep in the file jumps past its own body.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks.GetName(i) != "if") continue;
+        EXPECT_EQ(blocks[i]->GetAttribute(kJumpIndex), std::to_string(i + 2));
+    }
+}
+
+// Address space in use now, in bytes.
+size_t AddressSpaceInUse() {
+    size_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMORA_SANITIZED_ADDRESS_SPACE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMORA_SANITIZED_ADDRESS_SPACE 1
+#endif
+
+TEST_F(EngineTest, AScriptTooLargeForMemoryFailsToLoadAndTheEngineGoesOn) {
+#ifdef VELMORA_SANITIZED_ADDRESS_SPACE
+    GTEST_SKIP() << "a sanitizer's shadow memory takes more address space than a limit can leave";
+#endif
+    rlimit given{};
+    if (getrlimit(RLIMIT_AS, &given) != 0 || given.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the address space is limited already";
+    const size_t kScriptSize = 16u << 20;
+    Write("huge.iet", LargeScript(kScriptSize));
+    Write("small.iet", "[b]\n");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(Boot("[a]\n"));
+    // In a child process: room for the text, but not for its blocks as well.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            const rlimit old = limit;
+            limit.rlim_cur = AddressSpaceInUse() + kScriptSize + (8u << 20);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+            std::string huge = "huge";
+            const bool hugeFailed = Engine().LoadScript(huge);
+            if (setrlimit(RLIMIT_AS, &old) != 0) std::_Exit(3);
+            std::string small = "small";
+            const bool smallFailed = Engine().LoadScript(small);
+            const bool kept = Engine().GetScripts().count("huge.iet") != 0;
+            std::_Exit(hugeFailed && !smallFailed && !kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace velmora
