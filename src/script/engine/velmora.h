@@ -191,6 +191,10 @@ public:
     void TagWait(CScriptBlock& tag, bool replay);
     // The tag library's handlers (src/tags/), by theme.
     void TagNothing(CScriptBlock& tag, bool replay);  // "lua", "statusbar", "vibrate", "purchase", "trophy"
+    // Layer creation: TagLydel also serves "animedel", and "lyc", "anime" and deleting tweens call it.
+    void TagLyc(CScriptBlock& tag, bool replay);
+    void TagLydel(CScriptBlock& tag, bool replay);
+    void TagLyrename(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
