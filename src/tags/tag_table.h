@@ -32,6 +32,7 @@ private:
 // The theme tables, one per file of src/tags/.
 TagTable IgnoredTags();        // accepted and ignored names
 TagTable LayerCreationTags();  // "lyc", "lydel", "animedel", "lyrename"
+TagTable LayerPropertyTags();  // "lyprop", "lydrag"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

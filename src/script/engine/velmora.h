@@ -195,6 +195,9 @@ public:
     void TagLyc(CScriptBlock& tag, bool replay);
     void TagLydel(CScriptBlock& tag, bool replay);
     void TagLyrename(CScriptBlock& tag, bool replay);
+    // Layer properties.
+    void TagLyprop(CScriptBlock& tag, bool replay);
+    void TagLydrag(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
