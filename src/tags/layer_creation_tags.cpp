@@ -66,7 +66,7 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
     if (m_debugSkipTarget != 0) {
         // Nothing is loaded while skipping to a position; a load after it rebuilds the picture.
         TagLydel(tag, replay);
-        PutLayerNode(stage, id, stage.GetRenderer()->CreateLayer());
+        if (PutLayerNode(stage, id, stage.GetRenderer()->CreateLayer())) return ReportScriptError(1, tag, kLayerNotFound);
     } else {
         CSurfaceManager& surfaces = *stage.GetSurfaceManager();
         std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
@@ -83,7 +83,8 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
         }
         std::shared_ptr<ILayer> layer = MakeImageLayer(stage, std::move(picture), std::move(mask));
         TagLydel(tag, replay);  // only now: a failed "lyc" leaves the old layer alone
-        PutLayerNode(stage, id, std::move(layer));
+        // Below a single layer there is no place: a record would rebuild a layer that never was.
+        if (PutLayerNode(stage, id, std::move(layer))) return ReportScriptError(1, tag, kLayerNotFound);
     }
     if (!replay) m_saveData->GetLayerTags()[id] = {tag};  // later tags of the layer join this list
 }

@@ -41,9 +41,10 @@ std::shared_ptr<ILayer> MakeImageLayer(CStage& stage, std::shared_ptr<ISurface> 
     return layer;
 }
 
-void PutLayerNode(CStage& stage, const std::string& id, std::shared_ptr<ILayer> page) {
-    stage.GetRootLayer()->SetChild(
-        id, std::make_shared<CVelmoraLayer>(stage.GetRenderer(), stage.GetSurfaceManager(), std::move(page)));
+bool PutLayerNode(CStage& stage, const std::string& id, std::shared_ptr<ILayer> page) {
+    const auto node = std::make_shared<CVelmoraLayer>(stage.GetRenderer(), stage.GetSurfaceManager(), std::move(page));
+    stage.GetRootLayer()->SetChild(id, node);
+    return stage.GetRootLayer()->FindLayer(id) != node;
 }
 
 void RecordLayerTag(CSaveData& saveData, const CScriptBlock& tag) { saveData.RecordBlockById(tag, {}); }

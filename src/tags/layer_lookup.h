@@ -29,7 +29,8 @@ std::shared_ptr<CLinkableTextLayer> FindMessageLayer(CStage& stage, const std::s
 // about it. A mask the layer does not take is given back to the manager.
 std::shared_ptr<ILayer> MakeImageLayer(CStage& stage, std::shared_ptr<ISurface> picture, std::shared_ptr<ISurface> mask);
 // Wraps page in a new node and puts it at id, replacing what was there.
-void PutLayerNode(CStage& stage, const std::string& id, std::shared_ptr<ILayer> page);
+// True when id lies below a single layer, which holds no children.
+[[nodiscard]] bool PutLayerNode(CStage& stage, const std::string& id, std::shared_ptr<ILayer> page);
 
 // Merges a property tag into the newest recorded tag of its name under its
 // "id", or appends it: an id's record keeps one "lyprop" with the latest

@@ -33,6 +33,7 @@ private:
 TagTable IgnoredTags();        // accepted and ignored names
 TagTable LayerCreationTags();  // "lyc", "lydel", "animedel", "lyrename"
 TagTable LayerPropertyTags();  // "lyprop", "lydrag"
+TagTable TweenTags();          // "lytween", "lytweendel", "tweenset", "/tweenset"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

@@ -3,6 +3,6 @@
 
 namespace velmora {
 
-std::vector<TagTable> ThemeTagTables() { return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags()}; }
+std::vector<TagTable> ThemeTagTables() { return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags(), TweenTags()}; }
 
 }  // namespace velmora

@@ -81,8 +81,11 @@ TEST_F(LayerTagTest, LycReplacesAWholeSubtreeAndItsRecords) {
     ASSERT_EQ(Run("lyc", {{"id", "scene.chara"}, {"file", "blue.png"}}), "");  // "scene" becomes a container
     ASSERT_NE(Node("scene"), nullptr);
     EXPECT_EQ(Node("scene")->GetKind(), CLayerSet::kContainer);
-    ASSERT_EQ(Run("lyc", {{"id", "scene.chara.face"}, {"file", "blue.png"}}), "");  // below a single layer: nowhere
+    // A single layer holds no children: there is no place for the layer, and no record.
+    EXPECT_TRUE(Has(Run("lyc", {{"id", "scene.chara.face"}, {"file", "blue.png"}}), kNotFound));
     EXPECT_EQ(Node("scene.chara.face"), nullptr);
+    EXPECT_EQ(Recorded("scene.chara.face"), "-");
+    EXPECT_TRUE(Stage().GetSurfaceManager()->GetLiveSurfaces().count("blue.png"));  // the layer "scene.chara" shows
     ASSERT_EQ(Run("lyc", {{"id", "scene"}, {"file", "red.png"}}), "");
     EXPECT_EQ(Node("scene")->GetKind(), CLayerSet::kSingleLayer);
     EXPECT_EQ(Node("scene.chara"), nullptr);

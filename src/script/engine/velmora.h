@@ -198,6 +198,11 @@ public:
     // Layer properties.
     void TagLyprop(CScriptBlock& tag, bool replay);
     void TagLydrag(CScriptBlock& tag, bool replay);
+    // Tweens.
+    void TagLytween(CScriptBlock& tag, bool replay);
+    void TagLytweendel(CScriptBlock& tag, bool replay);
+    void TagTweenset(CScriptBlock& tag, bool replay);
+    void TagEndTweenset(CScriptBlock& tag, bool replay);  // "/tweenset"
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -398,6 +403,7 @@ private:
     uint32_t m_transitionTween = 0;
     std::unique_ptr<CTweenQueue> m_tweenSet;      // open between "tweenset" and "/tweenset"
     std::set<std::string> m_tweenSetLayers;       // ids the set's tween goes to
+    bool m_tweenSetSync = false;                  // the open set holds a tween the script waits for
     int32_t m_screenDirection = 0;
     int32_t m_previousScreenDirection = 0;
     uint32_t m_mouseAutoHideDelay = 0;            // ms; 0 = off
