@@ -34,6 +34,7 @@ TagTable IgnoredTags();        // accepted and ignored names
 TagTable LayerCreationTags();  // "lyc", "lydel", "animedel", "lyrename"
 TagTable LayerPropertyTags();  // "lyprop", "lydrag"
 TagTable TweenTags();          // "lytween", "lytweendel", "tweenset", "/tweenset"
+TagTable AnimationTags();      // "anime"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

@@ -203,6 +203,8 @@ public:
     void TagLytweendel(CScriptBlock& tag, bool replay);
     void TagTweenset(CScriptBlock& tag, bool replay);
     void TagEndTweenset(CScriptBlock& tag, bool replay);  // "/tweenset"
+    // Frame animations.
+    void TagAnime(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -316,6 +318,7 @@ private:
     bool IsVideoLayerPlaying(const std::string& name);
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
+    std::shared_ptr<ILayer> MakeAnimationFrame(CScriptBlock& tag);  // null, reported, when a picture fails
 
     CGameWindow* m_window;  // borrowed; the main window outlives the engine
 
