@@ -119,6 +119,49 @@ bool OpenFileForWriting(const std::string& path, std::FILE** stream, int32_t cha
     return false;
 }
 
+bool IsNameConfined(const std::string& name, int32_t charset) {
+    if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
+    std::string part;
+    const char* p = name.c_str();
+    for (size_t n; (n = MultibyteLength(p, charset)) != 0; p += n) {
+        if (n == 1 && (*p == '\\' || *p == '/')) {
+            if (part.empty() && p == name.c_str()) return false;  // absolute
+            if (part == "..") return false;
+            part.clear();
+        } else {
+            part.append(p, n);
+        }
+    }
+    return part != "..";
+}
+
+CReplacingFile::~CReplacingFile() { Discard(); }
+
+bool CReplacingFile::Open(const std::string& path, int32_t charset) {
+    Discard();
+    if (ToHostPath(path, charset, m_target)) return true;
+    m_stream = platform::CreateTemporaryFileBeside(m_target, m_temporary);
+    return m_stream == nullptr;
+}
+
+bool CReplacingFile::Commit() {
+    if (m_stream == nullptr) return true;
+    const bool failed = platform::CloseFileDurably(m_stream);
+    m_stream = nullptr;
+    if (failed || platform::RenameFile(m_temporary, m_target) != 0) {
+        (void)platform::DeleteFile(m_temporary);
+        return true;
+    }
+    return false;
+}
+
+void CReplacingFile::Discard() {
+    if (m_stream == nullptr) return;
+    std::fclose(m_stream);
+    m_stream = nullptr;
+    (void)platform::DeleteFile(m_temporary);
+}
+
 int32_t RemoveFile(const std::string& path, int32_t charset) {
     std::string host;
     if (ToHostPath(path, charset, host)) return -1;

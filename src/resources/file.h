@@ -54,6 +54,36 @@ private:
 // (truncating). The open stream is handed to *stream when given (the caller
 // closes it), else closed at once. True on failure; *stream is then null.
 [[nodiscard]] bool OpenFileForWriting(const std::string& path, std::FILE** stream, int32_t charset);
+// False for a name that a script must not write to: an absolute name (a
+// leading separator or a drive) or one with a ".." folder, which could reach
+// outside the folder the name belongs to.
+bool IsNameConfined(const std::string& name, int32_t charset);
+// A file written under a temporary name in its target's folder and renamed
+// over the target only when complete, so that a crash or a failed write
+// leaves the old file whole. Everything the engine writes for keeps goes
+// through it.
+class CReplacingFile {
+public:
+    CReplacingFile() = default;
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+    ~CReplacingFile();  // discards what was not committed
+
+    // Creates the missing folders of path and the temporary file beside it.
+    // True on failure.
+    [[nodiscard]] bool Open(const std::string& path, int32_t charset);
+    std::FILE* GetStream() const { return m_stream; }  // null when not open
+    // Writes the file out to the disk and renames it over the target. True on
+    // failure, after which the temporary file is gone and the target untouched.
+    [[nodiscard]] bool Commit();
+    void Discard();  // closes and deletes the temporary file; the target stays as it was
+
+private:
+    std::FILE* m_stream = nullptr;  // owned
+    std::string m_temporary;        // host paths
+    std::string m_target;
+};
+
 // Deletes a file (never a folder): 0 on success, -1 on failure.
 int32_t RemoveFile(const std::string& path, int32_t charset);
 // Makes path the current folder; failure is not reported.

@@ -33,6 +33,7 @@ private:
 TagTable IgnoredTags();        // accepted and ignored names
 TagTable LayerCreationTags();  // "lyc", "lydel", "animedel", "lyrename"
 TagTable LayerPropertyTags();  // "lyprop", "lydrag"
+TagTable LayerImageTags();     // "lyedit", "lysave", "lyshader"
 TagTable TweenTags();          // "lytween", "lytweendel", "tweenset", "/tweenset"
 TagTable AnimationTags();      // "anime"
 

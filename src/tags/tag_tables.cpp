@@ -3,6 +3,6 @@
 
 namespace velmora {
 
-std::vector<TagTable> ThemeTagTables() { return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags(), TweenTags(), AnimationTags()}; }
+std::vector<TagTable> ThemeTagTables() { return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags(), LayerImageTags(), TweenTags(), AnimationTags()}; }
 
 }  // namespace velmora

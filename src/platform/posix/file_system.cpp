@@ -58,6 +58,11 @@ std::FILE* StreamOf(int fd, const char* mode) {
     return stream;
 }
 
+void MakeParentFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0777);  // an existing folder is harmless
+}
+
 }  // namespace
 
 std::string ResolvePathCase(const std::string& path) {
@@ -87,14 +92,31 @@ std::FILE* OpenFileForReading(const std::string& path) {
 
 std::FILE* CreateFileForWriting(const std::string& path) {
     const std::string resolved = ResolvePathCase(path);
-    for (size_t slash = resolved.find('/', 1); slash != std::string::npos; slash = resolved.find('/', slash + 1))
-        mkdir(resolved.substr(0, slash).c_str(), 0777);  // an existing folder is harmless
+    MakeParentFolders(resolved);
     const int fd = OpenRegular(resolved, O_WRONLY | O_CREAT);
     if (fd >= 0 && ftruncate(fd, 0) != 0) {
         close(fd);
         return nullptr;
     }
     return StreamOf(fd, "wb");
+}
+
+std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary) {
+    const std::string resolved = ResolvePathCase(path);
+    MakeParentFolders(resolved);
+    temporary = resolved + ".XXXXXX";
+    return StreamOf(mkostemp(temporary.data(), O_CLOEXEC), "wb");
+}
+
+bool CloseFileDurably(std::FILE* stream) {
+    bool failed = std::fflush(stream) != 0;
+    failed |= fsync(fileno(stream)) != 0;
+    failed |= std::fclose(stream) != 0;
+    return failed;
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), ResolvePathCase(to).c_str()) == 0 ? 0 : -1;
 }
 
 int DeleteFile(const std::string& path) { return unlink(ResolvePathCase(path).c_str()) == 0 ? 0 : -1; }

@@ -21,6 +21,14 @@ std::FILE* OpenFileForReading(const std::string& path);
 // for binary writing, truncating it; null on failure or for anything that is
 // not a regular file.
 std::FILE* CreateFileForWriting(const std::string& path);
+// Creates every missing parent folder of path, then a new file of a unique
+// name in path's folder, open for binary writing; its path goes to
+// temporary. Null on failure.
+std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary);
+// Flushes the stream to the disk and closes it; true when anything failed.
+[[nodiscard]] bool CloseFileDurably(std::FILE* stream);
+// Renames a file over another, replacing it at once; 0 on success, -1 on failure.
+int RenameFile(const std::string& from, const std::string& to);
 // Deletes a file (never a folder); 0 on success, -1 on failure.
 int DeleteFile(const std::string& path);
 // Makes the folder the process's current folder; 0 on success, -1 on failure.

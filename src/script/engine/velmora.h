@@ -198,6 +198,10 @@ public:
     // Layer properties.
     void TagLyprop(CScriptBlock& tag, bool replay);
     void TagLydrag(CScriptBlock& tag, bool replay);
+    // Layer pictures and shaders.
+    void TagLyedit(CScriptBlock& tag, bool replay);
+    void TagLysave(CScriptBlock& tag, bool replay);
+    void TagLyshader(CScriptBlock& tag, bool replay);
     // Tweens.
     void TagLytween(CScriptBlock& tag, bool replay);
     void TagLytweendel(CScriptBlock& tag, bool replay);
