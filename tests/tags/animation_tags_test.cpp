@@ -7,7 +7,6 @@
 namespace velmora::test {
 namespace {
 
-bool Has(const std::string& log, const char* message) { return log.find(message) != std::string::npos; }
 constexpr char kNoAnimation[] = "指定されたアニメーションが見つかりません。";
 constexpr char kBadMode[] = "modeパラメータが不正です。";
 

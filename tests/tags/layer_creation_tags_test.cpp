@@ -10,8 +10,6 @@
 namespace velmora::test {
 namespace {
 
-bool Has(const std::string& log, const char* message) { return log.find(message) != std::string::npos; }
-
 TEST_F(LayerTagTest, LycMakesALayerFromAPictureAnchoredAtItsCentre) {
     EXPECT_EQ(Run("lyc", {{"id", "bg"}, {"file", "red.png"}, {"width", "9"}, {"height", "9"}, {"color", "00ff00"}}),
               "");

@@ -9,7 +9,6 @@
 namespace velmora::test {
 namespace {
 
-bool Has(const std::string& log, const char* message) { return log.find(message) != std::string::npos; }
 constexpr char kNoSurface[] = "このレイヤーにはサーフェイスがありません。";
 
 TEST_F(LayerTagTest, LyeditChangesThePictureAndIsRecordedWhenItWorks) {

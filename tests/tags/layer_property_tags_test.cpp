@@ -8,8 +8,6 @@
 namespace velmora::test {
 namespace {
 
-bool Has(const std::string& log, const char* message) { return log.find(message) != std::string::npos; }
-
 TEST_F(LayerTagTest, LypropChangesTheBackPageAndMergesIntoOneRecord) {
     ASSERT_EQ(Run("lyc", {{"id", "bg"}, {"file", "red.png"}}), "");
     Stage().GetRootLayer()->Flip();

@@ -17,6 +17,9 @@ namespace velmora::test {
 
 using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
 
+// Whether the log holds the message.
+inline bool Has(const std::string& log, const char* message) { return log.find(message) != std::string::npos; }
+
 class LayerTagTest : public EngineTest {
 protected:
     void SetUp() override {

@@ -7,8 +7,6 @@
 namespace velmora::test {
 namespace {
 
-bool Has(const std::string& log, const char* message) { return log.find(message) != std::string::npos; }
-
 class TweenTagTest : public LayerTagTest {
 protected:
     void SetUp() override {
