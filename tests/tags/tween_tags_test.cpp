@@ -48,6 +48,17 @@ TEST_F(TweenTagTest, AFadeStartsAtOnceEndsAtItsValueAndRecordsIt) {
     EXPECT_EQ(Run("lytween", {{"id", "a"}, {"param", "width"}, {"from", "0"}, {"to", "9"}}), "");
     EXPECT_TRUE(Has(Run("lytween", {{"id", "b"}, {"param", "left"}}), kNotFound));
     EXPECT_EQ(Recorded("a"), "[lyc file=\"red.png\" id=\"a\"][lyprop alpha=\"255\" id=\"a\" xscale=\"300\"]");
+
+    // A load puts the layer where the tweens ended, and starts an endless one again.
+    EXPECT_EQ(Run("lytween", {{"id", "a"}, {"param", "left"}, {"from", "0"}, {"to", "10"}, {"time", "100"},
+                              {"repeat", "-1"}}),
+              "");
+    ReplayIntoNewEngine();
+    EXPECT_FLOAT_EQ(Page("a")->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(Page("a")->GetScaleX(), 3.0f);
+    Advance(0);
+    Advance(50);
+    EXPECT_NEAR(Node("a")->GetX(), 5.0f, 0.01f);
 }
 
 TEST_F(TweenTagTest, RepeatsAndTurnsDecideWhatIsRecorded) {
