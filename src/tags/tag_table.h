@@ -30,8 +30,13 @@ private:
 };
 
 // The theme tables, one per file of src/tags/.
-TagTable IgnoredTags();  // accepted and ignored names
-TagTable SoundTags();
+TagTable IgnoredTags();        // accepted and ignored names
+TagTable LayerCreationTags();  // "lyc", "lydel", "animedel", "lyrename"
+TagTable LayerPropertyTags();  // "lyprop", "lydrag"
+TagTable LayerImageTags();     // "lyedit", "lysave", "lyshader"
+TagTable TweenTags();          // "lytween", "lytweendel", "tweenset", "/tweenset"
+TagTable AnimationTags();      // "anime"
+TagTable SoundTags();          // music, effects and voices
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

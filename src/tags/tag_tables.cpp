@@ -3,6 +3,9 @@
 
 namespace velmora {
 
-std::vector<TagTable> ThemeTagTables() { return {IgnoredTags(), SoundTags()}; }
+std::vector<TagTable> ThemeTagTables() {
+    return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags(), LayerImageTags(),
+            TweenTags(),   AnimationTags(),     SoundTags()};
+}
 
 }  // namespace velmora

@@ -213,6 +213,24 @@ public:
     void TagSepan(CScriptBlock& tag, bool replay);
     void TagVoice(CScriptBlock& tag, bool replay);
     void TagEndVoice(CScriptBlock& tag, bool replay);  // "/voice"
+    // Layer creation: TagLydel also serves "animedel", and "lyc", "anime" and deleting tweens call it.
+    void TagLyc(CScriptBlock& tag, bool replay);
+    void TagLydel(CScriptBlock& tag, bool replay);
+    void TagLyrename(CScriptBlock& tag, bool replay);
+    // Layer properties.
+    void TagLyprop(CScriptBlock& tag, bool replay);
+    void TagLydrag(CScriptBlock& tag, bool replay);
+    // Layer pictures and shaders.
+    void TagLyedit(CScriptBlock& tag, bool replay);
+    void TagLysave(CScriptBlock& tag, bool replay);
+    void TagLyshader(CScriptBlock& tag, bool replay);
+    // Tweens.
+    void TagLytween(CScriptBlock& tag, bool replay);
+    void TagLytweendel(CScriptBlock& tag, bool replay);
+    void TagTweenset(CScriptBlock& tag, bool replay);
+    void TagEndTweenset(CScriptBlock& tag, bool replay);  // "/tweenset"
+    // Frame animations.
+    void TagAnime(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -335,6 +353,7 @@ private:
     bool IsVideoLayerPlaying(const std::string& name);
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
+    std::shared_ptr<ILayer> MakeAnimationFrame(CScriptBlock& tag);  // null, reported, when a picture fails
 
     CGameWindow* m_window;  // borrowed; the main window outlives the engine
 
@@ -422,6 +441,7 @@ private:
     uint32_t m_transitionTween = 0;
     std::unique_ptr<CTweenQueue> m_tweenSet;      // open between "tweenset" and "/tweenset"
     std::set<std::string> m_tweenSetLayers;       // ids the set's tween goes to
+    bool m_tweenSetSync = false;                  // the open set holds a tween the script waits for
     int32_t m_screenDirection = 0;
     int32_t m_previousScreenDirection = 0;
     uint32_t m_mouseAutoHideDelay = 0;            // ms; 0 = off

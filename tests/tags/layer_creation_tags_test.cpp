@@ -1,0 +1,190 @@
+// "lyc", "lydel", "animedel" and "lyrename": the tree they leave and the
+// layer record that rebuilds it.
+#include "display/tween.h"
+#include "display/tween_registry.h"
+#include "graphics/surface.h"
+#include "graphics/surface_manager.h"
+#include "layer_tag_fixture.h"
+#include "text/text_layer.h"
+
+namespace velmora::test {
+namespace {
+
+TEST_F(LayerTagTest, LycMakesALayerFromAPictureAnchoredAtItsCentre) {
+    EXPECT_EQ(Run("lyc", {{"id", "bg"}, {"file", "red.png"}, {"width", "9"}, {"height", "9"}, {"color", "00ff00"}}),
+              "");
+    const auto page = Page("bg");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetSurface(), nullptr);
+    EXPECT_EQ(page->GetSurface()->GetWidth(), 4);  // the picture wins over the rectangle
+    EXPECT_EQ(page->GetSurface()->GetPixel({0, 0}), 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(page->GetAnchorX(), 2.0f);
+    EXPECT_FLOAT_EQ(page->GetAnchorY(), 1.0f);
+    EXPECT_EQ(Recorded("bg"), "[lyc color=\"00ff00\" file=\"red.png\" height=\"9\" id=\"bg\" width=\"9\"]");
+
+    // A mask of the picture's size goes with it.
+    EXPECT_EQ(Run("lyc", {{"id", "fg"}, {"file", "red.png"}, {"mask", "mask.png"}}), "");
+    ASSERT_NE(Page("fg")->GetMask(), nullptr);
+    EXPECT_EQ(Page("fg")->GetMask()->GetFormat(), kFormat8Bit);
+}
+
+TEST_F(LayerTagTest, LycFillsARectangleWhoseColourLengthChoosesTheFormat) {
+    const struct {
+        const char* color;
+        int format;
+        uint32_t pixel;  // 0xAARRGGBB
+    } kCases[] = {
+        {"ff8000", kFormatOpaque, 0xFFFF8000u},     {"0xff8000", kFormatOpaque, 0xFFFF8000u},
+        {"0X00ff00", kFormatOpaque, 0xFF00FF00u},   {"80ff8000", kFormatAlpha, 0x80FF8000u},
+        {"0x80ff8000", kFormatAlpha, 0x80FF8000u},  {"ff80", kFormatAlpha, 0x0000FF80u},
+        {"zzzzzz", kFormatOpaque, 0xFF000000u},     // no hexadecimal digits: black
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.color);
+        EXPECT_EQ(Run("lyc", {{"id", "box"}, {"file", "none.png"}, {"width", "3"}, {"height", "2"}, {"color", c.color}}),
+                  "");
+        const auto surface = Page("box")->GetSurface();
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->GetFormat(), c.format);
+        EXPECT_EQ(surface->GetWidth(), 3);
+        EXPECT_EQ(surface->GetHeight(), 2);
+        EXPECT_EQ(surface->GetPixel({2, 1}), c.pixel);
+    }
+}
+
+TEST_F(LayerTagTest, AFailedLycReportsAndLeavesTheOldLayerAndRecord) {
+    ASSERT_EQ(Run("lyc", {{"id", "bg"}, {"file", "blue.png"}}), "");
+    const auto old = Node("bg");
+    const std::string record = Recorded("bg");
+    CSurfaceManager& surfaces = *Stage().GetSurfaceManager();
+    const Attributes kFailures[] = {
+        {{"id", "bg"}, {"file", "none.png"}, {"width", "3"}, {"color", "ffffff"}},  // no height
+        {{"id", "bg"}, {"file", "none.png"}, {"height", "3"}, {"color", "ffffff"}},
+        {{"id", "bg"}, {"file", "none.png"}, {"width", "3"}, {"height", "3"}},
+        {{"id", "bg"}, {"file", "red.png"}, {"mask", "none.png"}},
+        {{"id", "bg"}, {"file", "red.png"}, {"mask", "blue.png"}},  // not 8-bit
+    };
+    for (const Attributes& attributes : kFailures) {
+        EXPECT_TRUE(Has(Run("lyc", attributes), kNoPicture));
+        EXPECT_EQ(Node("bg"), old);
+        EXPECT_EQ(Recorded("bg"), record);
+    }
+    // The pictures of the failed tags were given back: only the old layer's picture is in use.
+    const auto& live = surfaces.GetLiveSurfaces();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live.begin()->first, "blue.png");
+}
+
+TEST_F(LayerTagTest, LycReplacesAWholeSubtreeAndItsRecords) {
+    ASSERT_EQ(Run("lyc", {{"id", "scene.chara"}, {"file", "blue.png"}}), "");  // "scene" becomes a container
+    ASSERT_NE(Node("scene"), nullptr);
+    EXPECT_EQ(Node("scene")->GetKind(), CLayerSet::kContainer);
+    // A single layer holds no children: there is no place for the layer, and no record.
+    EXPECT_TRUE(Has(Run("lyc", {{"id", "scene.chara.face"}, {"file", "blue.png"}}), kNotFound));
+    EXPECT_EQ(Node("scene.chara.face"), nullptr);
+    EXPECT_EQ(Recorded("scene.chara.face"), "-");
+    EXPECT_TRUE(Stage().GetSurfaceManager()->GetLiveSurfaces().count("blue.png"));  // the layer "scene.chara" shows
+    ASSERT_EQ(Run("lyc", {{"id", "scene"}, {"file", "red.png"}}), "");
+    EXPECT_EQ(Node("scene")->GetKind(), CLayerSet::kSingleLayer);
+    EXPECT_EQ(Node("scene.chara"), nullptr);
+    EXPECT_EQ(Recorded("scene.chara"), "-");
+    EXPECT_EQ(Recorded("scene"), "[lyc file=\"red.png\" id=\"scene\"]");
+}
+
+TEST_F(LayerTagTest, DuringADebugSkipLycMakesAnEmptyLayerAndStillRecords) {
+    Engine().SetDebugSkipTarget(5);
+    ASSERT_EQ(Run("lyc", {{"id", "bg"}, {"file", "red.png"}}), "");
+    Engine().SetDebugSkipTarget(0);
+    const auto page = Page("bg");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetSurface(), nullptr);
+    EXPECT_FLOAT_EQ(page->GetWidth(), 0.0f);
+    EXPECT_TRUE(Stage().GetSurfaceManager()->GetLiveSurfaces().empty());  // nothing was loaded
+    EXPECT_EQ(Recorded("bg"), "[lyc file=\"red.png\" id=\"bg\"]");
+}
+
+TEST_F(LayerTagTest, LydelTakesTheSubtreeAndItsRecordsSilently) {
+    for (const char* id : {"a.b", "a.c", "ab"}) ASSERT_EQ(Run("lyc", {{"id", id}, {"file", "blue.png"}}), "");
+    Records()["a"] = {Tag("lyprop", {{"id", "a"}, {"left", "3"}})};
+    EXPECT_EQ(Run("lydel", {{"id", "nothing.here"}}), "");
+    EXPECT_EQ(Run("lydel", {{"id", "a"}}), "");
+    for (const char* id : {"a", "a.b", "a.c"}) {
+        EXPECT_EQ(Node(id), nullptr) << id;
+        EXPECT_EQ(Recorded(id), "-") << id;
+    }
+    EXPECT_NE(Node("ab"), nullptr);
+    EXPECT_NE(Recorded("ab"), "-");
+
+    // "animedel" is the same; a replayed delete leaves the record alone.
+    EXPECT_EQ(Run("animedel", {{"id", "ab"}}, true), "");
+    EXPECT_EQ(Node("ab"), nullptr);
+    EXPECT_NE(Recorded("ab"), "-");
+    ASSERT_EQ(Run("lyc", {{"id", "ab"}, {"file", "blue.png"}}), "");
+    EXPECT_EQ(Run("animedel", {{"id", "ab"}}), "");
+    EXPECT_EQ(Recorded("ab"), "-");
+}
+
+TEST_F(LayerTagTest, LyrenameMovesTheSubtreeWithItsRecords) {
+    for (const char* id : {"a.c", "a.d", "b.old"}) ASSERT_EQ(Run("lyc", {{"id", id}, {"file", "blue.png"}}), "");
+    const auto moving = Node("a.c");
+    EXPECT_EQ(Run("lyrename", {{"id", "a"}, {"to", "b"}}), "");
+    EXPECT_EQ(Node("a"), nullptr);
+    EXPECT_EQ(Node("b.c"), moving);
+    EXPECT_EQ(Node("b.old"), nullptr);  // the layers at "to" were replaced
+    EXPECT_EQ(Recorded("b.c"), "[lyc file=\"blue.png\" id=\"b.c\"]");
+    EXPECT_EQ(Recorded("b.d"), "[lyc file=\"blue.png\" id=\"b.d\"]");
+    EXPECT_EQ(Recorded("a.c"), "-");
+    EXPECT_EQ(Recorded("b.old"), "-");  // and a load must not bring them back
+    EXPECT_EQ(Recorded("lyrename"), "-");
+
+    // Into its own subtree: the lists leave before any arrives.
+    EXPECT_EQ(Run("lyrename", {{"id", "b"}, {"to", "b.c"}}), "");
+    EXPECT_EQ(Node("b.c.c"), moving);
+    EXPECT_EQ(Recorded("b.c.c"), "[lyc file=\"blue.png\" id=\"b.c.c\"]");
+    EXPECT_EQ(Recorded("b.c.d"), "[lyc file=\"blue.png\" id=\"b.c.d\"]");
+    EXPECT_EQ(Recorded("b.c"), "-");
+
+    EXPECT_TRUE(Has(Run("lyrename", {{"id", "nothing"}, {"to", "x"}}), kNotFound));
+    // A single layer holds no children: the layer stays where it was.
+    ASSERT_EQ(Run("lyc", {{"id", "single"}, {"file", "blue.png"}}), "");
+    EXPECT_TRUE(Has(Run("lyrename", {{"id", "b"}, {"to", "single.x"}}), kNotFound));
+    EXPECT_EQ(Node("b.c.c"), moving);
+    EXPECT_EQ(Recorded("b.c.c"), "[lyc file=\"blue.png\" id=\"b.c.c\"]");
+}
+
+TEST_F(LayerTagTest, LyrenameMovesAMessageLayerOnlyWhereItWasRecorded) {
+    Stage().CreateTextLayerSet("msg", 1);
+    Stage().CreateTextLayerSet("plain", 1);
+    Stage().CreateTextLayerSet("", 0);
+    Stage().GetTextLayerTweens()["msg"] = {7};
+    Records()["msg"] = {Tag("lyprop", {{"id", "msg"}, {"left", "1"}})};
+    Engine().GetSaveData().GetPageTags()["msg"] = {Tag("print", {{"text", "hi"}})};
+    EXPECT_EQ(Run("lyrename", {{"id", "msg"}, {"to", "talk"}}), "");
+    EXPECT_EQ(Stage().GetTextLayerSets().count("msg"), 0u);
+    EXPECT_EQ(Stage().GetTextLayerSets().count("talk"), 1u);
+    EXPECT_EQ(Stage().GetTextLayerTweens().count("talk"), 1u);
+    EXPECT_EQ(Engine().GetSaveData().GetPageTags().count("talk"), 1u);
+    EXPECT_EQ(Recorded("talk"), "[lyprop id=\"talk\" left=\"1\"]");
+
+    EXPECT_EQ(Run("lyrename", {{"id", "plain"}, {"to", "moved"}}), "");
+    EXPECT_NE(Node("moved"), nullptr);
+    EXPECT_EQ(Stage().GetTextLayerSets().count("plain"), 1u);  // no record: the name stays
+}
+
+TEST_F(LayerTagTest, TheRecordRebuildsTheTreeInANewEngine) {
+    ASSERT_EQ(Run("lyc", {{"id", "bg"}, {"file", "red.png"}}), "");
+    ASSERT_EQ(Run("lyc", {{"id", "g.box"}, {"width", "2"}, {"height", "2"}, {"color", "ff0000"}}), "");
+    ASSERT_EQ(Run("lyc", {{"id", "gone"}, {"file", "blue.png"}}), "");
+    ASSERT_EQ(Run("lyrename", {{"id", "g"}, {"to", "h"}}), "");
+    ASSERT_EQ(Run("lydel", {{"id", "gone"}}), "");
+    ReplayIntoNewEngine();
+    ASSERT_NE(Page("bg"), nullptr);
+    EXPECT_EQ(Page("bg")->GetSurface()->GetWidth(), 4);
+    ASSERT_NE(Page("h.box"), nullptr);
+    EXPECT_EQ(Page("h.box")->GetSurface()->GetPixel({1, 1}), 0xFFFF0000u);
+    EXPECT_EQ(Node("gone"), nullptr);
+    EXPECT_EQ(Node("g"), nullptr);
+}
+
+}  // namespace
+}  // namespace velmora::test
