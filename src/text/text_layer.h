@@ -17,7 +17,9 @@ class CFontRenderer;
 class CTextLayer : public CLayer {
 public:
     // The text style and text-box geometry of a message layer; a plain value.
-    struct CProperty {};
+    struct CProperty {
+        uint32_t style = 0;  // font-style flags; 0x20 marks the input method's composition string
+    };
 
     // One reveal, scene-in or scene-out animation of the characters.
     struct CTweenInfo {
@@ -50,6 +52,8 @@ public:
     // The homing click-wait glyph after the last character; null removes it.
     virtual void AttachGlyph(std::shared_ptr<IDisplayObject> glyph);
 
+    // The style the next Print uses.
+    CProperty& GetProperty() { return m_property; }
     const std::string& GetText() const { return m_text; }
     const std::shared_ptr<IDisplayObject>& GetAttachedGlyph() const { return m_glyph; }
     const std::shared_ptr<CFontRenderer>& GetFontRenderer() const { return m_fontRenderer; }
@@ -64,6 +68,7 @@ private:
 
     std::shared_ptr<CFontRenderer> m_fontRenderer;
     std::shared_ptr<IGraphicsRenderer> m_textRenderer;
+    CProperty m_property;
     std::string m_text;  // lines end with "\n"
     std::shared_ptr<IDisplayObject> m_glyph;
 };
