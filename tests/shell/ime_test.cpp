@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,31 +52,12 @@ protected:
         m_ime.SetOnEnter([this] { m_changes.push_back("<enter>"); });
     }
 
-    uint32_t WindowId() { return SDL_GetWindowID(GetNativeWindow(m_window.GetHandle())); }
+    // A key pressed and let go.
     void PushKey(SDL_Scancode scancode, SDL_Keycode keycode) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = WindowId();
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.scancode = scancode;
-        e.key.keysym.sym = keycode;
-        SDL_PushEvent(&e);
-        e.type = SDL_KEYUP;
-        e.key.state = SDL_RELEASED;
-        SDL_PushEvent(&e);
+        testing::PushKey(m_window.GetHandle(), true, scancode, keycode);
+        testing::PushKey(m_window.GetHandle(), false, scancode, keycode);
     }
-    void PushText(uint32_t type, const char* text) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_TEXTINPUT) {
-            e.text.windowID = WindowId();
-            std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-        } else {
-            e.edit.windowID = WindowId();
-            std::strncpy(e.edit.text, text, sizeof e.edit.text - 1);
-        }
-        SDL_PushEvent(&e);
-    }
+    void PushText(uint32_t type, const char* text) { testing::PushText(m_window.GetHandle(), type, text); }
     LRESULT Send(uint32_t message, WPARAM wParam, LPARAM lParam = 0) {
         return SendMessage(m_window.GetHandle(), message, wParam, lParam);
     }

@@ -39,14 +39,8 @@ protected:
     }
 
     void PushFinger(uint32_t type, SDL_FingerID finger, int32_t x, int32_t y) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = finger;
-        e.tfinger.x = static_cast<float>(x) / kWidth;  // SDL's fraction of the client area
-        e.tfinger.y = static_cast<float>(y) / kHeight;
-        e.tfinger.windowID = SDL_GetWindowID(platform::GetNativeWindow(m_window.GetHandle()));
-        SDL_PushEvent(&e);
+        platform::testing::PushFinger(m_window.GetHandle(), type, finger, static_cast<float>(x) / kWidth,
+                                      static_cast<float>(y) / kHeight);
     }
     // One frame as the engine runs it: messages, then the touch's update, then the input's.
     void Frame() {

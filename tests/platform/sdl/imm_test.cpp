@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,13 +42,6 @@ protected:
         Log().clear();
     }
     uint32_t WindowId() { return SDL_GetWindowID(GetNativeWindow(m_window)); }
-    void PushEditing(const char* text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTEDITING;
-        e.edit.windowID = WindowId();
-        std::strncpy(e.edit.text, text, sizeof e.edit.text - 1);
-        SDL_PushEvent(&e);
-    }
     void PushLongEditing(const char* text) {
         SDL_Event e{};
         e.type = SDL_TEXTEDITING_EXT;
@@ -57,22 +49,10 @@ protected:
         e.editExt.text = SDL_strdup(text);  // the translator frees it, as SDL's own
         SDL_PushEvent(&e);
     }
-    void PushText(const char* text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = WindowId();
-        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-        SDL_PushEvent(&e);
-    }
+    void PushEditing(const char* text) { testing::PushText(m_window, SDL_TEXTEDITING, text); }
+    void PushText(const char* text) { testing::PushText(m_window, SDL_TEXTINPUT, text); }
     void PushKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = WindowId();
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.scancode = scancode;
-        e.key.keysym.sym = keycode;
-        e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
+        testing::PushKey(m_window, true, scancode, keycode, mod);
     }
     // The logged messages of interest as (message, wParam or lParam) pairs.
     std::vector<std::pair<uint32_t, uint64_t>> Taken() {

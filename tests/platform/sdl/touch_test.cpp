@@ -29,14 +29,7 @@ protected:
         ForceTouchDevice(false);
     }
     void PushFinger(uint32_t type, SDL_FingerID finger, float x, float y, SDL_TouchID device = 7) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = device;
-        e.tfinger.fingerId = finger;
-        e.tfinger.x = x;
-        e.tfinger.y = y;
-        e.tfinger.windowID = SDL_GetWindowID(GetNativeWindow(m_window));
-        SDL_PushEvent(&e);
+        testing::PushFinger(m_window, type, finger, x, y, device);
     }
     // The records of the WM_TOUCH messages logged, each handle closed after reading.
     std::vector<TOUCHINPUT> TakeRecords() {

@@ -1,8 +1,6 @@
 // Touch on the game window drives the script's waits, and the long press
 // turns auto mode on only in a click wait; the "ime" text input goes a frame
 // after Enter.
-#include <cstring>
-
 #include "input_path_fixture.h"
 #include "platform/sdl/imm.h"
 #include "platform/sdl/touch.h"
@@ -30,14 +28,8 @@ protected:
         Engine().GetTouch().SetClock([this] { return m_now; });
     }
     void PushFinger(uint32_t type, int32_t x, int32_t y) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = 42;
-        e.tfinger.x = static_cast<float>(x) / kWidth;
-        e.tfinger.y = static_cast<float>(y) / kHeight;
-        e.tfinger.windowID = WindowId();
-        SDL_PushEvent(&e);
+        platform::testing::PushFinger(m_window.GetHandle(), type, 42, static_cast<float>(x) / kWidth,
+                                      static_cast<float>(y) / kHeight);
     }
     // A finger held still for 1.2 s, then lifted; true when code 143 was pressed in any frame.
     bool HoldStill() {
@@ -119,11 +111,7 @@ TEST_F(InputPathTest, EnterEndsTextInputAndItsObjectGoesAtTheNextFrame) {
     Engine().SetIme(std::move(ime));
     EXPECT_TRUE(SDL_IsTextInputActive());
 
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = WindowId();
-    std::strcpy(e.text.text, "名無");
-    SDL_PushEvent(&e);
+    platform::testing::PushText(m_window.GetHandle(), SDL_TEXTINPUT, "名無");
     platform::testing::PumpAndDispatch();
     EXPECT_EQ(Variables().GetString("name"), "名無");
     PushKey(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
