@@ -88,6 +88,22 @@ TEST_F(TouchPathTest, AHeldFingerTurnsAutoModeOnOnlyInAClickWaitWhereItIsAllowed
     }
 }
 
+TEST_F(TouchPathTest, AReturnIntoAClickWaitWatchesForTheLongPressAgain) {
+    ASSERT_TRUE(OpenWithTouch());
+    Write("main.iet", "@\n[stop]\n*sub\n[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    Engine().SetAutoModeAllowed(true);
+    Frame();
+    EXPECT_TRUE(Engine().GetTouch().IsLongPressEnabled());
+    ASSERT_FALSE(Engine().Call("", "sub"));  // as the right-click script is called from a wait
+    Frame();
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    EXPECT_FALSE(Engine().GetTouch().IsLongPressEnabled());
+    ASSERT_FALSE(Engine().Return());
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateClickWait);
+    EXPECT_TRUE(Engine().GetTouch().IsLongPressEnabled());
+}
+
 TEST_F(TouchPathTest, TheDialogsEndResumesSuspendedTouch) {
     ASSERT_TRUE(OpenWithTouch());
     Write("main.iet", "[stop]\n");
