@@ -1,7 +1,7 @@
 // The engine's touch and text-input objects: the long-press switch and the
 // "ime" input's lifetime.
 #include "script/engine/velmora.h"
-#include "shell/ime.h"
+#include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
 
 namespace velmora {

@@ -13,7 +13,7 @@
 #include "save/save_data.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
-#include "shell/ime.h"
+#include "shell/ime/ime.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_key_config.h"
 #include "shell/velmora_touch.h"

@@ -4,7 +4,7 @@
 #include "input_path_fixture.h"
 #include "platform/sdl/imm.h"
 #include "platform/sdl/touch.h"
-#include "shell/ime.h"
+#include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
 
 namespace velmora::test {

@@ -12,7 +12,7 @@
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_types.h"
 #include "platform/sdl/window_events.h"
-#include "shell/ime.h"
+#include "shell/ime/ime.h"
 #include "shell/window.h"
 #include "text/text_layer.h"
 

@@ -1,6 +1,6 @@
 // Text entry through the input method: typing, compositions, candidates and
 // Enter, from SDL events through the game window's listeners to a text layer.
-#include "shell/ime.h"
+#include "shell/ime/ime.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

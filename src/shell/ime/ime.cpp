@@ -1,5 +1,5 @@
 // The input method's text entry and how it is drawn.
-#include "shell/ime.h"
+#include "shell/ime/ime.h"
 
 #include "platform/posix/charset.h"
 #include "platform/sdl/window_manager.h"
