@@ -2,11 +2,17 @@
 // to input codes; the gesture recogniser's own rules on a recording subclass.
 #include "shell/velmora_touch.h"
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
-#include "input_fixture.h"
 #include "platform/sdl/key_state.h"
+#include "platform/sdl/native_window.h"
+#include "platform/sdl/window_events.h"
 #include "platform/sdl/touch.h"
 #include "shell/velmora_input.h"
 #include "shell/window.h"
