@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/sdl/touch.h"
 #include "platform/sdl/window_placement.h"
 #include "platform/sdl/window_state.h"
 
@@ -62,6 +63,7 @@ int32_t GetSystemMetrics(int32_t index) {
     switch (index) {
     case SM_CXSCREEN: return PrimaryBounds().w;
     case SM_CYSCREEN: return PrimaryBounds().h;
+    case SM_DIGITIZER: return IsTouchDeviceReady() ? NID_READY | NID_MULTI_INPUT | NID_INTEGRATED_TOUCH : 0;
     default: return 0;  // SM_SWAPBUTTON: the window system has already swapped the buttons
     }
 }

@@ -8,7 +8,7 @@ namespace velmora::platform {
 HDC GetDC(HWND window);  // null window: the screen; null when window is not a window
 int32_t ReleaseDC(HWND window, HDC dc);
 int32_t GetDeviceCaps(HDC dc, int32_t index);  // HORZRES, VERTRES, BITSPIXEL; 0 for others
-int32_t GetSystemMetrics(int32_t index);       // SM_CXSCREEN, SM_CYSCREEN, SM_SWAPBUTTON; 0 for others
+int32_t GetSystemMetrics(int32_t index);  // SM_CXSCREEN, SM_CYSCREEN, SM_SWAPBUTTON, SM_DIGITIZER (touch.h); 0 for others
 
 HMONITOR MonitorFromRect(const RECT* rect, uint32_t flags);
 HMONITOR MonitorFromWindow(HWND window, uint32_t flags);

@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "platform/posix/charset.h"
+#include "platform/sdl/imm_translator.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/message_queue.h"
+#include "platform/sdl/touch_translator.h"
 #include "platform/sdl/virtual_keys.h"
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_placement.h"
@@ -40,6 +42,16 @@ WPARAM MouseKeys() {
     return keys;
 }
 
+// The control characters that Windows makes of key-downs (text input gives
+// only printable ones): Backspace, Tab, Enter, Escape and Ctrl+A..Z; 0 for none.
+WPARAM ControlCharacter(uint8_t virtualKey, uint16_t mod) {
+    if ((mod & KMOD_CTRL) && virtualKey >= 'A' && virtualKey <= 'Z') return virtualKey - 'A' + 1u;
+    switch (virtualKey) {
+    case VK_BACK: case VK_TAB: case VK_RETURN: case VK_ESCAPE: return virtualKey;
+    default: return 0;
+    }
+}
+
 void TranslateKey(const SDL_KeyboardEvent& key) {
     const HWND window = KeyboardWindowOf(key.windowID);
     const uint8_t virtualKey = VirtualKeyFromSdl(key.keysym.scancode, key.keysym.sym);
@@ -57,15 +69,25 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
     if (!down) lParam |= 1u << 31;
     const uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     PostMessage(window, message, GenericVirtualKey(virtualKey), static_cast<LPARAM>(lParam));
+    if (message != WM_KEYDOWN) return;
+    if (const WPARAM character = ControlCharacter(virtualKey, key.keysym.mod))
+        PostMessage(window, WM_CHAR, character, static_cast<LPARAM>(lParam));
 }
 
+// Text that ends a composition is its result; any other is typing.
 void TranslateText(const SDL_TextInputEvent& text) {
     const HWND window = KeyboardWindowOf(text.windowID);
-    if (!window) return;
+    if (!window || !TranslateCompositionResult(window, text.text)) return;
     for (char16_t unit : Utf8ToUtf16(text.text)) PostMessage(window, WM_CHAR, unit, 1);
 }
 
+void TranslateEditingEvent(uint32_t windowId, const char* text) {
+    if (const HWND window = KeyboardWindowOf(windowId)) TranslateEditing(window, text ? text : "");
+}
+
+// A finger comes as WM_TOUCH only: a tap must not also click.
 void TranslateButton(const SDL_MouseButtonEvent& button) {
+    if (button.which == SDL_TOUCH_MOUSEID) return;
     const HWND window = WindowOf(button.windowID);
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     RecordKeyState(VirtualKeyFromMouseButton(button.button), down);
@@ -83,6 +105,7 @@ void TranslateButton(const SDL_MouseButtonEvent& button) {
 }
 
 void TranslateMotion(const SDL_MouseMotionEvent& motion) {
+    if (motion.which == SDL_TOUCH_MOUSEID) return;
     const HWND window = WindowOf(motion.windowID);
     if (!window) return;
     SetCursorWindow(window);
@@ -92,6 +115,7 @@ void TranslateMotion(const SDL_MouseMotionEvent& motion) {
 // One message of WHEEL_DELTA per notch, so that no notch is lost to a
 // reader that takes only single steps. lParam is the cursor on the screen.
 void TranslateWheel(const SDL_MouseWheelEvent& wheel) {
+    if (wheel.which == SDL_TOUCH_MOUSEID) return;
     const HWND window = WindowOf(wheel.windowID);
     if (!window) return;
     POINT point{wheel.mouseX, wheel.mouseY};
@@ -177,10 +201,15 @@ void TranslateEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(event.key); break;
     case SDL_TEXTINPUT: TranslateText(event.text); break;
+    case SDL_TEXTEDITING: TranslateEditingEvent(event.edit.windowID, event.edit.text); break;
+    case SDL_TEXTEDITING_EXT: TranslateEditingEvent(event.editExt.windowID, event.editExt.text); break;
     case SDL_MOUSEMOTION: TranslateMotion(event.motion); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(event.button); break;
     case SDL_MOUSEWHEEL: TranslateWheel(event.wheel); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: TranslateFinger(event.tfinger); break;
     case SDL_DISPLAYEVENT: BroadcastDisplayChange(); break;
     default: break;  // the wake-up event and what the engine does not use
     }
@@ -189,7 +218,10 @@ void TranslateEvent(const SDL_Event& event) {
 void TranslatePendingEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) TranslateEvent(event);
+    while (SDL_PollEvent(&event)) {
+        TranslateEvent(event);
+        if (event.type == SDL_TEXTEDITING_EXT) SDL_free(event.editExt.text);  // the taker frees it
+    }
 }
 
 void WaitForEvents(int32_t timeout) {

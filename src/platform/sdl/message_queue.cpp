@@ -12,6 +12,8 @@
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/event_translator.h"
 #include "platform/sdl/virtual_keys.h"
+#include "platform/sdl/imm.h"
+#include "platform/sdl/imm_translator.h"
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_state.h"
 
@@ -115,6 +117,7 @@ bool PeekMessage(MSG* message, HWND window, uint32_t first, uint32_t last, uint3
     if ((flags & PM_REMOVE) && message->message == WM_PAINT) {
         if (WindowState* state = FindWindowState(message->hwnd)) state->paintPending = false;
     }
+    if ((flags & PM_REMOVE) && message->message == WM_IME_COMPOSITION) OnCompositionTaken(message->wParam);
     return true;
 }
 

@@ -75,10 +75,13 @@ bool EnsureVideo() {
     // last window is a message like any other, not a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");  // compositions longer than 32 bytes come whole
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return true;
     }
+    // SDL starts text input; it stays off until an input-method context is taken (imm.h).
+    SDL_StopTextInput();
     g_windowThread = std::this_thread::get_id();
     return false;
 }

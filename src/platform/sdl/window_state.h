@@ -32,6 +32,7 @@ struct WindowState {
     bool fullScreen = false;
     bool paintPending = false;  // a WM_PAINT waits in the queue
     bool destroying = false;
+    bool wantsTouch = false;    // RegisterTouchWindow: finger events come as WM_TOUCH
 };
 
 // A frame and title bar unless a popup without a caption.

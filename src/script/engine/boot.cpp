@@ -27,6 +27,7 @@
 #include "shell/platform_helpers.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_key_config.h"
+#include "shell/velmora_touch.h"
 
 namespace velmora {
 
@@ -108,6 +109,7 @@ bool CVelmora::Boot(bool reset) {
 void CVelmora::ResetState() {
     HideGlyph();
     SetAutoMode(false, false);
+    m_touch->SetLongPressEnabled(false);  // no click wait yet
     m_autoModeAllowed = false;
     m_skipAllowed = true;
     m_autoModeIcons.clear();
@@ -187,7 +189,7 @@ void CVelmora::InitSystemVariables() {
     int32_t major = 0, minor = 0;
     if (GetWindowsVersion(major, minor)) major = minor = 0;
     v.SetString("s.windowsversion", std::to_string(major) + "." + std::to_string(minor));
-    v.SetInt("s.windowstouch", 0);  // no touch object reports touch input yet
+    v.SetInt("s.windowstouch", m_touch->IsRegistered() ? 1 : 0);
     v.SetInt("s.status.windowbutton", 0);
     v.SetInt("s.windowsfeaturelevel", kFeatureLevel11);
     v.SetInt("s.llp64", 1);

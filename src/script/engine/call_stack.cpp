@@ -37,6 +37,7 @@ bool CVelmora::Return() {
     if (m_callStack.empty()) return true;
     m_caret = m_callStack.back();
     m_callStack.pop_back();
+    SwitchLongPress();  // the restored position may be a click wait
     if (m_inRightClick) {
         if (m_rightClickDepth > 0) {
             --m_rightClickDepth;

@@ -1,10 +1,11 @@
-// What tag handlers bind to the engine: the end of a transition, of a
-// dialog and of text input, and the text input's variable.
+// What tag handlers bind to the engine: the end of a transition and of a
+// dialog, and the text input's variable.
 #include "graphics/stage/stage.h"
 #include "resources/string_helpers.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/velmora_input.h"
+#include "shell/velmora_touch.h"
 
 namespace velmora {
 
@@ -22,13 +23,12 @@ void CVelmora::OnDialogClosed(int32_t button, const std::string& text) {
     }
     // The key that closed the dialog is still down: it must not end the next wait too.
     m_input->ClearKeys();
+    m_touch->SetSuspended(false);  // the "dialog" tag suspended it
     RestorePreviousState();
 }
 
 void CVelmora::SetVariableFromUtf8(const std::string& name, const std::string& text) {
     m_variables->SetString(name, Utf8ToScript(text));
 }
-
-void CVelmora::OnTextInputClosed() { RestorePreviousState(); }
 
 }  // namespace velmora

@@ -44,6 +44,7 @@ void CVelmora::SetState(STATUS status) {
 void CVelmora::RestorePreviousState() {
     const STATUS left = m_caret.m_status;
     m_caret.m_status = m_caret.m_previousStatus;
+    SwitchLongPress();
     std::deque<CScriptBlock> queued;
     queued.swap(m_queuedEvents);
     for (auto event = queued.rbegin(); event != queued.rend(); ++event) (void)DispatchEvent(*event);

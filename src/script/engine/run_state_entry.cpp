@@ -6,6 +6,7 @@ namespace velmora {
 void CVelmora::EnterRunState(STATUS status) {
     if (m_caret.m_status == kStateLoading) return;  // a load's replay must not leave a wait behind
     (void)m_caret.SetStatus(status);
+    SwitchLongPress();
 }
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include "script/velmora_variables.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_key_config.h"
+#include "shell/velmora_touch.h"
 #include "sound/sound_manager.h"
 #include "text/back_log.h"
 
@@ -42,7 +43,10 @@ bool CVelmora::IsSkipping() const {
 void CVelmora::Update(uint32_t now) {
     CountFrame(now);
     UpdateTweens(now);
-    if (m_caret.m_status != kStateDialog) m_input->Update(now);  // the dialog has the keys
+    if (m_caret.m_status != kStateDialog) {  // the dialog has the keys
+        m_touch->Update();  // a long press reaches the input in this frame
+        m_input->Update(now);
+    }
     UpdateStage();
     m_clickEvent = m_rolloverEvent = false;
     RefillSound();

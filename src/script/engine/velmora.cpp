@@ -13,8 +13,10 @@
 #include "save/save_data.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
+#include "shell/ime/ime.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_key_config.h"
+#include "shell/velmora_touch.h"
 #include "sound/sound_loader.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_player.h"
@@ -25,6 +27,7 @@ namespace velmora {
 CVelmora::CVelmora(CGameWindow* window)
     : m_window(window),
       m_input(std::make_shared<CVelmoraInput>(window ? window->GetHandle() : nullptr)),
+      m_touch(std::make_shared<CVelmoraTouch>(window, m_input.get())),
       m_stage(std::make_shared<CStage>(window)),
       m_keyConfig(std::make_shared<CVelmoraKeyConfig>(m_input.get())),
       m_variables(std::make_shared<CVelmoraVariables>()),

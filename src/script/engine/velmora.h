@@ -33,6 +33,7 @@ class CBackLog;
 class CDebugActorFactory;
 class CDialog;
 class CGameWindow;
+class CIme;
 class CLayerSet;
 class CLua;
 class CProcessCommunication;
@@ -152,6 +153,7 @@ public:
     void SetControlSkip(bool on);
     void SetAvoid(bool on);
     bool IsAutoMode() const { return m_autoMode; }
+    void SetAutoModeAllowed(bool allowed) { m_autoModeAllowed = allowed; }
     bool IsCommandSkip() const { return m_commandSkip; }
     bool IsControlSkip() const { return m_controlSkip; }
     bool IsAvoid() const { return m_avoid; }
@@ -170,7 +172,10 @@ public:
     void OnTransitionDone();
     void OnDialogClosed(int32_t button, const std::string& text);
     void SetVariableFromUtf8(const std::string& name, const std::string& text);
-    void OnTextInputClosed();
+    void OnTextInputClosed();  // the "ime" input object goes at the start of the next frame
+    // The "ime" tag's text input; a new one replaces (and deletes) the current one.
+    void SetIme(std::unique_ptr<CIme> ime);
+    CIme* GetIme() { return m_ime.get(); }
     // What the mode tags set.
     std::map<std::string, CIconInfo>& GetAutoModeIcons() { return m_autoModeIcons; }
     void SetDialogVariables(const std::string& result, const std::string& text, int32_t textLimit) {
@@ -285,6 +290,7 @@ public:
     void PostTask(std::function<void()> task) { m_postedTasks.push_back(std::move(task)); }
     uint32_t GetFrameCount() const { return m_frameCount; }
     CVelmoraInput& GetInput() { return *m_input; }
+    CVelmoraTouch& GetTouch() { return *m_touch; }
     CVelmoraKeyConfig& GetKeyConfig() { return *m_keyConfig; }
     void SetDebugSkipTarget(int32_t index) { m_debugSkipTarget = index; }  // Lua's debugSkip; 0 ends none
     std::map<std::string, CGlyphInfo>& GetGlyphs() { return m_glyphs; }
@@ -341,6 +347,8 @@ private:
     Flow TestHttp();
     void EndDebugSkip();
     void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
+    // A long press turns auto mode on, so it is watched for only in a click wait where auto mode is allowed.
+    void SwitchLongPress();
     void ClearWait();
     void RevealNewText(bool withEffect);  // the text printed since the last wait
     // The current message layer's list of these, or the empty list.
@@ -466,6 +474,7 @@ private:
     std::shared_ptr<CServerSocket> m_debugServer;
     int32_t m_videoSkipMode = 0;                  // 1 click or skip ends a movie, 2 key action 1
     std::shared_ptr<CProcessCommunication> m_debuggerLink;
+    std::unique_ptr<CIme> m_ime;                  // the "ime" tag's text input, or null
 };
 
 // The engine on the game window, built and not booted: the factory the

@@ -27,4 +27,43 @@ inline void PushWindowEvent(HWND window, uint8_t event, int32_t data1 = 0, int32
     SDL_PushEvent(&e);
 }
 
+// Queues a key event for the window.
+inline void PushKey(HWND window, bool down, SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(GetNativeWindow(window));
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = keycode;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+// Queues text (SDL_TEXTINPUT) or a composition (SDL_TEXTEDITING) of at most 31 bytes for the window.
+inline void PushText(HWND window, uint32_t type, const char* text) {
+    SDL_Event e{};
+    e.type = type;
+    const uint32_t id = SDL_GetWindowID(GetNativeWindow(window));
+    if (type == SDL_TEXTINPUT) {
+        e.text.windowID = id;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    } else {
+        e.edit.windowID = id;
+        SDL_strlcpy(e.edit.text, text, sizeof e.edit.text);
+    }
+    SDL_PushEvent(&e);
+}
+
+// Queues a finger event at a position given as fractions of the window's client area.
+inline void PushFinger(HWND window, uint32_t type, SDL_FingerID finger, float x, float y, SDL_TouchID device = 1) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.windowID = SDL_GetWindowID(GetNativeWindow(window));
+    SDL_PushEvent(&e);
+}
+
 }  // namespace velmora::platform::testing
