@@ -14,6 +14,8 @@
 
 namespace velmora {
 
+class CFile;
+class CImageLoaders;
 class IGraphicsRenderer;
 class ISurface;
 
@@ -89,6 +91,20 @@ public:
     void SetOutline(int32_t outline) { m_outline = outline; }
     uint8_t GetStyle() const { return m_style; }
     void SetStyle(uint8_t style) { m_style = style; }
+
+    // Writes the glyph cache as files: its pages as prefix + number + ".png",
+    // numbered in cache order, and its entries as prefix + "index.dat". Every
+    // file is written beside its target first, and all of them replace the
+    // old ones only once each was written whole, so a failed save leaves the
+    // old set. charset is the prefix's charset kind.
+    static void SaveFontCache(const std::string& prefix, int32_t charset);
+    // Reads such a set through file into the glyph cache, an entry replacing
+    // one of the same key. Pages are read from 0 up to the first that does
+    // not open or decode; entries whose page is missing or whose rectangle
+    // lies outside it are skipped, and reading stops where the data ends.
+    static void LoadFontCache(const std::string& prefix, const std::shared_ptr<CFile>& file,
+                              const std::shared_ptr<IGraphicsRenderer>& renderer,
+                              const std::shared_ptr<CImageLoaders>& loaders);
 
     // Atlases by size class (pixel size / 8), shared by every renderer.
     static std::unordered_map<int32_t, std::shared_ptr<CAtlas>> s_atlases;
