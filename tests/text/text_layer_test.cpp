@@ -9,7 +9,7 @@
 namespace velmora {
 namespace {
 
-TEST(TextLayerTest, TheDefaultFaceIsInTheLayersCharset) {
+TEST(TextLayerDefaultsTest, TheDefaultFaceIsInTheLayersCharset) {
     const struct { int32_t charset; const std::string& face; } kCases[] = {
         {kCharsetShiftJis, test::kGothicShiftJis}, {kCharsetUtf8, test::kGothicUtf8}};
     for (const auto& c : kCases) {
