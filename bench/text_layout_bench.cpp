@@ -9,9 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "font_folder_files.h"
 #include "graphics/stage/memory_renderer.h"
-#include "resources/file.h"
-#include "resources/file_factory.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"
@@ -22,22 +21,13 @@
 namespace {
 
 using namespace velmora;
+using bench::CFontFolderFiles;
+using bench::kFontFace;
+using bench::kFontFolder;
 
-// A game names its font file as a face, "ipag.ttf" here; fonts-ipafont-gothic installs it.
-const char kFolder[] = "/usr/share/fonts/opentype/ipafont-gothic/";
-const char kFace[] = "ipag.ttf";
 const char kParagraph[] = "「吾輩は猫である。名前はまだ無い。」どこで生れたかとんと見当がつかぬ。何でも薄暗い"
                           "じめじめした所でニャーニャー泣いていた事だけは記憶している。（吾輩はここで始めて"
                           "人間というものを見た。）";
-
-class CFontFolderFiles : public CFileFactory {
-public:
-    class CFontFile : public CFile {
-    public:
-        bool Open(const std::string& name) override { return CFile::Open(kFolder + name); }
-    };
-    std::shared_ptr<CFile> Create() override { return std::make_shared<CFontFile>(); }
-};
 
 // The first count characters of the paragraph repeated.
 std::string JapaneseText(int count) {
@@ -57,7 +47,7 @@ void PrintAndLayout(benchmark::State& state) {
     auto graphics = std::make_shared<CMemoryRenderer>(0, 0);
     auto fonts = MakeFontRenderer({MakeFreeTypeFont(std::make_shared<CFontFolderFiles>())}, graphics);
     CLinkableTextLayer layer(fonts, graphics);
-    layer.GetProperty().face = kFace;
+    layer.GetProperty().face = kFontFace;
     layer.GetProperty().width = 640.0f;
     layer.GetProperty().height = 1.0e9f;
     const int count = static_cast<int>(state.range(0));
