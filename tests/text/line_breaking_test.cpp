@@ -46,6 +46,17 @@ TEST_F(TextLayerTest, ALineStartMarkHangsOrPullsTheCharacterBeforeItDown) {
     EXPECT_EQ(BlockWidths(), (Widths{{20}, {20}}));
 }
 
+TEST_F(TextLayerTest, NoPullBackWhenTheMovedBlockWouldMeetAFullPage) {
+    Property().hung = false;
+    PutMany("a", 8);
+    Property().size = 40;  // 20 px wide, a line of 50 px
+    PutMany("B", 1);
+    Property().size = 20;
+    // The mark fits below (50 + 30 <= 90) but "B" would not (50 + 50): the mark begins the line.
+    ASSERT_EQ(m_layer->PutText(Text("。").c_str(), ""), 10);
+    EXPECT_EQ(BlockWidths(), (Widths{{10, 10, 10, 10, 10, 10, 10, 10, 20}, {20}}));
+}
+
 TEST_F(TextLayerTest, ALineEndMarkGoesToTheNextLineUnlessItIsAlone) {
     const std::string bracket = Text("「");
     PutMany("a", 8);

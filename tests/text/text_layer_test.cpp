@@ -199,11 +199,18 @@ TEST_F(TextLayerTest, PassesLayOutAndReportTheLinesChanges) {
     m_layer->Render(CMatrix2D(), 1.0f);
     EXPECT_TRUE(m_layer->IsLaidOut());
     m_layer->ClearChangeFlags();
+    EXPECT_EQ(m_layer->GetChangeFlags(), 0u);  // nothing to draw again: power saving may skip frames
     FloatRect bounds(1000.0f, 1000.0f, -2000.0f, -2000.0f);
     m_layer->UnionTransformedBounds(bounds, CMatrix2D(), false);
     EXPECT_EQ(bounds.GetLeft(), 0.0f);
     EXPECT_EQ(bounds.GetRight(), 19.0f);
     EXPECT_EQ(bounds.GetBottom(), 29.0f);
+    std::vector<FloatPolygon> quads;
+    m_layer->AppendTransformedQuad(quads, CMatrix2D(), false);
+    EXPECT_EQ(quads.size(), 3u);  // the block's cell and its two glyphs
+    // New text is a change again.
+    ASSERT_EQ(m_layer->Print("c"), 3);
+    EXPECT_NE(m_layer->GetChangeFlags(), 0u);
 }
 
 }  // namespace
