@@ -12,9 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "font_folder_files.h"
 #include "graphics/stage/memory_renderer.h"
-#include "resources/file.h"
-#include "resources/file_factory.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"
@@ -24,23 +23,13 @@
 namespace {
 
 using namespace velmora;
+using bench::CFontFolderFiles;
+using bench::kFontFace;
+using bench::kFontFolder;
 
-// A game names its font file as a face, "ipag.ttf" here; fonts-ipafont-gothic installs it.
-const char kFolder[] = "/usr/share/fonts/opentype/ipafont-gothic/";
-const char kFace[] = "ipag.ttf";
 constexpr uint16_t kFirst = 0x4E00;  // CJK unified ideographs, all in the face
 constexpr int kCount = 3000;
 constexpr int kSize = 24;
-
-// Files of the font folder, as the game data would hold them.
-class CFontFolderFiles : public CFileFactory {
-public:
-    class CFontFile : public CFile {
-    public:
-        bool Open(const std::string& name) override { return CFile::Open(kFolder + name); }
-    };
-    std::shared_ptr<CFile> Create() override { return std::make_shared<CFontFile>(); }
-};
 
 class CEngineGlyphs {
 public:
@@ -48,7 +37,7 @@ public:
         g_charset = kCharsetUtf8;  // codes are UTF-16 units
         auto font = MakeFreeTypeFont(std::make_shared<CFontFolderFiles>());
         m_renderer = MakeFontRenderer({font}, std::make_shared<CMemoryRenderer>(0, 0));
-        if (m_renderer->SetFont(kFace, kSize, false, false)) std::abort();
+        if (m_renderer->SetFont(kFontFace, kSize, false, false)) std::abort();
     }
     static void Forget() {
         CGlyphCache::GetMap().clear();
@@ -68,7 +57,7 @@ private:
 class CPlainGlyphs {
 public:
     CPlainGlyphs() {
-        const std::string path = std::string(kFolder) + kFace;
+        const std::string path = std::string(kFontFolder) + kFontFace;
         if (FT_Init_FreeType(&m_library) || FT_New_Face(m_library, path.c_str(), 0, &m_face)) std::abort();
         FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, kSize * 64, 0, 0};
         FT_Request_Size(m_face, &request);

@@ -1,50 +1,336 @@
-// Text kept as given; with no reveal tweens every character shows at once.
+// The text layer: its page of lines, feeding text in (Print, PutText,
+// NewLine), the click-wait glyph, the passes, copies and page clears.
 #include "text/text_layer.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "display/tween_registry.h"
 #include "platform/posix/charset.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"
+#include "text/text_line.h"
 
 namespace velmora {
+namespace {
+
+constexpr size_t kRunLimit = 1023;  // the most bytes Print hands to PutText at once
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
 
 const char CTextLayer::CProperty::kDefaultFace[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
 
 // The layer has no renderer of its own: its image is never drawn.
 CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer)
-    : CLayer(nullptr), m_fontRenderer(std::move(fontRenderer)), m_textRenderer(std::move(renderer)) {
-    if (g_charset == kCharsetUtf8) {
+    : CLayer(nullptr), m_fontRenderer(std::move(fontRenderer)), m_textRenderer(std::move(renderer)),
+      m_charset(g_charset) {
+    if (m_charset == kCharsetUtf8) {
         m_property.face = platform::Utf16ToUtf8(platform::ShiftJisToUtf16(m_property.face));
         m_property.rubyface = m_property.face;
     }
+    m_lines.push_back(CreateLine());
+    ResetProhibitChars();
 }
 
-CTextLayer::~CTextLayer() = default;
+CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer,
+                       bool)
+    : CLayer(nullptr), m_fontRenderer(std::move(fontRenderer)), m_textRenderer(std::move(renderer)) {}
 
-void CTextLayer::Print(const std::string& text) { m_text += text; }
+CTextLayer::~CTextLayer() {
+    FinishTweenSet(m_inTweens);
+    FinishTweenSet(m_outTweens);
+    DeleteLines();
+    for (COneLine* line : m_retiredLines) delete line;
+}
 
-void CTextLayer::NewLine() { m_text += '\n'; }
+void CTextLayer::DeleteLines() {
+    for (COneLine* line : m_lines) delete line;
+    m_lines.clear();
+}
 
-void CTextLayer::StopAllTweens() { m_text.clear(); }
+void CTextLayer::FinishTweenSet(std::unordered_set<uint32_t>& ids) {
+    // FinishTween may run completions that touch the layer: finish a copy.
+    const std::unordered_set<uint32_t> finishing = std::move(ids);
+    ids.clear();
+    for (uint32_t id : finishing) FinishTween(id);
+}
 
-void CTextLayer::TweenNewChars(const TweenList&, bool) {}
+// ---- copies ----
 
-void CTextLayer::FinishInTweens() {}
+std::unique_ptr<IDisplayObject> CTextLayer::Clone(bool deep) {
+    // A shallow copy is a fresh, usable layer rather than a shell without lines.
+    if (!deep) return std::make_unique<CTextLayer>(m_fontRenderer, m_textRenderer);
+    std::unique_ptr<CTextLayer> clone(new CTextLayer(m_fontRenderer, m_textRenderer, true));
+    clone->CopyTextLayerFrom(*this);
+    return clone;
+}
 
-void CTextLayer::FinishInTweensAndReset() {}
+void CTextLayer::CopyTextLayerFrom(const CTextLayer& other) {
+    CLayer::CopyFrom(other);
+    m_fontRenderer = other.m_fontRenderer;
+    m_textRenderer = other.m_textRenderer;
+    m_property = other.m_property;
+    m_charset = other.m_charset;
+    m_prohibitHead = other.m_prohibitHead;
+    m_prohibitFoot = other.m_prohibitFoot;
+    m_indentPairs = other.m_indentPairs;
+    m_indentRange = other.m_indentRange;
+    m_indentNest = other.m_indentNest;
+    m_wordParts = other.m_wordParts;
+    m_laidOut = other.m_laidOut;
+    m_afterNewLine = other.m_afterNewLine;
+    m_pulledBack = other.m_pulledBack;
+    m_faceFailed = other.m_faceFailed;
+    m_indentCloseStack = other.m_indentCloseStack;
+    m_indentStack = other.m_indentStack;
+    m_lineIndex = other.m_lineIndex;
+    m_lineY = other.m_lineY;
+    m_charCount = other.m_charCount;
+    m_shownCount = other.m_shownCount;
+    DeleteLines();
+    for (COneLine* line : m_retiredLines) delete line;
+    m_retiredLines.clear();
+    for (COneLine* line : other.m_lines) m_lines.push_back(DeepCloneOf(*line));
+    for (COneLine* line : other.m_retiredLines)
+        m_retiredLines.push_back(DeepCloneOf(*line));
+    // The tweens keep driving the source's glyphs only.
+    m_inTweens.clear();
+    m_outTweens.clear();
+}
 
-bool CTextLayer::AreInTweensFinished() const { return true; }
+// ---- display ----
 
-bool CTextLayer::AreOutTweensFinished() const { return true; }
+uint32_t CTextLayer::GetChangeFlags() {
+    uint32_t bits = CLayer::GetChangeFlags();
+    for (COneLine* line : m_lines) bits |= line->GetChangeFlags();
+    return bits;
+}
 
-void CTextLayer::AttachGlyph(std::shared_ptr<IDisplayObject> glyph) { m_glyph = std::move(glyph); }
+void CTextLayer::UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) {
+    Layout();
+    const CMatrix2D matrix = WithLocalTransform(m, localApplied);
+    for (COneLine* line : m_lines) line->UnionTransformedBounds(bounds, matrix, false);
+}
+
+void CTextLayer::AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied) {
+    Layout();
+    const CMatrix2D matrix = WithLocalTransform(m, localApplied);
+    for (COneLine* line : m_lines) line->AppendTransformedQuad(polygons, matrix, false);
+}
+
+void CTextLayer::ClearChangeFlags() {
+    CLayer::ClearChangeFlags();
+    for (COneLine* line : m_lines) line->ClearChangeFlags();
+}
+
+void CTextLayer::OnUpdate(const CMatrix2D& world, float alpha, uint32_t) {
+    Layout();
+    for (COneLine* line : m_retiredLines) line->Update(world, alpha);
+    for (COneLine* line : m_lines) line->Update(world, alpha);
+}
+
+void CTextLayer::Draw(const CMatrix2D& world, float alpha, uint32_t) {
+    Layout();
+    for (COneLine* line : m_retiredLines) line->Render(world, alpha);
+    for (COneLine* line : m_lines) line->Render(world, alpha);
+}
+
+// ---- measures and settings ----
+
+float CTextLayer::GetTextWidth() {
+    float width = 0.0f;
+    for (int32_t i = 0; i <= m_lineIndex; ++i) width = std::max(width, m_lines[static_cast<size_t>(i)]->GetLineWidth());
+    return width;
+}
+
+float CTextLayer::GetTextHeight() {
+    const COneLine* line = CurrentLine();
+    return line->GetCharCount() > 0 ? m_lineY + line->GetLineHeight() : m_lineY;
+}
+
+float CTextLayer::GetLastLineWidth() { return m_lines.back()->GetLineWidth(); }
+
+int32_t CTextLayer::GetCharset() { return m_charset; }
+
+void CTextLayer::SetCharset(int32_t charset) {
+    m_charset = charset;
+    if (m_fontRenderer) {
+        m_fontRenderer->SetCharset(charset);
+        for (const std::shared_ptr<CFont>& font : m_fontRenderer->GetFonts()) font->SetCharset(charset);
+    }
+    ResetProhibitChars();
+}
+
+// ---- feeding text in ----
+
+int32_t CTextLayer::Print(const char* text) { return Print(text, nullptr); }
+
+int32_t CTextLayer::Print(const char* text, const char** resume) {
+    std::string run;
+    for (const char* p = text; *p;) {
+        const char* const start = p;
+        const size_t length = MultibyteLength(p, m_charset);  // a character cut short by the NUL ends there
+        if (m_wordParts.empty()) {
+            // One multibyte character, an ASCII word, or one byte.
+            if (length == 1 && IsAsciiLetter(*p)) {
+                while (IsAsciiLetter(*p) && static_cast<size_t>(p - start) < kRunLimit) ++p;
+            } else {
+                p += length;
+            }
+        } else {
+            // A character, and with a word part every word part after it.
+            const bool part = m_wordParts.count(std::string(p, length)) != 0;
+            p += length;
+            while (part && *p) {
+                const size_t next = MultibyteLength(p, m_charset);
+                if (static_cast<size_t>(p - start) + next > kRunLimit || !m_wordParts.count(std::string(p, next)))
+                    break;
+                p += next;
+            }
+        }
+        run.assign(start, p);
+        const int32_t result = PutText(run.c_str(), "");
+        if (result == kUnitTooWide || result == kPageFull) {
+            if (resume) *resume = start;
+            return result;
+        }
+    }
+    return m_charCount;
+}
+
+int32_t CTextLayer::PutText(const char* text, const char* ruby) {
+    if (text[0] == '\n') {
+        NewLine(false);
+        return m_charCount;
+    }
+    const int32_t count = m_charCount;
+    COneBlock* block = CreateBlock(text, ruby);
+    m_afterNewLine = false;
+    // A block taller than the box fits on no page: -2 would ask for new pages for ever.
+    if (block->GetBlockWidth() > m_property.width || block->GetBlockHeight() > m_property.height) {
+        m_charCount = count;
+        delete block;
+        return kUnitTooWide;
+    }
+    const int32_t flags = block->GetFlags();
+    if (AppendBlock(block)) {
+        m_charCount = count;
+        return kPageFull;
+    }
+    if (flags & (COneBlock::IndentOpen | COneBlock::IndentClose)) UpdateIndents(flags, text);
+    return m_charCount;
+}
+
+void CTextLayer::NewLine(bool onlyIfNotEmpty) {
+    if (onlyIfNotEmpty && CurrentLine()->IsEmptyOfGlyphs()) return;
+    m_laidOut = false;
+    m_afterNewLine = true;
+    StartNewLine();
+    if (!m_indentStack.empty()) AddIndentPlaceholder(CurrentLine(), m_indentStack.back());
+}
+
+void CTextLayer::StartNewLine() {
+    COneLine* line = CurrentLine();
+    line->Finish(m_property);
+    m_lineY += line->GetLineHeight();
+    ++m_lineIndex;
+    m_lines.push_back(CreateLine());
+}
+
+void CTextLayer::AddIndentPlaceholder(COneLine* line, float width) {
+    COneBlock* placeholder = CreateBlock("", "");
+    placeholder->SetBlockWidth(width);
+    line->AddBlock(placeholder);
+}
+
+void CTextLayer::AttachGlyph(std::shared_ptr<IDisplayObject> glyph) {
+    for (COneLine* line : m_lines) {
+        for (COneBlock* block : line->GetBlocks()) block->Attach(nullptr, false);
+    }
+    if (!glyph) return;
+    COneLine* line = CurrentLine();
+    if (line->GetBlocks().empty()) {
+        if (AppendBlock(CreateBlock("", ""))) return;  // a full page: the glyph shows nowhere
+        line = CurrentLine();
+        line->GetBlocks().back()->Attach(std::move(glyph), false);
+        return;
+    }
+    const float boxWidth = m_property.width;
+    const bool fits = m_property.hung ? boxWidth >= line->GetLineWidth()
+                                      : boxWidth >= glyph->GetWidth() + line->GetLineWidth();
+    if (fits)
+        line->GetBlocks().back()->Attach(std::move(glyph), false);
+    else
+        line->GetBlocks().front()->Attach(std::move(glyph), true);  // where the next line begins
+}
+
+std::shared_ptr<IDisplayObject> CTextLayer::GetAttachedGlyph() const {
+    for (const COneLine* line : m_lines) {
+        for (const COneBlock* block : line->GetBlocks())
+            if (block->GetAttached()) return block->GetAttached();
+    }
+    return nullptr;
+}
+
+// ---- page clears and reveal ----
+
+void CTextLayer::TweenAllChars(const TweenList&) {
+    if (m_charCount == 0 && m_lineIndex == 0) return;
+    FinishInTweens();
+    FinishTweenSet(m_outTweens);
+    for (COneLine* line : m_retiredLines) delete line;
+    m_retiredLines.clear();
+    DeleteLines();
+    m_laidOut = false;
+    m_charCount = m_shownCount = m_lineIndex = 0;
+    m_lineY = 0.0f;
+    m_lines.push_back(CreateLine());
+    if (!m_indentStack.empty()) AddIndentPlaceholder(m_lines.back(), m_indentStack.back());
+}
+
+void CTextLayer::StopAllTweens() { TweenAllChars(TweenList()); }
+
+void CTextLayer::TweenNewChars(const TweenList&, bool continuing) {
+    Layout();  // positions are final before they are read
+    if (!continuing) m_shownCount = 0;
+    m_shownCount = m_charCount;
+}
+
+void CTextLayer::FinishInTweens() { FinishTweenSet(m_inTweens); }
+
+void CTextLayer::FinishInTweensAndReset() {
+    FinishInTweens();
+    m_laidOut = false;
+}
+
+bool CTextLayer::AreInTweensFinished() {
+    return std::none_of(m_inTweens.begin(), m_inTweens.end(), [](uint32_t id) { return FindTween(id) != nullptr; });
+}
+
+bool CTextLayer::AreOutTweensFinished() {
+    return std::none_of(m_outTweens.begin(), m_outTweens.end(), [](uint32_t id) { return FindTween(id) != nullptr; });
+}
+
+// ---- factories ----
+
+CTextLayer::COneLine* CTextLayer::CreateLine() { return new COneLine(); }
+
+CTextLayer::COneBlock* CTextLayer::CreateBlock(const char* text, const char* ruby) {
+    return new COneBlock(*this, text, ruby);
+}
+
+CTextLayer::COneChar* CTextLayer::CreateChar(uint16_t code, bool isRuby) { return new COneChar(*this, code, isRuby); }
+
+// ---- the linkable layer ----
 
 std::unique_ptr<IDisplayObject> CLinkableTextLayer::Clone(bool deep) {
-    auto clone = std::make_unique<CLinkableTextLayer>(GetFontRenderer(), GetTextRenderer());
-    if (deep) {
-        clone->CopyFrom(*this);
-        clone->m_linksEnabled = m_linksEnabled;
-    }
+    if (!deep) return std::make_unique<CLinkableTextLayer>(GetFontRenderer(), GetTextRenderer());
+    std::unique_ptr<CLinkableTextLayer> clone(new CLinkableTextLayer(GetFontRenderer(), GetTextRenderer(), true));
+    clone->CopyTextLayerFrom(*this);
+    clone->m_linksEnabled = m_linksEnabled;
     return clone;
 }
 

@@ -1,11 +1,15 @@
-// Text layers of message windows as the engine drives them: layers of the
-// scene whose own image is never drawn. Until the text subsystem lays text
-// out and reveals it with tweens, a text layer keeps the text it was given,
-// shows every character at once and draws nothing.
+// Text layers of message windows: layers of the scene whose own image is never
+// drawn. Print and PutText cut script text into blocks of glyphs, wrap them
+// into lines inside the text box with the Japanese line-breaking rules, and
+// report when the page is full; the lines are stacked and placed lazily
+// before the next pass.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "display/layer.h"
@@ -59,8 +63,16 @@ public:
         bool hung = true;            // a line-start-prohibited character may hang past the edge
 
         static const char kDefaultFace[];  // "ＭＳ ゴシック" in Shift_JIS
+
+        // The height of a line of one row of ruby over one row of base text.
+        float LineHeight() const;
+        // Where the base row starts below the block's top.
+        float BaseRowTop() const;
     };
     enum : uint32_t { kStyleBold = 0x08, kStyleItalic = 0x10, kStyleUnderline = 0x20, kStyleStrikeout = 0x40 };
+    enum : uint32_t { kAlignLeft = 0, kAlignCenter = 1, kAlignRight = 2, kAlignEqualize = 3 };
+    // The results of Print and PutText besides the glyph count.
+    enum : int32_t { kUnitTooWide = -1, kPageFull = -2 };
 
     // One reveal, scene-in or scene-out animation of the characters.
     struct CTweenInfo {
@@ -75,50 +87,139 @@ public:
         bool out = false;       // leave the resting value instead of arriving at it
     };
     using TweenList = std::vector<CTweenInfo>;
+    using StringSet = std::unordered_set<std::string>;
+    using IndentPairs = std::unordered_map<std::string, std::string>;  // opening string to closing string
+
+    // text_line.h: a line of blocks, a block of glyphs (a word, one character
+    // or a ruby group, moved as a whole by line breaking), a glyph.
+    class COneLine;
+    class COneBlock;
+    class COneChar;
 
     // The glyphs come from fontRenderer; renderer makes their layers and
-    // surfaces. The style starts at its defaults, the face in the layer's charset.
+    // surfaces. The style starts at its defaults, the face in the layer's
+    // charset; the built-in line-breaking tables of that charset are installed.
     CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer);
+    // Finishes (not stops) every running character tween first, so that each
+    // leaves its final value while its glyph still exists.
     ~CTextLayer() override;
 
-    virtual void Print(const std::string& text);  // in the layer's charset and current style
-    virtual void NewLine();
-    // Finishes the character tweens and deletes the lines: the text is empty afterwards.
-    virtual void StopAllTweens();
-    // Applies the list to the characters not yet shown and marks every character shown.
-    virtual void TweenNewChars(const TweenList& tweens, bool markShown);
-    virtual void FinishInTweens();
-    virtual void FinishInTweensAndReset();
-    virtual bool AreInTweensFinished() const;
-    virtual bool AreOutTweensFinished() const;
+    // A fresh layer on the same renderers; deep copies the page, with glyphs of its own.
+    std::unique_ptr<IDisplayObject> Clone(bool deep) override;
+    uint32_t GetChangeFlags() override;  // own bits and those of the lines
+    void UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) override;
+    void AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied) override;
+    void ClearChangeFlags() override;
+    // Both passes lay out first when needed, then run over the retired lines and the lines.
+    void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
+    void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
+
+    virtual float GetTextWidth();       // the widest line up to the current one
+    virtual float GetTextHeight();      // down to the current line's bottom when it holds a glyph
+    virtual float GetLastLineWidth();
+    virtual int32_t GetCharset();
+    virtual void SetCharset(int32_t charset);  // also the renderer's and its fonts'; resets the tables
+    // An empty set installs the built-in table of the current charset.
+    virtual void SetProhibitChars(const StringSet& head, const StringSet& foot);
+    virtual void ResetProhibitChars();
+    virtual void SetIndent(const IndentPairs& pairs, int32_t range, bool nest);
+    virtual void SetWordParts(const StringSet& parts);
+    // Adds the block (owned from here) at the end of the text. True when the
+    // page is full; the block has then been destroyed.
+    virtual bool AppendBlock(COneBlock* block);
+    // NUL-terminated text in the layer's charset, current style. The glyph
+    // count of the page; kUnitTooWide or kPageFull with *resume at the run
+    // that failed (nothing from it on was printed).
+    virtual int32_t Print(const char* text, const char** resume);
+    virtual int32_t Print(const char* text);
+    // One block of text with ruby text over it; a leading line feed starts a
+    // new line instead. The glyph count, kUnitTooWide or kPageFull.
+    virtual int32_t PutText(const char* text, const char* ruby);
+    virtual void NewLine(bool onlyIfNotEmpty);
     // The homing click-wait glyph after the last character; null removes it.
     virtual void AttachGlyph(std::shared_ptr<IDisplayObject> glyph);
+    // Clears the page; the out-animation of the old text comes with the reveal tweens.
+    virtual void TweenAllChars(const TweenList& tweens);
+    virtual void StopAllTweens();  // clears the page at once
+    // Marks every glyph of the page shown (all of them again unless continuing).
+    virtual void TweenNewChars(const TweenList& tweens, bool continuing);
+    virtual void FinishInTweens();
+    virtual void FinishInTweensAndReset();
+    virtual bool AreInTweensFinished();
+    virtual bool AreOutTweensFinished();
+    // Factories, so that a derived layer can make its own glyphs.
+    virtual COneLine* CreateLine();
+    virtual COneBlock* CreateBlock(const char* text, const char* ruby);
+    virtual COneChar* CreateChar(uint16_t code, bool isRuby);
+    // Stacks and places the lines; nothing while they are laid out.
+    virtual void Layout();
 
     CProperty& GetProperty() { return m_property; }
     const CProperty& GetProperty() const { return m_property; }
-    const std::string& GetText() const { return m_text; }
-    const std::shared_ptr<IDisplayObject>& GetAttachedGlyph() const { return m_glyph; }
     const std::shared_ptr<CFontRenderer>& GetFontRenderer() const { return m_fontRenderer; }
     const std::shared_ptr<IGraphicsRenderer>& GetTextRenderer() const { return m_textRenderer; }
+    const std::vector<COneLine*>& GetLines() const { return m_lines; }
+    int32_t GetCharCount() const { return m_charCount; }
+    int32_t GetShownCount() const { return m_shownCount; }
+    int32_t GetLineIndex() const { return m_lineIndex; }
+    float GetLineY() const { return m_lineY; }
+    bool IsLaidOut() const { return m_laidOut; }
+    const StringSet& GetProhibitHead() const { return m_prohibitHead; }
+    const StringSet& GetProhibitFoot() const { return m_prohibitFoot; }
+    const std::deque<float>& GetIndentStack() const { return m_indentStack; }
+    std::shared_ptr<IDisplayObject> GetAttachedGlyph() const;  // the click-wait glyph, null when none
 
 protected:
-    CTextLayer(const CTextLayer&) = default;
-    void CopyFrom(const CTextLayer& other) { *this = other; }
+    // An empty shell for Clone: no lines, no tables.
+    explicit CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer,
+                        bool shell);
+    // Copies every field of other, with deep clones of its lines and no tweens.
+    void CopyTextLayerFrom(const CTextLayer& other);
 
 private:
-    CTextLayer& operator=(const CTextLayer&) = default;
+    CTextLayer(const CTextLayer&) = delete;
+    CTextLayer& operator=(const CTextLayer&) = delete;
+
+    COneLine* CurrentLine() const { return m_lines[static_cast<size_t>(m_lineIndex)]; }
+    void DeleteLines();
+    // Finishes the current line and starts the next one below it.
+    void StartNewLine();
+    void AddIndentPlaceholder(COneLine* line, float width);
+    bool WrapBlock(COneBlock* block);  // AppendBlock for a block that does not fit
+    void UpdateIndents(int32_t flags, const char* text);  // after an opening or closing block
+    void FinishTweenSet(std::unordered_set<uint32_t>& ids);
 
     std::shared_ptr<CFontRenderer> m_fontRenderer;
     std::shared_ptr<IGraphicsRenderer> m_textRenderer;
     CProperty m_property;
-    std::string m_text;  // lines end with "\n"
-    std::shared_ptr<IDisplayObject> m_glyph;
+    int32_t m_charset = 0;              // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8
+    StringSet m_prohibitHead;           // characters that may not begin a line
+    StringSet m_prohibitFoot;           // characters that may not end a line
+    IndentPairs m_indentPairs;
+    int32_t m_indentRange = 0;          // 0: no limit, else the most base glyphs before an opening
+    bool m_indentNest = false;
+    StringSet m_wordParts;              // characters kept together in one block
+    bool m_laidOut = false;
+    bool m_afterNewLine = false;        // the next block follows an explicit line feed
+    bool m_pulledBack = false;          // a block is moving back from the previous line
+    bool m_faceFailed = false;          // the renderer's face opened in no font
+    std::deque<std::string> m_indentCloseStack;
+    std::deque<float> m_indentStack;    // x of the open indents
+    int32_t m_lineIndex = 0;
+    float m_lineY = 0.0f;               // top of the current line in the text box
+    int32_t m_charCount = 0;            // glyphs made on this page; the next glyph's index
+    int32_t m_shownCount = 0;           // glyphs already revealed
+    std::vector<COneLine*> m_lines;     // owned; never empty outside the clone shell
+    std::vector<COneLine*> m_retiredLines;  // owned; a cleared page's lines still animating out
+    std::unordered_set<uint32_t> m_inTweens;
+    std::unordered_set<uint32_t> m_outTweens;
 };
 
 // The message-window text layer with clickable links.
 class CLinkableTextLayer : public CTextLayer {
 public:
-    using CTextLayer::CTextLayer;
+    CLinkableTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer)
+        : CTextLayer(std::move(fontRenderer), std::move(renderer)) {}
     // A linkable text layer on the same renderers; deep copies the text and the links' state.
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
     virtual void EnableLinks() { m_linksEnabled = true; }
@@ -126,6 +227,10 @@ public:
     bool AreLinksEnabled() const { return m_linksEnabled; }
 
 private:
+    CLinkableTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer,
+                       bool shell)
+        : CTextLayer(std::move(fontRenderer), std::move(renderer), shell) {}
+
     bool m_linksEnabled = true;
 };
 

@@ -35,13 +35,13 @@ TEST_F(StageTest, MessageLayerSetsMoveBetweenTheTreeAndTheStage) {
     EXPECT_TRUE(sets["message"].attached);
     EXPECT_EQ(stage.GetCurrentTextLayer(), first);
     EXPECT_EQ(AttachedLayer(stage, "message"), first.get());
-    first->Print("hello");
+    ASSERT_EQ(first->Print("hello"), 5);
 
     // Attaching again puts a full copy in its place.
     stage.CreateTextLayerSet("message", 1);
     const std::shared_ptr<CLinkableTextLayer> second = sets["message"].textLayer;
     EXPECT_NE(second, first);
-    EXPECT_EQ(second->GetText(), "hello");
+    EXPECT_EQ(second->GetCharCount(), 5);
     EXPECT_EQ(AttachedLayer(stage, "message"), second.get());
 
     stage.CreateTextLayerSet("", 0);

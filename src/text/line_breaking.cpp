@@ -1,0 +1,165 @@
+// Line breaking and layout of a text layer: the prohibit tables, filling
+// lines with blocks (pull-back, hanging, carrying, wrapping), indents opened
+// by brackets, and stacking the lines in the text box.
+#include <algorithm>
+
+#include "platform/posix/charset.h"
+#include "resources/string_helpers.h"
+#include "text/text_layer.h"
+#include "text/text_line.h"
+
+namespace velmora {
+namespace {
+
+// Characters that may not begin or end a line, one per string, in UTF-8.
+const char* const kHeadAscii[] = {"!", "?", "%", ")", "]", "}", ",", ".", ":", ";"};
+const char* const kFootAscii[] = {"(", "[", "{"};
+const char* const kHeadWide[] = {"、", "。", "，", "．", "・", "：", "；", "！",
+                                 "？", "」", "』", "）", "｝", "〕", "］", "】"};
+const char* const kFootWide[] = {"「", "『", "（", "｛", "〔", "［", "【"};
+
+// The built-in table: ASCII for every charset, the wide marks where the charset has them.
+template <size_t kAscii, size_t kWide>
+CTextLayer::StringSet BuiltInTable(const char* const (&ascii)[kAscii], const char* const (&wide)[kWide],
+                                   int32_t charset) {
+    CTextLayer::StringSet table(std::begin(ascii), std::end(ascii));
+    if (charset == kCharsetShiftJis) {
+        for (const char* mark : wide) table.insert(platform::Utf16ToShiftJis(platform::Utf8ToUtf16(mark)));
+    } else if (charset == kCharsetUtf8) {
+        table.insert(std::begin(wide), std::end(wide));
+    }
+    return table;
+}
+
+}  // namespace
+
+void CTextLayer::SetProhibitChars(const StringSet& head, const StringSet& foot) {
+    m_prohibitHead = head.empty() ? BuiltInTable(kHeadAscii, kHeadWide, m_charset) : head;
+    m_prohibitFoot = foot.empty() ? BuiltInTable(kFootAscii, kFootWide, m_charset) : foot;
+}
+
+void CTextLayer::ResetProhibitChars() { SetProhibitChars(StringSet(), StringSet()); }
+
+void CTextLayer::SetIndent(const IndentPairs& pairs, int32_t range, bool nest) {
+    m_indentPairs = pairs;
+    m_indentRange = range;
+    m_indentNest = nest;
+}
+
+void CTextLayer::SetWordParts(const StringSet& parts) { m_wordParts = parts; }
+
+bool CTextLayer::AppendBlock(COneBlock* block) {
+    m_laidOut = false;
+    COneLine* line = CurrentLine();
+    const float boxWidth = m_property.width, boxHeight = m_property.height;
+    if (line->GetLineWidth() + block->GetBlockWidth() > boxWidth) {
+        // A mark that may not begin a line hangs past the edge.
+        if ((block->GetFlags() & COneBlock::NoLineStart) && m_property.hung && !m_pulledBack &&
+            line->GetLineWidth() <= boxWidth) {
+            line->AddBlock(block);
+            return false;
+        }
+        return WrapBlock(block);
+    }
+    if (m_lineY + block->GetBlockHeight() > boxHeight) {
+        delete block;
+        return true;
+    }
+    // A mark that may not begin a line brings the character before it down
+    // with it, when the previous line can give one up. Both must fit here:
+    // otherwise the moved block could meet a full page and be lost.
+    if (m_lineIndex > 0 && (block->GetFlags() & COneBlock::NoLineStart) && line->IsEmptyOfGlyphs()) {
+        COneLine* previous = m_lines[static_cast<size_t>(m_lineIndex - 1)];
+        const COneBlock* last = previous->GetBlocks().empty() ? nullptr : previous->GetBlocks().back();
+        if (previous->GetBlocks().size() >= 2 &&
+            line->GetLineWidth() + last->GetBlockWidth() + block->GetBlockWidth() <= boxWidth &&
+            m_lineY + std::max(last->GetBlockHeight(), block->GetBlockHeight()) <= boxHeight) {
+            m_pulledBack = true;
+            (void)AppendBlock(previous->PopLastBlock());  // fits, as tested above
+            previous->Finish(m_property);
+            return AppendBlock(block);
+        }
+    }
+    m_pulledBack = false;
+    line->AddBlock(block);
+    return false;
+}
+
+bool CTextLayer::WrapBlock(COneBlock* block) {
+    COneLine* line = CurrentLine();
+    const std::vector<COneBlock*>& blocks = line->GetBlocks();
+    // Marks that may not end a line go down with the block; the first block of a line stays.
+    size_t keep = blocks.size();
+    while (keep >= 2 && (blocks[keep - 1]->GetFlags() & COneBlock::NoLineEnd)) --keep;
+
+    // On a full page nothing moves: carried blocks would be destroyed with the block.
+    float lineHeight = 0.0f, nextHeight = block->GetBlockHeight(), carriedWidth = 0.0f;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i < keep) {
+            lineHeight = std::max(lineHeight, blocks[i]->GetBlockHeight());
+        } else {
+            nextHeight = std::max(nextHeight, blocks[i]->GetBlockHeight());
+            carriedWidth += blocks[i]->GetBlockWidth();
+        }
+    }
+    if (lineHeight == 0.0f) lineHeight = m_property.LineHeight();
+    if (m_lineY + lineHeight + nextHeight > m_property.height) {
+        delete block;
+        return true;
+    }
+
+    std::vector<COneBlock*> carried(blocks.size() - keep);
+    for (size_t i = carried.size(); i > 0; --i) carried[i - 1] = line->PopLastBlock();
+    StartNewLine();
+    if (!m_indentStack.empty()) {
+        // The carried blocks count too: with an indent they might never fit again.
+        const float x = m_indentStack.back();
+        if (m_property.width < block->GetBlockWidth() + carriedWidth + x) {
+            m_indentStack.pop_back();
+            m_indentCloseStack.pop_back();
+        } else {
+            AddIndentPlaceholder(CurrentLine(), x);
+        }
+    }
+    for (COneBlock* moved : carried) (void)AppendBlock(moved);  // the page has room, as tested above
+    return AppendBlock(block);
+}
+
+void CTextLayer::UpdateIndents(int32_t flags, const char* text) {
+    if (flags & COneBlock::IndentClose) {
+        if (!m_indentStack.empty()) m_indentStack.pop_back();
+        if (!m_indentCloseStack.empty()) m_indentCloseStack.pop_back();
+        return;
+    }
+    const COneLine* line = CurrentLine();
+    if (m_indentRange != 0 && line->GetCharCount() > m_indentRange) return;
+    if (!m_indentCloseStack.empty() && !m_indentNest) return;
+    const auto pair = m_indentPairs.find(text);
+    if (pair == m_indentPairs.end()) return;
+    m_indentStack.push_back(m_lines.back()->GetLineWidth());  // x just after the opening mark
+    m_indentCloseStack.push_back(pair->second);
+}
+
+void CTextLayer::Layout() {
+    if (m_laidOut) return;
+    COneLine* current = CurrentLine();
+    if (!current->GetBlocks().empty()) current->Finish(m_property);  // re-aligned until the next line starts
+    float widest = 0.0f, total = 0.0f;
+    for (COneLine* line : m_lines) {
+        line->SetX(m_property.left);
+        line->SetY(m_property.top + total);
+        widest = std::max(widest, line->GetLineWidth());
+        total += line->GetLineHeight();
+    }
+    if (m_property.anchorcenter) {
+        const float boxWidth = m_property.width;
+        m_property.entireanchorx = m_property.align == kAlignLeft    ? widest * 0.5f
+                                   : m_property.align == kAlignRight ? boxWidth - widest * 0.5f
+                                                                     : boxWidth * 0.5f;
+        m_property.entireanchory = total * 0.5f;
+    }
+    for (COneLine* line : m_lines) line->Place(m_property);
+    m_laidOut = true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,166 @@
+// The display tree of a text layer's page: lines of blocks of glyphs. A block
+// is the unit line breaking moves as a whole; a glyph shows one character's
+// cell of the glyph atlas. Parents own their children.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "display/display_object.h"
+#include "text/text_layer.h"
+
+namespace velmora {
+
+// A deep clone of a line, block or glyph as its own class.
+template <typename T>
+T* DeepCloneOf(T& object) {
+    std::unique_ptr<IDisplayObject> clone = object.Clone(true);
+    T* typed = dynamic_cast<T*>(clone.get());
+    if (typed) clone.release();
+    return typed;
+}
+
+class CTextLayer::COneChar : public CDisplayObject {
+public:
+    // Renders the code in the layer's current style and takes the layer's
+    // next glyph index, with or without a sprite.
+    COneChar(CTextLayer& layer, uint16_t code, bool isRuby);
+    ~COneChar() override = default;
+
+    std::unique_ptr<IDisplayObject> Clone(bool deep) override;  // deep: a sprite of its own
+    float GetWidth() override { return m_advance; }
+    uint32_t GetChangeFlags() override;
+    void UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) override;
+    void AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied) override;
+    void ClearChangeFlags() override;
+    void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
+    void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
+    virtual void ApplyProperties();  // position and the style's alpha, scales and rotation
+
+    int32_t GetIndex() const { return m_index; }
+    const std::shared_ptr<ILayer>& GetSprite() const { return m_sprite; }
+    float GetAdvance() const { return m_advance; }
+    float GetCharX() const { return m_charX; }
+    float GetCharY() const { return m_charY; }
+    void SetPosition(float x, float y) { m_charX = x; m_charY = y; }
+
+protected:
+    COneChar() = default;  // the shallow clone
+
+private:
+    int32_t m_index = 0;         // the glyph's number on its page
+    float m_charX = 0.0f;        // place in the block
+    float m_charY = 0.0f;
+    std::shared_ptr<ILayer> m_sprite;  // empty when the renderer gave no cell
+    float m_advance = 0.0f;      // sprite width plus kerning; 0 without sprite
+    float m_styleAlpha = 1.0f;   // the property's values when the glyph was made
+    float m_styleXScale = 1.0f;
+    float m_styleYScale = 1.0f;
+    float m_styleRotate = 0.0f;
+};
+
+class CTextLayer::COneBlock : public CDisplayObject {
+public:
+    using COneChar = CTextLayer::COneChar;
+    // Flags of a one-character block.
+    enum : int32_t { NoLineStart = 0x01, NoLineEnd = 0x02, IndentOpen = 0x04, IndentClose = 0x08 };
+
+    // Glyphs of text and of ruby over it (NUL-terminated, the layer's
+    // charset) in the layer's current style, placed in the block's cell.
+    COneBlock(CTextLayer& layer, const char* text, const char* ruby);
+    ~COneBlock() override;
+
+    std::unique_ptr<IDisplayObject> Clone(bool deep) override;
+    float GetWidth() override { return m_width; }
+    float GetHeight() override { return m_height; }
+    uint32_t GetChangeFlags() override;
+    void UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) override;
+    void AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied) override;
+    void ClearChangeFlags() override;
+    void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;  // ruby, base, attached
+    void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
+
+    virtual void ApplyProperties();
+    // Moves and draws the object with the block: at its right end, or under
+    // its left edge when below is set. Null detaches.
+    virtual void Attach(std::shared_ptr<IDisplayObject> object, bool below);
+    virtual int32_t FirstCharIndex();  // 0 without base glyphs
+    virtual int32_t LastCharIndex();   // the last ruby glyph's when there is ruby
+
+    float GetBlockWidth() const { return m_width; }
+    float GetBlockHeight() const { return m_height; }
+    void SetBlockWidth(float width) { m_width = width; }  // an indent placeholder's
+    float GetBlockX() const { return m_blockX; }
+    float GetBlockY() const { return m_blockY; }
+    void SetBlockPosition(float x, float y) { m_blockX = x; m_blockY = y; }
+    int32_t GetFlags() const { return m_flags; }
+    const std::vector<COneChar*>& GetChars() const { return m_chars; }
+    const std::vector<COneChar*>& GetRubyChars() const { return m_rubyChars; }
+    const std::shared_ptr<IDisplayObject>& GetAttached() const { return m_attached; }
+    bool IsPlaceholder() const { return m_chars.empty() && m_rubyChars.empty(); }
+
+protected:
+    COneBlock() = default;  // the shallow clone
+
+private:
+    COneBlock(const COneBlock&) = delete;
+    COneBlock& operator=(const COneBlock&) = delete;
+    // Makes the glyphs of one row in the face, size and effects given; their advances' sum.
+    float MakeRow(CTextLayer& layer, const char* text, const std::string& face, uint32_t size, uint32_t shadow,
+                  uint32_t outline, bool isRuby, std::vector<COneChar*>& row);
+
+    float m_width = 0.0f;
+    float m_height = 0.0f;
+    float m_blockX = 0.0f;  // place in the line, set when the line is finished
+    float m_blockY = 0.0f;
+    int32_t m_flags = 0;
+    std::vector<COneChar*> m_chars;      // base glyphs, owned
+    std::vector<COneChar*> m_rubyChars;  // owned
+    float m_entireAlpha = 1.0f;          // the property's entire values when the block was made
+    float m_entireXScale = 1.0f;
+    float m_entireYScale = 1.0f;
+    float m_entireRotate = 0.0f;
+    uint32_t m_style = 0;
+    std::shared_ptr<IDisplayObject> m_attached;  // the click-wait glyph
+};
+
+class CTextLayer::COneLine : public CDisplayObject {
+public:
+    using COneBlock = CTextLayer::COneBlock;
+
+    COneLine() = default;
+    ~COneLine() override;
+
+    std::unique_ptr<IDisplayObject> Clone(bool deep) override;
+    uint32_t GetChangeFlags() override;
+    void UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) override;
+    void AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied) override;
+    void ClearChangeFlags() override;
+    void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
+    void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
+
+    // Sets the pivots of the line and its blocks for the whole-text transforms.
+    virtual void Place(const CProperty& property);
+    virtual void AddBlock(COneBlock* block);  // owned from here
+    virtual COneBlock* PopLastBlock();        // the caller owns it; the line must hold one
+    // Aligns the blocks, gives an empty line the full height and stands the blocks on the bottom.
+    virtual void Finish(const CProperty& property);
+
+    float GetLineWidth() const { return m_width; }
+    float GetLineHeight() const { return m_height; }
+    int32_t GetCharCount() const { return m_charCount; }
+    const std::vector<COneBlock*>& GetBlocks() const { return m_blocks; }
+    // No blocks, or just an indent placeholder.
+    bool IsEmptyOfGlyphs() const { return m_blocks.empty() || (m_blocks.size() == 1 && m_blocks[0]->IsPlaceholder()); }
+
+private:
+    COneLine(const COneLine&) = delete;
+    COneLine& operator=(const COneLine&) = delete;
+
+    float m_width = 0.0f;    // the blocks' widths
+    float m_height = 0.0f;   // the tallest block's; 0 while empty
+    int32_t m_charCount = 0; // base glyphs
+    std::vector<COneBlock*> m_blocks;  // owned
+};
+
+}  // namespace velmora
