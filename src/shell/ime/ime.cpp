@@ -158,19 +158,19 @@ void CIme::Redraw() {
     if (!m_layer || m_entered) return;
     if (m_onChange) m_onChange(m_text);
     m_layer->StopAllTweens();
-    m_layer->Print(m_text);
+    m_layer->Print(m_text.c_str());
     uint32_t& style = m_layer->GetProperty().style;
     const uint32_t saved = style;
     style |= kCompositionStyle;
-    m_layer->Print(m_composition);
+    m_layer->Print(m_composition.c_str());
     style = saved;
     if (m_candidates.empty()) {
         m_layer->Print("_");  // the cursor
         return;
     }
-    m_layer->NewLine();
+    m_layer->NewLine(false);
     for (const std::string& candidate : m_candidates)
-        m_layer->Print(candidate == m_composition ? "[" + candidate + "] " : candidate + " ");
+        m_layer->Print((candidate == m_composition ? "[" + candidate + "] " : candidate + " ").c_str());
 }
 
 }  // namespace velmora

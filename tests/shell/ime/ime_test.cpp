@@ -28,11 +28,11 @@ constexpr uint32_t kStyle = 0x00CA0000;  // framed, not sizeable
 class CRecordingTextLayer : public CTextLayer {
 public:
     CRecordingTextLayer() : CTextLayer(nullptr, nullptr) {}
-    void Print(const std::string& text) override {
-        m_drawn += (GetProperty().style & CIme::kCompositionStyle) ? "{" + text + "}" : text;
-        CTextLayer::Print(text);
+    int32_t Print(const char* text) override {
+        m_drawn += (GetProperty().style & CIme::kCompositionStyle) ? "{" + std::string(text) + "}" : text;
+        return CTextLayer::Print(text);
     }
-    void NewLine() override { m_drawn += "/"; }
+    void NewLine(bool) override { m_drawn += "/"; }
     void StopAllTweens() override { m_drawn += "|"; CTextLayer::StopAllTweens(); }
     // What the last redraw drew.
     std::string LastDrawing() const { return m_drawn.substr(m_drawn.rfind('|') + 1); }
