@@ -226,6 +226,16 @@ public:
     size_t GetCallDepth() const override { return m_callStack.size(); }
     int32_t GetCharset() const override { return m_charset; }
     void SetHookName(LuaHook hook, const std::string& name) override;
+    // ILuaEngine's script control (lua_link.cpp).
+    void RunTagFromLua(const CScriptBlock& tag) override;
+    void QueueTagFromLua(const CScriptBlock& tag) override;
+    void SetStatusFromLua(int32_t status) override;
+    LuaWaitReason GetWaitReason() const override;
+    std::vector<LuaPosition> GetPositions() const override;
+    void SetPositionFile(const std::string& file) override;
+    void SetPositionIndex(int32_t index) override;
+    const CScriptBlock* FindBlock(const std::string& file, size_t index) const override;
+    [[nodiscard]] bool FindLabel(const std::string& file, const std::string& label, int32_t& index) const override;
 
     // For the shell, the Lua bridge and the tag library.
     const CCaret& GetCaret() const { return m_caret; }
@@ -245,17 +255,18 @@ public:
     const std::string& GetDebuggerText() const { return m_debuggerText; }
     void SetDebug(int32_t mode, int32_t level) { m_debugMode = mode; m_debugLevel = level; }
     void PostTask(std::function<void()> task) { m_postedTasks.push_back(std::move(task)); }
-    uint32_t GetFrameCount() const { return m_frameCount; }
+    uint32_t GetFrameCount() const override { return m_frameCount; }
     CVelmoraInput& GetInput() { return *m_input; }
     CVelmoraKeyConfig& GetKeyConfig() { return *m_keyConfig; }
-    void SetDebugSkipTarget(int32_t index) { m_debugSkipTarget = index; }  // Lua's debugSkip; 0 ends none
+    void SetDebugSkipTarget(int32_t index) override { m_debugSkipTarget = index; }  // Lua's debugSkip; 0 ends none
+    int32_t GetDebugSkipTarget() const { return m_debugSkipTarget; }
     std::map<std::string, CGlyphInfo>& GetGlyphs() { return m_glyphs; }
     const std::string& GetShownGlyph() const { return m_shownGlyph; }
     void SetRightClickAllowed(bool allowed) { m_rightClickAllowed = allowed; }
     bool IsInRightClick() const { return m_inRightClick; }
     CSoundManager& GetMusicManager() { return *m_musicManager; }
     CSoundManager& GetSoundEffectManager() { return *m_soundEffectManager; }
-    int32_t Random() { return m_random(); }
+    int32_t Random() override { return m_random(); }
 
 private:
     // Lines of blocks made by Lua are negative; wraps as 32-bit arithmetic does.
