@@ -31,6 +31,7 @@ private:
 
 // The theme tables, one per file of src/tags/.
 TagTable IgnoredTags();  // accepted and ignored names
+TagTable DebugTags();    // calling Lua, debugging
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

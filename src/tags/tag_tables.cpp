@@ -3,6 +3,6 @@
 
 namespace velmora {
 
-std::vector<TagTable> ThemeTagTables() { return {IgnoredTags()}; }
+std::vector<TagTable> ThemeTagTables() { return {IgnoredTags(), DebugTags()}; }
 
 }  // namespace velmora

@@ -193,6 +193,7 @@ public:
     void TagWait(CScriptBlock& tag, bool replay);
     // The tag library's handlers (src/tags/), by theme.
     void TagNothing(CScriptBlock& tag, bool replay);  // "lua", "statusbar", "vibrate", "purchase", "trophy"
+    void TagCalllua(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
