@@ -57,6 +57,20 @@ TEST_F(LuaMembersTest, TagThatWaitsChangesTheStateButNotThePosition) {
     EXPECT_EQ(Value("e:getScriptWaitReason()"), "{time=500}");
 }
 
+TEST_F(LuaMembersTest, EndlessRecursionThroughTagsEndsAsALuaError) {
+    ASSERT_TRUE(BootStopped("[trophy]\n"));
+    Engine().SetDebug(2, 1);
+    RunWithEngine("depth = 0\n"
+                  "function again(e) depth = depth + 1 e:tag{'calllua', ['function'] = 'again'} end\n"
+                  "again(e)");
+    // The innermost call fails and is reported once; the outer ones return normally.
+    const std::string log = NewLog();
+    EXPECT_NE(log.find("[calllua function=\"again\"] "), std::string::npos) << log.substr(0, 300);
+    EXPECT_NE(log.find("C stack overflow\n"), std::string::npos) << log.substr(0, 300);
+    EXPECT_EQ(log.find('\n'), log.size() - 1);  // one line
+    EXPECT_GT(std::stoi(Value("depth")), 10);
+}
+
 TEST_F(LuaMembersTest, VarEvaluatesExpressions) {
     ASSERT_TRUE(BootStopped("[trophy]\n"));
     Variables().SetString("name", "text");
