@@ -51,7 +51,7 @@ public:
     void setEventFilter(const luabind::object& filter);
     void setLogFilter(const luabind::object& filter);
     void setEventHandler(const luabind::object& hooks);
-    // Script control (lua_script_control.cpp).
+    // Script control (lua_tag_table.cpp, lua_script_control.cpp).
     void tag(const luabind::object& tag);
     void enqueueTag(const luabind::object& tag);
     luabind::object var(const luabind::object& expression);
@@ -79,7 +79,9 @@ public:
 
     lua_State* GetState() const { return m_state; }
 
-    std::string m_response;  // why the last call failed; the "calllua" tag and the debug server read it
+    // Why the last call failed, or what Lua's setHttpResponse left; the
+    // "calllua" tag and the debug server read it.
+    std::string m_response;
 
 private:
     void Register();
