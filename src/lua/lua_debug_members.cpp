@@ -25,13 +25,10 @@ void CLua::debugSkip(const luabind::object& target) {
     });
     if (index != -1) return m_engine->SetDebugSkipTarget(index);
     const std::string file = m_engine->GetPositions().back().file;
-    if (line != -1) {
-        for (size_t i = 0; const CScriptBlock* block = m_engine->FindBlock(file, i); ++i)
-            if (block->GetLine() == line) return m_engine->SetDebugSkipTarget(static_cast<int32_t>(i));
-    }
-    int32_t labelIndex = 0;
-    if (!label.empty() && !m_engine->FindLabel(file, label, labelIndex))
-        return m_engine->SetDebugSkipTarget(labelIndex);
+    int32_t found = 0;
+    if ((line != -1 && !m_engine->FindLine(file, line, found)) ||
+        (!label.empty() && !m_engine->FindLabel(file, label, found)))
+        return m_engine->SetDebugSkipTarget(found);
     ReportError(1, "debugSkipのターゲットを見つけられませんでした。lineパラメータまたはlabelパラメータを確認してください");
 }
 
@@ -68,7 +65,7 @@ void CLua::include(const luabind::object& path) {
     std::vector<char> bytes;               // with a zero byte after them
     std::string error;
     CFile loose;  // backslashes and names in any case, as the game was written for
-    if (!ReadWholeFile(loose, name, bytes)) {
+    if (!ReadFileText(loose, name, bytes)) {
         loose.Close();
         // As a Lua file loader does, a first line beginning with "#" is skipped (its newline kept).
         size_t start = 0;
@@ -83,7 +80,7 @@ void CLua::include(const luabind::object& path) {
         lua_pop(state, 1);  // a load error: the packs may hold a good copy
     }
     CVelmoraPackFile packed;
-    if (ReadWholeFile(packed, name, bytes)) return ReportError(1, "includeで対象のファイルが見つかりません");
+    if (ReadFileText(packed, name, bytes)) return ReportError(1, "includeで対象のファイルが見つかりません");
     if (RunChunk(state, bytes.data(), bytes.size() - 1, name, error)) Log(1, error, false);
 }
 

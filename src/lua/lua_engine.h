@@ -65,10 +65,11 @@ public:
     virtual std::vector<LuaPosition> GetPositions() const = 0;  // the call stack oldest first, then the current one
     virtual void SetPositionFile(const std::string& file) = 0;   // neither loaded nor checked
     virtual void SetPositionIndex(int32_t index) = 0;
-    // A block of a loaded script by the name it was loaded under; null when
-    // no such script or block.
-    virtual const CScriptBlock* FindBlock(const std::string& file, size_t index) const = 0;
-    // The block index of a label of a loaded script; true when there is none.
+    // Loaded scripts, by the name they were loaded under; nothing is loaded
+    // here. Each true when there is no such script or block (out unchanged).
+    [[nodiscard]] virtual bool GetBlock(const std::string& file, size_t index, CScriptBlock& block) const = 0;
+    // The index of the first block on a script line, or of a label.
+    [[nodiscard]] virtual bool FindLine(const std::string& file, int32_t line, int32_t& index) const = 0;
     [[nodiscard]] virtual bool FindLabel(const std::string& file, const std::string& label,
                                          int32_t& index) const = 0;
     virtual void SetDebugSkipTarget(int32_t index) = 0;  // 0 ends none

@@ -85,12 +85,12 @@ luabind::object CLua::getScriptBlock(const luabind::object& where) {
         if (key == "index" && Holds(value, LUA_TNUMBER)) index = ToInt(value);
     });
     // Tested unsigned, so a negative index is out of range too.
-    const CScriptBlock* block = m_engine->FindBlock(file, static_cast<uint32_t>(index));
-    if (!block) {
+    CScriptBlock block;
+    if (m_engine->GetBlock(file, static_cast<uint32_t>(index), block)) {
         ReportError(1, "getScriptBlockの引数が不正です。指定されたブロックは見つかりません");
         return luabind::newtable(m_state);
     }
-    return ScriptBlockToTable(*block);
+    return ScriptBlockToTable(block);
 }
 
 void CLua::setHttpResponse(const luabind::object& text) {

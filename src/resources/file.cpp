@@ -107,7 +107,7 @@ int32_t CFile::Close() {
 
 const std::string& CFile::GetName() const { return m_name; }
 
-bool ReadWholeFile(CFile& file, const std::string& name, std::vector<char>& bytes) {
+bool ReadFileText(CFile& file, const std::string& name, std::vector<char>& bytes) {
     if (file.Open(name)) return true;
     const int32_t size = file.GetSize();
     bytes.assign(size > 0 ? static_cast<size_t>(size) + 1 : 1, 0);

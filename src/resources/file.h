@@ -51,9 +51,9 @@ private:
     std::string m_name;
 };
 
-// Opens name with file and reads it whole, with a zero byte after the bytes
-// so that a text can go on as a C string; true when it does not open.
-[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::vector<char>& bytes);
+// Opens name with file and reads it whole into bytes, with a zero byte after
+// them so that a text can go on as a C string; true when it does not open.
+[[nodiscard]] bool ReadFileText(CFile& file, const std::string& name, std::vector<char>& bytes);
 
 // Creates the missing folders of path, then opens it for binary writing
 // (truncating). The open stream is handed to *stream when given (the caller

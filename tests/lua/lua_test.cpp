@@ -30,7 +30,8 @@ public:
     std::vector<LuaPosition> GetPositions() const override { return {LuaPosition{}}; }
     void SetPositionFile(const std::string&) override {}
     void SetPositionIndex(int32_t) override {}
-    const CScriptBlock* FindBlock(const std::string&, size_t) const override { return nullptr; }
+    bool GetBlock(const std::string&, size_t, CScriptBlock&) const override { return true; }
+    bool FindLine(const std::string&, int32_t, int32_t&) const override { return true; }
     bool FindLabel(const std::string&, const std::string&, int32_t&) const override { return true; }
     void SetDebugSkipTarget(int32_t) override {}
     uint32_t GetFrameCount() const override { return 0; }

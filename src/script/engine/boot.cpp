@@ -59,6 +59,16 @@ std::string BuildDate() {
     return std::string(text) + __TIME__ + " " + std::to_string(time.tm_year + 1900);
 }
 
+// The whole file with a zero byte after it; true when it does not open.
+[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::vector<char>& bytes) {
+    if (file.Open(name)) return true;
+    const int32_t size = file.GetSize();
+    bytes.assign(size > 0 ? static_cast<size_t>(size) + 1 : 1, 0);
+    bytes.resize(file.Read(bytes.data(), bytes.size() - 1) + 1);
+    bytes.back() = 0;
+    return false;
+}
+
 // "tag.ini" from the packs, or null when the game has none.
 std::shared_ptr<const CIni> LoadTagSettings() {
     CVelmoraPackFile file;

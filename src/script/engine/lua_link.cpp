@@ -36,10 +36,22 @@ void CVelmora::SetPositionFile(const std::string& file) { m_caret.m_file = file;
 
 void CVelmora::SetPositionIndex(int32_t index) { m_caret.m_index = index; }
 
-const CScriptBlock* CVelmora::FindBlock(const std::string& file, size_t index) const {
+bool CVelmora::GetBlock(const std::string& file, size_t index, CScriptBlock& block) const {
     const auto script = m_scripts.find(file);
-    if (script == m_scripts.end() || index >= script->second.size()) return nullptr;
-    return script->second[index].get();
+    if (script == m_scripts.end() || index >= script->second.size()) return true;
+    block = *script->second[index];
+    return false;
+}
+
+bool CVelmora::FindLine(const std::string& file, int32_t line, int32_t& index) const {
+    const auto script = m_scripts.find(file);
+    if (script == m_scripts.end()) return true;
+    for (size_t i = 0; i < script->second.size(); ++i) {
+        if (script->second[i]->GetLine() != line) continue;
+        index = static_cast<int32_t>(i);
+        return false;
+    }
+    return true;
 }
 
 bool CVelmora::FindLabel(const std::string& file, const std::string& label, int32_t& index) const {

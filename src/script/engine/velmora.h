@@ -235,7 +235,8 @@ public:
     std::vector<LuaPosition> GetPositions() const override;
     void SetPositionFile(const std::string& file) override;
     void SetPositionIndex(int32_t index) override;
-    const CScriptBlock* FindBlock(const std::string& file, size_t index) const override;
+    [[nodiscard]] bool GetBlock(const std::string& file, size_t index, CScriptBlock& block) const override;
+    [[nodiscard]] bool FindLine(const std::string& file, int32_t line, int32_t& index) const override;
     [[nodiscard]] bool FindLabel(const std::string& file, const std::string& label, int32_t& index) const override;
 
     // For the shell, the Lua bridge and the tag library.
