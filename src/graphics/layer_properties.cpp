@@ -27,13 +27,6 @@ std::vector<std::string> ParseList(const std::string& text) {
     return fields;
 }
 
-// Truncation toward zero; NaN and values beyond int32 give INT32_MIN, as the
-// processor's conversion does, instead of undefined behaviour.
-int32_t Truncate(float value) {
-    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 std::string JoinFloats(std::initializer_list<float> values) {
     std::string text;
     for (float value : values) {
@@ -111,16 +104,16 @@ void GetLayerInfo(const std::shared_ptr<ILayer>& layer, CVariables& variables, c
     const auto setText = [&](const std::string& suffix, const std::string& text) {
         variables.SetString(prefix + suffix, text);
     };
-    setInt("left", Truncate(source.GetX()));
-    setInt("top", Truncate(source.GetY()));
-    setInt("width", Truncate(source.GetWidth()));
-    setInt("height", Truncate(source.GetHeight()));
-    setInt("alpha", Truncate(source.GetAlpha() * 255.0f));
-    setInt("anchorx", Truncate(source.GetAnchorX()));
-    setInt("anchory", Truncate(source.GetAnchorY()));
-    setInt("xscale", Truncate(source.GetScaleX() * 100.0f));
-    setInt("yscale", Truncate(source.GetScaleY() * 100.0f));
-    setInt("rotate", Truncate(source.GetRotate()));
+    setInt("left", TruncateToInt32(source.GetX()));
+    setInt("top", TruncateToInt32(source.GetY()));
+    setInt("width", TruncateToInt32(source.GetWidth()));
+    setInt("height", TruncateToInt32(source.GetHeight()));
+    setInt("alpha", TruncateToInt32(source.GetAlpha() * 255.0f));
+    setInt("anchorx", TruncateToInt32(source.GetAnchorX()));
+    setInt("anchory", TruncateToInt32(source.GetAnchorY()));
+    setInt("xscale", TruncateToInt32(source.GetScaleX() * 100.0f));
+    setInt("yscale", TruncateToInt32(source.GetScaleY() * 100.0f));
+    setInt("rotate", TruncateToInt32(source.GetRotate()));
     setInt("reversex", source.GetReverseX() ? 1 : 0);
     setInt("reversey", source.GetReverseY() ? 1 : 0);
     setInt("visible", source.GetVisible() ? 1 : 0);

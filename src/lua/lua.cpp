@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "lua/lua_values.h"
 #include "platform/posix/charset.h"
 #include "resources/string_helpers.h"
 #include "script/script_block.h"
@@ -27,9 +28,6 @@ std::string ToString(const CLua&) { return "Engine Object"; }
 std::string InCharset(const std::string& utf8, int32_t charset) {
     return charset == kCharsetShiftJis ? platform::Utf16ToShiftJis(platform::Utf8ToUtf16(utf8)) : utf8;
 }
-
-// An unset handle has no state, and luabind::type must not look at it.
-bool Holds(const luabind::object& value, int type) { return value.is_valid() && luabind::type(value) == type; }
 
 // Protected lookup of a dotted name: the parts are the light user data
 // argument; leaves the value found, or nil when a part is nil or false.
@@ -79,25 +77,47 @@ void CLua::Register() {
                                  .def("setTagFilter", &CLua::setTagFilter)
                                  .def("setEventFilter", &CLua::setEventFilter)
                                  .def("setLogFilter", &CLua::setLogFilter)
-                                 .def("setEventHandler", &CLua::setEventHandler)];
+                                 .def("setEventHandler", &CLua::setEventHandler)
+                                 .def("tag", &CLua::tag)
+                                 .def("enqueueTag", &CLua::enqueueTag)
+                                 .def("var", &CLua::var)
+                                 .def("getScriptStatus", &CLua::getScriptStatus)
+                                 .def("setScriptStatus", &CLua::setScriptStatus)
+                                 .def("getScriptWaitReason", &CLua::getScriptWaitReason)
+                                 .def("getScriptStack", &CLua::getScriptStack)
+                                 .def("setScriptStack", &CLua::setScriptStack)
+                                 .def("getScriptBlock", &CLua::getScriptBlock)
+                                 .def("setHttpResponse", &CLua::setHttpResponse)
+                                 .def("getFrameNumber", &CLua::getFrameNumber)
+                                 .def("now", &CLua::now)
+                                 .def("random", &CLua::random)
+                                 .def("debugSkip", &CLua::debugSkip)
+                                 .def("debug", &CLua::debug)
+                                 .def("include", &CLua::include)];
 }
 
-std::string CLua::PopError() {
-    const char* text = lua_tostring(m_state, -1);
+int32_t CLua::Charset() const { return m_engine ? m_engine->GetCharset() : kCharsetUtf8; }
+
+std::string CLua::PopError(lua_State* state) {
+    const char* text = lua_tostring(state, -1);
     std::string error = text ? text : "";
-    lua_pop(m_state, 1);  // the error value would pile up on the stack otherwise
+    lua_pop(state, 1);  // the error value would pile up on the stack otherwise
     return error;
+}
+
+bool CLua::RunChunk(lua_State* state, const char* bytes, size_t size, const std::string& chunkName,
+                    std::string& error) {
+    if (luaL_loadbuffer(state, bytes, size, chunkName.c_str()) || lua_pcall(state, 0, 0, 0)) {
+        error = PopError(state);
+        return true;
+    }
+    return false;
 }
 
 bool CLua::DoString(const std::string& code) {
     if (!m_state) return true;
     // The chunk is named by its own text, so its source never begins with "@".
-    if (luaL_loadbuffer(m_state, code.data(), code.size(), code.c_str()) ||
-        lua_pcall(m_state, 0, 0, 0)) {
-        m_response = PopError();
-        return true;
-    }
-    return false;
+    return RunChunk(m_state, code.data(), code.size(), code.c_str(), m_response);
 }
 
 bool CLua::CallWithSelf(int32_t argumentCount) {
@@ -105,7 +125,7 @@ bool CLua::CallWithSelf(int32_t argumentCount) {
     luabind::object(m_state, this).push(m_state);
     lua_insert(m_state, -1 - argumentCount);
     if (lua_pcall(m_state, argumentCount + 1, 1, 0)) {
-        m_response = PopError();
+        m_response = PopError(m_state);
         return true;
     }
     return false;
@@ -114,14 +134,14 @@ bool CLua::CallWithSelf(int32_t argumentCount) {
 bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
     if (!m_state) return true;
     std::vector<std::string> parts;
-    SplitString(name.c_str(), parts, ".", "", m_engine ? m_engine->GetCharset() : kCharsetUtf8);
+    SplitString(name.c_str(), parts, ".", "", Charset());
     lua_pushcfunction(m_state, LookupDotted);
     lua_pushlightuserdata(m_state, &parts);
     // A failing lookup (indexing a number, say) counts as not found.
     const bool lookupFailed = lua_pcall(m_state, 1, 1, 0) != 0;
     if (lookupFailed || !lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
-        m_response = InCharset(kFunctionNotFound, m_engine ? m_engine->GetCharset() : kCharsetUtf8);
+        m_response = InCharset(kFunctionNotFound, Charset());
         return true;
     }
     if (!parameters.empty()) PushTable(parameters);
@@ -195,27 +215,30 @@ void CLua::Log(int32_t level, const std::string& text, bool raw) {
 }
 
 void CLua::ReportError(int32_t level, const std::string& message) {
-    Log(level, InCharset(message, m_engine ? m_engine->GetCharset() : kCharsetUtf8), false);
+    Log(level, InCharset(message, Charset()), false);
 }
 
 void CLua::setTagFilter(const luabind::object& filter) {
+    if (!m_engine) return;
     if (!Holds(filter, LUA_TTABLE)) return ReportError(1, "setTagFilterの引数が不正です");
     m_tagFilter = filter;
 }
 
 void CLua::setEventFilter(const luabind::object& filter) {
+    if (!m_engine) return;
     if (!Holds(filter, LUA_TFUNCTION)) return ReportError(1, "setEventFilterの引数が不正です");
     m_eventFilter = filter;
 }
 
 void CLua::setLogFilter(const luabind::object& filter) {
+    if (!m_engine) return;
     if (!Holds(filter, LUA_TFUNCTION)) return ReportError(1, "setLogFilterの引数が不正です");
     m_logFilter = filter;
 }
 
 void CLua::setEventHandler(const luabind::object& hooks) {
-    if (!Holds(hooks, LUA_TTABLE)) return ReportError(1, "setEventHandlerの引数が不正です");
     if (!m_engine) return;
+    if (!Holds(hooks, LUA_TTABLE)) return ReportError(1, "setEventHandlerの引数が不正です");
     static const struct {
         const char* key;
         LuaHook hook;
@@ -223,12 +246,11 @@ void CLua::setEventHandler(const luabind::object& hooks) {
                   {"onClickWaitIn", LuaHook::kOnClickWaitIn}, {"onClickWaitOut", LuaHook::kOnClickWaitOut},
                   {"onSave", LuaHook::kOnSave},               {"onLoad", LuaHook::kOnLoad},
                   {"onInputEvent", LuaHook::kOnInputEvent},   {"onDebugSkipOut", LuaHook::kOnDebugSkipOut}};
-    for (luabind::iterator it(hooks), end; it != end; ++it) {
-        if (luabind::type(it.key()) != LUA_TSTRING || luabind::type(*it) != LUA_TSTRING) continue;
-        const std::string key = luabind::object_cast<std::string>(it.key());
+    ForEachStringKey(hooks, [&](const std::string& key, const luabind::object& value) {
+        if (!Holds(value, LUA_TSTRING)) return;
         for (const auto& entry : kHooks)
-            if (key == entry.key) m_engine->SetHookName(entry.hook, luabind::object_cast<std::string>(*it));
-    }
+            if (key == entry.key) m_engine->SetHookName(entry.hook, ToText(value));
+    });
 }
 
 }  // namespace velmora

@@ -43,15 +43,45 @@ public:
     // A bad argument of a Lua member; message is UTF-8.
     void ReportError(int32_t level, const std::string& message);
 
-    // Members of the Lua class "CLua".
+    // Members of the Lua class "CLua". Each takes exactly its one value (or
+    // none), checks its type, reports a bad one with ReportError and returns
+    // nil; none raises a Lua error. On an object made by Lua's CLua() (no
+    // state, no engine) they do nothing and return nil.
     void setTagFilter(const luabind::object& filter);
     void setEventFilter(const luabind::object& filter);
     void setLogFilter(const luabind::object& filter);
     void setEventHandler(const luabind::object& hooks);
+    // Script control (lua_tag_table.cpp, lua_script_control.cpp).
+    void tag(const luabind::object& tag);
+    void enqueueTag(const luabind::object& tag);
+    luabind::object var(const luabind::object& expression);
+    luabind::object getScriptStatus();
+    void setScriptStatus(const luabind::object& status);
+    luabind::object getScriptWaitReason();
+    luabind::object getScriptStack();
+    void setScriptStack(const luabind::object& position);
+    luabind::object getScriptBlock(const luabind::object& where);
+    void setHttpResponse(const luabind::object& text);
+    luabind::object getFrameNumber();
+    luabind::object now();
+    luabind::object random();
+    // Debugging and more Lua (lua_debug_members.cpp).
+    void debugSkip(const luabind::object& target);
+    void debug(const luabind::object& what);
+    void include(const luabind::object& path);
+
+    // A tag table (a name, or a table of [1] = name and attributes) into
+    // block, placed at the calling Lua line in debug mode; true when value is
+    // neither a string nor a table.
+    [[nodiscard]] bool TableToScriptBlock(const luabind::object& value, CScriptBlock& block);
+    // {command = name, line = line, parameter = {attributes}}.
+    luabind::object ScriptBlockToTable(const CScriptBlock& block);
 
     lua_State* GetState() const { return m_state; }
 
-    std::string m_response;  // why the last call failed; the "calllua" tag and the debug server read it
+    // Why the last call failed, or what Lua's setHttpResponse left; the
+    // "calllua" tag and the debug server read it.
+    std::string m_response;
 
 private:
     void Register();
@@ -60,7 +90,13 @@ private:
     [[nodiscard]] bool CallWithSelf(int32_t argumentCount);
     [[nodiscard]] bool CallFilter(int32_t argumentCount, int32_t& result);
     void PushTable(const Parameters& entries);  // a new table of string fields
-    std::string PopError();
+    // Chunk text loaded under chunkName and run on state; true with the Lua
+    // error in error when either fails.
+    [[nodiscard]] bool RunChunk(lua_State* state, const char* bytes, size_t size, const std::string& chunkName,
+                                std::string& error);
+    // The engine's charset, UTF-8 when there is no engine.
+    int32_t Charset() const;
+    static std::string PopError(lua_State* state);  // the error value on the top, taken off
 
     lua_State* m_state = nullptr;
     ILuaEngine* m_engine = nullptr;

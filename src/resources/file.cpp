@@ -33,6 +33,7 @@ namespace {
 
 CFile::CFile() : m_charset(g_charset) {}
 
+
 CFile::~CFile() {
     if (m_stream != nullptr) std::fclose(m_stream);
 }
@@ -105,6 +106,15 @@ int32_t CFile::Close() {
 }
 
 const std::string& CFile::GetName() const { return m_name; }
+
+bool ReadFileText(CFile& file, const std::string& name, std::vector<char>& bytes) {
+    if (file.Open(name)) return true;
+    const int32_t size = file.GetSize();
+    bytes.assign(size > 0 ? static_cast<size_t>(size) + 1 : 1, 0);
+    bytes.resize(file.Read(bytes.data(), bytes.size() - 1) + 1);
+    bytes.back() = 0;
+    return false;
+}
 
 bool OpenFileForWriting(const std::string& path, std::FILE** stream, int32_t charset) {
     if (stream != nullptr) *stream = nullptr;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -49,6 +50,10 @@ private:
     int32_t m_charset;
     std::string m_name;
 };
+
+// Opens name with file and reads it whole into bytes, with a zero byte after
+// them so that a text can go on as a C string; true when it does not open.
+[[nodiscard]] bool ReadFileText(CFile& file, const std::string& name, std::vector<char>& bytes);
 
 // Creates the missing folders of path, then opens it for binary writing
 // (truncating). The open stream is handed to *stream when given (the caller

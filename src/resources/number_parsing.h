@@ -26,4 +26,9 @@ int32_t Atoi32(const char* text);
 // magnitude beyond a double gives infinity, one below it 0.
 double AtofC(const std::string& text);
 
+// A number converted to int32 as the processor's truncating conversion does:
+// toward zero, with NaN and values beyond int32 giving INT32_MIN instead of
+// undefined behaviour.
+int32_t TruncateToInt32(double value);
+
 }  // namespace velmora

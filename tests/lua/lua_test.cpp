@@ -8,6 +8,7 @@
 
 #include "resources/string_helpers.h"
 #include "script/script_block.h"
+#include "script/velmora_variables.h"
 
 namespace velmora {
 namespace {
@@ -20,11 +21,28 @@ public:
     int32_t GetCharset() const override { return kCharsetUtf8; }
     void WriteLog(const std::string& text) override { log += text; }
     void SetHookName(LuaHook hook, const std::string& name) override { hooks[static_cast<size_t>(hook)] = name; }
+    CVelmoraVariables& GetVariables() override { return variables; }
+    void RunTagFromLua(const CScriptBlock& tag) override { ran.push_back(tag); }
+    void QueueTagFromLua(const CScriptBlock& tag) override { queued.push_back(tag); }
+    int32_t GetStatus() const override { return 0; }
+    void SetStatusFromLua(int32_t) override {}
+    LuaWaitReason GetWaitReason() const override { return {}; }
+    std::vector<LuaPosition> GetPositions() const override { return {LuaPosition{}}; }
+    void SetPositionFile(const std::string&) override {}
+    void SetPositionIndex(int32_t) override {}
+    bool GetBlock(const std::string&, size_t, CScriptBlock&) const override { return true; }
+    bool FindLine(const std::string&, int32_t, int32_t&) const override { return true; }
+    bool FindLabel(const std::string&, const std::string&, int32_t&) const override { return true; }
+    void SetDebugSkipTarget(int32_t) override {}
+    uint32_t GetFrameCount() const override { return 0; }
+    int32_t Random() override { return 0; }
 
     int32_t mode = 1, level = 3;
     size_t depth = 0;
     std::string log;
     std::string hooks[static_cast<size_t>(LuaHook::kCount)];
+    CVelmoraVariables variables;
+    std::vector<CScriptBlock> ran, queued;
 };
 
 class LuaTest : public testing::Test {
@@ -131,6 +149,82 @@ TEST_F(LuaTest, LogLinesNameTheirChunkAndFollowTheGate) {
     m_engine.log.clear();
     m_lua.Log(0, "silent", true);
     EXPECT_EQ(m_engine.log, "");
+}
+
+TEST_F(LuaTest, TagTablesBecomeBlocks) {
+    const struct {
+        const char* table;
+        const char* name;
+        CScriptBlock::Attributes attributes;
+    } kCases[] = {
+        {"'wait'", "wait", {}},
+        {"{'wait', time = 1000}", "wait", {{"time", "1000"}}},
+        {"{time = '0x10'}", "", {{"time", "0x10"}}},  // no element 1: the empty name
+        {"{'n', a = 2.7, b = -2.5, c = 12.9, d = -0.5, e = 2147483520}", "n",
+         {{"a", "2"}, {"b", "-3"}, {"c", "12"}, {"d", "-1"}, {"e", "2147483520"}}},
+        // NaN, infinity and values beyond int32 or a float convert as the processor does.
+        {"{'n', a = 0/0, b = 1/0, c = 3e9, d = -1e300, e = 2147483647}", "n",
+         {{"a", "-2147483648"}, {"b", "-2147483648"}, {"c", "-2147483648"}, {"d", "-2147483648"},
+          {"e", "-2147483648"}}},
+        {"{5, [2] = 'x', [1.5] = 'y', [true] = 'z', a = true, b = {}, c = print, 'ignored'}", "", {}},
+        {"{[1] = 'first', [2] = 'second'}", "first", {}},
+        {"'a\\0b'", "a", {}},  // strings end at their first NUL
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.table);
+        m_engine.ran.clear();
+        m_engine.queued.clear();
+        Install((std::string("e:tag(") + c.table + ") e:enqueueTag(" + c.table + ")").c_str());
+        ASSERT_EQ(m_engine.ran.size(), 1u);
+        ASSERT_EQ(m_engine.queued.size(), 1u);
+        for (const CScriptBlock& block : {m_engine.ran[0], m_engine.queued[0]}) {
+            EXPECT_EQ(block.GetName(), c.name);
+            EXPECT_EQ(block.GetAttributes(), c.attributes);
+            EXPECT_EQ(block.GetLine(), -1);  // a chunk without a file name
+            EXPECT_EQ(block.GetSourceFile(), "");
+        }
+    }
+    for (const char* bad : {"5", "nil", "true", "print"}) {
+        SCOPED_TRACE(bad);
+        m_engine.log.clear();
+        Install((std::string("e:tag(") + bad + ") e:enqueueTag(" + bad + ")").c_str());
+        EXPECT_EQ(m_engine.log, "Lua: tagの引数が不正です\nLua: tagの引数が不正です\n");
+    }
+}
+
+TEST_F(LuaTest, LuaTagsCarryTheirFileAndLineInDebugMode) {
+    const std::string chunk = "function f(e)\n\n  e:tag{'here'}\nend";
+    ASSERT_FALSE(luaL_loadbuffer(m_lua.GetState(), chunk.data(), chunk.size(), "@data/tags.lua"));
+    ASSERT_EQ(lua_pcall(m_lua.GetState(), 0, 0, 0), 0);
+    ASSERT_FALSE(m_lua.CallFunction("f", {}));
+    m_engine.mode = 0;  // no position without debugging
+    ASSERT_FALSE(m_lua.CallFunction("f", {}));
+    ASSERT_EQ(m_engine.ran.size(), 2u);
+    EXPECT_EQ(m_engine.ran[0].GetLine(), -3);
+    EXPECT_EQ(m_engine.ran[0].GetSourceFile(), "data/tags.lua");
+    EXPECT_EQ(m_engine.ran[1].GetLine(), -1);
+    EXPECT_EQ(m_engine.ran[1].GetSourceFile(), "");
+}
+
+TEST_F(LuaTest, MembersTakeExactlyTheirArgumentCount) {
+    // Another count is luabind's own error, raised before the member runs.
+    Install("assert(not pcall(e.tag, e)) assert(not pcall(e.tag, e, 'a', 'b'))\n"
+            "assert(not pcall(e.getFrameNumber, e, 1)) assert(pcall(e.getFrameNumber, e))");
+    EXPECT_TRUE(m_engine.ran.empty());
+}
+
+TEST_F(LuaTest, ObjectsMadeByLuaDoNothing) {
+    Run("local o = CLua()\n"
+        "assert(tostring(o) == 'Engine Object')\n"
+        "o:tag('wait') o:enqueueTag(5) o:setTagFilter({}) o:debug('x') o:include('none.lua')\n"
+        "o:setEventHandler{onEnterFrame = 'f'} o:setScriptStatus(3) o:setHttpResponse('r')\n"
+        "assert(o:var('1+2') == nil and o:getScriptStack() == nil and o:now() == nil)\n"
+        "assert(o:getScriptBlock{file = 'x'} == nil and o:random() == nil)");
+    EXPECT_TRUE(m_engine.ran.empty());
+    EXPECT_TRUE(m_engine.queued.empty());
+    EXPECT_EQ(m_engine.log, "");
+    EXPECT_EQ(m_engine.hooks[static_cast<size_t>(LuaHook::kOnEnterFrame)], "");
+    EXPECT_EQ(m_lua.m_response, "");
 }
 
 }  // namespace

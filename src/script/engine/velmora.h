@@ -236,6 +236,8 @@ public:
     void TagEndTweenset(CScriptBlock& tag, bool replay);  // "/tweenset"
     // Frame animations.
     void TagAnime(CScriptBlock& tag, bool replay);
+    // Debugging and extensions.
+    void TagCalllua(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -269,6 +271,17 @@ public:
     size_t GetCallDepth() const override { return m_callStack.size(); }
     int32_t GetCharset() const override { return m_charset; }
     void SetHookName(LuaHook hook, const std::string& name) override;
+    // ILuaEngine's script control (lua_link.cpp).
+    void RunTagFromLua(const CScriptBlock& tag) override;
+    void QueueTagFromLua(const CScriptBlock& tag) override;
+    void SetStatusFromLua(int32_t status) override;
+    LuaWaitReason GetWaitReason() const override;
+    std::vector<LuaPosition> GetPositions() const override;
+    void SetPositionFile(const std::string& file) override;
+    void SetPositionIndex(int32_t index) override;
+    [[nodiscard]] bool GetBlock(const std::string& file, size_t index, CScriptBlock& block) const override;
+    [[nodiscard]] bool FindLine(const std::string& file, int32_t line, int32_t& index) const override;
+    [[nodiscard]] bool FindLabel(const std::string& file, const std::string& label, int32_t& index) const override;
 
     // For the shell, the Lua bridge and the tag library.
     const CCaret& GetCaret() const { return m_caret; }
@@ -288,11 +301,12 @@ public:
     const std::string& GetDebuggerText() const { return m_debuggerText; }
     void SetDebug(int32_t mode, int32_t level) { m_debugMode = mode; m_debugLevel = level; }
     void PostTask(std::function<void()> task) { m_postedTasks.push_back(std::move(task)); }
-    uint32_t GetFrameCount() const { return m_frameCount; }
+    uint32_t GetFrameCount() const override { return m_frameCount; }
     CVelmoraInput& GetInput() { return *m_input; }
     CVelmoraTouch& GetTouch() { return *m_touch; }
     CVelmoraKeyConfig& GetKeyConfig() { return *m_keyConfig; }
-    void SetDebugSkipTarget(int32_t index) { m_debugSkipTarget = index; }  // Lua's debugSkip; 0 ends none
+    void SetDebugSkipTarget(int32_t index) override { m_debugSkipTarget = index; }  // Lua's debugSkip; 0 ends none
+    int32_t GetDebugSkipTarget() const { return m_debugSkipTarget; }
     std::map<std::string, CGlyphInfo>& GetGlyphs() { return m_glyphs; }
     const std::string& GetShownGlyph() const { return m_shownGlyph; }
     void SetRightClickAllowed(bool allowed) { m_rightClickAllowed = allowed; }
@@ -302,7 +316,7 @@ public:
     uint32_t GetMusicChannel() const { return m_musicChannel; }
     uint32_t GetPreviousMusicChannel() const { return m_previousMusicChannel; }
     const std::map<std::string, uint32_t>& GetSoundEffectIds() const { return m_soundEffectIds; }
-    int32_t Random() { return m_random(); }
+    int32_t Random() override { return m_random(); }
 
 private:
     // Lines of blocks made by Lua are negative; wraps as 32-bit arithmetic does.

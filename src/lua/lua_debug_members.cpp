@@ -1,0 +1,87 @@
+// The members for the game's developers: starting a debug skip, writing
+// debug lines, and loading further Lua files.
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <vector>
+
+#include "lua/lua.h"
+#include "lua/lua_values.h"
+#include "resources/file.h"
+#include "resources/pack_file.h"
+
+namespace velmora {
+
+void CLua::debugSkip(const luabind::object& target) {
+    if (!m_engine) return;
+    if (!Holds(target, LUA_TTABLE)) return ReportError(1, "debugSkipの引数が不正です");
+    int32_t index = -1;
+    int32_t line = -1;
+    std::string label;
+    ForEachStringKey(target, [&](const std::string& key, const luabind::object& value) {
+        if (key == "index" && Holds(value, LUA_TNUMBER)) index = ToInt(value);
+        if (key == "line" && Holds(value, LUA_TNUMBER)) line = ToInt(value);
+        if (key == "label" && Holds(value, LUA_TSTRING)) label = ToText(value);
+    });
+    if (index != -1) return m_engine->SetDebugSkipTarget(index);
+    const std::string file = m_engine->GetPositions().back().file;
+    int32_t found = 0;
+    if ((line != -1 && !m_engine->FindLine(file, line, found)) ||
+        (!label.empty() && !m_engine->FindLabel(file, label, found)))
+        return m_engine->SetDebugSkipTarget(found);
+    ReportError(1, "debugSkipのターゲットを見つけられませんでした。lineパラメータまたはlabelパラメータを確認してください");
+}
+
+void CLua::debug(const luabind::object& what) {
+    if (!m_engine || m_engine->GetDebugMode() == 0) return;  // not even a bad argument is reported
+    if (Holds(what, LUA_TSTRING)) return Log(0, ToText(what), false);
+    if (!Holds(what, LUA_TTABLE)) return ReportError(1, "debugの引数が不正です");
+    int32_t level = 0;
+    std::string text;
+    bool raw = false;
+    bool bad = false;
+    for (luabind::iterator it(what), end; it != end; ++it) {
+        const luabind::object key = it.key();
+        const luabind::object value = *it;
+        const std::string name = Holds(key, LUA_TSTRING) ? ToText(key) : std::string();
+        if (name == "level" && Holds(value, LUA_TNUMBER))
+            level = ToInt(value);
+        else if (name == "data" && Holds(value, LUA_TSTRING))
+            text = ToText(value);
+        else if (name == "raw" && Holds(value, LUA_TBOOLEAN))
+            raw = luabind::object_cast<bool>(value);
+        else
+            bad = true;  // any other key, or one of these with a value of another type
+    }
+    if (bad) return ReportError(1, "debugの引数が不正です");
+    Log(level, text, raw);
+}
+
+void CLua::include(const luabind::object& path) {
+    if (!m_engine) return;
+    if (!Holds(path, LUA_TSTRING)) return ReportError(1, "includeの引数が不正です");
+    const std::string name = ToText(path);
+    lua_State* state = path.interpreter();  // the calling thread
+    std::vector<char> bytes;               // with a zero byte after them
+    std::string error;
+    CFile loose;  // backslashes and names in any case, as the game was written for
+    if (!ReadFileText(loose, name, bytes)) {
+        loose.Close();
+        // As a Lua file loader does, a first line beginning with "#" is skipped (its newline kept).
+        size_t start = 0;
+        if (bytes[0] == '#')
+            while (start + 1 < bytes.size() && bytes[start] != '\n') ++start;
+        const std::string chunkName = "@" + name;
+        if (luaL_loadbuffer(state, bytes.data() + start, bytes.size() - 1 - start, chunkName.c_str()) == 0) {
+            if (lua_pcall(state, 0, 0, 0) == 0) return;
+            // It ran: running it again from the packs would repeat what it did before it failed.
+            return Log(1, PopError(state), false);
+        }
+        lua_pop(state, 1);  // a load error: the packs may hold a good copy
+    }
+    CVelmoraPackFile packed;
+    if (ReadFileText(packed, name, bytes)) return ReportError(1, "includeで対象のファイルが見つかりません");
+    if (RunChunk(state, bytes.data(), bytes.size() - 1, name, error)) Log(1, error, false);
+}
+
+}  // namespace velmora

@@ -1,0 +1,27 @@
+// Reading the values that Lua hands to the members.
+#include "lua/lua_values.h"
+
+#include "resources/number_parsing.h"
+
+namespace velmora {
+
+std::string ToText(const luabind::object& value) {
+    lua_State* state = value.interpreter();
+    value.push(state);  // a copy: lua_tostring must not change a key during iteration
+    const char* text = lua_tostring(state, -1);
+    std::string result = text ? text : "";
+    lua_pop(state, 1);
+    return result;
+}
+
+double ToNumber(const luabind::object& value) {
+    lua_State* state = value.interpreter();
+    value.push(state);
+    const double number = lua_tonumber(state, -1);
+    lua_pop(state, 1);
+    return number;
+}
+
+int32_t ToInt(const luabind::object& value) { return TruncateToInt32(ToNumber(value)); }
+
+}  // namespace velmora
