@@ -176,7 +176,8 @@ int DigitValue(char c, uint32_t base) {
 
 // "&#12354;" and "&#x3042;" become the character in UTF-8. The character
 // after the digits (the ";") is skipped only when there is one; a number
-// that is no Unicode scalar value becomes U+FFFD.
+// that is no Unicode scalar value becomes U+FFFD, and 0 (no digits) nothing,
+// so that no zero byte enters the text.
 void CharacterReferenceToUtf8(SVarRequest& r) {
     const std::string source = ReadAttribute(r.tag, "source");
     const char* p = source.c_str();  // up to the first zero byte
@@ -192,7 +193,7 @@ void CharacterReferenceToUtf8(SVarRequest& r) {
         uint64_t code = 0;
         for (int digit; (digit = DigitValue(*p, base)) >= 0; ++p)
             code = code > 0x10FFFF ? code : code * base + static_cast<uint32_t>(digit);  // stays past the limit
-        AppendUtf8(out, code > 0x10FFFF ? kReplacementCharacter : static_cast<uint32_t>(code));
+        if (code != 0) AppendUtf8(out, code > 0x10FFFF ? kReplacementCharacter : static_cast<uint32_t>(code));
         if (*p != '\0') ++p;
     }
     r.target.SetString(r.name, out);
