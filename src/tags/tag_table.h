@@ -38,6 +38,8 @@ TagTable TweenTags();          // "lytween", "lytweendel", "tweenset", "/tweense
 TagTable AnimationTags();      // "anime"
 TagTable SoundTags();          // music, effects and voices
 TagTable DebugTags();          // calling Lua, debugging
+TagTable SystemTags();         // window, keys, mouse, modes, reset, "ime"
+TagTable VarTags();            // "var"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

@@ -4,9 +4,18 @@
 namespace velmora {
 
 std::vector<TagTable> ThemeTagTables() {
-    return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags(), LayerImageTags(),
-            TweenTags(),   AnimationTags(),     SoundTags(),
-            DebugTags()};
+    return {
+        IgnoredTags(),
+        LayerCreationTags(),
+        LayerPropertyTags(),
+        LayerImageTags(),
+        TweenTags(),
+        AnimationTags(),
+        SoundTags(),
+        DebugTags(),
+        SystemTags(),
+        VarTags(),
+    };
 }
 
 }  // namespace velmora

@@ -238,6 +238,17 @@ public:
     void TagAnime(CScriptBlock& tag, bool replay);
     // Debugging and extensions.
     void TagCalllua(CScriptBlock& tag, bool replay);
+    // System and variable tags.
+    void TagCaption(CScriptBlock& tag, bool replay);
+    void TagOpenbrowser(CScriptBlock& tag, bool replay);
+    void TagKeyconfig(CScriptBlock& tag, bool replay);
+    void TagMouse(CScriptBlock& tag, bool replay);
+    void TagRclick(CScriptBlock& tag, bool replay);
+    void TagAvoid(CScriptBlock& tag, bool replay);
+    void TagAutosave(CScriptBlock& tag, bool replay);
+    void TagReset(CScriptBlock& tag, bool replay);
+    void TagIme(CScriptBlock& tag, bool replay);
+    void TagVar(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.

@@ -1,0 +1,85 @@
+// The encoding guesser; the conversion itself is the platform's.
+#include "resources/text_encoding.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora {
+namespace {
+
+constexpr size_t kGuessSample = 8192;
+constexpr unsigned char kEscape = 0x1B;
+
+bool InRange(unsigned char c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; }
+
+// JIS switches character sets with ESC "$" or ESC "(".
+bool HasJisEscape(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (p[i] == kEscape && (p[i + 1] == '$' || p[i + 1] == '(')) return true;
+    return false;
+}
+
+// Each scanner returns false at a byte its rules forbid; a trail cut by the
+// end of the sample counts as kept. multibyte tells whether any character
+// took more than one byte.
+bool KeepsUtf8(const unsigned char* p, size_t n, bool& multibyte) {
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        size_t trail = 0;
+        if (c < 0x80) trail = 0;
+        else if (InRange(c, 0xC2, 0xDF)) trail = 1;
+        else if (InRange(c, 0xE0, 0xEF)) trail = 2;
+        else if (InRange(c, 0xF0, 0xF4)) trail = 3;
+        else return false;
+        if (trail != 0) multibyte = true;
+        for (size_t k = 1; k <= trail && i + k < n; ++k)
+            if (!InRange(p[i + k], 0x80, 0xBF)) return false;
+        i += trail + 1;
+    }
+    return true;
+}
+
+bool KeepsShiftJis(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80 || InRange(c, 0xA1, 0xDF)) { ++i; continue; }
+        if (!InRange(c, 0x81, 0x9F) && !InRange(c, 0xE0, 0xFC)) return false;
+        if (i + 1 < n && !(InRange(p[i + 1], 0x40, 0x7E) || InRange(p[i + 1], 0x80, 0xFC))) return false;
+        i += 2;
+    }
+    return true;
+}
+
+bool KeepsEucJp(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) { ++i; continue; }
+        size_t trail = 1;
+        if (c == 0x8F) trail = 2;  // the supplementary plane
+        else if (c != 0x8E && !InRange(c, 0xA1, 0xFE)) return false;
+        for (size_t k = 1; k <= trail && i + k < n; ++k)
+            if (!InRange(p[i + k], 0xA1, 0xFE)) return false;
+        i += trail + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+TextEncoding GuessTextEncoding(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size() < kGuessSample ? text.size() : kGuessSample;
+    if (HasJisEscape(p, n)) return TextEncoding::kIso2022Jp;
+    bool multibyte = false;
+    if (KeepsUtf8(p, n, multibyte) && multibyte) return TextEncoding::kUtf8;
+    if (!KeepsShiftJis(p, n) && KeepsEucJp(p, n)) return TextEncoding::kEucJp;
+    return TextEncoding::kShiftJis;
+}
+
+std::string ConvertTextEncoding(const std::string& text, TextEncoding from, TextEncoding to) {
+    std::string out;
+    (void)platform::ConvertCodepage(text, from, to, out);  // replaced bytes are part of the result
+    return out;
+}
+
+}  // namespace velmora

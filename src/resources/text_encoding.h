@@ -1,0 +1,20 @@
+// Conversion of script text between the four Japanese encodings a game may
+// hold, with a guess of the encoding of a text whose source is unknown.
+#pragma once
+#include <string>
+
+#include "platform/posix/charset.h"
+
+namespace velmora {
+
+using TextEncoding = platform::Codepage;  // kShiftJis (as CP932), kEucJp, kIso2022Jp or kUtf8
+
+// Guesses from at most the first 8192 bytes: escape sequences mean JIS;
+// well-formed UTF-8 holding a multi-byte character means UTF-8; else the one
+// of Shift_JIS and EUC-JP whose byte rules the text keeps, Shift_JIS when
+// both or neither do. A character cut at the end of the sample is allowed.
+TextEncoding GuessTextEncoding(const std::string& text);
+// Bytes that have no character in the target become U+FFFD or "?".
+std::string ConvertTextEncoding(const std::string& text, TextEncoding from, TextEncoding to);
+
+}  // namespace velmora

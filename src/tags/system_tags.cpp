@@ -1,0 +1,118 @@
+// The system tags: the window title, a web page in the browser, the key
+// configuration, the mouse cursor, the right-click script, the avoid screen,
+// autosave, a restart, and text entry through the input method.
+#include "graphics/stage/stage.h"
+#include "platform/posix/spawn.h"
+#include "platform/sdl/cursor.h"
+#include "platform/sdl/window_placement.h"
+#include "save/save_data.h"
+#include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "shell/game_window.h"
+#include "shell/ime/ime.h"
+#include "shell/velmora_input.h"
+#include "shell/velmora_key_config.h"
+#include "tags/tag_attributes.h"
+#include "tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+
+const TagEntry kSystemTags[] = {
+    {"caption", &CVelmora::TagCaption}, {"openbrowser", &CVelmora::TagOpenbrowser},
+    {"keyconfig", &CVelmora::TagKeyconfig}, {"mouse", &CVelmora::TagMouse},
+    {"rclick", &CVelmora::TagRclick},   {"avoid", &CVelmora::TagAvoid},
+    {"autosave", &CVelmora::TagAutosave}, {"reset", &CVelmora::TagReset},
+    {"ime", &CVelmora::TagIme},
+};
+
+// The cursor shows while the system's display count is 0 or more.
+void HideCursor() {
+    while (platform::ShowCursor(false) >= 0) {
+    }
+}
+void ShowCursorAgain() {
+    while (platform::ShowCursor(true) < 0) {
+    }
+}
+
+}  // namespace
+
+TagTable SystemTags() { return kSystemTags; }
+
+void CVelmora::TagCaption(CScriptBlock& tag, bool) {
+    if (m_window) (void)platform::SetWindowText(m_window->GetHandle(), ScriptToUtf8(ReadAttribute(tag, "data")).c_str());
+}
+
+// The URL goes to the desktop's opener as one argument, never through a shell.
+void CVelmora::TagOpenbrowser(CScriptBlock& tag, bool) {
+    (void)platform::SpawnDetached({"xdg-open", ReadAttribute(tag, "url")});  // failures are not reported
+}
+
+void CVelmora::TagKeyconfig(CScriptBlock& tag, bool) {
+    if (!HasAttribute(tag, "role")) return ReportScriptError(1, tag, "roleパラメータが必要です。");
+    const int32_t role = ReadInteger(tag, "role");
+    m_keyConfig->ClearBinding(role);
+    if (!HasAttribute(tag, "keys")) return;
+    for (const std::string& key : ReadList(tag, "keys", m_charset)) m_keyConfig->AddBinding(role, ToInteger(key));
+}
+
+void CVelmora::TagMouse(CScriptBlock& tag, bool) {
+    if (HasAttribute(tag, "left") && HasAttribute(tag, "top"))
+        m_input->SetCursorPosition(static_cast<float>(ReadInteger(tag, "left")), static_cast<float>(ReadInteger(tag, "top")));
+    if (HasAttribute(tag, "hide")) {
+        m_mouseHidden = ReadBool(tag, "hide");
+        m_mouseHidden ? HideCursor() : ShowCursorAgain();
+    }
+    if (HasAttribute(tag, "autohide")) {
+        m_mouseAutoHideDelay = static_cast<uint32_t>(ReadInteger(tag, "autohide"));
+        if (m_mouseAutoHideDelay != 0)
+            m_lastMouseMove = m_frameTime;
+        else
+            ShowCursorAgain();
+    }
+}
+
+void CVelmora::TagRclick(CScriptBlock& tag, bool) {
+    m_rightClickAllowed = ReadBool(tag, "allow");
+    if (HasAttribute(tag, "file")) m_rightClickFile = ReadAttribute(tag, "file");
+}
+
+void CVelmora::TagAvoid(CScriptBlock& tag, bool) {
+    SetAvoidSettings(ReadAttribute(tag, "file"), ReadInteger(tag, "windowbutton"));
+}
+
+void CVelmora::TagAutosave(CScriptBlock& tag, bool) {
+    const int choice = ReadChoice(tag, "allow", {"0", "1", "2"});
+    if (choice != kNoChoice) m_autosaveMode = choice;
+}
+
+// Variables stay; the temporary ones go, and the boot script starts again.
+void CVelmora::TagReset(CScriptBlock&, bool) {
+    m_saveData->Save("", 0, true);
+    if (Boot(true)) Log(1, "%s", "起動スクリプトを読み込めません。");
+    m_variables->ClearTemporaries();
+}
+
+// Input-method text entry into the current message layer. The one-line
+// native field ("type" "field") needs the text field of the dialogs, which
+// this engine does not have yet: the rectangle is kept and nothing waits.
+void CVelmora::TagIme(CScriptBlock& tag, bool) {
+    if (HasAttribute(tag, "type") && ReadAttribute(tag, "type") == "field") {
+        const int32_t left = ReadInteger(tag, "left"), top = ReadInteger(tag, "top");
+        m_textFieldRect = TRect<int32_t>(left, top, ReadInteger(tag, "width"), ReadInteger(tag, "height"));
+        return;
+    }
+    auto ime = std::make_unique<CIme>();
+    const std::string variable = ReadAttribute(tag, "varname");
+    ime->SetOnChange([this, variable](const std::string& text) { SetVariableFromUtf8(variable, text); });
+    ime->SetOnEnter([this] { OnTextInputClosed(); });
+    // Without a message layer there is nothing to type into, and so nothing to wait for.
+    if (ime->Enable(m_stage->GetCurrentTextLayer(), ScriptToUtf8(ReadAttribute(tag, "default")))) return;
+    const bool replacing = m_ime != nullptr && m_caret.m_status == kStateWait;
+    SetIme(std::move(ime));
+    if (!replacing) EnterRunState(kStateWait);  // a second "ime" keeps the state the first one returns to
+}
+
+}  // namespace velmora

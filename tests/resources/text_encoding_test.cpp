@@ -1,0 +1,51 @@
+// The encoding guesser's choices, and conversions between the four encodings
+// checked against bytes written out by python3's codecs (cp932, euc_jp, iso2022_jp).
+#include <gtest/gtest.h>
+
+#include "resources/text_encoding.h"
+
+namespace velmora {
+namespace {
+
+// "あいう漢字" in each encoding.
+const std::string kUtf8 = "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE6\xBC\xA2\xE5\xAD\x97";
+const std::string kShiftJis = "\x82\xA0\x82\xA2\x82\xA4\x8A\xBF\x8E\x9A";
+const std::string kEucJp = "\xA4\xA2\xA4\xA4\xA4\xA6\xB4\xC1\xBB\xFA";
+const std::string kJis = "\x1B$B$\"$$$&4A;z\x1B(B";
+
+TEST(TextEncodingTest, GuessesEachEncoding) {
+    const struct { const char* what; std::string text; TextEncoding expected; } cases[] = {
+        {"escape sequences", kJis, TextEncoding::kIso2022Jp},
+        {"UTF-8 with multi-byte characters", kUtf8, TextEncoding::kUtf8},
+        {"Shift_JIS", kShiftJis, TextEncoding::kShiftJis},
+        {"EUC-JP, which breaks Shift_JIS's trail rule", kEucJp + "\xA4\xFE", TextEncoding::kEucJp},
+        {"EUC-JP that is also valid Shift_JIS: the tie goes to Shift_JIS", kEucJp, TextEncoding::kShiftJis},
+        {"plain ASCII", "plain text", TextEncoding::kShiftJis},
+        {"neither rule kept", "\x80\x80", TextEncoding::kShiftJis},
+        {"UTF-8 cut inside its last character", kUtf8.substr(0, 4), TextEncoding::kUtf8},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, GuessTextEncoding(c.text)) << c.what;
+}
+
+TEST(TextEncodingTest, LooksOnlyAtTheFirst8192Bytes) {
+    const std::string text = std::string(8192, 'a') + "\x1B$B";
+    EXPECT_EQ(TextEncoding::kShiftJis, GuessTextEncoding(text));
+    EXPECT_EQ(TextEncoding::kIso2022Jp, GuessTextEncoding(text.substr(10)));
+}
+
+TEST(TextEncodingTest, ConvertsBetweenAllFour) {
+    const std::pair<TextEncoding, std::string> forms[] = {
+        {TextEncoding::kUtf8, kUtf8}, {TextEncoding::kShiftJis, kShiftJis},
+        {TextEncoding::kEucJp, kEucJp}, {TextEncoding::kIso2022Jp, kJis}};
+    for (const auto& [from, source] : forms)
+        for (const auto& [to, expected] : forms)
+            EXPECT_EQ(expected, ConvertTextEncoding(source, from, to))
+                << static_cast<int>(from) << " -> " << static_cast<int>(to);
+}
+
+TEST(TextEncodingTest, ReplacesBytesWithoutACharacter) {
+    EXPECT_EQ("a\xEF\xBF\xBD" "b", ConvertTextEncoding("a\xFF" "b", TextEncoding::kUtf8, TextEncoding::kUtf8));
+}
+
+}  // namespace
+}  // namespace velmora
