@@ -27,14 +27,17 @@ struct MemoryDc {
     HBITMAP bitmap = nullptr;  // selected
 };
 
+// The handle tables live until the process ends: renderers held by other
+// statics (the glyph atlases) may give their bitmaps back during static
+// destruction, after a function-local table would already be gone.
 std::map<HBITMAP, std::unique_ptr<HBITMAP__>>& Bitmaps() {
-    static std::map<HBITMAP, std::unique_ptr<HBITMAP__>> bitmaps;
-    return bitmaps;
+    static auto* bitmaps = new std::map<HBITMAP, std::unique_ptr<HBITMAP__>>;
+    return *bitmaps;
 }
 
 std::map<HDC, std::unique_ptr<MemoryDc>>& MemoryDcs() {
-    static std::map<HDC, std::unique_ptr<MemoryDc>> dcs;
-    return dcs;
+    static auto* dcs = new std::map<HDC, std::unique_ptr<MemoryDc>>;
+    return *dcs;
 }
 
 HBITMAP__* FindBitmap(HGDIOBJ object) {
