@@ -236,6 +236,12 @@ public:
     void TagEndTweenset(CScriptBlock& tag, bool replay);  // "/tweenset"
     // Frame animations.
     void TagAnime(CScriptBlock& tag, bool replay);
+    // Transitions, screen captures and movies.
+    void TagFlip(CScriptBlock& tag, bool replay);
+    void TagTrans(CScriptBlock& tag, bool replay);
+    void TagTakess(CScriptBlock& tag, bool replay);
+    void TagSavess(CScriptBlock& tag, bool replay);
+    void TagVideo(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
