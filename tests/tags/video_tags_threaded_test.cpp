@@ -1,6 +1,7 @@
-// The "video" tag: movie layers made from Theora movies written at test time
-// (MJA is tried first whatever the name), and full-window movies through a
-// player that opens, since the engine's own cannot play yet.
+// The "video" tag: movie layers made from Theora movies written at test
+// time (MJA is tried first whatever the name; Theora decodes on a thread of
+// its own), and full-window movies through a player that opens, since the
+// engine's own cannot play yet.
 #include <string>
 
 #include "graphics/theora_writer.h"
