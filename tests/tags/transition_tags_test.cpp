@@ -8,15 +8,12 @@
 #include "graphics/stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/velmora_layer.h"
-#include "script/engine/engine_fixture.h"
-#include "shell/velmora_input.h"
+#include "frame_tag_fixture.h"
 
 namespace velmora::test {
 namespace {
 
-enum : int { kEnter = 13, kControl = 17 };
-
-class TransitionTagTest : public EngineTest {
+class TransitionTagTest : public FrameTagTest {
 protected:
     TransitionTagTest() {
         CDynamicVariables::GetInstance()->SetInt("ini.Width", 8);
@@ -33,20 +30,6 @@ protected:
         ASSERT_NE(image, nullptr);
         WritePng(m_folder, name, *image);
     }
-    // Boots a script that ends with a mark, so that the test sees when it went on.
-    bool Start(const std::string& script) {
-        Engine().GetInput().SetGlobalCapture(true);
-        if (!Boot(script + "\n[vibrate n=done]\n[stop]\n")) return false;
-        NewLog();
-        return true;
-    }
-    void Frame() { Engine().Update(m_now += 10); }
-    void Tap(int code) {
-        Engine().GetInput().DispatchKey(code, true);
-        Engine().GetInput().DispatchKey(code, false);
-    }
-    STATUS Status() { return Engine().GetCaret().m_status; }
-    bool WentOn() { return NewLog().find("[vibrate n=\"done\"]") != std::string::npos; }
     CStage& Stage() { return Engine().GetStage(); }
     // A layer "a" whose back page has moved to x = 5.
     CLayerSet& MovedLayer() {
@@ -62,8 +45,6 @@ protected:
         return *Stage().GetRootLayer()->FindLayer("a");
     }
     uint8_t Rule(int x, int y) { return Stage().GetRuleSurface()->GetRow(y)[x]; }
-
-    uint32_t m_now = 1000;
 };
 
 TEST_F(TransitionTagTest, AQuarterSizeRuleIsTiledAndAFullSizeOneTakesItsPlace) {

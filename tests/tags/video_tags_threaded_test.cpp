@@ -6,13 +6,11 @@
 
 #include "graphics/theora_writer.h"
 #include "graphics/video.h"
+#include "frame_tag_fixture.h"
 #include "layer_tag_fixture.h"
-#include "shell/velmora_input.h"
 
 namespace velmora::test {
 namespace {
-
-enum : int { kEnter = 13 };
 
 // A full-window player whose movie opens and runs until the test ends it.
 class FakeVideo : public CVideo {
@@ -104,25 +102,15 @@ TEST_F(VideoTagTest, AFullWindowMovieThatCannotPlayIsReportedAndDoesNotWait) {
     EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
 }
 
-class FullWindowVideoTest : public EngineTest {
+class FullWindowVideoTest : public FrameTagTest {
 protected:
-    bool Start(const std::string& script) {
-        Engine().GetInput().SetGlobalCapture(true);
+    bool StartWithVideo(const std::string& script) {
         m_video = std::make_shared<FakeVideo>();
         Engine().GetStage().SetVideo(m_video);
-        if (!Boot(script + "\n[vibrate n=done]\n[stop]\n")) return false;
-        NewLog();
-        return true;
+        return Start(script);
     }
-    void Frame() { Engine().Update(m_now += 10); }
-    void Tap(int code) {
-        Engine().GetInput().DispatchKey(code, true);
-        Engine().GetInput().DispatchKey(code, false);
-    }
-    bool WentOn() { return NewLog().find("[vibrate n=\"done\"]") != std::string::npos; }
 
     std::shared_ptr<FakeVideo> m_video;
-    uint32_t m_now = 1000;
 };
 
 TEST_F(FullWindowVideoTest, TheMovieHoldsTheScriptUntilItEndsOrAClickSkipsIt) {
@@ -133,14 +121,14 @@ TEST_F(FullWindowVideoTest, TheMovieHoldsTheScriptUntilItEndsOrAClickSkipsIt) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.attributes);
         ResetEngine();
-        ASSERT_TRUE(Start(std::string("[video file=op.mpg mode=2 ") + c.attributes + "]"));
+        ASSERT_TRUE(StartWithVideo(std::string("[video file=op.mpg mode=2 ") + c.attributes + "]"));
         Variables().SetInt("s.videovol", 700);
         Frame();
         EXPECT_EQ(m_video->m_opens, 1);
         EXPECT_EQ(m_video->m_name, "op.mpg");
         EXPECT_EQ(m_video->m_volume, 700);
         EXPECT_EQ(m_video->m_kind, 2);
-        EXPECT_EQ(Engine().GetCaret().m_status, kStateVideo);
+        EXPECT_EQ(Status(), kStateVideo);
         Tap(kEnter);
         Frame();
         Frame();
@@ -155,7 +143,7 @@ TEST_F(FullWindowVideoTest, TheMovieHoldsTheScriptUntilItEndsOrAClickSkipsIt) {
 }
 
 TEST_F(FullWindowVideoTest, DuringADebugSkipNothingPlays) {
-    ASSERT_TRUE(Start(""));
+    ASSERT_TRUE(StartWithVideo(""));
     Engine().SetDebugSkipTarget(100);
     CScriptBlock video("video", 1);
     video.SetAttribute("file", "op.mpg");
