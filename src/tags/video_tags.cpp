@@ -76,7 +76,8 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
     layer->SetAnchorX(layer->GetWidth() * 0.5f);
     layer->SetAnchorY(layer->GetHeight() * 0.5f);
     TagLydel(tag, replay);
-    const auto node = std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager(), layer, movie);
+    const auto node =
+        std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager(), layer, movie);
     CVelmoraLayer& root = *m_stage->GetRootLayer();
     root.SetChild(id, node);
     // Below a single layer there is no place: a record would rebuild a layer that never was.
