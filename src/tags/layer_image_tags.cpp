@@ -2,21 +2,17 @@
 // "lysave" writes it as a PNG file into the save folder, and "lyshader"
 // compiles a pixel shader that "lyprop" can select by name.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "graphics/graphics_renderer.h"
-#include "graphics/png.h"
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
-#include "resources/dynamic_variables.h"
-#include "resources/file.h"
-#include "resources/file_name.h"
 #include "resources/pack_file.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
 #include "tags/layer_lookup.h"
+#include "tags/save_folder_png.h"
 #include "tags/tag_attributes.h"
 #include "tags/tag_table.h"
 
@@ -28,20 +24,6 @@ const TagEntry kLayerImageTags[] = {
     {"lysave", &CVelmora::TagLysave},
     {"lyshader", &CVelmora::TagLyshader},
 };
-
-constexpr uint32_t kFirstPngBlock = 102400;  // bytes; the writer doubles it as needed
-
-// Writes bytes to name in the save folder through a temporary file, so that a
-// failed write leaves an older file whole. A name that could leave the save
-// folder is refused. True on failure.
-bool WriteToSaveFolder(const std::string& name, const uint8_t* bytes, size_t size, int32_t charset) {
-    if (!IsNameConfined(name, charset)) return true;
-    const std::string folder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
-    CReplacingFile file;
-    if (file.Open(folder.empty() ? name : folder + "/" + name, charset)) return true;
-    if (std::fwrite(bytes, 1, size, file.GetStream()) != size) return true;  // the destructor discards it
-    return file.Commit();
-}
 }  // namespace
 
 TagTable LayerImageTags() { return kLayerImageTags; }
@@ -62,14 +44,8 @@ void CVelmora::TagLysave(CScriptBlock& tag, bool) {
     if (!node) return ReportScriptError(1, tag, kLayerNotFound);
     const std::shared_ptr<ISurface> surface = node->GetSurface();
     if (!surface) return ReportScriptError(1, tag, "このレイヤーにはサーフェイスがありません。");
-    CPng::SBuffer buffer;
-    buffer.data = std::make_unique<uint8_t[]>(kFirstPngBlock);
-    buffer.capacity = kFirstPngBlock;
-    CPng png;
-    if (png.Save(*surface, buffer, -1)) return;
-    std::string name = ReadAttribute(tag, "file");
-    if (CFileName(name).GetExtension().empty()) name += ".png";
-    (void)WriteToSaveFolder(name, buffer.data.get(), buffer.size, m_charset);  // a file that cannot be made is skipped
+    // A file that cannot be made is skipped.
+    (void)SavePngToSaveFolder(*surface, ReadAttribute(tag, "file"), m_charset);
 }
 
 void CVelmora::TagLyshader(CScriptBlock& tag, bool) {

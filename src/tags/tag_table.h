@@ -40,6 +40,8 @@ TagTable SoundTags();          // music, effects and voices
 TagTable DebugTags();          // calling Lua, debugging
 TagTable SystemTags();         // window, keys, mouse, modes, reset, "ime"
 TagTable VarTags();            // "var"
+TagTable TransitionTags();     // "flip", "trans", "takess", "savess"
+TagTable VideoTags();          // "video"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

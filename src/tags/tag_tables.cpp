@@ -15,6 +15,8 @@ std::vector<TagTable> ThemeTagTables() {
         DebugTags(),
         SystemTags(),
         VarTags(),
+        TransitionTags(),
+        VideoTags(),
     };
 }
 

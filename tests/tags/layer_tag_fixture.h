@@ -76,7 +76,7 @@ protected:
         for (bool creating : {true, false}) {
             for (const auto& [id, list] : record) {
                 for (const CScriptBlock& tag : list) {
-                    const bool creates = tag.GetName() == "lyc" || tag.GetName() == "anime";
+                    const bool creates = tag.GetName() == "lyc" || tag.GetName() == "anime" || tag.GetName() == "video";
                     if (creates == creating) Engine().ExecuteTag(tag, true);
                 }
             }

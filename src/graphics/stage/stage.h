@@ -97,6 +97,7 @@ public:
     int GetPowerSaving() const { return m_powerSaving; }
     void SetPowerSaving(int value) { m_powerSaving = value; }
     const std::shared_ptr<CVideo>& GetVideo() const { return m_video; }
+    void SetVideo(std::shared_ptr<CVideo> video) { m_video = std::move(video); }  // another player (tests)
     CGameWindow* GetGameWindow() const { return m_window; }
     bool IsSoftwareRenderer() const { return m_softwareRenderer; }
     int GetWidth() const { return m_logicalWidth; }

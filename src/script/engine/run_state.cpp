@@ -135,7 +135,10 @@ CVelmora::Flow CVelmora::TestTransition() {
 }
 
 CVelmora::Flow CVelmora::TestVideo() {
-    if (!HasMovie()) RestorePreviousState();
+    if (!HasMovie()) {
+        RestorePreviousState();  // the movie ended: nothing is left to skip
+        return Flow::kLoop;
+    }
     const bool skipped = m_videoSkipMode == 1
                              ? m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kAdvance) || IsSkipping()
                              : m_videoSkipMode == 2 && m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kRightClick);

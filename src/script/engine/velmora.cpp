@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "display/tween_queue.h"
+#include "display/tween_registry.h"
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "lua/lua.h"
@@ -55,6 +56,7 @@ void CVelmora::MakeSoundManagers() {
 
 CVelmora::~CVelmora() {
     m_scripts.clear();
+    StopTween(m_transitionTween);  // its on-finish would reach this engine after it is gone
     // The outside debugger hears of the end before any member goes.
     if (m_debuggerLink) (void)m_debuggerLink->Send("EXIT", 5);
 }

@@ -249,6 +249,12 @@ public:
     void TagReset(CScriptBlock& tag, bool replay);
     void TagIme(CScriptBlock& tag, bool replay);
     void TagVar(CScriptBlock& tag, bool replay);
+    // Transitions, screen captures and movies.
+    void TagFlip(CScriptBlock& tag, bool replay);
+    void TagTrans(CScriptBlock& tag, bool replay);
+    void TagTakess(CScriptBlock& tag, bool replay);
+    void TagSavess(CScriptBlock& tag, bool replay);
+    void TagVideo(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.

@@ -1,0 +1,156 @@
+// The "video" tag: movie layers made from Theora movies written at test
+// time (MJA is tried first whatever the name; Theora decodes on a thread of
+// its own), and full-window movies through a player that opens, since the
+// engine's own cannot play yet.
+#include <string>
+
+#include "graphics/theora_writer.h"
+#include "graphics/video.h"
+#include "frame_tag_fixture.h"
+#include "layer_tag_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+// A full-window player whose movie opens and runs until the test ends it.
+class FakeVideo : public CVideo {
+public:
+    FakeVideo() : CVideo(nullptr) {}
+    bool Open(const std::string& name, int volume, int kind) override {
+        m_name = name, m_volume = volume, m_kind = kind, m_open = true;
+        ++m_opens;
+        return false;
+    }
+    void Close() override { m_open = false; }
+    bool IsOpen() const override { return m_open; }
+
+    std::string m_name;
+    int m_volume = -1;
+    int m_kind = -1;
+    int m_opens = 0;
+    bool m_open = false;
+};
+
+class VideoTagTest : public LayerTagTest {
+protected:
+    void WriteMovie(const std::string& name, int width, int height) {
+        STheoraMovie movie;
+        movie.width = width;
+        movie.height = height;
+        movie.frames = 3;
+        Write(name, WriteTheora(movie).bytes);
+    }
+    float Width(const std::string& id) { return Node(id) ? Node(id)->GetWidth() : -1.0f; }
+};
+
+TEST_F(VideoTagTest, ATheoraMovieNamedMjaPlaysAsALayerAndAReplayRebuildsIt) {
+    WriteMovie("op.mja", 32, 16);
+    EXPECT_EQ(Run("video", {{"id", "m"}, {"file", "op.mja"}, {"loop", "1"}}), "");
+    ASSERT_NE(Node("m"), nullptr);
+    EXPECT_NE(Node("m")->GetVideo(), nullptr);
+    EXPECT_TRUE(Node("m")->IsVideoPlaying());
+    EXPECT_EQ(Width("m"), 32.0f);
+    EXPECT_EQ(Page("m")->GetAnchorX(), 16.0f) << "anchored at the centre of the movie's size";
+    EXPECT_EQ(Page("m")->GetAnchorY(), 8.0f);
+    EXPECT_EQ(Recorded("m"), "[video file=\"op.mja\" id=\"m\" loop=\"1\"]");
+    ReplayIntoNewEngine();
+    ASSERT_NE(Node("m"), nullptr);
+    EXPECT_TRUE(Node("m")->IsVideoPlaying());
+    EXPECT_EQ(Recorded("m"), "-") << "a replay records nothing";
+}
+
+TEST_F(VideoTagTest, ANameIsTriedAsItIsThenWithMjaThenWithOgv) {
+    WriteMovie("op.mja", 32, 16);
+    WriteMovie("op.ogv", 48, 16);
+    WriteMovie("ed.ogv", 64, 16);
+    EXPECT_EQ(Run("video", {{"id", "a"}, {"file", "op"}}), "");
+    EXPECT_EQ(Width("a"), 32.0f);
+    EXPECT_EQ(Run("video", {{"id", "b"}, {"file", "ed"}}), "");
+    EXPECT_EQ(Width("b"), 64.0f);
+}
+
+TEST_F(VideoTagTest, AMissingOrUnplayableMovieMakesNothing) {
+    Write("fake.ogv", "not a movie at all");
+    WriteMovie("op.ogv", 32, 16);
+    ASSERT_EQ(Run("video", {{"id", "m"}, {"file", "op"}}), "");
+    const struct {
+        const char* file;
+        const char* message;
+    } kCases[] = {
+        {"none", "指定されたファイルは見つかりません。\n"},
+        {"fake", "指定されたファイルは非対応形式です。\n"},
+        {"red.png", "指定されたファイルは非対応形式です。\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_TRUE(Has(Run("video", {{"id", "m"}, {"file", c.file}}), c.message));
+        EXPECT_EQ(Width("m"), 32.0f) << "the older layer of the id stays";
+        EXPECT_EQ(Recorded("m"), "[video file=\"op\" id=\"m\"]");
+    }
+}
+
+TEST_F(VideoTagTest, ALayerMovieIsMadeDuringADebugSkip) {
+    WriteMovie("op.ogv", 32, 16);
+    Engine().SetDebugSkipTarget(100);
+    EXPECT_EQ(Run("video", {{"id", "m"}, {"file", "op"}}), "");
+    ASSERT_NE(Node("m"), nullptr);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateRun) << "no wait";
+}
+
+TEST_F(VideoTagTest, AFullWindowMovieThatCannotPlayIsReportedAndDoesNotWait) {
+    EXPECT_TRUE(Has(Run("video", {{"file", "op.mpg"}}), "再生に失敗しました。\n"));
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
+}
+
+class FullWindowVideoTest : public FrameTagTest {
+protected:
+    bool StartWithVideo(const std::string& script) {
+        m_video = std::make_shared<FakeVideo>();
+        Engine().GetStage().SetVideo(m_video);
+        return Start(script);
+    }
+
+    std::shared_ptr<FakeVideo> m_video;
+};
+
+TEST_F(FullWindowVideoTest, TheMovieHoldsTheScriptUntilItEndsOrAClickSkipsIt) {
+    const struct {
+        const char* attributes;
+        bool clickEnds;
+    } kCases[] = {{"", true}, {"skip=1", true}, {"skip=0", false}, {"skip=2", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.attributes);
+        ResetEngine();
+        ASSERT_TRUE(StartWithVideo(std::string("[video file=op.mpg mode=2 ") + c.attributes + "]"));
+        Variables().SetInt("s.videovol", 700);
+        Frame();
+        EXPECT_EQ(m_video->m_opens, 1);
+        EXPECT_EQ(m_video->m_name, "op.mpg");
+        EXPECT_EQ(m_video->m_volume, 700);
+        EXPECT_EQ(m_video->m_kind, 2);
+        EXPECT_EQ(Status(), kStateVideo);
+        Tap(kEnter);
+        Frame();
+        Frame();
+        EXPECT_EQ(WentOn(), c.clickEnds);
+        EXPECT_EQ(m_video->m_open, !c.clickEnds);
+        EXPECT_EQ(Variables().GetInt("s.clickskip"), c.clickEnds ? 1 : 0);
+        m_video->m_open = false;  // the movie ends by itself
+        Frame();
+        if (!c.clickEnds) EXPECT_TRUE(WentOn());
+        EXPECT_EQ(Variables().GetInt("s.clickskip"), c.clickEnds ? 1 : 0) << "an end by itself is no skip";
+    }
+}
+
+TEST_F(FullWindowVideoTest, DuringADebugSkipNothingPlays) {
+    ASSERT_TRUE(StartWithVideo(""));
+    Engine().SetDebugSkipTarget(100);
+    CScriptBlock video("video", 1);
+    video.SetAttribute("file", "op.mpg");
+    Engine().ExecuteTag(video, false);
+    EXPECT_EQ(m_video->m_opens, 0);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
+}
+
+}  // namespace
+}  // namespace velmora::test
