@@ -305,6 +305,8 @@ public:
     int32_t Random() { return m_random(); }
 
 private:
+    // The save data writes and reads the engine's members as the whole-state record.
+    friend class CSaveData;
     // Lines of blocks made by Lua are negative; wraps as 32-bit arithmetic does.
     static int32_t Negate(int32_t line) { return static_cast<int32_t>(0u - static_cast<uint32_t>(line)); }
     void RegisterTags();
