@@ -236,6 +236,9 @@ public:
     void TagEndTweenset(CScriptBlock& tag, bool replay);  // "/tweenset"
     // Frame animations.
     void TagAnime(CScriptBlock& tag, bool replay);
+    // Save files.
+    void TagSave(CScriptBlock& tag, bool replay);
+    void TagLoad(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
