@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@ namespace {
 constexpr size_t kHeaderSize = 12;         // "BOW", kind, int32 version, uint32 length
 constexpr uint64_t kMaxInflateRatio = 1032;  // deflate never expands data further than this
 constexpr uint64_t kRatioSlack = 64;         // the zlib header and trailer of a tiny stream
+constexpr size_t kFirstInflateChunk = 65536;
 
 void PutWord(uint8_t* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -45,17 +47,30 @@ bool Deflate(const CMemory* body, std::vector<uint8_t>& out) {
 bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CMemory>& out) {
     // a crafted length must not make us allocate gigabytes
     if (length > size * kMaxInflateRatio + kRatioSlack) return true;
-    out = std::make_shared<CMemory>(length);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return true;
     stream.next_in = const_cast<uint8_t*>(in);
     stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = out->GetData();
-    stream.avail_out = length;
-    const int result = inflate(&stream, Z_FINISH);
+    // The buffer grows with what really comes out, never straight to a length
+    // that only the header claims; one spare byte catches a longer stream.
+    const size_t limit = size_t{length} + 1;
+    std::vector<uint8_t> body(std::min<size_t>(limit, size * 4 + kFirstInflateChunk));
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (stream.total_out == body.size()) {
+            if (body.size() == limit) break;  // more than length bytes
+            body.resize(std::min<size_t>(limit, body.size() * 2));
+        }
+        stream.next_out = body.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(body.size() - stream.total_out);
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
     const bool failed = result != Z_STREAM_END || stream.total_out != length;
     inflateEnd(&stream);
-    return failed;
+    if (failed) return true;
+    out = std::make_shared<CMemory>(length);
+    if (length != 0) std::memcpy(out->GetData(), body.data(), length);
+    return false;
 }
 
 // A tagged body ends with the offset of its index, which must lie inside it.
