@@ -122,6 +122,7 @@ TEST_F(WholeStateTest, AnOlderRecordGetsTheDefaultKeysAndAnEmptyBackLog) {
     ASSERT_NE(keys(), defaults);
     WriteContainer("old.dat", kSlotSave, [](CSerializer& s) {
         CCaret caret("main.iet", 0);
+        s.WriteBool(false, 1);  // a scope never opens where the root begins
         s.SerializeBlock(caret, 3);
     });
     ASSERT_FALSE(Saves().Load("old.dat", false));
