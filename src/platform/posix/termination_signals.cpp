@@ -27,6 +27,8 @@ void InstallTerminationSignals() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+bool IsTerminationRequested() { return g_requested != 0; }
+
 bool TakeTerminationRequest() {
     if (!g_requested) return false;
     g_taken = 1;

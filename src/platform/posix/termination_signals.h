@@ -7,5 +7,6 @@ namespace velmora::platform {
 
 void InstallTerminationSignals();
 bool TakeTerminationRequest();  // true once after a signal arrived
+bool IsTerminationRequested();  // a signal waits to be taken
 
 }  // namespace velmora::platform
