@@ -1,24 +1,18 @@
-// No save container yet: saves write nothing and loads find nothing.
+// The save data's construction; the files and the record are in save/engine/.
 #include "save/save_data.h"
 
 #include <memory>
 
+#include "resources/dynamic_variables.h"
 #include "resources/globals.h"
 
 namespace velmora {
 
-CSaveData::CSaveData(CVelmora* engine) {
+CSaveData::CSaveData(CVelmora* engine)
+    : m_engine(engine), m_noSave(CDynamicVariables::GetInstance()->GetBool("ini.NoSave")) {
     g_serializerExtensions.push_back(std::make_shared<CTweenInfoSerializer>());
 }
 
 CSaveData::~CSaveData() = default;
-
-void CSaveData::Save(const std::string& name, int32_t flag, bool force) {}
-
-bool CSaveData::Load(const std::string& name, int32_t flag) { return true; }
-
-bool CSaveData::WriteState(CSerializer& serializer, bool flag) { return true; }
-
-bool CSaveData::ReadState(CSerializer& serializer) { return true; }
 
 }  // namespace velmora

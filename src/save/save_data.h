@@ -1,13 +1,15 @@
 // Slot, global and system save files as the engine and the main window call
-// on them, and the recorded tags from which a load rebuilds the scene. The
-// save container comes with the save-data subsystem: until then nothing is
-// written and every load reports that nothing was loaded.
+// on them, and the recorded tags from which a load rebuilds the scene.
+// Save, Load and the whole-state record reach into the engine object, so
+// they are built into the engine (save/engine/); the rest stands alone.
 #pragma once
 #include <boost/any.hpp>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "resources/serializer_extension.h"
@@ -17,6 +19,7 @@
 namespace velmora {
 
 class CSerializer;
+class CVariables;
 class CVelmora;
 
 class CSaveData {
@@ -34,20 +37,45 @@ public:
     using BlockLists = std::map<std::string, BlockList>;
     using Blocks = std::map<std::string, CScriptBlock>;
     using FontStacks = std::map<std::string, FontStack>;
+    using ReadMarks = std::map<std::string, std::unordered_set<int32_t>>;  // script file -> block indices
+
+    // First chunk sizes of the serializers of each kind; doubled up to the largest body written.
+    static constexpr uint32_t kSlotBufferHint = 20480;
+    static constexpr uint32_t kGlobalBufferHint = 2048;
+    static constexpr uint32_t kSystemBufferHint = 10240;
 
     // Appends a new CTweenInfoSerializer to the serializer extensions.
     explicit CSaveData(CVelmora* engine);
     virtual ~CSaveData();
 
-    // A non-empty name writes that slot save; force, or changed global or
-    // system variables, also write "saveg.dat" and "system.dat"; with
-    // "ini.NoSave" nothing is written.
-    virtual void Save(const std::string& name, int32_t flag, bool force);
-    // Loads a save file of any kind; true when nothing was loaded.
-    [[nodiscard]] virtual bool Load(const std::string& name, int32_t flag);
+    // The "onSave" hook, then a non-empty name writes that slot save; force,
+    // or changed global variables, also write "saveg.dat" and "system.dat".
+    // With "ini.NoSave" nothing is written. A failed write is logged and
+    // leaves the old file whole. Names are relative to "SaveDataPath".
+    void Save(const std::string& name, bool withBackLog, bool force);
+    // Loads a save file of any kind from the save folder, else the packs,
+    // then calls the "onLoad" hook; true, with nothing changed, when the
+    // file is missing or refused. saveGlobalFirst writes the global and
+    // system files before anything else.
+    [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
     // The whole engine state into and out of the serializer's current scope; true on failure.
-    [[nodiscard]] virtual bool WriteState(CSerializer& serializer, bool flag);
-    [[nodiscard]] virtual bool ReadState(CSerializer& serializer);
+    [[nodiscard]] bool WriteState(CSerializer& serializer, bool withBackLog);
+    [[nodiscard]] bool ReadState(CSerializer& serializer);
+    int32_t GetLoadedVersion() const { return m_loadedVersion; }
+    uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
+
+    // The bodies of the global and system files. Variables are written as the
+    // field marked, an int32 count and name and value strings; reading sets
+    // each named variable and erases none.
+    static void WriteVariables(const CVariables& variables, CSerializer& serializer, const std::string& prefix,
+                               uint32_t fieldId);
+    static void ReadVariables(CVariables& variables, CSerializer& serializer, uint32_t fieldId);
+    // Field 1: an int32 count of files, then per file its name, an int32
+    // count and the block indices.
+    static void WriteReadMarks(const ReadMarks& marks, CSerializer& serializer);
+    // Replaces marks when field 1 is present; true when it is absent.
+    [[nodiscard]] static bool ReadReadMarks(ReadMarks& marks, CSerializer& serializer);
+    static void ReadReadMarkers(CSerializer& serializer, std::pair<std::string, std::unordered_set<int32_t>>& entry);
 
     // The recorded tags, by message-layer name, layer id or sound-effect id.
     // Handlers append, replace or erase; nothing records while a load replays.
@@ -85,6 +113,15 @@ public:
     virtual void ClearRecordedTags();
 
 private:
+    // Writes one container into the save folder; a failure is logged.
+    void WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint);
+    void CallSaveHook(bool onLoad, const std::string& name);  // "onSave" or "onLoad"
+    // The record's fields in their one order, written or read by the
+    // serializer's direction; layerTree is field 64.
+    void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
+    // A saved position whose script name is absolute or climbs out with "..".
+    [[nodiscard]] bool HasUnconfinedPositions(CSerializer& serializer);
+
     BlockLists m_pageTags;
     FontStacks m_fontStacks;
     Blocks m_pageStartProhibitTags;
@@ -95,6 +132,12 @@ private:
     Blocks m_soundEffectTags;
     bool m_musicPlaying = false;
     CScriptBlock m_musicTag;
+    CVelmora* m_engine;  // the owner
+    bool m_noSave;       // "ini.NoSave"
+    uint32_t m_slotBufferHint = kSlotBufferHint;
+    uint32_t m_globalBufferHint = kGlobalBufferHint;
+    uint32_t m_systemBufferHint = kSystemBufferHint;
+    int32_t m_loadedVersion = 0;  // of the last file whose header read "BOW"
 };
 
 }  // namespace velmora

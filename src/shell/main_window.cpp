@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 
 #include "display/tween_registry.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/message_queue.h"
@@ -65,7 +66,8 @@ void CMainWindow::OnFrame() {
         return;
     }
     m_engine->Update(GetFps().GetNow());
-    if (m_engine->GetStatus() == IShellEngine::kStatusQuit) PostDestroy();
+    // A termination signal closes the game as its window would: with the one save.
+    if (m_engine->GetStatus() == IShellEngine::kStatusQuit || platform::TakeTerminationRequest()) PostDestroy();
     GetFps().SetFreeRun(!m_engine->HasMovie());
 }
 

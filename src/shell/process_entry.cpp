@@ -8,6 +8,7 @@
 #include "display/tween_registry.h"
 #include "platform/posix/charset.h"
 #include "platform/posix/named_mutex.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/message_box.h"
 #include "resources/dynamic_variables.h"
 #include "resources/file.h"
@@ -236,6 +237,7 @@ int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
         mainWindow->Create(kCentered, kCentered, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),
                            nullptr, "Velmora", "", WindowStyle(settings), showCommand, nullptr);
     if (!failed) {
+        platform::InstallTerminationSignals();  // a logout or "kill" saves as the close button does
         mainWindow->Run();
     } else if (!mainWindow->GetHandle()) {
         ShowStartupError(kWindowFailedText);

@@ -42,6 +42,7 @@ TagTable SystemTags();         // window, keys, mouse, modes, reset, "ime"
 TagTable VarTags();            // "var"
 TagTable TransitionTags();     // "flip", "trans", "takess", "savess"
 TagTable VideoTags();          // "video"
+TagTable SaveTags();           // "save", "load"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

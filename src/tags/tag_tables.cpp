@@ -17,6 +17,7 @@ std::vector<TagTable> ThemeTagTables() {
         VarTags(),
         TransitionTags(),
         VideoTags(),
+        SaveTags(),
     };
 }
 

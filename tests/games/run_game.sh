@@ -5,7 +5,9 @@
 # A game folder may also hold prepare.sh (run first in the copy, with this
 # folder as its argument, to write files such as sounds), environment
 # (VAR=value lines for the engine's run, e.g. another SDL audio driver) and
-# check.sh (run last in the copy, to look at what the run left).
+# check.sh (run last in the copy, to look at what the run left). A game with
+# a second/ folder runs twice: its files are copied over the first run's
+# folder and the engine runs again there; expected.log holds both logs.
 set -eu
 engine="$1"; game="$2"
 games=$(cd "$(dirname "$0")" && pwd)
@@ -18,11 +20,19 @@ if [ -f prepare.sh ]; then sh prepare.sh "$games"; fi
 status=0
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 if [ -f environment ]; then set -a; . ./environment; set +a; fi
-timeout 60 ./velmora >actual.log 2>stderr.log || status=$?
 # A game ends by itself: its script runs to the end and the program quits.
-if [ "$status" -eq 124 ]; then
-    echo "game $(basename "$game"): the engine did not quit within 60 s" >&2
-    exit 1
+run() {
+    timeout 60 ./velmora >>actual.log 2>>stderr.log || status=$?
+    if [ "$status" -eq 124 ]; then
+        echo "game $(basename "$game"): the engine did not quit within 60 s" >&2
+        exit 1
+    fi
+}
+: >actual.log
+run
+if [ -d second ]; then  # copied with the game
+    cp -r second/. .
+    run
 fi
 if ! diff -u expected.log actual.log; then
     echo "game $(basename "$game"): the log differs (engine exit $status); its standard error:" >&2

@@ -68,10 +68,10 @@ check "the close request is sent" "$wm_request" close "$window"
 check "the call loop ends on the close request" ended
 check "... with status 0" [ "${status:-1}" -eq 0 ]
 
-# A signal ends a busy program as it ends any other.
+# A termination signal closes even a busy program as its close button does.
 check "a third loop opens its window" start '*a\n[jump label=a]\n'
 kill -TERM "$pid"
 check "SIGTERM ends the jump loop" ended
-check "... by the signal" [ "${status:-0}" -eq 143 ]
+check "... with status 0" [ "${status:-1}" -eq 0 ]
 
 [ "$failures" -eq 0 ]

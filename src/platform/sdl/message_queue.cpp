@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/clock.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/event_translator.h"
 #include "platform/sdl/virtual_keys.h"
@@ -136,6 +137,7 @@ bool TranslateMessage(const MSG* message) {
 }
 
 bool IsClosePending() {
+    if (IsTerminationRequested()) return true;  // a signal closes as the close button does
     if (SDL_WasInit(SDL_INIT_VIDEO) && IsWindowThread()) {
         SDL_PumpEvents();
         if (HasCloseEvent(SDL_WINDOWEVENT) || HasCloseEvent(SDL_KEYDOWN)) return true;

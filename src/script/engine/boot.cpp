@@ -95,8 +95,8 @@ bool CVelmora::Boot(bool reset) {
         for (const char* volume : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
             m_variables->SetInt(volume, 1000);
         // Stored values replace the defaults; a game without them keeps the defaults.
-        (void)m_saveData->Load("saveg.dat", 0);
-        (void)m_saveData->Load("system.dat", 0);
+        (void)m_saveData->Load("saveg.dat", false);
+        (void)m_saveData->Load("system.dat", false);
         InitSystemVariables();
     }
     ApplyVolumes();

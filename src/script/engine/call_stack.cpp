@@ -43,7 +43,7 @@ bool CVelmora::Return() {
             --m_rightClickDepth;
         } else {
             m_inRightClick = false;
-            m_saveData->Save("", 0, false);
+            m_saveData->Save("", false, false);
         }
     }
     m_variables->PopLocalScope();

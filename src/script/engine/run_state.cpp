@@ -35,7 +35,7 @@ void CVelmora::SetState(STATUS status) {
     case kStateBackLog: (void)DispatchEvent(m_modeEvents[kBackLogIn]); break;
     case kStateQuit:
         m_variables->SetInt("s.status.fullscreenatexit", m_window && m_window->IsFullScreen() ? 1 : 0);
-        m_saveData->Save("", 0, true);
+        m_saveData->Save("", false, true);
         break;
     default: break;
     }
@@ -54,7 +54,7 @@ void CVelmora::RestorePreviousState() {
 
 void CVelmora::SaveAtWait() {
     if (IsSkipping()) return;  // skipped text saves nothing
-    m_saveData->Save(m_autosaveMode == 2 ? "autosave.dat" : "", 0, false);
+    m_saveData->Save(m_autosaveMode == 2 ? "autosave.dat" : "", false, false);
 }
 
 void CVelmora::ClearWait() {

@@ -19,7 +19,9 @@ void CVelmora::Wheel(bool up) { m_input->Wheel(up); }
 
 void CVelmora::SetVariable(const std::string& name, int32_t value) { m_variables->SetInt(name, value); }
 
-void CVelmora::Save(const std::string& name, int32_t flag, bool force) { m_saveData->Save(name, flag, force); }
+void CVelmora::Save(const std::string& name, int32_t flag, bool force) {
+    m_saveData->Save(name, flag == 1, force);  // flag 1: with the back-log
+}
 
 void CVelmora::UpdateStage() { m_stage->Update(); }
 

@@ -255,6 +255,9 @@ public:
     void TagTakess(CScriptBlock& tag, bool replay);
     void TagSavess(CScriptBlock& tag, bool replay);
     void TagVideo(CScriptBlock& tag, bool replay);
+    // Save files.
+    void TagSave(CScriptBlock& tag, bool replay);
+    void TagLoad(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -336,6 +339,8 @@ public:
     int32_t Random() override { return m_random(); }
 
 private:
+    // The save data writes and reads the engine's members as the whole-state record.
+    friend class CSaveData;
     // Lines of blocks made by Lua are negative; wraps as 32-bit arithmetic does.
     static int32_t Negate(int32_t line) { return static_cast<int32_t>(0u - static_cast<uint32_t>(line)); }
     void RegisterTags();

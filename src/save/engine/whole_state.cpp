@@ -1,0 +1,229 @@
+// The whole-state record of a slot save: every engine setting a load needs,
+// and the recorded tags from which the scene is rebuilt. One list of fields
+// serves writing and reading, so both keep the same order (an untagged
+// serializer reads purely in sequence).
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/stage/stage.h"
+#include "resources/file.h"
+#include "save/engine/record_fields.h"
+#include "save/save_data.h"
+#include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "shell/velmora_input.h"
+#include "shell/velmora_key_config.h"
+#include "text/back_log.h"
+
+namespace velmora {
+namespace {
+
+using record::Field;
+using record::InScope;
+using record::Map;
+using record::ScopedList;
+using record::Strings;
+
+template <typename TObject>
+bool Object(CSerializer& s, TObject& object) {
+    return InScope(s, [&] { s.IsReading() ? object.Deserialize(s) : object.Serialize(s); });
+}
+
+template <typename TObject>
+void ObjectMap(CSerializer& s, std::map<std::string, TObject>& map, uint32_t id) {
+    Map(s, map, id, TObject{}, [](CSerializer& s, TObject& object) { return Object(s, object); });
+}
+
+void BlockNumberMap(CSerializer& s, std::map<int32_t, CScriptBlock>& map, uint32_t id) {
+    Map(s, map, id, CScriptBlock{}, [](CSerializer& s, CScriptBlock& block) { return Object(s, block); });
+}
+
+template <typename TList>
+void ListMap(CSerializer& s, std::map<std::string, TList>& map, uint32_t id) {
+    Map(s, map, id, TList{}, [](CSerializer& s, TList& list) {
+        return ScopedList(s, list, typename TList::value_type{}, [&s](auto& item) {
+            s.IsReading() ? item.Deserialize(s) : item.Serialize(s);
+        });
+    });
+}
+
+void TweenLists(CSerializer& s, CVelmora::TweenLists& map, uint32_t id) {
+    Map(s, map, id, CTextLayer::TweenList{}, [](CSerializer& s, CTextLayer::TweenList& list) {
+        s.SerializeExtensionList(list, 0, kSavedTweenInfoDefault);
+        return false;
+    });
+}
+
+// A named object in its own scope.
+template <typename TObject>
+void Scope(CSerializer& s, TObject& object, uint32_t id) {
+    if (!s.IsReading()) {
+        s.MarkField(id, true);
+        object.Serialize(s);
+        s.EndRecord();
+    } else if (!s.SeekField(id, true)) {
+        object.Deserialize(s);
+        s.LeaveScope();
+    }
+}
+
+void Hook(CSerializer& s, CVelmora& engine, LuaHook hook, uint32_t id) {
+    std::string name = engine.GetHookName(hook);
+    Field(s, name, id);
+    if (s.IsReading()) engine.SetHookName(hook, name);
+}
+
+}  // namespace
+
+bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
+    // Each call-stack position carries the block it stood on, so that a load
+    // can find it again in a changed script.
+    for (CCaret& caret : m_engine->m_callStack) {
+        const auto script = m_engine->m_scripts.find(caret.m_file);
+        const bool found = script != m_engine->m_scripts.end() && caret.m_index >= 0 &&
+                           static_cast<size_t>(caret.m_index) < script->second.size();
+        caret.m_heldBlock = found ? script->second.Get(static_cast<size_t>(caret.m_index)) : CScriptBlock{};
+    }
+    std::vector<std::string> layerTree;
+    for (const auto& set : m_engine->GetStage().GetTextLayerSets())
+        if (set.second.attached) layerTree.push_back(set.first);
+    ExchangeState(serializer, withBackLog, layerTree);
+    return false;
+}
+
+bool CSaveData::ReadState(CSerializer& serializer) {
+    if (HasUnconfinedPositions(serializer)) return true;
+    if (m_engine->Boot(true)) return true;
+    std::vector<std::string> layerTree;  // for the scene rebuild
+    ExchangeState(serializer, true, layerTree);
+    // The positions' scripts, the first step of the scene rebuild.
+    for (CCaret& caret : m_engine->m_callStack) (void)m_engine->LoadScript(caret.m_file);
+    (void)m_engine->LoadScript(m_engine->m_caret.m_file);
+    return false;
+}
+
+bool CSaveData::HasUnconfinedPositions(CSerializer& serializer) {
+    if (serializer.IsUntagged()) return false;  // our own state, written in memory
+    // A second reader over the same bytes, so that the real one stays at the
+    // start; scopes are entered in writing order, so those before the
+    // positions are read first.
+    CSerializer probe;
+    probe.Begin(serializer.GetStream()->GetBlock(), serializer.GetMode() == CSerializer::kLegacy);
+    std::map<std::string, CIconInfo> icons;
+    ObjectMap(probe, icons, 19);
+    CCaret caret;
+    Scope(probe, caret, 3);
+    std::deque<CCaret> stack;
+    uint32_t count = 0;
+    if (!record::Count(probe, 4, count, 1)) {
+        for (; count > 0; --count) {
+            CCaret position;
+            if (Object(probe, position)) break;
+            stack.push_back(std::move(position));
+        }
+    }
+    stack.push_back(caret);
+    const int32_t charset = m_engine->GetCharset();
+    for (const CCaret& position : stack)
+        if (!IsNameConfined(position.m_file, charset)) return true;
+    return false;
+}
+
+void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree) {
+    CVelmora& e = *m_engine;
+    const bool reading = s.IsReading();
+    Field(s, e.m_autoModeAllowed, 1);
+    Field(s, e.m_autoMode, 72);
+    ObjectMap(s, e.m_autoModeIcons, 19);
+    Field(s, e.m_skipAllowed, 2);
+    Field(s, e.m_commandSkip, 73);
+    Field(s, e.m_controlSkip, 74);
+    Strings(s, e.m_macroFiles, 36);
+    Field(s, e.m_alreadyReadTracking, 71);
+    Scope(s, e.m_caret, 3);
+    uint32_t depth = static_cast<uint32_t>(e.m_callStack.size());
+    if (!record::Count(s, 4, depth, 1)) {
+        if (!reading) {
+            for (CCaret& caret : e.m_callStack) (void)Object(s, caret);
+        } else {
+            e.m_callStack.clear();
+            for (; depth > 0 && e.m_callStack.size() < CVelmora::kMaxCallDepth; --depth) {
+                CCaret caret;
+                if (Object(s, caret)) break;
+                e.m_callStack.push_back(std::move(caret));
+            }
+        }
+    }
+    Field(s, e.m_rightClickAllowed, 6);
+    Field(s, e.m_rightClickFile, 51);
+    Field(s, e.m_inRightClick, 7);
+    Field(s, e.m_rightClickDepth, 8);
+    Field(s, e.m_autosaveMode, 5);
+    Field(s, e.m_debugMode, 9);
+    Field(s, e.m_debugLevel, 39);
+    Field(s, e.m_autoModeStopByClick, 57);
+    Field(s, e.m_autoModeStopByStop, 58);
+    Strings(s, e.m_autoModeSyncSounds, 35);
+    Field(s, e.m_unreadSkipAllowed, 68);
+    Field(s, e.m_avoidPicture, 81);
+    Field(s, e.m_avoidWindowButtonMode, 82);
+    Field(s, e.m_messageLayer, 11);
+    Strings(s, e.m_messageLayerStack, 12);
+    Scope(s, e.m_defaultFontProperty, 63);
+    TweenLists(s, e.m_revealTweens, 13);
+    TweenLists(s, e.m_secondTweens, 14);
+    TweenLists(s, e.m_sceneInTweens, 59);
+    TweenLists(s, e.m_sceneOutTweens, 60);
+    Field(s, e.m_hideAllowed, 15);
+    Strings(s, e.m_hideLayers, 16);
+    Field(s, e.m_backLogLayer, 62);
+    Field(s, e.m_backLogFlags[0], 52);  // writing on
+    Field(s, e.m_backLogFlags[1], 61);  // keeps fonts
+    Field(s, e.m_backLogAllowed, 17);
+    Strings(s, e.m_backLogHideLayers, 37);
+    ObjectMap(s, e.m_backLogIcons, 20);
+    ObjectMap(s, e.m_glyphs, 18);
+    Field(s, e.m_mouseAutoHideDelay, 79);
+    BlockNumberMap(s, e.m_pushEvents, 56);
+    BlockNumberMap(s, e.m_keyRepeatEvents, 78);
+    for (uint32_t event = 0; event < CVelmora::kModeEventCount; ++event)  // ids 40 to 49 in event order
+        Scope(s, e.m_modeEvents[event], 40 + event);
+    BlockNumberMap(s, e.m_windowButtonEvents, 83);
+    Scope(s, e.m_windowButtonEvent, 77);
+    Scope(s, e.m_screenDirectionEvent, 33);
+    Hook(s, e, LuaHook::kOnEnterFrame, 34);
+    Hook(s, e, LuaHook::kOnClickWaitIn, 38);
+    Hook(s, e, LuaHook::kOnClickWaitOut, 50);
+    Hook(s, e, LuaHook::kOnSave, 69);
+    Hook(s, e, LuaHook::kOnLoad, 70);
+    Hook(s, e, LuaHook::kOnInputEvent, 84);
+    Hook(s, e, LuaHook::kOnDebugSkipOut, 80);
+    ListMap(s, m_pageTags, 24);
+    ListMap(s, m_fontStacks, 25);
+    ObjectMap(s, m_pageStartProhibitTags, 66);
+    ObjectMap(s, m_pendingProhibitTags, 67);
+    ObjectMap(s, m_pageStartLayoutTags, 75);
+    ObjectMap(s, m_pendingLayoutTags, 76);
+    ListMap(s, m_layerTags, 26);
+    ObjectMap(s, m_soundEffectTags, 53);
+    Field(s, m_musicPlaying, 28);
+    if (m_musicPlaying) Scope(s, m_musicTag, 29);
+    if (reading) e.m_keyConfig = std::make_shared<CVelmoraKeyConfig>(e.m_input.get());  // an older file has none
+    Scope(s, *e.m_keyConfig, 65);
+    Scope(s, *e.m_variables, 30);
+    Strings(s, layerTree, 64);
+    if (reading) e.m_backLog = std::make_shared<CBackLog>(&e, 1);
+    // The back-log has no pages of its own yet: its scope stays empty.
+    if (withBackLog && (!reading || !s.SeekField(31, true))) {
+        if (reading) {
+            s.LeaveScope();
+        } else {
+            s.MarkField(31, true);
+            s.EndRecord();
+        }
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,123 @@
+// Writing and reading the compressed save container.
+#include "save/save_container.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "resources/file.h"
+
+namespace velmora {
+namespace {
+
+constexpr size_t kHeaderSize = 12;         // "BOW", kind, int32 version, uint32 length
+constexpr uint64_t kMaxInflateRatio = 1032;  // deflate never expands data further than this
+constexpr uint64_t kRatioSlack = 64;         // the zlib header and trailer of a tiny stream
+constexpr size_t kFirstInflateChunk = 65536;
+
+void PutWord(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetWord(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
+           static_cast<uint32_t>(in[3]) << 24;
+}
+
+// True on failure; out holds the whole zlib stream.
+bool Deflate(const CMemory* body, std::vector<uint8_t>& out) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return true;
+    const uint32_t length = body ? body->GetLength() : 0;
+    out.resize(deflateBound(&stream, length));  // room for incompressible input
+    stream.next_in = body ? body->GetData() : nullptr;
+    stream.avail_in = length;
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const bool failed = deflate(&stream, Z_FINISH) != Z_STREAM_END;
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return failed;
+}
+
+// True unless the stream inflates, to its verified end, to exactly length bytes.
+bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CMemory>& out) {
+    // a crafted length must not make us allocate gigabytes
+    if (length > size * kMaxInflateRatio + kRatioSlack) return true;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return true;
+    stream.next_in = const_cast<uint8_t*>(in);
+    stream.avail_in = static_cast<uInt>(size);
+    // The buffer grows with what really comes out, never straight to a length
+    // that only the header claims; one spare byte catches a longer stream.
+    const size_t limit = size_t{length} + 1;
+    std::vector<uint8_t> body(std::min<size_t>(limit, size * 4 + kFirstInflateChunk));
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (stream.total_out == body.size()) {
+            if (body.size() == limit) break;  // more than length bytes
+            body.resize(std::min<size_t>(limit, body.size() * 2));
+        }
+        stream.next_out = body.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(body.size() - stream.total_out);
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
+    const bool failed = result != Z_STREAM_END || stream.total_out != length;
+    inflateEnd(&stream);
+    if (failed) return true;
+    out = std::make_shared<CMemory>(length);
+    if (length != 0) std::memcpy(out->GetData(), body.data(), length);
+    return false;
+}
+
+// A tagged body ends with the offset of its index, which must lie inside it.
+bool HasIndexOutside(const CMemory& body) {
+    const uint32_t length = body.GetLength();
+    return length < 4 || GetWord(body.GetData() + length - 4) > length - 4;
+}
+
+}  // namespace
+
+bool WriteSaveContainer(const std::string& path, int32_t charset, CSerializer& body, char kind,
+                        uint32_t& bufferHint) {
+    body.Finish();
+    const std::shared_ptr<CMemory> block = body.GetStream()->Flatten();
+    const uint32_t length = block ? block->GetLength() : 0;
+    while (bufferHint != 0 && bufferHint < length) bufferHint *= 2;  // the next body fits one chunk
+    std::vector<uint8_t> compressed;
+    if (Deflate(block.get(), compressed)) return true;
+    uint8_t header[kHeaderSize] = {'B', 'O', 'W', static_cast<uint8_t>(kind)};
+    PutWord(header + 4, static_cast<uint32_t>(kSaveFileVersion));
+    PutWord(header + 8, length);
+    CReplacingFile file;
+    if (file.Open(path, charset)) return true;
+    if (std::fwrite(header, 1, sizeof header, file.GetStream()) != sizeof header ||
+        std::fwrite(compressed.data(), 1, compressed.size(), file.GetStream()) != compressed.size())
+        return true;  // the temporary file goes with file
+    return file.Commit();
+}
+
+bool ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& reader, char& kind, int32_t& version) {
+    if (size < 8 || std::memcmp(bytes, "BOW", 3) != 0) return true;
+    kind = static_cast<char>(bytes[3]);
+    version = static_cast<int32_t>(GetWord(bytes + 4));
+    if (version < 1000 || version > 1099) return true;
+    std::shared_ptr<CMemory> body;
+    if (version >= 1002) {
+        if (size < kHeaderSize || Inflate(bytes + kHeaderSize, size - kHeaderSize, GetWord(bytes + 8), body))
+            return true;
+    } else {
+        if (size - 8 > UINT32_MAX) return true;
+        body = std::make_shared<CMemory>(static_cast<uint32_t>(size - 8));
+        std::memcpy(body->GetData(), bytes + 8, size - 8);
+    }
+    const bool legacy = version == 1000;
+    if (!legacy && HasIndexOutside(*body)) return true;
+    reader.Begin(body, legacy);
+    return false;
+}
+
+}  // namespace velmora

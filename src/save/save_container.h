@@ -1,0 +1,33 @@
+// The save container: "BOW", a kind byte, the version and the body's length,
+// then the serializer body as one zlib stream. Writing goes through a
+// temporary file; reading refuses a damaged file before anything uses it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "resources/serializer.h"
+
+namespace velmora {
+
+constexpr int32_t kSaveFileVersion = 1003;
+constexpr char kSlotSave = 'S';
+constexpr char kGlobalSave = 'G';
+constexpr char kSystemSave = 'X';
+
+// Finishes the body (closes its root scope with the index) and writes the
+// container to path under a temporary name renamed over it when complete.
+// bufferHint is doubled while it is below the body's length. True on
+// failure, with any old file at path left whole.
+[[nodiscard]] bool WriteSaveContainer(const std::string& path, int32_t charset, CSerializer& body, char kind,
+                                      uint32_t& bufferHint);
+
+// Hands the body of a container's bytes to reader (tagged or legacy by the
+// version). version is set as soon as the header reads "BOW", before its
+// range is tested. True when the bytes are refused: too short, not "BOW", a
+// version outside 1000-1099, a stream that does not end with exactly the
+// stated length, or a tagged body whose index trailer lies outside it.
+[[nodiscard]] bool ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& reader, char& kind,
+                                     int32_t& version);
+
+}  // namespace velmora

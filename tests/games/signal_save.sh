@@ -1,0 +1,33 @@
+#!/bin/sh
+# A SIGTERM at a click wait closes the game as its close button would: the
+# engine saves ("system.dat" then holds "s.status.fullscreenatexit") and exits
+# normally. Arguments: the engine binary and the signal_save game folder.
+set -eu
+engine="$1"; game="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$game"/. "$work"/
+cp "$engine" "$work"/velmora
+cd "$work"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+./velmora >actual.log 2>stderr.log &
+pid=$!
+# The click wait is reached once the line after "[@]"'s trace is written.
+tries=0
+until grep -q '\[@\]' actual.log 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ]; then echo "the engine never reached its click wait" >&2; kill -9 "$pid"; exit 1; fi
+    sleep 0.1
+done
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then echo "the engine exited with $status after SIGTERM" >&2; cat stderr.log >&2; exit 1; fi
+python3 - <<'PY'
+import struct, sys, zlib
+data = open("system.dat", "rb").read()
+assert data[:4] == b"BOWX", data[:8]
+body = zlib.decompress(data[12:])
+assert len(body) == struct.unpack("<I", data[8:12])[0]
+sys.exit(0 if b"s.status.fullscreenatexit" in body else "no exit status in system.dat")
+PY

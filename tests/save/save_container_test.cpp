@@ -1,0 +1,171 @@
+// The save container: its bytes, the versions it reads and the damaged files it refuses.
+#include "save/save_container.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "resources/globals.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+constexpr int32_t kUtf8 = 2;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A container written the real way, with a string in field 7.
+std::vector<uint8_t> WrittenContainer(TempFolder& folder, const std::string& value, char kind = kSlotSave) {
+    CSerializer body;
+    body.WriteString(value, 7);
+    uint32_t hint = 1024;
+    EXPECT_FALSE(WriteSaveContainer(folder.Path() + "/save.dat", kUtf8, body, kind, hint));
+    return Bytes(folder.Read("save.dat"));
+}
+
+// Field 7 of a container, or "(refused)".
+std::string ReadField(const std::vector<uint8_t>& bytes, int32_t* version = nullptr) {
+    CSerializer reader;
+    char kind = 0;
+    int32_t loaded = 0;
+    const bool refused = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, loaded);
+    if (version != nullptr) *version = loaded;
+    if (refused) return "(refused)";
+    std::string value = "(absent)";
+    reader.ReadString(value, 7);
+    return value;
+}
+
+TEST(SaveContainer, HeaderThenOneZlibStreamOfTheStatedLength) {
+    TempFolder folder;
+    const std::vector<uint8_t> bytes = WrittenContainer(folder, "hello");
+    ASSERT_GT(bytes.size(), 14u);
+    const uint8_t header[] = {0x42, 0x4F, 0x57, 0x53, 0xEB, 0x03, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(bytes.data(), header, sizeof header), 0);
+    EXPECT_EQ(bytes[12], 0x78);  // zlib, window 32 KiB
+    EXPECT_EQ(bytes[13], 0xDA);  // level 9
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + 8, 4);
+    std::vector<uint8_t> body(length + 16);
+    uLongf inflated = body.size();
+    ASSERT_EQ(uncompress(body.data(), &inflated, bytes.data() + 12, bytes.size() - 12), Z_OK);
+    EXPECT_EQ(inflated, length);
+    EXPECT_EQ(folder.List(""), "save.dat;");  // no temporary file left
+    EXPECT_EQ(ReadField(bytes), "hello");
+}
+
+TEST(SaveContainer, ReadsTheVersionsItKnowsByTheirLayout) {
+    // Tagged body of field 7 = "abc", stored raw for version 1001.
+    CSerializer writer;
+    writer.WriteString("abc", 7);
+    writer.Finish();
+    const auto block = writer.GetStream()->Flatten();
+    std::vector<uint8_t> tagged(block->GetData(), block->GetData() + block->GetLength());
+    // Legacy body: the root's field table (one field: 7 at offset 12), then the string.
+    std::vector<uint8_t> legacy = {1, 0, 0, 0, 7, 0, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
+    const auto raw = [](int32_t version, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> bytes = Bytes("BOWS....");
+        PutWord(bytes, 4, static_cast<uint32_t>(version));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    TempFolder folder;
+    std::vector<uint8_t> current = WrittenContainer(folder, "def");
+    std::vector<uint8_t> newest = current;
+    PutWord(newest, 4, 1099);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* value;
+        int32_t version;  // set even when refused
+    } kCases[] = {
+        {"999", raw(999, tagged), "(refused)", 999},       {"1000 legacy", raw(1000, legacy), "xyz", 1000},
+        {"1001 raw", raw(1001, tagged), "abc", 1001},      {"1003", current, "def", 1003},
+        {"1099", newest, "def", 1099},                     {"1100", raw(1100, tagged), "(refused)", 1100},
+        {"no BOW", Bytes("BOXS\xEB\x03\0\0"), "(refused)", 0}, {"7 bytes", Bytes("BOWS\xEB\x03\0"), "(refused)", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int32_t version = 0;
+        EXPECT_EQ(ReadField(c.bytes, &version), c.value);
+        EXPECT_EQ(version, c.version);
+    }
+}
+
+TEST(SaveContainer, RefusesDamagedFiles) {
+    TempFolder folder;
+    const std::vector<uint8_t> good = WrittenContainer(folder, std::string(300, 'q'));
+    ASSERT_EQ(ReadField(good), std::string(300, 'q'));
+    uint32_t length = 0;
+    std::memcpy(&length, good.data() + 8, 4);
+    const auto withLength = [&](uint32_t n) {
+        std::vector<uint8_t> bytes = good;
+        PutWord(bytes, 8, n);
+        return bytes;
+    };
+    std::vector<uint8_t> cut(good.begin(), good.end() - 4);  // the check value gone
+    std::vector<uint8_t> flipped = good;
+    flipped[flipped.size() / 2 + 6] ^= 0x10;
+    // A stream that ends properly but whose body's index offset lies outside it.
+    std::vector<uint8_t> body = {1, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    std::vector<uint8_t> badIndex = Bytes("BOWS\xEB\x03\0\0\x08\0\0\0");
+    std::vector<uint8_t> stream(compressBound(body.size()));
+    uLongf size = stream.size();
+    ASSERT_EQ(compress2(stream.data(), &size, body.data(), body.size(), 9), Z_OK);
+    badIndex.insert(badIndex.end(), stream.begin(), stream.begin() + size);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } kCases[] = {
+        {"trailer cut", cut},
+        {"only the header", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
+        {"a flipped byte", flipped},
+        {"N one too big", withLength(length + 1)},
+        {"N one too small", withLength(length - 1)},
+        {"N 0xFFFFFFFF", withLength(0xFFFFFFFFu)},
+        {"index outside the body", badIndex},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadField(c.bytes), "(refused)");
+    }
+}
+
+TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
+    std::mt19937 random(7);
+    std::string noise(50000, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    TempFolder folder;
+    CSerializer body;
+    body.WriteString(noise, 7);
+    uint32_t hint = 20480;
+    ASSERT_FALSE(WriteSaveContainer(folder.Path() + "/a/b.dat", kUtf8, body, kSlotSave, hint));
+    EXPECT_EQ(hint, 81920u);  // the body is a little over 50000 bytes
+    EXPECT_EQ(ReadField(Bytes(folder.Read("a/b.dat"))), noise);
+}
+
+TEST(SaveContainer, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+    TempFolder folder;
+    folder.Write("keep/old.dat", "old bytes");
+    CSerializer body;
+    body.WriteString("new", 7);
+    uint32_t hint = 1024;
+    // A folder cannot be replaced by a file, and no file is made inside a file.
+    EXPECT_TRUE(WriteSaveContainer(folder.Path() + "/keep", kUtf8, body, kSlotSave, hint));
+    EXPECT_TRUE(WriteSaveContainer(folder.Path() + "/keep/old.dat/x", kUtf8, body, kSlotSave, hint));
+    EXPECT_EQ(folder.Read("keep/old.dat"), "old bytes");
+    EXPECT_EQ(folder.List("keep"), "old.dat;");
+    EXPECT_EQ(folder.List(""), "keep;");
+}
+
+}  // namespace
+}  // namespace velmora
