@@ -37,6 +37,7 @@ TagTable LayerImageTags();     // "lyedit", "lysave", "lyshader"
 TagTable TweenTags();          // "lytween", "lytweendel", "tweenset", "/tweenset"
 TagTable AnimationTags();      // "anime"
 TagTable SoundTags();          // music, effects and voices
+TagTable EventTags();          // "lyevent", "seton…" and "delon…"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

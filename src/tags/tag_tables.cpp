@@ -5,7 +5,8 @@ namespace velmora {
 
 std::vector<TagTable> ThemeTagTables() {
     return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags(), LayerImageTags(),
-            TweenTags(),   AnimationTags(),     SoundTags()};
+            TweenTags(),   AnimationTags(),     SoundTags(),
+            EventTags()};
 }
 
 }  // namespace velmora

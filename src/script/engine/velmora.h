@@ -236,6 +236,10 @@ public:
     void TagEndTweenset(CScriptBlock& tag, bool replay);  // "/tweenset"
     // Frame animations.
     void TagAnime(CScriptBlock& tag, bool replay);
+    // Event blocks: TagSetonEvent serves the 21 "seton…" names, TagDelonEvent the "delon…" ones.
+    void TagLyevent(CScriptBlock& tag, bool replay);
+    void TagSetonEvent(CScriptBlock& tag, bool replay);
+    void TagDelonEvent(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -362,6 +366,10 @@ private:
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
     std::shared_ptr<ILayer> MakeAnimationFrame(CScriptBlock& tag);  // null, reported, when a picture fails
+    // The event tags: a layer handler that raises block, and the sound manager and
+    // channel whose finish "setonsoundfinish" names (null: none).
+    ILayer::Handler MakeLayerHandler(int kind, bool force, const CScriptBlock& block);
+    CSoundManager* FindFinishChannel(const CScriptBlock& tag, uint32_t& channel);
 
     CGameWindow* m_window;  // borrowed; the main window outlives the engine
 
