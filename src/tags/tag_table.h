@@ -38,6 +38,7 @@ TagTable TweenTags();          // "lytween", "lytweendel", "tweenset", "/tweense
 TagTable AnimationTags();      // "anime"
 TagTable SoundTags();          // music, effects and voices
 TagTable EventTags();          // "lyevent", "seton…" and "delon…"
+TagTable SliderTags();         // "slider", "uidel"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

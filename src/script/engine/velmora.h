@@ -240,6 +240,9 @@ public:
     void TagLyevent(CScriptBlock& tag, bool replay);
     void TagSetonEvent(CScriptBlock& tag, bool replay);
     void TagDelonEvent(CScriptBlock& tag, bool replay);
+    // Slider widgets.
+    void TagSlider(CScriptBlock& tag, bool replay);
+    void TagUidel(CScriptBlock& tag, bool replay);
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
