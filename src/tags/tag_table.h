@@ -39,6 +39,7 @@ TagTable AnimationTags();      // "anime"
 TagTable SoundTags();          // music, effects and voices
 TagTable EventTags();          // "lyevent", "seton…" and "delon…"
 TagTable SliderTags();         // "slider", "uidel"
+TagTable ModeTags();           // auto mode, skip, hide, back-log settings and "exec"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

@@ -6,7 +6,7 @@ namespace velmora {
 std::vector<TagTable> ThemeTagTables() {
     return {IgnoredTags(), LayerCreationTags(), LayerPropertyTags(), LayerImageTags(),
             TweenTags(),   AnimationTags(),     SoundTags(),
-            EventTags(),   SliderTags()};
+            EventTags(),   SliderTags(),        ModeTags()};
 }
 
 }  // namespace velmora

@@ -243,6 +243,16 @@ public:
     // Slider widgets.
     void TagSlider(CScriptBlock& tag, bool replay);
     void TagUidel(CScriptBlock& tag, bool replay);
+    // Reading modes and "exec".
+    void TagAutomode(CScriptBlock& tag, bool replay);
+    void TagSkip(CScriptBlock& tag, bool replay);
+    void TagAlreadyread(CScriptBlock& tag, bool replay);
+    void TagHide(CScriptBlock& tag, bool replay);
+    void TagBacklog(CScriptBlock& tag, bool replay);
+    void TagBackloglayer(CScriptBlock& tag, bool replay);
+    void TagWritebacklog(CScriptBlock& tag, bool replay);
+    void TagExec(CScriptBlock& tag, bool replay);
+    bool IsBackLogWriting() const { return m_backLogFlags[0]; }  // finished pages go to the back-log
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -373,6 +383,8 @@ private:
     // channel whose finish "setonsoundfinish" names (null: none).
     ILayer::Handler MakeLayerHandler(int kind, bool force, const CScriptBlock& block);
     CSoundManager* FindFinishChannel(const CScriptBlock& tag, uint32_t& channel);
+    // "exec": sets the request and waits one frame (no hooks), so the next click wait serves it.
+    void RequestAtNextFrame(bool& request);
 
     CGameWindow* m_window;  // borrowed; the main window outlives the engine
 
