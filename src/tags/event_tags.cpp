@@ -65,6 +65,12 @@ bool IsForced(const CScriptBlock& tag, int kind) {
     return HasAttribute(tag, "penetration") && tag.GetAttribute("penetration") != "0";
 }
 
+// The video of the node at the tag's "id"; null without the node or its video.
+std::shared_ptr<IVideoLayer> FindVideo(CStage& stage, CScriptBlock& tag) {
+    const auto node = FindLayerNode(stage, ReadAttribute(tag, "id"));
+    return node ? node->GetVideo() : nullptr;
+}
+
 // The engine's block of a mode event, by the event's place in ModeEvent.
 CVelmora::ModeEvent ModeEventOf(Event event) {
     return static_cast<CVelmora::ModeEvent>(event - kAutoModeIn + CVelmora::kAutoModeIn);
@@ -73,7 +79,7 @@ CVelmora::ModeEvent ModeEventOf(Event event) {
 
 TagTable EventTags() { return kEventTags; }
 
-ILayer::Handler CVelmora::MakeLayerHandler(int kind, bool force, const CScriptBlock& block) {
+ILayer::Handler CVelmora::MakeEventHandler(int kind, bool force, const CScriptBlock& block) {
     return [this, kind, force, block] { RaiseEvent(static_cast<ILayer::EVENT_TYPE>(kind), force, block); };
 }
 
@@ -88,7 +94,7 @@ void CVelmora::TagLyevent(CScriptBlock& tag, bool replay) {
 
     switch (ReadChoice(tag, "mode", {"init", "reset", "enable", "disable"})) {
     case 0:  // init
-        node->SetHandler(kind, MakeLayerHandler(kind, IsForced(tag, kind), tag));
+        node->SetHandler(kind, MakeEventHandler(kind, IsForced(tag, kind), tag));
         if (node->GetKind() == CLayerSet::kSingleLayer) node->SetHandlerEnabled(kind, true);
         if (replay) return;
         m_saveData->RemoveRecordedBlock(id, "lyevent", {{"type", type}});  // whatever their mode
@@ -137,7 +143,7 @@ void CVelmora::TagSetonEvent(CScriptBlock& tag, bool replay) {
         const std::string id = ReadAttribute(tag, "id");
         const auto node = FindLayerNode(*m_stage, id);
         if (!node) return;
-        node->SetHandler(event, MakeLayerHandler(event, IsForced(tag, event), tag));  // enable flags stay
+        node->SetHandler(event, MakeEventHandler(event, IsForced(tag, event), tag));  // enable flags stay
         if (!replay) m_saveData->GetLayerTags()[id].push_back(tag);  // replayed in order: the last wins
         return;
     }
@@ -157,16 +163,13 @@ void CVelmora::TagSetonEvent(CScriptBlock& tag, bool replay) {
     case kDirChg:
         m_screenDirectionEvent = tag;
         return;
-    case kVideoFinish: {
-        const auto node = FindLayerNode(*m_stage, ReadAttribute(tag, "id"));
-        const auto video = node ? node->GetVideo() : nullptr;
-        if (video) video->SetEndCallback([this, block = tag] { RaiseEvent(ILayer::kEventClick, true, block); });
+    case kVideoFinish:
+        if (const auto video = FindVideo(*m_stage, tag)) video->SetEndCallback(MakeEventHandler(0, true, tag));
         return;
-    }
     case kSoundFinish: {
         uint32_t channel = 0;
         if (CSoundManager* manager = FindFinishChannel(tag, channel))
-            manager->SetFinishCallback(channel, [this, block = tag] { RaiseEvent(ILayer::kEventClick, true, block); });
+            manager->SetFinishCallback(channel, MakeEventHandler(0, true, tag));
         return;
     }
     case kEventCount:
@@ -203,12 +206,9 @@ void CVelmora::TagDelonEvent(CScriptBlock& tag, bool replay) {
     case kDirChg:
         m_screenDirectionEvent = CScriptBlock();
         return;
-    case kVideoFinish: {
-        const auto node = FindLayerNode(*m_stage, ReadAttribute(tag, "id"));
-        const auto video = node ? node->GetVideo() : nullptr;
-        if (video) video->SetEndCallback(std::function<void()>());
+    case kVideoFinish:
+        if (const auto video = FindVideo(*m_stage, tag)) video->SetEndCallback(std::function<void()>());
         return;
-    }
     case kSoundFinish: {
         uint32_t channel = 0;
         if (CSoundManager* manager = FindFinishChannel(tag, channel)) manager->ClearFinishCallback(channel);

@@ -379,9 +379,9 @@ private:
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
     std::shared_ptr<ILayer> MakeAnimationFrame(CScriptBlock& tag);  // null, reported, when a picture fails
-    // The event tags: a layer handler that raises block, and the sound manager and
-    // channel whose finish "setonsoundfinish" names (null: none).
-    ILayer::Handler MakeLayerHandler(int kind, bool force, const CScriptBlock& block);
+    // The event tags: a function that raises block (for layers, videos and
+    // sounds), and the sound manager and channel whose finish "setonsoundfinish" names (null: none).
+    ILayer::Handler MakeEventHandler(int kind, bool force, const CScriptBlock& block);
     CSoundManager* FindFinishChannel(const CScriptBlock& tag, uint32_t& channel);
     // "exec": sets the request and waits one frame (no hooks), so the next click wait serves it.
     void RequestAtNextFrame(bool& request);
