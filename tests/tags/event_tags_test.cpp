@@ -1,6 +1,7 @@
 // The event tags: where "seton…" puts its block, what "delon…" removes, and
 // what "lyevent" and the layer events leave in the layer record.
 #include <string>
+#include <vector>
 
 #include "layer_tag_fixture.h"
 
@@ -21,6 +22,22 @@ protected:
         return text;
     }
 };
+
+TEST_F(EventTagsTest, EveryEventSliderAndModeNameHasItsHandler) {
+    std::vector<std::string> names{"lyevent", "slider", "uidel", "automode", "skip", "alreadyread", "hide",
+                                   "backlog", "backloglayer", "writebacklog", "exec"};
+    for (const char* event : {"click", "rollover", "rollout", "dragin", "drag", "dragout", "push", "automodein",
+                              "automodeout", "commandskipin", "commandskipout", "controlskipin", "controlskipout",
+                              "hidein", "hideout", "backlogin", "backlogout", "windowbutton", "dirchg",
+                              "videofinish", "soundfinish"}) {
+        names.push_back(std::string("seton") + event);
+        names.push_back(std::string("delon") + event);
+    }
+    ASSERT_EQ(names.size(), 53u);
+    for (const std::string& name : names) EXPECT_TRUE(Engine().HasTag(name)) << name;
+    EXPECT_FALSE(Engine().HasTag("setonClick"));
+    EXPECT_FALSE(Engine().HasTag("seton"));
+}
 
 TEST_F(EventTagsTest, EngineEventsTakeACopyOfTheTagAndDelonEmptiesThem) {
     const struct {
