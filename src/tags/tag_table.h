@@ -43,6 +43,9 @@ TagTable VarTags();            // "var"
 TagTable TransitionTags();     // "flip", "trans", "takess", "savess"
 TagTable VideoTags();          // "video"
 TagTable SaveTags();           // "save", "load"
+TagTable EventTags();          // "lyevent", "seton…" and "delon…"
+TagTable SliderTags();         // "slider", "uidel"
+TagTable ModeTags();           // auto mode, skip, hide, back-log settings and "exec"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

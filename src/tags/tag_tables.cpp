@@ -18,6 +18,9 @@ std::vector<TagTable> ThemeTagTables() {
         TransitionTags(),
         VideoTags(),
         SaveTags(),
+        EventTags(),
+        SliderTags(),
+        ModeTags(),
     };
 }
 

@@ -258,6 +258,23 @@ public:
     // Save files.
     void TagSave(CScriptBlock& tag, bool replay);
     void TagLoad(CScriptBlock& tag, bool replay);
+    // Event blocks: TagSetonEvent serves the 21 "seton…" names, TagDelonEvent the "delon…" ones.
+    void TagLyevent(CScriptBlock& tag, bool replay);
+    void TagSetonEvent(CScriptBlock& tag, bool replay);
+    void TagDelonEvent(CScriptBlock& tag, bool replay);
+    // Slider widgets.
+    void TagSlider(CScriptBlock& tag, bool replay);
+    void TagUidel(CScriptBlock& tag, bool replay);
+    // Reading modes and "exec".
+    void TagAutomode(CScriptBlock& tag, bool replay);
+    void TagSkip(CScriptBlock& tag, bool replay);
+    void TagAlreadyread(CScriptBlock& tag, bool replay);
+    void TagHide(CScriptBlock& tag, bool replay);
+    void TagBacklog(CScriptBlock& tag, bool replay);
+    void TagBackloglayer(CScriptBlock& tag, bool replay);
+    void TagWritebacklog(CScriptBlock& tag, bool replay);
+    void TagExec(CScriptBlock& tag, bool replay);
+    bool IsBackLogWriting() const { return m_backLogFlags[0]; }  // finished pages go to the back-log
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -398,6 +415,12 @@ private:
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
     std::shared_ptr<ILayer> MakeAnimationFrame(CScriptBlock& tag);  // null, reported, when a picture fails
+    // The event tags: a function that raises block (for layers, videos and
+    // sounds), and the sound manager and channel whose finish "setonsoundfinish" names (null: none).
+    ILayer::Handler MakeEventHandler(int kind, bool force, const CScriptBlock& block);
+    CSoundManager* FindFinishChannel(const CScriptBlock& tag, uint32_t& channel);
+    // "exec": sets the request and waits one frame (no hooks), so the next click wait serves it.
+    void RequestAtNextFrame(bool& request);
 
     CGameWindow* m_window;  // borrowed; the main window outlives the engine
 

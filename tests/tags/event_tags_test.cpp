@@ -1,0 +1,215 @@
+// The event tags: where "seton…" puts its block, what "delon…" removes, and
+// what "lyevent" and the layer events leave in the layer record.
+#include <string>
+#include <vector>
+
+#include "layer_tag_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+class EventTagsTest : public LayerTagTest {
+protected:
+    bool Enabled(const std::string& id, int kind) { return Page(id)->IsHandlerEnabled(kind); }
+    bool HasHandler(const std::string& id, int kind) { return static_cast<bool>(Page(id)->GetHandler(kind)); }
+    // The tag copies a "lyevent" left for id, "" when none.
+    std::string Lyevents(const std::string& id) {
+        std::string text;
+        const auto found = Records().find(id);
+        if (found == Records().end()) return text;
+        for (const CScriptBlock& tag : found->second)
+            if (tag.GetName() == "lyevent") text += tag.ToString();
+        return text;
+    }
+};
+
+TEST_F(EventTagsTest, EveryEventSliderAndModeNameHasItsHandler) {
+    std::vector<std::string> names{"lyevent", "slider", "uidel", "automode", "skip", "alreadyread", "hide",
+                                   "backlog", "backloglayer", "writebacklog", "exec"};
+    for (const char* event : {"click", "rollover", "rollout", "dragin", "drag", "dragout", "push", "automodein",
+                              "automodeout", "commandskipin", "commandskipout", "controlskipin", "controlskipout",
+                              "hidein", "hideout", "backlogin", "backlogout", "windowbutton", "dirchg",
+                              "videofinish", "soundfinish"}) {
+        names.push_back(std::string("seton") + event);
+        names.push_back(std::string("delon") + event);
+    }
+    ASSERT_EQ(names.size(), 53u);
+    for (const std::string& name : names) EXPECT_TRUE(Engine().HasTag(name)) << name;
+    EXPECT_FALSE(Engine().HasTag("setonClick"));
+    EXPECT_FALSE(Engine().HasTag("seton"));
+}
+
+TEST_F(EventTagsTest, EngineEventsTakeACopyOfTheTagAndDelonEmptiesThem) {
+    const struct {
+        const char* event;
+        CVelmora::ModeEvent slot;
+    } kCases[] = {
+        {"automodein", CVelmora::kAutoModeIn},         {"automodeout", CVelmora::kAutoModeOut},
+        {"commandskipin", CVelmora::kCommandSkipIn},   {"commandskipout", CVelmora::kCommandSkipOut},
+        {"controlskipin", CVelmora::kControlSkipIn},   {"controlskipout", CVelmora::kControlSkipOut},
+        {"hidein", CVelmora::kHideIn},                 {"hideout", CVelmora::kHideOut},
+        {"backlogin", CVelmora::kBackLogIn},           {"backlogout", CVelmora::kBackLogOut},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.event);
+        const std::string seton = std::string("seton") + c.event;
+        EXPECT_EQ(Run(seton.c_str(), {{"label", "here"}, {"call", "1"}}), "");
+        const CScriptBlock& block = Engine().GetModeEvent(c.slot);
+        EXPECT_EQ(block.GetName(), seton);
+        // A label alone returns to the file that registered it.
+        EXPECT_EQ(block.GetAttribute("file"), Engine().GetCaret().m_file);
+        EXPECT_EQ(block.GetAttribute("call"), "1");
+        EXPECT_EQ(Run((std::string("delon") + c.event).c_str(), {}), "");
+        EXPECT_TRUE(Engine().GetModeEvent(c.slot).GetName().empty());
+    }
+    EXPECT_TRUE(Records().empty()) << "engine blocks are saved with the whole state";
+}
+
+TEST_F(EventTagsTest, AFileGivenStaysAndNoLabelAddsNoFile) {
+    Run("setonautomodein", {{"file", "other.iet"}, {"label", "x"}});
+    EXPECT_EQ(Engine().GetModeEvent(CVelmora::kAutoModeIn).GetAttribute("file"), "other.iet");
+    Run("setonautomodeout", {{"handler", "stop"}});
+    EXPECT_EQ(Engine().GetModeEvent(CVelmora::kAutoModeOut).GetAttributes().count("file"), 0u);
+}
+
+TEST_F(EventTagsTest, PushKeysGoToTheMapTheirRepeatSaysAndDelonEmptiesBoth) {
+    Run("setonpush", {{"key", "13"}, {"keyrepeat", "0"}, {"label", "a"}});
+    Run("setonpush", {{"key", "13"}, {"keyrepeat", "1"}, {"label", "b"}});
+    Run("setonpush", {{"key", "32"}, {"label", "c"}});  // no keyrepeat: the plain map
+    EXPECT_EQ(Engine().GetPushEvents().at(13).GetAttribute("label"), "a");
+    EXPECT_EQ(Engine().GetKeyRepeatEvents().at(13).GetAttribute("label"), "b");
+    EXPECT_EQ(Engine().GetPushEvents().at(32).GetAttribute("label"), "c");
+    EXPECT_EQ(Engine().GetKeyRepeatEvents().count(32), 0u);
+    Run("delonpush", {{"key", "13"}});
+    EXPECT_EQ(Engine().GetPushEvents().count(13), 0u);
+    EXPECT_EQ(Engine().GetKeyRepeatEvents().count(13), 0u);
+    EXPECT_EQ(Engine().GetPushEvents().count(32), 1u);
+}
+
+TEST_F(EventTagsTest, ANumberedWindowButtonBlockBeatsTheDefault) {
+    Write("main2.iet", "[stop]\n*any\n[any]\n[stop]\n*two\n[two]\n[stop]\n");
+    Run("setonwindowbutton", {{"file", "main2.iet"}, {"label", "any"}});
+    Run("setonwindowbutton", {{"file", "main2.iet"}, {"label", "two"}, {"button", "2"}});
+    EXPECT_EQ(Engine().GetWindowButtonEvent().GetAttribute("label"), "any");
+    EXPECT_EQ(Engine().GetWindowButtonEvents().at(2).GetAttribute("label"), "two");
+
+    EXPECT_TRUE(Engine().OnWindowButton(2));
+    EXPECT_EQ(Engine().GetCaret().m_file, "main2.iet");
+    const int32_t atTwo = Engine().GetCaret().m_index;
+    EXPECT_TRUE(Engine().OnWindowButton(1));
+    EXPECT_LT(Engine().GetCaret().m_index, atTwo) << "button 1 has no block of its own: *any";
+
+    Run("delonwindowbutton", {{"button", "2"}});
+    EXPECT_TRUE(Engine().GetWindowButtonEvents().empty());
+    Run("delonwindowbutton", {});
+    EXPECT_FALSE(Engine().OnWindowButton(2)) << "no block takes the button any more";
+}
+
+TEST_F(EventTagsTest, LayerEventsBindHandlersRecordEachTagAndLeaveEnableFlags) {
+    Run("lyc", {{"id", "a"}, {"file", "red.png"}});
+    Page("a")->SetHandlerEnabled(ILayer::kEventClick, false);
+    EXPECT_EQ(Run("setonclick", {{"id", "a"}, {"label", "one"}}), "");
+    EXPECT_EQ(Run("setonclick", {{"id", "a"}, {"label", "two"}}), "");
+    EXPECT_EQ(Run("setondrag", {{"id", "a"}, {"label", "d"}}), "");
+    EXPECT_TRUE(HasHandler("a", ILayer::kEventClick));
+    EXPECT_TRUE(HasHandler("a", ILayer::kEventDrag));
+    EXPECT_FALSE(Enabled("a", ILayer::kEventClick)) << "seton leaves the flag";
+    EXPECT_EQ(Run("delondrag", {{"id", "a"}}), "");
+    EXPECT_FALSE(HasHandler("a", ILayer::kEventDrag));
+    const std::string file = Engine().GetCaret().m_file;
+    EXPECT_EQ(Recorded("a"), "[lyc file=\"red.png\" id=\"a\"][setonclick file=\"" + file +
+                                 "\" id=\"a\" label=\"one\"][setonclick file=\"" + file +
+                                 "\" id=\"a\" label=\"two\"][setondrag file=\"" + file +
+                                 "\" id=\"a\" label=\"d\"][delondrag id=\"a\"]");
+
+    // Replayed in order, the last block wins.
+    ReplayIntoNewEngine();
+    ASSERT_NE(Page("a"), nullptr);
+    EXPECT_TRUE(HasHandler("a", ILayer::kEventClick));
+    EXPECT_FALSE(HasHandler("a", ILayer::kEventDrag));
+}
+
+TEST_F(EventTagsTest, WhatNamesNothingIsSilentAndRecordsNothing) {
+    Run("lyc", {{"id", "a"}, {"file", "red.png"}});
+    const std::string before = Recorded("a");
+    const struct {
+        const char* name;
+        Attributes attributes;
+    } kCases[] = {
+        {"setonclick", {{"id", "missing"}, {"label", "x"}}},
+        {"delonrollout", {{"id", "missing"}}},
+        {"lyevent", {{"id", "missing"}, {"type", "click"}, {"mode", "init"}}},
+        {"lyevent", {{"id", "a"}, {"type", "Click"}, {"mode", "init"}}},
+        {"lyevent", {{"id", "a"}, {"type", "click"}, {"mode", "on"}}},
+        {"setonvideofinish", {{"id", "a"}, {"label", "x"}}},  // a layer without video
+        {"setonsoundfinish", {{"id", "nothing"}, {"label", "x"}}},
+        {"delonsoundfinish", {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.name, c.attributes), "");
+    }
+    EXPECT_EQ(Recorded("a"), before);
+    EXPECT_EQ(Recorded("missing"), "-");
+    EXPECT_FALSE(HasHandler("a", ILayer::kEventClick));
+}
+
+TEST_F(EventTagsTest, LyeventInitKeepsOneRecordPerTypeAndResetLeavesNone) {
+    Run("lyc", {{"id", "a"}, {"file", "red.png"}});
+    Page("a")->SetHandlerEnabled(ILayer::kEventRollover, false);
+    Run("lyevent", {{"id", "a"}, {"type", "rollover"}, {"mode", "init"}, {"label", "one"}});
+    Run("lyevent", {{"id", "a"}, {"type", "rollover"}, {"mode", "init"}, {"label", "two"}});
+    Run("lyevent", {{"id", "a"}, {"type", "click"}, {"mode", "init"}, {"label", "c"}});
+    EXPECT_TRUE(Enabled("a", ILayer::kEventRollover)) << "init enables a single layer's kind";
+    EXPECT_EQ(Lyevents("a"),
+              "[lyevent id=\"a\" label=\"two\" mode=\"init\" type=\"rollover\"]"
+              "[lyevent id=\"a\" label=\"c\" mode=\"init\" type=\"click\"]");
+
+    Run("lyevent", {{"id", "a"}, {"type", "rollover"}, {"mode", "reset"}});
+    EXPECT_FALSE(HasHandler("a", ILayer::kEventRollover));
+    EXPECT_TRUE(HasHandler("a", ILayer::kEventClick));
+    EXPECT_EQ(Lyevents("a"), "[lyevent id=\"a\" label=\"c\" mode=\"init\" type=\"click\"]");
+}
+
+TEST_F(EventTagsTest, DisableOnAContainerRecordsEachNodeAndEnableTakesThemBack) {
+    Run("lyc", {{"id", "g.a"}, {"file", "red.png"}});
+    Run("lyc", {{"id", "g.b"}, {"file", "blue.png"}});
+    Run("lyc", {{"id", "solo"}, {"file", "red.png"}});
+    Run("lyevent", {{"id", "g"}, {"type", "click"}, {"mode", "disable"}});
+    Run("lyevent", {{"id", "g"}, {"type", "click"}, {"mode", "disable"}});  // merges, no second record
+    EXPECT_FALSE(Enabled("g.a", ILayer::kEventClick));
+    EXPECT_FALSE(Enabled("g.b", ILayer::kEventClick));
+    EXPECT_TRUE(Enabled("g.a", ILayer::kEventDrag));
+    EXPECT_TRUE(Enabled("solo", ILayer::kEventClick));
+    for (const char* id : {"g", "g.a", "g.b"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Lyevents(id), std::string("[lyevent id=\"") + id + "\" mode=\"disable\" type=\"click\"]");
+    }
+
+    ReplayIntoNewEngine();
+    ASSERT_NE(Page("g.a"), nullptr);
+    EXPECT_FALSE(Enabled("g.a", ILayer::kEventClick)) << "a load disables the subtree again";
+    EXPECT_FALSE(Enabled("g.b", ILayer::kEventClick));
+
+    Run("lyevent", {{"id", "g"}, {"type", "click"}, {"mode", "enable"}});
+    EXPECT_TRUE(Enabled("g.a", ILayer::kEventClick));
+    EXPECT_TRUE(Enabled("g.b", ILayer::kEventClick));
+    for (const char* id : {"g", "g.a", "g.b"}) EXPECT_EQ(Lyevents(id), "") << id;
+}
+
+TEST_F(EventTagsTest, ReplayedTagsBindButRecordNothing) {
+    Run("lyc", {{"id", "a"}, {"file", "red.png"}});
+    const std::string before = Recorded("a");
+    Engine().GetCaret().m_status = kStateLoading;
+    Run("lyevent", {{"id", "a"}, {"type", "click"}, {"mode", "init"}, {"label", "x"}}, true);
+    Run("setondragin", {{"id", "a"}, {"label", "x"}}, true);
+    Run("lyevent", {{"id", "a"}, {"type", "drag"}, {"mode", "disable"}}, true);
+    Engine().GetCaret().m_status = kStateRun;
+    EXPECT_TRUE(HasHandler("a", ILayer::kEventClick));
+    EXPECT_TRUE(HasHandler("a", ILayer::kEventDragIn));
+    EXPECT_FALSE(Enabled("a", ILayer::kEventDrag));
+    EXPECT_EQ(Recorded("a"), before);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,115 @@
+// The mode tags: what "allow" and "mode" switch, how "exec" forces modes and
+// makes the script wait one frame, and the back-log writing switches.
+#include <string>
+
+#include "layer_tag_fixture.h"
+#include "script/velmora_variables.h"
+
+namespace velmora::test {
+namespace {
+
+class ModeTagsTest : public LayerTagTest {};
+
+TEST_F(ModeTagsTest, AutomodeAllowZeroStopsAutoModeButExecStillForcesIt) {
+    EXPECT_EQ(Run("automode", {}), "");  // "allow" absent: allowed
+    Engine().SetAutoMode(true, false);
+    EXPECT_TRUE(Engine().IsAutoMode());
+    EXPECT_EQ(Run("automode", {{"allow", "0"}, {"layer", "icon"}}), "");
+    EXPECT_FALSE(Engine().IsAutoMode()) << "stopped at once";
+    EXPECT_EQ(Variables().GetInt("s.status.automode"), 0);
+    Engine().SetAutoMode(true, false);
+    EXPECT_FALSE(Engine().IsAutoMode()) << "its key cannot switch it on";
+    EXPECT_TRUE(Engine().GetAutoModeIcons()[""].m_enabled);
+    EXPECT_EQ(Engine().GetAutoModeIcons()[""].m_layer, "icon");
+
+    Run("exec", {{"command", "automode"}});
+    EXPECT_TRUE(Engine().IsAutoMode());
+    Run("exec", {{"command", "automode"}, {"mode", "0"}});
+    EXPECT_FALSE(Engine().IsAutoMode());
+    Run("exec", {{"command", "automode"}, {"mode", ""}});  // only "0" is false
+    EXPECT_TRUE(Engine().IsAutoMode());
+
+    Run("automode", {});  // no "layer": the indicator goes off, its name stays
+    EXPECT_FALSE(Engine().GetAutoModeIcons()[""].m_enabled);
+    EXPECT_EQ(Engine().GetAutoModeIcons()[""].m_layer, "icon");
+}
+
+TEST_F(ModeTagsTest, ExecSkipTogglesWithoutModeAndSkipAllowZeroEndsBothSkips) {
+    Run("skip", {{"allow", "0"}});
+    Run("exec", {{"command", "skip"}});
+    EXPECT_TRUE(Engine().IsCommandSkip()) << "exec forces it";
+    EXPECT_EQ(Variables().GetInt("s.status.commandskip"), 1);
+    Run("exec", {{"command", "skip"}});
+    EXPECT_FALSE(Engine().IsCommandSkip());
+    Run("exec", {{"command", "skip"}, {"mode", "1"}});
+    Run("exec", {{"command", "skip"}, {"mode", "1"}});
+    EXPECT_TRUE(Engine().IsCommandSkip()) << "with a mode it sets, never toggles";
+
+    Run("skip", {});
+    Engine().SetControlSkip(true);
+    EXPECT_TRUE(Engine().IsControlSkip());
+    Run("skip", {{"allow", "0"}});
+    EXPECT_FALSE(Engine().IsCommandSkip());
+    EXPECT_FALSE(Engine().IsControlSkip());
+    Engine().SetCommandSkip(true, false);
+    EXPECT_FALSE(Engine().IsCommandSkip());
+}
+
+TEST_F(ModeTagsTest, ExecRequestsWaitOneFrameAndOtherCommandsDoNothing) {
+    for (const char* command : {"rclick", "hide", "backlog"}) {
+        SCOPED_TRACE(command);
+        Engine().GetCaret().m_status = kStateRun;
+        EXPECT_EQ(Run("exec", {{"command", command}}), "");
+        EXPECT_EQ(Engine().GetCaret().m_status, kStateWait);
+        EXPECT_TRUE(Engine().GetCaret().m_timed);
+    }
+    Engine().GetCaret().m_status = kStateRun;
+    for (const char* command : {"", "Skip", "quit", "fullscreen", "minimize"}) {  // no window: nothing
+        SCOPED_TRACE(command);
+        EXPECT_EQ(Run("exec", {{"command", command}}), "");
+        EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
+    }
+}
+
+TEST_F(ModeTagsTest, BackLogWritingSwitches) {
+    const struct {
+        const char* name;
+        Attributes attributes;
+        bool writing;
+    } kCases[] = {
+        {"writebacklog", {{"mode", "1"}}, true},
+        {"writebacklog", {}, false},  // no "mode": off
+        {"writebacklog", {{"mode", ""}}, true},
+        {"writebacklog", {{"mode", "0"}}, false},
+        {"backloglayer", {{"write", "yes"}}, true},
+        {"backloglayer", {{"write", ""}}, false},  // the empty text is false here
+        {"backloglayer", {{"id", "log"}}, false},  // no "write": unchanged
+        {"backloglayer", {{"write", "1"}}, true},
+        {"backloglayer", {{"write", "0"}}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.name, c.attributes), "");
+        EXPECT_EQ(Engine().IsBackLogWriting(), c.writing);
+    }
+}
+
+TEST_F(ModeTagsTest, UnbindingTheBackLogTakesItsLayerAway) {
+    Run("lyc", {{"id", "log"}, {"file", "red.png"}});
+    Run("backloglayer", {{"id", "log"}, {"bind", "1"}});  // no pages: nothing
+    EXPECT_NE(Node("log"), nullptr);
+    Run("backloglayer", {{"bind", ""}});
+    EXPECT_EQ(Node("log"), nullptr);
+}
+
+TEST_F(ModeTagsTest, BacklogMessageLayerIsMadeAndTheCurrentOneStaysCurrent) {
+    const auto before = Stage().GetTextLayerSets().size();
+    const auto current = Stage().GetCurrentTextLayer();
+    Run("backlog", {{"messagelayer", "logwindow"}});
+    EXPECT_EQ(Stage().GetTextLayerSets().size(), before + 1);
+    EXPECT_EQ(Stage().GetTextLayerSets().count("logwindow"), 1u);
+    EXPECT_EQ(Stage().GetCurrentTextLayer(), current);
+}
+
+}  // namespace
+}  // namespace velmora::test
