@@ -18,8 +18,11 @@ void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
     m_saveData->Save(HasAttribute(tag, "file") ? ReadAttribute(tag, "file") : std::string(), true, true);
 }
 
-// A failed load leaves the engine as it was. The transition a "type" asks
-// for comes with the transition tags.
-void CVelmora::TagLoad(CScriptBlock& tag, bool replay) { (void)m_saveData->Load(ReadAttribute(tag, "file"), true); }
+// A failed load leaves the engine as it was; a loaded game with a "type"
+// shows itself through that transition.
+void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
+    if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
+    if (HasAttribute(tag, "type")) TagTrans(tag, replay);
+}
 
 }  // namespace velmora
