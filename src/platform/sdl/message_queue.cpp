@@ -11,6 +11,7 @@
 #include "platform/posix/clock.h"
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/event_translator.h"
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/virtual_keys.h"
 #include "platform/sdl/imm.h"
 #include "platform/sdl/imm_translator.h"
@@ -145,6 +146,14 @@ bool IsClosePending() {
     for (const MSG& message : g_queue)
         if (IsCloseMessage(message)) return true;
     return false;
+}
+
+bool WaitForMessageOrTick(CFramePacer& pacer) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_quitPosted || !g_queue.empty()) return true;
+    }
+    return pacer.WaitForTickOrEvent();
 }
 
 LRESULT DispatchMessage(const MSG* message) {
