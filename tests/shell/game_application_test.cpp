@@ -8,29 +8,13 @@
 
 #include <vector>
 
+#include "platform/sdl/fake_ticks.h"
 #include "platform/sdl/message_queue.h"
 
 namespace velmora {
 namespace {
 
-using platform::CFramePacer;
-
-// A clock that stands still; a sleep, or a wait that no event ends, moves it to its deadline.
-struct FakeTicks {
-    uint64_t now = 5000000;
-    bool eventWaits = false;
-    std::vector<uint64_t> sleeps, waits;
-    CFramePacer pacer{[this] { return now; },
-                      [this](uint64_t deadline) {
-                          sleeps.push_back(deadline);
-                          now = deadline;
-                      },
-                      [this](uint64_t deadline) {
-                          waits.push_back(deadline);
-                          if (!eventWaits) now = deadline;
-                          return eventWaits;
-                      }};
-};
+using platform::testing::FakeTicks;
 
 // Runs one frame per entry of `shows` (true: the frame presents), then quits.
 class TestApplication : public CGameApplication {
@@ -63,6 +47,7 @@ void Drain() {
 TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextTick) {
     Drain();
     FakeTicks ticks;
+    ticks.now = 5000000;
     TestApplication application(ticks, {true, false, false, true});
     EXPECT_EQ(application.Run(), 0);
     EXPECT_EQ(application.m_frames, 5u);
@@ -75,6 +60,7 @@ TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextTick) {
 TEST(GameApplicationTest, AnEventEndsTheIdleWaitAndTheNextFrameRunsAtOnce) {
     Drain();
     FakeTicks ticks;
+    ticks.now = 5000000;
     ticks.eventWaits = true;  // input arrives during every wait
     TestApplication application(ticks, {false, false, false});
     EXPECT_EQ(application.Run(), 0);
@@ -86,6 +72,7 @@ TEST(GameApplicationTest, AnEventEndsTheIdleWaitAndTheNextFrameRunsAtOnce) {
 TEST(GameApplicationTest, FramesPacedByTheFrameClockDoNotWaitAgain) {
     Drain();
     FakeTicks ticks;
+    ticks.now = 5000000;
     TestApplication application(ticks, {false, false}, false);  // a full-window movie plays
     EXPECT_EQ(application.Run(), 0);
     EXPECT_TRUE(ticks.waits.empty());

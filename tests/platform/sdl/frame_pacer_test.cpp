@@ -7,29 +7,15 @@
 
 #include <vector>
 
+#include "platform/sdl/fake_ticks.h"
 #include "platform/sdl/message_queue.h"
 
 namespace velmora::platform {
 namespace {
 
-constexpr uint64_t kSecond = 1000000000;
+using testing::FakeTicks;
 
-// A clock that stands still; a sleep or a wait that no event ends moves it to its deadline.
-struct FakeTicks {
-    uint64_t now = 0;
-    bool eventWaits = false;
-    std::vector<uint64_t> sleeps, waits;
-    CFramePacer pacer{[this] { return now; },
-                      [this](uint64_t deadline) {
-                          sleeps.push_back(deadline);
-                          now = deadline;
-                      },
-                      [this](uint64_t deadline) {
-                          waits.push_back(deadline);
-                          if (!eventWaits) now = deadline;
-                          return eventWaits;
-                      }};
-};
+constexpr uint64_t kSecond = 1000000000;
 
 TEST(FramePacerTest, TheNextTickIsAlwaysAheadAndOnTheSixtiethsOfASecond) {
     const struct {
