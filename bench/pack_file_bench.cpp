@@ -1,6 +1,8 @@
 // Reading every entry of a ~200 MB pack against reading the same bytes from
 // loose files. The goal: unscrambled entries at 0.8 of the loose-file
-// throughput or better. The files are made at start in a temporary folder.
+// throughput or better. The small-file pair reads only the 4 KiB entries,
+// where the cost of opening outweighs that of reading. The files are made at
+// start in a temporary folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,10 +62,10 @@ BenchFolder& Folder() {
     return folder;
 }
 
-// Opens and reads every name whole through file; false when one fails.
-bool ReadAll(CFile& file, std::vector<char>& buffer) {
-    for (const std::string& name : Folder().Names()) {
-        if (file.Open(name)) return false;
+// Opens and reads every name (or every tenth: the 4 KiB ones) whole through file; false when one fails.
+bool ReadAll(CFile& file, std::vector<char>& buffer, bool smallOnly) {
+    for (size_t i = 0; i < Folder().Names().size(); i += smallOnly ? 10 : 1) {
+        if (file.Open(Folder().Names()[i])) return false;
         const uint64_t read = file.Read(buffer.data(), buffer.size());
         benchmark::DoNotOptimize(read);
         if (read == 0) return false;
@@ -71,14 +73,16 @@ bool ReadAll(CFile& file, std::vector<char>& buffer) {
     return true;
 }
 
-void ReadEvery(benchmark::State& state, CFile& file, const char* folder, const char* rootPack) {
+void ReadEvery(benchmark::State& state, CFile& file, const char* folder, const char* rootPack,
+               bool smallOnly = false) {
     fs::current_path(Folder().Path(folder));
     ClearPackCache();
     g_rootPackName = rootPack;
     std::vector<char> buffer(kSmallest << 9);
     for (auto _ : state)
-        if (!ReadAll(file, buffer)) state.SkipWithError("an entry could not be read");
-    state.SetBytesProcessed(state.iterations() * Folder().Bytes());
+        if (!ReadAll(file, buffer, smallOnly)) state.SkipWithError("an entry could not be read");
+    const int64_t bytes = smallOnly ? int64_t{kEntryCount / 10} * kSmallest : Folder().Bytes();
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 void BM_LooseFiles(benchmark::State& state) {
@@ -96,8 +100,20 @@ void BM_ScrambledPackEntries(benchmark::State& state) {
     ReadEvery(state, file, "pack", "scrambled.pfs");
 }
 
+void BM_SmallLooseFiles(benchmark::State& state) {
+    CFile file;
+    ReadEvery(state, file, "loose", "", true);
+}
+
+void BM_SmallPackEntries(benchmark::State& state) {
+    CPackFile file;
+    ReadEvery(state, file, "pack", "root.pfs", true);
+}
+
 BENCHMARK(BM_LooseFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrambledPackEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallLooseFiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallPackEntries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -31,7 +31,12 @@ public:
     // buffer that cannot be had; the renderer then has no back buffer.
     [[nodiscard]] bool Initialize(platform::HWND window) override;
     bool BeginScene() override { return false; }
-    void Present() override { PresentAll(); }
+    // Waits for the next vertical blank first, as a swap chain does, so that
+    // frames are paced to the display even though nothing else sleeps.
+    void Present() override {
+        platform::DwmFlush();
+        PresentAll();
+    }
     void Clear() override { CSurface::Clear(); }  // the back buffer, whatever the target
     int GetWidth() const override { return CSurface::GetWidth(); }
     int GetHeight() const override { return CSurface::GetHeight(); }

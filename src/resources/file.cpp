@@ -1,6 +1,8 @@
 // Files over C streams, and the file helpers, on top of the host file layer.
 #include "resources/file.h"
 
+#include <algorithm>
+
 #include "platform/posix/charset.h"
 #include "platform/posix/file_system.h"
 #include "resources/globals.h"
@@ -21,7 +23,10 @@ namespace {
         else
             mapped.append(p, n);
     }
-    if (charset == kCharsetUtf8) {
+    // Both Japanese code pages keep ASCII as it is: most names need no converter.
+    const bool ascii =
+        std::all_of(mapped.begin(), mapped.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (charset == kCharsetUtf8 || ascii) {
         path = std::move(mapped);
         return false;
     }
@@ -103,6 +108,18 @@ int32_t CFile::Close() {
     m_stream = nullptr;
     m_name.clear();
     return result;
+}
+
+std::FILE* CFile::TakeStream() {
+    std::FILE* stream = m_stream;
+    m_stream = nullptr;
+    m_name.clear();
+    return stream;
+}
+
+void CFile::AdoptStream(std::FILE* stream) {
+    Close();
+    m_stream = stream;
 }
 
 const std::string& CFile::GetName() const { return m_name; }

@@ -41,6 +41,10 @@ protected:
     // they report for what they opened.
     std::FILE* GetStream() const { return m_stream; }
     void SetName(const std::string& name) { m_name = name; }
+    // Hands the open stream (or null) to the caller, who closes it; this object is then closed.
+    std::FILE* TakeStream();
+    // Closes any open stream and reads from stream from now on (this object closes it).
+    void AdoptStream(std::FILE* stream);
     // Gives copy this object's charset and name and its own stream on the
     // same file at the same position (closed when this one is).
     void CopyStateTo(CFile& copy) const;

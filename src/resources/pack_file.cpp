@@ -104,7 +104,16 @@ void CPackFile::Reset() {
     m_pack.reset();
 }
 
+CPackFile::KeptStream::~KeptStream() {
+    if (stream != nullptr) std::fclose(stream);
+}
+
 bool CPackFile::Open(const std::string& name) {
+    KeptStream kept;
+    if (!m_entry.path.empty()) {
+        kept.path = m_entry.path;
+        kept.stream = TakeStream();
+    }
     Reset();
     std::string path = name;
     std::replace(path.begin(), path.end(), '/', '\\');
@@ -123,14 +132,14 @@ bool CPackFile::Open(const std::string& name) {
 
     const Lock lock(g_packMutex);
     if (const PackPointer root = MountRoot(g_rootPackName)) {
-        if (const CFileInfo* entry = FindEntry(root, path)) return OpenEntry(*entry, path);
+        if (const CFileInfo* entry = FindEntry(root, path)) return OpenEntry(*entry, path, kept);
     } else {
         g_rootPackName.clear();  // later opens do not try again
     }
     if (*FindSeparator(path.c_str(), GetCharset()) == '\0' || g_packMisses.count(path) != 0) return true;
     const CFileInfo* entry = FindInFolderPacks(path, false);
     if (entry == nullptr) entry = FindInFolderPacks(path, true);
-    if (entry != nullptr) return OpenEntry(*entry, path);
+    if (entry != nullptr) return OpenEntry(*entry, path, kept);
     g_packMisses.insert(path);
     return true;
 }
@@ -150,9 +159,16 @@ const CPackFile::CFileInfo* CPackFile::FindInFolderPacks(const std::string& path
     }
 }
 
-bool CPackFile::OpenEntry(const CFileInfo& entry, const std::string& requested) {
+bool CPackFile::OpenEntry(const CFileInfo& entry, const std::string& requested, KeptStream& kept) {
     const PackPointer pack = FindRegistered(entry.path);  // the pack itself or the patch that supplied it
-    if (!pack || CFile::Open(entry.path) || CFile::Seek(entry.offset, SEEK_SET) != 0) {
+    bool failed = !pack;
+    if (!failed && kept.stream != nullptr && kept.path == entry.path) {
+        AdoptStream(kept.stream);
+        kept.stream = nullptr;
+    } else if (!failed) {
+        failed = CFile::Open(entry.path);
+    }
+    if (failed || CFile::Seek(entry.offset, SEEK_SET) != 0) {
         Reset();
         return true;
     }

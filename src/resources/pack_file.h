@@ -73,8 +73,21 @@ protected:
     std::unique_ptr<CFile> FinishClone(std::unique_ptr<CPackFile> copy, bool copyState) const;
 
 private:
-    // Opens entry of the pack named by its path, under the name requested.
-    [[nodiscard]] bool OpenEntry(const CFileInfo& entry, const std::string& requested);
+    // The stream of the pack that held the entry open before, kept through
+    // the next Open so that reading entry after entry of one pack does not
+    // reopen it; closed at the end of that Open unless the new entry uses it.
+    struct KeptStream {
+        KeptStream() = default;
+        KeptStream(const KeptStream&) = delete;
+        KeptStream& operator=(const KeptStream&) = delete;
+        ~KeptStream();
+        std::string path;
+        std::FILE* stream = nullptr;
+    };
+
+    // Opens entry of the pack named by its path, under the name requested,
+    // on the kept stream when that is the same pack file.
+    [[nodiscard]] bool OpenEntry(const CFileInfo& entry, const std::string& requested, KeptStream& kept);
     // The entry of path in the folder pack of one of its leading folders, or
     // null; with mount, packs not yet registered are mounted. Under g_packMutex.
     const CFileInfo* FindInFolderPacks(const std::string& path, bool mount);

@@ -15,9 +15,11 @@ int32_t CGameApplication::Run() {
             DispatchMessage(&message);
             continue;
         }
+        const uint64_t presents = m_pacer.GetPresentCount();
         m_fps->Tick();
         OnFrame();
         if (!m_fps->IsLate()) OnRender();
+        if (m_fps->IsFreeRun() && m_pacer.GetPresentCount() == presents) WaitForMessageOrTick(m_pacer);
     }
 }
 

@@ -246,18 +246,23 @@ void CMainWindow::StopModalLoop() {
 
 void CMainWindow::ModalLoopThread() {
     while (m_modalKind != 0) {
+        const uint64_t presents = GetPacer().GetPresentCount();
         GetFps().Tick();
         const uint32_t now = GetFps().GetNow();
         const bool late = GetFps().IsLate();
-        std::lock_guard<std::recursive_mutex> lock(m_engineMutex);
-        if (m_modalKind == 0 || !m_engine) break;
-        // Script steps, input, the Lua frame hook and the debugger link wait for the main loop.
-        m_engine->CountFrame(now);
-        UpdateTweens(now);
-        m_engine->UpdateStage();
-        m_engine->RefillSound();
-        m_engine->PollDebugServer();
-        if (!late) m_engine->RenderStage();
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_engineMutex);
+            if (m_modalKind == 0 || !m_engine) break;
+            // Script steps, input, the Lua frame hook and the debugger link wait for the main loop.
+            m_engine->CountFrame(now);
+            UpdateTweens(now);
+            m_engine->UpdateStage();
+            m_engine->RefillSound();
+            m_engine->PollDebugServer();
+            if (!late) m_engine->RenderStage();
+        }
+        // Input is the main thread's: a frame that showed nothing only sleeps to the next tick.
+        if (GetFps().IsFreeRun() && GetPacer().GetPresentCount() == presents) GetPacer().SleepToTick();
     }
 }
 

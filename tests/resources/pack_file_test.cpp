@@ -213,6 +213,32 @@ TEST(PackOpen, LooseFileComesFirstAndIsNeverUnscrambled) {
     EXPECT_EQ(ReadRest(file), "loose");
 }
 
+// One object reading entry after entry keeps the pack's stream between
+// opens: every entry still starts at its own offset with its own digest, a
+// loose file that appears meanwhile still wins, and Close closes everything.
+TEST(PackOpen, EntryAfterEntryOfOnePackReadsEachWholeAndALooseFileStillWins) {
+    PackTestFolder folder;
+    folder.WritePack("root.pfs", {{"a.txt", "root a"}, {"b.txt", "root b"}, {"c.txt", "root c"}}, PackLayout{9});
+    folder.WritePack("root.pfs.000", {{"p.txt", "patch p"}}, PackLayout{4});
+    CPackFile file;
+    ASSERT_FALSE(file.Open("a.txt"));
+    char first[2];
+    ASSERT_EQ(file.Read(first, 2), 2u);  // left in the middle of the entry
+    ExpectEntries({{"b.txt", "root b", "root.pfs"}, {"p.txt", "patch p", "root.pfs.000"}, {"a.txt", "root a", "root.pfs"}});
+    ASSERT_FALSE(file.Open("b.txt"));
+    EXPECT_EQ(ReadRest(file), "root b");
+    folder.Write("c.txt", "loose c");
+    ASSERT_FALSE(file.Open("c.txt"));
+    EXPECT_EQ(file.GetPackName(), "");
+    EXPECT_EQ(ReadRest(file), "loose c");
+    ASSERT_FALSE(file.Open("a.txt"));
+    EXPECT_EQ(ReadRest(file), "root a");
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(file.Close(), -1);
+    EXPECT_FALSE(file.Open("b.txt"));
+    EXPECT_EQ(ReadRest(file), "root b");
+}
+
 TEST(PackOpen, FolderPacksWithAndWithoutExtensionAndTheirPatches) {
     PackTestFolder folder;
     folder.WritePack("root.pfs", {{"a.txt", "root"}}, PackLayout{6});

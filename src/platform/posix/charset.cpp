@@ -2,6 +2,7 @@
 // "SHIFT_JIS" differs at 0x5C and at the wave dash.
 #include "platform/posix/charset.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -23,13 +24,46 @@ const char* IconvName(Codepage page) {
 // Source characters are at least this many bytes wide (a skipped bad unit).
 size_t UnitSize(Codepage page) { return page == Codepage::kUtf16le ? 2 : 1; }
 
+// Opening a converter costs far more than most conversions (file names are
+// converted on every open), so each thread keeps the ones it has used open
+// until it ends; a thread's converters are never shared, which iconv needs.
+class ConverterCache {
+public:
+    ~ConverterCache() {
+        for (auto& row : m_converters)
+            for (iconv_t cd : row)
+                if (cd != kNone && cd != kFailed) iconv_close(cd);
+    }
+    // The converter from one page to another, back in its initial state;
+    // kFailed when there is none. The replacement mark's UTF-8 to the target
+    // has converters of its own: it is used in the middle of a conversion
+    // from UTF-8, whose converter's shift state must not be touched.
+    iconv_t Get(Codepage from, Codepage to, bool forReplacement = false) {
+        iconv_t& cd = m_converters[forReplacement ? kCodepageCount : Index(from)][Index(to)];
+        if (cd == kNone) cd = iconv_open(IconvName(to), IconvName(from));
+        if (cd != kFailed) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return cd;
+    }
+
+    static inline const iconv_t kNone = nullptr;
+    static inline const iconv_t kFailed = reinterpret_cast<iconv_t>(-1);
+
+private:
+    static size_t Index(Codepage page) { return static_cast<size_t>(page); }
+    iconv_t m_converters[kCodepageCount + 1][kCodepageCount] = {};  // the last row: replacements
+};
+
+iconv_t Converter(Codepage from, Codepage to, bool forReplacement = false) {
+    thread_local ConverterCache cache;
+    return cache.Get(from, to, forReplacement);
+}
+
 }  // namespace
 
 bool ConvertCodepage(const std::string& in, Codepage from, Codepage to, std::string& out) {
     out.clear();
-    iconv_t cd = iconv_open(IconvName(to), IconvName(from));
-    if (cd == reinterpret_cast<iconv_t>(-1)) return true;
-    iconv_t replacement = iconv_open(IconvName(to), "UTF-8");
+    iconv_t cd = Converter(from, to);
+    if (cd == ConverterCache::kFailed) return true;
 
     bool replaced = false;
     char* src = const_cast<char*>(in.data());
@@ -38,13 +72,14 @@ bool ConvertCodepage(const std::string& in, Codepage from, Codepage to, std::str
     auto flush = [&](char* end) { out.append(buffer, static_cast<size_t>(end - buffer)); };
     auto emitReplacement = [&]() {
         // U+FFFD in the target code page, else '?'
+        iconv_t replacement = Converter(Codepage::kUtf8, to, true);
         char mark[] = "\xEF\xBF\xBD";
         char* m = mark;
         size_t mLeft = 3;
         char tmp[16];
         char* t = tmp;
         size_t tLeft = sizeof tmp;
-        if (replacement != reinterpret_cast<iconv_t>(-1) &&
+        if (replacement != ConverterCache::kFailed &&
             iconv(replacement, &m, &mLeft, &t, &tLeft) != static_cast<size_t>(-1)) {
             out.append(tmp, static_cast<size_t>(t - tmp));
         } else {
@@ -70,8 +105,6 @@ bool ConvertCodepage(const std::string& in, Codepage from, Codepage to, std::str
     size_t dstLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);  // ISO-2022-JP's closing escape
     flush(dst);
-    iconv_close(cd);
-    if (replacement != reinterpret_cast<iconv_t>(-1)) iconv_close(replacement);
     return replaced;
 }
 

@@ -5,11 +5,12 @@
 namespace velmora::platform {
 
 enum class Codepage { kShiftJis, kEucJp, kIso2022Jp, kUtf8, kUtf16le };
+constexpr size_t kCodepageCount = 5;
 
 // Converts text between code pages. Bytes that cannot be converted become
 // U+FFFD (or '?' where the target has no such character) and the conversion
 // goes on, as Windows' converters do by default. Returns true when any byte
-// had to be replaced.
+// had to be replaced. Safe from any thread: each keeps its own converters.
 bool ConvertCodepage(const std::string& in, Codepage from, Codepage to, std::string& out);
 
 std::u16string ShiftJisToUtf16(const std::string& text);

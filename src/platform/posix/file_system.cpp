@@ -92,20 +92,21 @@ void MakeParentFolders(const std::string& path) {
         mkdir(path.substr(0, slash).c_str(), 0777);  // an existing folder is harmless
 }
 
-}  // namespace
-
-std::string ResolvePathCase(const std::string& path) {
+// ResolvePathCase's work; found becomes false when a component matched
+// nothing, so the path names nothing that exists.
+std::string Resolve(const std::string& path, bool& found) {
+    found = true;
     if (path.empty() || Exists(path)) return path;
     std::string resolved;
-    bool lost = false;  // once a component matches nothing, the rest cannot be looked up
     for (size_t start = 0;;) {
         const size_t end = path.find('/', start);
         std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!lost && !part.empty() && part != "." && part != ".." && !Exists(resolved + part)) {
+        // once a component matches nothing, the rest cannot be looked up
+        if (found && !part.empty() && part != "." && part != ".." && !Exists(resolved + part)) {
             std::string match = FindIgnoringCase(resolved, part, false);
             if (match.empty()) match = FindShiftJisName(resolved, part);
             if (match.empty())
-                lost = true;
+                found = false;
             else
                 part = std::move(match);
         }
@@ -116,8 +117,19 @@ std::string ResolvePathCase(const std::string& path) {
     }
 }
 
+}  // namespace
+
+std::string ResolvePathCase(const std::string& path) {
+    bool found;
+    return Resolve(path, found);
+}
+
+// A packed file's name is tried as a loose file first on every open: when
+// the lookup already shows that nothing is there, no open is tried.
 std::FILE* OpenFileForReading(const std::string& path) {
-    return StreamOf(OpenRegular(ResolvePathCase(path), O_RDONLY), "rb");
+    bool found;
+    const std::string resolved = Resolve(path, found);
+    return found ? StreamOf(OpenRegular(resolved, O_RDONLY), "rb") : nullptr;
 }
 
 std::FILE* CreateFileForWriting(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {
@@ -150,6 +151,11 @@ bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC s
     if (!copied) return false;
     if (target.w > 0 && target.h > 0) SDL_UpdateWindowSurfaceRects(window, &target, 1);
     return true;
+}
+
+HRESULT DwmFlush() {
+    GetFramePacer().WaitForPresent();
+    return S_OK;
 }
 
 }  // namespace velmora::platform

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/hresult.h"
 #include "platform/sdl/window_types.h"
 
 namespace velmora::platform {
@@ -64,5 +65,11 @@ bool DeleteObject(HGDIOBJ object);  // a bitmap; its bits go with it
 // not of that kind, the window has no surface or SDL refuses the copy.
 bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
             int32_t sourceY, uint32_t rop);
+
+// Waits for the compositor's next vertical blank before a present. No
+// display here gives one to a memory framebuffer, so it is the next 60 Hz
+// tick of the monotonic clock (the process's frame pacer), and the present is
+// counted, so that the message loop knows the frame showed something.
+HRESULT DwmFlush();
 
 }  // namespace velmora::platform

@@ -12,6 +12,7 @@
 #include "platform/posix/termination_signals.h"
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/event_translator.h"
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/virtual_keys.h"
 #include "platform/sdl/imm.h"
 #include "platform/sdl/imm_translator.h"
@@ -147,6 +148,14 @@ bool IsClosePending() {
     for (const MSG& message : g_queue)
         if (IsCloseMessage(message)) return true;
     return false;
+}
+
+bool WaitForMessageOrTick(CFramePacer& pacer) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_quitPosted || !g_queue.empty()) return true;
+    }
+    return pacer.WaitForTickOrEvent();
 }
 
 LRESULT DispatchMessage(const MSG* message) {

@@ -8,6 +8,8 @@
 
 namespace velmora::platform {
 
+class CFramePacer;
+
 // Queues a message; window null makes it a thread message (hwnd null in
 // MSG). False when window is neither null nor a window. Safe from any thread.
 bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
@@ -31,5 +33,11 @@ LRESULT DispatchMessage(const MSG* message);
 // pings) but handles and takes none: a long busy frame calls it to know
 // whether to end early. Other threads see the queued messages only.
 bool IsClosePending();
+
+// The idle wait of a frame that presented nothing: returns at once when a
+// message or WM_QUIT already waits, else waits until the pacer's next tick or
+// until a window-system event (input, a message posted from another thread)
+// arrives. True when it ended before the tick. Call it on the window thread.
+bool WaitForMessageOrTick(CFramePacer& pacer);
 
 }  // namespace velmora::platform

@@ -36,5 +36,21 @@ TEST(Charset, Utf8AndUtf16) {
     EXPECT_EQ(jis, "\x1B$B$\"\x1B(B");  // closes with the escape back to ASCII
 }
 
+// Converters are kept open between calls: each call must still start from the
+// initial state, whatever the call before left behind.
+TEST(Charset, EveryConversionStartsAfreshOnAKeptConverter) {
+    std::string out;
+    EXPECT_TRUE(ConvertCodepage("A\x93", Codepage::kShiftJis, Codepage::kUtf8, out));  // cut short mid-character
+    EXPECT_FALSE(ConvertCodepage("\x93\xFA", Codepage::kShiftJis, Codepage::kUtf8, out));
+    EXPECT_EQ(out, "\xE6\x97\xA5");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(ConvertCodepage("\xE3\x81\x82", Codepage::kUtf8, Codepage::kIso2022Jp, out));
+        EXPECT_EQ(out, "\x1B$B$\"\x1B(B") << "the same escapes the second time";
+    }
+    // The mark for a bad byte comes from a converter of its own, between good characters.
+    EXPECT_TRUE(ConvertCodepage("\xE3\x81\x82\xFF\xE3\x81\x84", Codepage::kUtf8, Codepage::kShiftJis, out));
+    EXPECT_EQ(out, "\x82\xA0?\x82\xA2");
+}
+
 }  // namespace
 }  // namespace velmora::platform

@@ -2,6 +2,11 @@
 // and a clicked stage layer moves the script.
 #include "input_path_fixture.h"
 
+#include <functional>
+
+#include "platform/sdl/frame_pacer.h"
+#include "shell/game_application.h"
+
 namespace velmora::test {
 namespace {
 
@@ -45,6 +50,50 @@ TEST_F(InputPathTest, ClicksAndKeysEndClickWaitsAndAClickedLayerMovesTheScript) 
     EXPECT_NE(log.find("[m5]"), std::string::npos) << "the button's click jumps to its label\n" << log;
     EXPECT_EQ(log.find("[m4]"), std::string::npos) << log;
     EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+}
+
+// The real message loop over the engine: with power saving, frames that draw
+// nothing wait for the next tick or the next event, and the click still gets through.
+class ClickWaitLoop : public CGameApplication {
+public:
+    ClickWaitLoop(std::function<void(bool)> press, CVelmora& engine) : m_press(std::move(press)), m_engine(engine) {}
+    void OnFrame() override {
+        GetFps().SetFreeRun(true);
+        m_engine.Update(GetFps().GetNow());
+        ++m_frames;
+        const uint64_t presents = platform::GetFramePacer().GetPresentCount();
+        if (m_frames == 10) m_idlePresents = presents;
+        if (m_frames == 20) {
+            m_restingPresents = presents - m_idlePresents;
+            m_press(true);
+        }
+        if (m_frames == 21) m_press(false);
+        if (m_frames > 21 && m_clickFrames == 0 && m_engine.GetCaret().m_status != kStateClickWait)
+            m_clickFrames = m_frames - 20;
+        if (m_clickFrames != 0 || m_frames == 300) platform::PostQuitMessage(0);
+    }
+    void OnRender() override { m_engine.RenderStage(); }
+
+    std::function<void(bool)> m_press;  // queues a press or release at the window's centre
+    CVelmora& m_engine;
+    int m_frames = 0;
+    int m_clickFrames = 0;  // frames from the press to the end of the wait
+    uint64_t m_idlePresents = 0, m_restingPresents = 0;
+};
+
+TEST_F(InputPathTest, APowerSavingClickWaitSleepsYetEndsOnTheFirstClick) {
+    CDynamicVariables::GetInstance()->SetInt("ini.PowerSaving", 1);
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[m1]\n@\n[m2]\n[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    MoveMouse(kWidth / 2, kHeight / 2);
+    ClickWaitLoop loop([this](bool down) { PushButton(down, kWidth / 2, kHeight / 2); }, Engine());
+    EXPECT_EQ(loop.Run(), 0);
+    EXPECT_EQ(Engine().GetStage().GetPowerSaving(), 1);
+    EXPECT_EQ(loop.m_restingPresents, 0u) << "a scene at rest is not presented again";
+    EXPECT_GE(loop.m_clickFrames, 2) << "the release comes a frame after the press";
+    EXPECT_LE(loop.m_clickFrames, 3);
+    EXPECT_NE(NewLog().find("[m2]"), std::string::npos);
 }
 
 }  // namespace

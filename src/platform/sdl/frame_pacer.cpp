@@ -1,0 +1,71 @@
+// Sleeping to the next 60 Hz tick, and waiting for it or for an event.
+#include "platform/sdl/frame_pacer.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace velmora::platform {
+
+namespace {
+constexpr uint64_t kNanosecondsPerSecond = 1000000000;
+}  // namespace
+
+uint64_t CFramePacer::MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * kNanosecondsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void CFramePacer::SleepUntil(uint64_t deadline) {
+    timespec until{static_cast<time_t>(deadline / kNanosecondsPerSecond),
+                   static_cast<long>(deadline % kNanosecondsPerSecond)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// SDL waits in whole milliseconds: round up, so the wait never ends before the tick.
+bool CFramePacer::WaitForEventUntil(uint64_t deadline) {
+    const uint64_t now = MonotonicNanoseconds();
+    if (deadline <= now) return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        SleepUntil(deadline);
+        return false;
+    }
+    const auto timeout = static_cast<int>((deadline - now + 999999) / 1000000);
+    return SDL_WaitEventTimeout(nullptr, timeout) == 1;
+}
+
+CFramePacer::CFramePacer() : CFramePacer(MonotonicNanoseconds, SleepUntil, WaitForEventUntil) {}
+
+CFramePacer::CFramePacer(Clock clock, Sleeper sleep, EventWaiter wait)
+    : m_clock(std::move(clock)), m_sleep(std::move(sleep)), m_wait(std::move(wait)) {}
+
+// Tick k lies at the first whole nanosecond at or after k / 60 s, so a
+// reading that equals a tick counts as that tick and the next one is a full
+// period away: a loop that reaches a tick exactly never waits zero.
+// Seconds and the rest are taken apart so that no product overflows.
+uint64_t CFramePacer::NextTick() const {
+    const uint64_t now = m_clock();
+    const uint64_t tick = now / kNanosecondsPerSecond * kTicksPerSecond +
+                          now % kNanosecondsPerSecond * kTicksPerSecond / kNanosecondsPerSecond + 1;
+    return tick / kTicksPerSecond * kNanosecondsPerSecond +
+           (tick % kTicksPerSecond * kNanosecondsPerSecond + kTicksPerSecond - 1) / kTicksPerSecond;
+}
+
+void CFramePacer::WaitForPresent() {
+    m_sleep(NextTick());
+    ++m_presents;
+}
+
+bool CFramePacer::WaitForTickOrEvent() { return m_wait(NextTick()); }
+
+void CFramePacer::SleepToTick() { m_sleep(NextTick()); }
+
+CFramePacer& GetFramePacer() {
+    static CFramePacer pacer;
+    return pacer;
+}
+
+}  // namespace velmora::platform

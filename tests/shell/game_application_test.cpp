@@ -1,0 +1,82 @@
+// The message loop against a tick clock the test sets: frames that present
+// sleep to the next tick inside the present, frames that present nothing wait
+// for the next tick or an event, and frames paced by the frame clock do not
+// wait a second time.
+#include "shell/game_application.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sdl/fake_ticks.h"
+#include "platform/sdl/message_queue.h"
+
+namespace velmora {
+namespace {
+
+using platform::testing::FakeTicks;
+
+// Runs one frame per entry of `shows` (true: the frame presents), then quits.
+class TestApplication : public CGameApplication {
+public:
+    TestApplication(FakeTicks& ticks, std::vector<bool> shows, bool freeRun = true)
+        : CGameApplication(std::make_shared<CFps>([] { return 1000u; }, [](uint32_t) {}), ticks.pacer),
+          m_shows(std::move(shows)),
+          m_freeRun(freeRun) {}
+    void OnFrame() override {
+        GetFps().SetFreeRun(m_freeRun);
+        if (m_frames == m_shows.size()) platform::PostQuitMessage(0);
+    }
+    void OnRender() override {
+        if (m_frames < m_shows.size() && m_shows[m_frames]) GetPacer().WaitForPresent();
+        ++m_frames;
+    }
+    size_t m_frames = 0;
+
+private:
+    std::vector<bool> m_shows;
+    bool m_freeRun;
+};
+
+void Drain() {
+    platform::MSG message;
+    while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
+    }
+}
+
+TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextTick) {
+    Drain();
+    FakeTicks ticks;
+    ticks.now = 5000000;
+    TestApplication application(ticks, {true, false, false, true});
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_EQ(application.m_frames, 5u);
+    // The presents sleep to ticks 1 and 4; the idle frames wait for ticks 2 and 3;
+    // the quitting frame finds WM_QUIT waiting and does not wait at all.
+    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{16666667, 66666667}));
+    EXPECT_EQ(ticks.waits, (std::vector<uint64_t>{33333334, 50000000}));
+}
+
+TEST(GameApplicationTest, AnEventEndsTheIdleWaitAndTheNextFrameRunsAtOnce) {
+    Drain();
+    FakeTicks ticks;
+    ticks.now = 5000000;
+    ticks.eventWaits = true;  // input arrives during every wait
+    TestApplication application(ticks, {false, false, false});
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_EQ(application.m_frames, 4u);
+    EXPECT_EQ(ticks.waits, (std::vector<uint64_t>(3, 16666667)));
+    EXPECT_EQ(ticks.now, 5000000u) << "no wait lasted to its tick";
+}
+
+TEST(GameApplicationTest, FramesPacedByTheFrameClockDoNotWaitAgain) {
+    Drain();
+    FakeTicks ticks;
+    ticks.now = 5000000;
+    TestApplication application(ticks, {false, false}, false);  // a full-window movie plays
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_TRUE(ticks.waits.empty());
+}
+
+}  // namespace
+}  // namespace velmora
