@@ -30,7 +30,6 @@ public:
     IVMRWindowlessControl* GetWindowlessControl() override { return nullptr; }
     bool IsConnected() const override { return m_connected; }
     bool m_connected = false;
-    int32_t m_volume = 0;
 };
 
 class CVideoRenderer : public IBaseFilter, public IVMRWindowlessControl {
@@ -142,6 +141,8 @@ public:
                                         [filter](const auto& entry) { return entry.first.get() == filter; });
         if (found == m_filters.end()) return VFW_E_NOT_FOUND;
         if (filter == m_source) (void)Stop();
+        if (filter == m_audio && m_source) m_source->m_decoder.EnableSound(false);
+        if (filter == m_audio) m_audio = nullptr;
         m_filters.erase(found);
         return S_OK;
     }
@@ -176,6 +177,7 @@ public:
         video->m_source = movie;
         movie->m_connected = true;
         if (audio && movie->m_decoder.HasSound()) audio->m_connected = true;
+        movie->m_decoder.EnableSound(audio && audio->m_connected);
         m_source = movie;
         m_audio = audio && audio->m_connected ? audio : nullptr;
         return S_OK;
@@ -214,7 +216,7 @@ public:
     HRESULT put_Volume(int32_t volume) override {
         if (!m_audio) return E_NOTIMPL;
         if (volume < -10000 || volume > 0) return E_INVALIDARG;
-        m_audio->m_volume = volume;
+        m_source->m_decoder.SetVolume(volume);
         return S_OK;
     }
 

@@ -8,7 +8,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libswresample/swresample.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -18,7 +20,11 @@ namespace velmora::platform {
 struct CMovieDecoder::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;  // null when the movie is silent or its sound cannot be decoded
     SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    AVFrame* samples = nullptr;
+    int channels = 0;  // of the PCM made: 1 or 2
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int videoStream = -1;
@@ -29,7 +35,10 @@ struct CMovieDecoder::State {
 
     ~State() {
         sws_freeContext(scaler);
+        swr_free(&resampler);
+        av_frame_free(&samples);
         av_frame_free(&frame);
+        avcodec_free_context(&audio);
         av_packet_free(&packet);
         avcodec_free_context(&video);
         avformat_close_input(&format);
@@ -75,6 +84,7 @@ bool CMovieDecoder::Open(const std::string& path) {
         m_state.reset();
         return true;
     }
+    OpenSound();
     double seconds = 0;
     if (!DecodeNext(seconds)) {  // nothing to show: a truncated or broken movie
         m_state.reset();
@@ -87,7 +97,53 @@ bool CMovieDecoder::Open(const std::string& path) {
     return false;
 }
 
-bool CMovieDecoder::HasSound() const { return m_state && m_state->audioStream >= 0; }
+void CMovieDecoder::OpenSound() {
+    State& s = *m_state;
+    if (s.audioStream < 0) return;
+    const AVCodecParameters* parameters = s.format->streams[s.audioStream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    s.audio = codec ? avcodec_alloc_context3(codec) : nullptr;
+    s.samples = av_frame_alloc();
+    if (!s.audio || !s.samples || avcodec_parameters_to_context(s.audio, parameters) < 0 ||
+        avcodec_open2(s.audio, codec, nullptr) < 0 || s.audio->sample_rate <= 0) {
+        avcodec_free_context(&s.audio);  // the movie plays silently
+        return;
+    }
+    // The sound device takes 16-bit PCM of 1 or 2 channels at the track's rate.
+    s.channels = s.audio->ch_layout.nb_channels == 1 ? 1 : 2;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, s.channels);
+    if (swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_S16, s.audio->sample_rate, &s.audio->ch_layout,
+                            s.audio->sample_fmt, s.audio->sample_rate, 0, nullptr) < 0 ||
+        swr_init(s.resampler) < 0) {
+        swr_free(&s.resampler);
+        avcodec_free_context(&s.audio);
+    }
+}
+
+bool CMovieDecoder::HasSound() const { return m_state && m_state->audio; }
+
+void CMovieDecoder::SetVolume(int32_t volume) {
+    m_volume = volume;
+    std::lock_guard<std::mutex> hold(m_soundLock);
+    m_sound.SetVolume(volume);
+}
+
+void CMovieDecoder::DecodeSound(const void* data) {
+    State& s = *m_state;
+    if (!s.audio) return;
+    if (avcodec_send_packet(s.audio, static_cast<const AVPacket*>(data)) < 0) return;
+    while (avcodec_receive_frame(s.audio, s.samples) == 0) {
+        const int most = swr_get_out_samples(s.resampler, s.samples->nb_samples);
+        if (most <= 0) continue;
+        const size_t at = m_pcm.size();
+        m_pcm.resize(at + static_cast<size_t>(most) * s.channels * 2);
+        uint8_t* out[1] = {m_pcm.data() + at};
+        const int made = swr_convert(s.resampler, out, most, const_cast<const uint8_t**>(s.samples->extended_data),
+                                     s.samples->nb_samples);
+        m_pcm.resize(at + static_cast<size_t>(std::max(made, 0)) * s.channels * 2);
+    }
+}
 
 bool CMovieDecoder::DecodeNext(double& seconds) {
     State& s = *m_state;
@@ -107,6 +163,7 @@ bool CMovieDecoder::DecodeNext(double& seconds) {
             continue;
         }
         if (s.packet->stream_index == s.videoStream) (void)avcodec_send_packet(s.video, s.packet);
+        if (s.packet->stream_index == s.audioStream) DecodeSound(s.packet);
         av_packet_unref(s.packet);
     }
 }
@@ -134,6 +191,13 @@ void CMovieDecoder::Start(Listener listener) {
     if (!m_state) return;
     m_listener = std::move(listener);
     m_stop = false;
+    {
+        std::lock_guard<std::mutex> hold(m_soundLock);
+        m_playingSound = m_soundEnabled && HasSound() &&
+                         !m_sound.Open(static_cast<uint32_t>(m_state->audio->sample_rate),
+                                       static_cast<uint16_t>(m_state->channels), m_volume);
+    }
+    m_start = std::chrono::steady_clock::now();
     m_thread = std::thread(&CMovieDecoder::Run, this);
 }
 
@@ -145,34 +209,58 @@ void CMovieDecoder::Stop() {
     }
     m_wake.notify_all();
     m_thread.join();
+    std::lock_guard<std::mutex> hold(m_soundLock);
+    m_sound.Close();
+}
+
+double CMovieDecoder::Now() {
+    if (!m_playingSound) return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    std::lock_guard<std::mutex> hold(m_soundLock);
+    return m_sound.GetSeconds();
+}
+
+bool CMovieDecoder::WaitFor(double seconds) {
+    for (;;) {
+        if (m_playingSound) {
+            std::lock_guard<std::mutex> hold(m_soundLock);
+            m_sound.Feed(m_pcm);
+        } else {
+            m_pcm.clear();  // a track nobody hears
+        }
+        const double left = seconds - Now();
+        if (left <= 0) return !m_stop;
+        // Short naps while the sound needs feeding; the monotonic clock alone waits out the time.
+        const double nap = m_playingSound ? std::min(left, 0.01) : left;
+        std::unique_lock<std::mutex> hold(m_wakeLock);
+        if (m_wake.wait_for(hold, std::chrono::duration<double>(nap), [this] { return m_stop.load(); })) return false;
+    }
 }
 
 void CMovieDecoder::Run() {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
     State& s = *m_state;
     bool first = true;
     double seconds = s.firstSeconds;
     bool have = s.decodedFirst;
     s.decodedFirst = false;
-    while (have && !m_stop) {
-        double next = 0;
+    while (have) {
         // A picture is due at its time after the first; one more than 100 ms
         // behind is dropped, so that a slow machine keeps the movie's pace.
-        const auto due = start + std::chrono::duration<double>(seconds - s.firstSeconds);
-        {
-            std::unique_lock<std::mutex> hold(m_wakeLock);
-            m_wake.wait_until(hold, std::chrono::time_point_cast<Clock::duration>(due), [this] { return m_stop.load(); });
-        }
-        if (m_stop) break;
-        const bool late = !first && Clock::now() > due + std::chrono::milliseconds(100);
-        if (!late) {
+        const double due = seconds - s.firstSeconds;
+        if (!WaitFor(due)) return;
+        if (first || Now() < due + 0.1) {
             Publish();
             if (m_listener) m_listener(first ? Event::kFirstPicture : Event::kPicture);
             first = false;
         }
-        have = DecodeNext(next);
-        seconds = next;
+        have = DecodeNext(seconds);
+    }
+    // The sound plays out after the last picture.
+    while (m_playingSound && !m_stop) {
+        {
+            std::lock_guard<std::mutex> hold(m_soundLock);
+            if (m_pcm.empty() && m_sound.IsDrained()) break;
+        }
+        if (!WaitFor(Now() + 0.01)) return;
     }
     if (!m_stop && m_listener) m_listener(Event::kEnd);
 }

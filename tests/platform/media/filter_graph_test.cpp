@@ -11,7 +11,9 @@
 
 #include "movie_maker.h"
 #include "platform/media/direct_show.h"
+#include "platform/sdl/direct_sound.h"
 #include "platform/sdl/message_queue.h"
+#include "platform/sdl/sound_mixer.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_recorder.h"
 #include "temp_folder.h"
@@ -138,6 +140,46 @@ TEST_F(FilterGraphTest, OnlyAMovieWithSoundKeepsTheAudioRenderer) {
         }
         EXPECT_EQ(g.graph->RemoveFilter(audio.get()), sound ? S_OK : VFW_E_NOT_FOUND);
     }
+}
+
+// Plays a movie with sound at a volume, pulling the sound device's mix
+// itself (which moves the movie's clock); the loudest sample heard.
+int PeakHeard(const std::string& path, HWND window, int32_t volume) {
+    HoldSoundOutput(true);
+    std::shared_ptr<IDirectSound> device;
+    EXPECT_EQ(DirectSoundCreate(&device), DS_OK);
+    const std::shared_ptr<CSoundMixer> mixer = GetSoundMixer();
+    Graph g(window);
+    EXPECT_EQ(g.graph->RenderFile(path), S_OK);
+    EXPECT_EQ(g.graph->put_Volume(volume), S_OK);
+    EXPECT_EQ(g.graph->SetNotifyWindow(window, kGraphMessage, 0), S_OK);
+    EXPECT_EQ(g.graph->Run(), S_OK);
+    int peak = 0;
+    bool over = false;
+    std::vector<int16_t> mix(2 * 1024);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!over && std::chrono::steady_clock::now() < deadline) {
+        mixer->Mix(mix.data(), 1024);
+        for (const int16_t sample : mix) peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        int32_t code = 0;
+        LPARAM one = 0, two = 0;
+        while (SUCCEEDED(g.graph->GetEvent(&code, &one, &two, 0))) over = over || code == EC_COMPLETE;
+    }
+    EXPECT_TRUE(over) << "the sound's clock ends the movie";
+    HoldSoundOutput(false);
+    return peak;
+}
+
+TEST_F(FilterGraphTest, TheSoundTrackReachesTheMixerAtTheVolume) {
+    velmora::test_movies::MovieRecipe recipe;
+    recipe.sound = true;
+    recipe.frames = 9;
+    const std::string path = Movie("sine.avi", recipe);
+    const int full = PeakHeard(path, m_window, 0);
+    const int half = PeakHeard(path, m_window, -602);  // volume 500
+    EXPECT_GT(full, 14000) << "the sine's peak is 16384";
+    EXPECT_NEAR(static_cast<double>(half) / full, 0.5, 0.05);
 }
 
 TEST_F(FilterGraphTest, WhatIsNoLocalMovieIsRefused) {
