@@ -31,6 +31,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (video.IsOpen() && std::chrono::steady_clock::now() < deadline) {
             Frame();
+            Engine().RenderStage();  // draws nothing while the movie plays
             if (video.IsPictureReady()) {
                 const uint32_t middle = WindowPixel(m_window.GetHandle(), kWidth / 2, kHeight / 2);
                 shown = shown || ((middle >> 16) > 150 && (middle & 0xFFFF) < 0x4040 &&
@@ -43,6 +44,7 @@ protected:
 };
 
 TEST_F(VideoWaitTest, TheVideoWaitEndsWithTheMovieOrWhenItIsClosed) {
+    CDynamicVariables::GetInstance()->SetInt("ini.PowerSaving", 1);  // draws only what changed
     ASSERT_TRUE(Open());
     test_movies::MovieRecipe recipe;  // 2:1 in 4:3, 320 × 160 from y 40
     recipe.width = 96;
@@ -55,6 +57,9 @@ TEST_F(VideoWaitTest, TheVideoWaitEndsWithTheMovieOrWhenItIsClosed) {
     Frame();
     ASSERT_EQ(Engine().GetCaret().m_status, kStateStopped);
     CVideo& video = *Engine().GetStage().GetVideo();
+    AddButton("corner", 0, 0);  // grey, where the movie's strip goes black
+    Frame();
+    Engine().RenderStage();
 
     for (const bool skipped : {false, true}) {
         ASSERT_FALSE(video.Open("movie\\OP.avi", 1000, 0)) << "a loose name in any case";
@@ -68,7 +73,9 @@ TEST_F(VideoWaitTest, TheVideoWaitEndsWithTheMovieOrWhenItIsClosed) {
         }
         EXPECT_FALSE(video.IsOpen());
         Frame();
+        Engine().RenderStage();  // as the main loop draws after each frame
         EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped) << skipped;
+        EXPECT_GT(WindowPixel(m_window.GetHandle(), 10, 10) & 0xFF, 0x60u) << "the stage draws its grey again";
     }
 }
 
