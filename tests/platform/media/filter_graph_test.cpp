@@ -16,6 +16,7 @@
 #include "platform/sdl/sound_mixer.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_recorder.h"
+#include "platform/sdl/window_pixels.h"
 #include "temp_folder.h"
 
 namespace velmora::platform {
@@ -23,15 +24,7 @@ namespace {
 
 constexpr uint32_t kGraphMessage = WM_USER + 1;
 
-uint32_t WindowPixel(HWND window, int x, int y) {  // as 0x00RRGGBB
-    SDL_Surface* surface = SDL_GetWindowSurface(GetNativeWindow(window));
-    uint32_t pixel = 0;
-    const int size = surface->format->BytesPerPixel;
-    std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * size, size);
-    uint8_t r, g, b;
-    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
-}
+using testing::WindowPixel;
 
 bool Near(uint32_t pixel, uint32_t expected) {  // the codec's rounding
     for (int shift = 0; shift < 24; shift += 8) {

@@ -8,19 +8,12 @@
 #include "graphics/video.h"
 #include "input_path_fixture.h"
 #include "platform/media/movie_maker.h"
+#include "platform/sdl/window_pixels.h"
 
 namespace velmora::test {
 namespace {
 
-uint32_t WindowPixel(platform::HWND window, int x, int y) {  // as 0x00RRGGBB
-    SDL_Surface* surface = SDL_GetWindowSurface(platform::GetNativeWindow(window));
-    uint32_t pixel = 0;
-    const int size = surface->format->BytesPerPixel;
-    std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * size, size);
-    uint8_t r, g, b;
-    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
-}
+using platform::testing::WindowPixel;
 
 class VideoWaitTest : public InputPathTest {
 protected:
