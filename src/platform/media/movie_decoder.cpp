@@ -197,6 +197,7 @@ void CMovieDecoder::Start(Listener listener) {
                          !m_sound.Open(static_cast<uint32_t>(m_state->audio->sample_rate),
                                        static_cast<uint16_t>(m_state->channels), m_volume);
     }
+    m_resumeAt = m_shownAt;  // a movie run again after a stop goes on from its last picture
     m_start = std::chrono::steady_clock::now();
     m_thread = std::thread(&CMovieDecoder::Run, this);
 }
@@ -214,9 +215,10 @@ void CMovieDecoder::Stop() {
 }
 
 double CMovieDecoder::Now() {
-    if (!m_playingSound) return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    if (!m_playingSound)
+        return m_resumeAt + std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     std::lock_guard<std::mutex> hold(m_soundLock);
-    return m_sound.GetSeconds();
+    return m_resumeAt + m_sound.GetSeconds();
 }
 
 bool CMovieDecoder::WaitFor(double seconds) {
@@ -247,6 +249,7 @@ void CMovieDecoder::Run() {
         // behind is dropped, so that a slow machine keeps the movie's pace.
         const double due = seconds - s.firstSeconds;
         if (!WaitFor(due)) return;
+        m_shownAt = due;
         if (first || Now() < due + 0.1) {
             Publish();
             if (m_listener) m_listener(first ? Event::kFirstPicture : Event::kPicture);

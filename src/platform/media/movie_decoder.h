@@ -75,7 +75,9 @@ private:
     std::mutex m_soundLock;  // SetVolume against the thread
     CMovieSound m_sound;
     std::vector<uint8_t> m_pcm;  // decoded sound not yet in the ring
-    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_start;  // of the clock, at Start
+    double m_resumeAt = 0;  // the movie's time at Start
+    double m_shownAt = 0;   // the thread's: the movie's time of the last picture due
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     mutable std::mutex m_pictureLock;
