@@ -1,5 +1,5 @@
-// The decoding thread against the main thread: a graph stopped, dropped or
-// opened again mid-play, while pictures are repainted.
+// The decoding thread against the main thread and the sound device's thread:
+// a graph stopped, dropped or run again mid-play, while pictures are repainted.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,8 +17,11 @@ TEST(FilterGraphThreaded, AGraphStopsOrGoesMidPlay) {
     TempFolder folder;
     test_movies::MovieRecipe recipe;
     recipe.frames = 90;  // three seconds: never over before the graph goes
-    const std::string path = folder.Path() + "/long.avi";
-    ASSERT_FALSE(test_movies::MakeMovie(path, recipe));
+    const std::string silent = folder.Path() + "/long.avi";
+    ASSERT_FALSE(test_movies::MakeMovie(silent, recipe));
+    recipe.sound = true;  // its sound is fed to the device's mixing thread meanwhile
+    const std::string sound = folder.Path() + "/sound.avi";
+    ASSERT_FALSE(test_movies::MakeMovie(sound, recipe));
     HWND window = testing::MakeWindow(100, 50, 64, 48);
     for (int round = 0; round < 4; ++round) {
         std::shared_ptr<IGraphBuilder> graph;
@@ -29,7 +32,10 @@ TEST(FilterGraphThreaded, AGraphStopsOrGoesMidPlay) {
         ASSERT_EQ(video->SetRenderingMode(VMRMode_Windowless), S_OK);
         IVMRWindowlessControl* control = video->GetWindowlessControl();
         ASSERT_EQ(control->SetVideoClippingWindow(window), S_OK);
-        ASSERT_EQ(graph->RenderFile(path), S_OK);
+        ASSERT_EQ(graph->RenderFile(round < 2 ? silent : sound), S_OK);
+        if (round >= 2) {
+            EXPECT_EQ(graph->put_Volume(-602), S_OK);
+        }
         const RECT target{0, 0, 64, 48};
         ASSERT_EQ(control->SetVideoPosition(nullptr, &target), S_OK);
         ASSERT_EQ(graph->SetNotifyWindow(window, WM_USER + 1, 0), S_OK);
