@@ -11,6 +11,7 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool
   fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core python3-fonttools
   libpixman-1-dev openssl coreutils
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   sound-theme-freedesktop alsa-utils
   gdk-pixbuf-tests gnupg python3"
 

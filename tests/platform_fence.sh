@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fails when code outside src/platform includes a header of the host system's
-# windowing, GPU, socket, shared-memory, charset or font libraries.
+# windowing, GPU, socket, shared-memory, charset, font or movie libraries.
 src="$1"
-hits=$(grep -rnE '#\s*include\s*[<"](SDL|GL/|EGL/|KHR/|glslang/|spirv|sys/socket|netinet/|arpa/|sys/mman|semaphore|iconv|fontconfig/|X11/|dlfcn|unistd|sys/stat|dirent|fcntl|sys/file)' \
+hits=$(grep -rnE '#\s*include\s*[<"](SDL|GL/|EGL/|libav|libsw|KHR/|glslang/|spirv|sys/socket|netinet/|arpa/|sys/mman|semaphore|iconv|fontconfig/|X11/|dlfcn|unistd|sys/stat|dirent|fcntl|sys/file)' \
        "$src" --include='*.h' --include='*.cpp' | grep -v "^$src/platform/")
 if [ -n "$hits" ]; then
     echo "host-system headers outside src/platform:"; echo "$hits"; exit 1

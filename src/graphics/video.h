@@ -1,26 +1,60 @@
-// The full-window movie player of the "video" tag. Movies over the whole
-// window cannot be played yet: Open reports failure, so no movie is ever open
-// and the stage always draws.
+// The full-window movie player of the "video" tag: a movie graph whose
+// windowless video renderer draws on the game window itself, chosen by the
+// tag's "mode". While a movie is open the stage draws nothing.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/sdl/window_types.h"
+
 namespace velmora {
+
+namespace platform {
+class IGraphBuilder;
+class IBaseFilter;
+class IVMRWindowlessControl;
+}  // namespace platform
 
 class CGameWindow;
 
 class CVideo {
 public:
-    explicit CVideo(CGameWindow* window) : m_window(window) {}
-    virtual ~CVideo() = default;
+    static constexpr uint32_t kGraphMessage = platform::WM_USER + 1;  // the graph's events wait
 
-    // name in UTF-8, volume 0..1000, kind 1 or 2 chooses the video renderer.
-    // True on failure: always, until movies can be played.
-    [[nodiscard]] virtual bool Open(const std::string& name, int volume, int kind) { return true; }
-    virtual void Close() {}
-    virtual bool IsOpen() const { return false; }  // a movie is open and the stage must not draw
+    explicit CVideo(CGameWindow* window);  // listens to the window's messages
+    CVideo(const CVideo&) = delete;
+    CVideo& operator=(const CVideo&) = delete;
+    virtual ~CVideo();  // Close, then stops listening
+
+    // name in UTF-8 (a loose file of the game), volume 0..1000, kind 1 (VMR-9),
+    // 2 (the enhanced renderer) or any other (VMR-7) chooses the video renderer.
+    // True on failure, with nothing left open.
+    [[nodiscard]] virtual bool Open(const std::string& name, int volume, int kind);
+    virtual void Close();
+    virtual bool IsOpen() const { return m_graph != nullptr; }  // a movie is open and the stage must not draw
+
+    // Fits the picture into the window's client area.
+    void UpdateVideoPosition();
+    // The listener on the game window; false ends the message.
+    bool OnWindowMessage(platform::HWND window, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam,
+                         platform::LRESULT& result);
+    // Where the VMR-7 picture goes; the rest of the client area is painted black.
+    const platform::RECT& GetPictureRect() const { return m_pictureRect; }
+    bool IsPictureReady() const { return m_pictureReady; }
 
 private:
+    [[nodiscard]] bool Build(const std::string& path, int kind);  // Open's graph; true on failure
+    platform::HWND Handle() const;
+
     CGameWindow* m_window;  // borrowed
+    std::shared_ptr<platform::IGraphBuilder> m_graph;  // also the media control, events and audio
+    std::shared_ptr<platform::IBaseFilter> m_renderer;
+    platform::IVMRWindowlessControl* m_vmr7 = nullptr;  // at most one of the three is set
+    platform::IVMRWindowlessControl* m_vmr9 = nullptr;
+    platform::IVMRWindowlessControl* m_evr = nullptr;
+    platform::RECT m_pictureRect;  // VMR-7: the client area outside it is the black border
+    bool m_pictureReady = false;
 };
 
 }  // namespace velmora

@@ -46,7 +46,10 @@ bool CStage::HasChanges() {
 }
 
 void CStage::Render() {
-    if (m_video->IsOpen()) return;  // the movie owns the window
+    if (m_video->IsOpen()) {  // the movie owns the window, and the first frame after it draws everything again
+        m_changedBeforeUpdate = true;
+        return;
+    }
     if (m_powerSaving == kDrawWhenChanged && !m_changedBeforeUpdate && !HasChanges()) return;
     m_changedBeforeUpdate = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;

@@ -10,6 +10,7 @@
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_recorder.h"
+#include "platform/sdl/window_pixels.h"
 
 namespace velmora::platform {
 namespace {
@@ -25,15 +26,7 @@ BITMAPINFO Header(int32_t width, int32_t height, uint16_t bits = 32) {
     return info;
 }
 
-uint32_t WindowPixel(HWND window, int x, int y) {  // as 0x00RRGGBB
-    SDL_Surface* surface = SDL_GetWindowSurface(GetNativeWindow(window));
-    uint32_t pixel = 0;
-    const int size = surface->format->BytesPerPixel;
-    std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * size, size);
-    uint8_t r, g, b;
-    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
-}
+using testing::WindowPixel;
 
 TEST(Gdi, OnlyTopDown32BitSectionsExist) {
     void* bits = reinterpret_cast<void*>(1);

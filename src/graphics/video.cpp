@@ -1,0 +1,157 @@
+// CVideo: Open builds the movie graph for the renderer kind, the window's
+// messages drive it, and Close takes it apart.
+#include "graphics/video.h"
+
+#include <algorithm>
+
+#include "platform/media/direct_show.h"
+#include "platform/sdl/message_queue.h"
+#include "platform/sdl/window_placement.h"
+#include "shell/game_window.h"
+#include "sound/sound_player.h"
+
+namespace velmora {
+
+using namespace platform;
+
+CVideo::CVideo(CGameWindow* window) : m_window(window) {
+    if (m_window) {
+        m_window->AddListener(this, [this](HWND handle, uint32_t message, WPARAM wParam, LPARAM lParam,
+                                           LRESULT& result) {
+            return OnWindowMessage(handle, message, wParam, lParam, result);
+        });
+    }
+    // The monitor's power and the session's lock are not reported to
+    // windows here, so there is nothing to register for.
+}
+
+CVideo::~CVideo() {
+    Close();
+    if (m_window) m_window->RemoveListener(this);
+}
+
+HWND CVideo::Handle() const { return m_window ? m_window->GetHandle() : nullptr; }
+
+bool CVideo::Open(const std::string& name, int volume, int kind) {
+    Close();
+    // A loose file of the game: '\' between folders, any case on disk.
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || Build(path, kind)) {
+        Close();
+        return true;
+    }
+    if (m_vmr7 || m_vmr9) UpdateVideoPosition();
+    (void)m_graph->put_Volume(CSoundPlayer::VolumeToDecibels(volume));  // fails only for a silent movie
+    if (FAILED(m_graph->SetNotifyWindow(Handle(), kGraphMessage, 0)) || FAILED(m_graph->Run())) {
+        Close();
+        return true;
+    }
+    return false;
+}
+
+bool CVideo::Build(const std::string& path, int kind) {
+    const FilterClass renderer = kind == 1   ? FilterClass::kVideoMixingRenderer9
+                                 : kind == 2 ? FilterClass::kEnhancedVideoRenderer
+                                             : FilterClass::kVideoMixingRenderer;
+    if (FAILED(CoCreateFilterGraph(&m_graph)) || FAILED(CoCreateFilter(renderer, &m_renderer)) ||
+        FAILED(m_graph->AddFilter(m_renderer, "Video Renderer")))
+        return true;
+    if (renderer != FilterClass::kEnhancedVideoRenderer && FAILED(m_renderer->SetRenderingMode(VMRMode_Windowless)))
+        return true;
+    IVMRWindowlessControl* control = m_renderer->GetWindowlessControl();
+    if (!control || FAILED(control->SetVideoClippingWindow(Handle()))) return true;
+    if (renderer == FilterClass::kVideoMixingRenderer) {
+        m_vmr7 = control;
+        return FAILED(m_graph->RenderFile(path));
+    }
+    if (FAILED(control->SetAspectRatioMode(renderer == FilterClass::kVideoMixingRenderer9
+                                               ? VMR_ARMODE_LETTER_BOX
+                                               : MFVideoARMode_PreservePicture)))
+        return true;
+    (renderer == FilterClass::kVideoMixingRenderer9 ? m_vmr9 : m_evr) = control;
+    std::shared_ptr<IBaseFilter> source, audio;
+    if (FAILED(m_graph->AddSourceFilter(path, path, &source))) return true;
+    if (FAILED(CoCreateFilter(FilterClass::kDSoundRender, &audio)) ||
+        FAILED(m_graph->AddFilter(audio, "Audio Renderer")) ||
+        FAILED(m_graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS)))
+        return true;
+    if (!audio->IsConnected()) (void)m_graph->RemoveFilter(audio.get());  // a movie without sound
+    return false;
+}
+
+void CVideo::Close() {
+    m_pictureReady = false;
+    if (m_evr) {
+        const RECT empty;
+        (void)m_evr->SetVideoPosition(nullptr, &empty);
+    }
+    if (m_graph) (void)m_graph->Stop();
+    m_evr = m_vmr9 = m_vmr7 = nullptr;
+    m_renderer.reset();
+    m_graph.reset();
+}
+
+void CVideo::UpdateVideoPosition() {
+    IVMRWindowlessControl* control = m_vmr9 ? m_vmr9 : m_vmr7;
+    if (!control && !m_evr) return;
+    RECT client;
+    if (!GetClientRect(Handle(), &client)) return;
+    int32_t w = 0, h = 0;
+    if (control && FAILED(control->GetNativeVideoSize(&w, &h))) return;
+    const RECT source{0, 0, w, h};
+    if (!m_vmr7) {  // VMR-9 and the enhanced renderer fit the picture themselves
+        (void)(m_vmr9 ? m_vmr9 : m_evr)->SetVideoPosition(m_vmr9 ? &source : nullptr, &client);
+        return;
+    }
+    if (w <= 0 || h <= 0) return;
+    const int32_t W = client.right, H = client.bottom;
+    const float a = static_cast<float>(w) / static_cast<float>(h);
+    RECT picture;
+    if (a >= static_cast<float>(W) / static_cast<float>(H)) {
+        const auto height = static_cast<int32_t>(static_cast<float>(W) / a);
+        picture = RECT{0, (H - height) / 2, W, (H - height) / 2 + height};
+    } else {
+        const auto width = static_cast<int32_t>(static_cast<float>(H) * a);
+        picture = RECT{(W - width) / 2, 0, (W - width) / 2 + width, H};
+    }
+    m_pictureRect = picture;
+    (void)m_vmr7->SetVideoPosition(&source, &picture);
+}
+
+bool CVideo::OnWindowMessage(HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+    switch (message) {
+    case WM_SIZE:
+        UpdateVideoPosition();
+        return true;
+    case WM_PAINT:
+        // The renderer paints what its picture leaves of the client area black.
+        if (m_pictureReady) {
+            if (IVMRWindowlessControl* control = m_vmr9 ? m_vmr9 : m_evr ? m_evr : m_vmr7)
+                (void)control->RepaintVideo(window, nullptr);
+        }
+        return true;
+    case WM_DISPLAYCHANGE:
+        if (m_vmr7 || m_vmr9) (void)(m_vmr7 ? m_vmr7 : m_vmr9)->DisplayModeChanged();
+        return true;
+    case kGraphMessage: {
+        int32_t code = 0;
+        LPARAM one = 0, two = 0;
+        while (m_graph && SUCCEEDED(m_graph->GetEvent(&code, &one, &two, 0))) {
+            (void)m_graph->FreeEventParams(code, one, two);
+            if (code == EC_COMPLETE) {
+                Close();
+            } else if (code == EC_PAUSED) {
+                m_pictureReady = true;
+                if (m_evr) UpdateVideoPosition();
+                (void)PostMessage(window, WM_PAINT, 0, 0);  // the first picture is drawn at once
+            }
+        }
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,261 @@
+// The filter graph, its renderers and its events over CMovieDecoder.
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/media/direct_show.h"
+#include "platform/media/movie_decoder.h"
+#include "platform/sdl/message_queue.h"
+#include "platform/sdl/native_window.h"
+
+namespace velmora::platform {
+namespace {
+
+class CSourceFilter : public IBaseFilter {
+public:
+    HRESULT SetRenderingMode(uint32_t) override { return E_NOTIMPL; }
+    IVMRWindowlessControl* GetWindowlessControl() override { return nullptr; }
+    bool IsConnected() const override { return m_connected; }
+    CMovieDecoder m_decoder;
+    bool m_connected = false;
+};
+
+class CAudioRenderer : public IBaseFilter {
+public:
+    HRESULT SetRenderingMode(uint32_t) override { return E_NOTIMPL; }
+    IVMRWindowlessControl* GetWindowlessControl() override { return nullptr; }
+    bool IsConnected() const override { return m_connected; }
+    bool m_connected = false;
+};
+
+class CVideoRenderer : public IBaseFilter, public IVMRWindowlessControl {
+public:
+    explicit CVideoRenderer(bool windowless) : m_windowless(windowless) {}
+    HRESULT SetRenderingMode(uint32_t mode) override {
+        if (mode != VMRMode_Windowless) return E_INVALIDARG;
+        m_windowless = true;
+        return S_OK;
+    }
+    IVMRWindowlessControl* GetWindowlessControl() override { return m_windowless ? this : nullptr; }
+    bool IsConnected() const override { return m_source != nullptr; }
+
+    HRESULT SetVideoClippingWindow(HWND window) override {
+        if (!GetNativeWindow(window)) return E_INVALIDARG;
+        m_window = window;
+        return S_OK;
+    }
+    HRESULT SetAspectRatioMode(uint32_t mode) override {
+        m_letterbox = mode == VMR_ARMODE_LETTER_BOX;
+        return S_OK;
+    }
+    HRESULT GetNativeVideoSize(int32_t* width, int32_t* height) override {
+        if (!m_source) return VFW_E_NOT_CONNECTED;
+        if (width) *width = m_source->m_decoder.GetWidth();
+        if (height) *height = m_source->m_decoder.GetHeight();
+        return S_OK;
+    }
+    HRESULT SetVideoPosition(const RECT*, const RECT* target) override {
+        if (!target) return E_INVALIDARG;
+        m_target = *target;
+        return S_OK;
+    }
+    HRESULT RepaintVideo(HWND window, HDC) override;
+    HRESULT DisplayModeChanged() override { return S_OK; }
+
+    CSourceFilter* m_source = nullptr;  // the source rendered to this one, kept alive by the graph
+
+private:
+    SDL_Rect FittedTarget(int width, int height) const;
+
+    bool m_windowless;
+    HWND m_window = nullptr;
+    bool m_letterbox = false;
+    RECT m_target;
+    MoviePicture m_picture;  // main thread: the last picture drawn
+};
+
+SDL_Rect CVideoRenderer::FittedTarget(int width, int height) const {
+    SDL_Rect out{m_target.left, m_target.top, m_target.right - m_target.left, m_target.bottom - m_target.top};
+    if (!m_letterbox || width <= 0 || height <= 0 || out.w <= 0 || out.h <= 0) return out;
+    // Fit the picture inside the target, keeping its shape.
+    if (int64_t{out.w} * height >= int64_t{out.h} * width) {
+        const int fitted = static_cast<int>(int64_t{out.h} * width / height);
+        out.x += (out.w - fitted) / 2;
+        out.w = fitted;
+    } else {
+        const int fitted = static_cast<int>(int64_t{out.w} * height / width);
+        out.y += (out.h - fitted) / 2;
+        out.h = fitted;
+    }
+    return out;
+}
+
+HRESULT CVideoRenderer::RepaintVideo(HWND window, HDC) {
+    SDL_Window* native = GetNativeWindow(window ? window : m_window);
+    if (!native || !m_source) return E_FAIL;
+    (void)m_source->m_decoder.GetPicture(m_picture);
+    if (m_picture.pixels.empty()) return S_OK;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // a plain memory framebuffer, as the GDI copy uses
+    SDL_Surface* surface = SDL_GetWindowSurface(native);
+    if (!surface) return E_FAIL;
+    const SDL_Rect target = FittedTarget(m_picture.width, m_picture.height);
+    // Black everywhere the picture does not cover.
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect strips[4] = {
+        {0, 0, surface->w, target.y},
+        {0, target.y + target.h, surface->w, surface->h - target.y - target.h},
+        {0, target.y, target.x, target.h},
+        {target.x + target.w, target.y, surface->w - target.x - target.w, target.h},
+    };
+    for (const SDL_Rect& strip : strips)
+        if (strip.w > 0 && strip.h > 0) SDL_FillRect(surface, &strip, black);
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(m_picture.pixels.data(), m_picture.width,
+                                                           m_picture.height, 32, m_picture.width * 4,
+                                                           SDL_PIXELFORMAT_RGB888);  // bytes B, G, R, X
+    if (!view) return E_FAIL;
+    SDL_SetSurfaceBlendMode(view, SDL_BLENDMODE_NONE);
+    SDL_Rect placed = target;
+    const bool drawn = (target.w == m_picture.width && target.h == m_picture.height)
+                           ? SDL_BlitSurface(view, nullptr, surface, &placed) == 0
+                           : SDL_BlitScaled(view, nullptr, surface, &placed) == 0;
+    SDL_FreeSurface(view);
+    if (!drawn) return E_FAIL;
+    return SDL_UpdateWindowSurface(native) == 0 ? S_OK : E_FAIL;
+}
+
+class CFilterGraph : public IGraphBuilder {
+public:
+    ~CFilterGraph() override { (void)Stop(); }
+
+    HRESULT AddFilter(const std::shared_ptr<IBaseFilter>& filter, const std::string& name) override {
+        if (!filter) return E_INVALIDARG;
+        m_filters.push_back({filter, name});
+        return S_OK;
+    }
+    HRESULT RemoveFilter(IBaseFilter* filter) override {
+        const auto found = std::find_if(m_filters.begin(), m_filters.end(),
+                                        [filter](const auto& entry) { return entry.first.get() == filter; });
+        if (found == m_filters.end()) return VFW_E_NOT_FOUND;
+        if (filter == m_source) (void)Stop();
+        if (filter == m_audio && m_source) m_source->m_decoder.EnableSound(false);
+        if (filter == m_audio) m_audio = nullptr;
+        m_filters.erase(found);
+        return S_OK;
+    }
+    HRESULT RenderFile(const std::string& path) override {
+        std::shared_ptr<IBaseFilter> source;
+        HRESULT result = AddSourceFilter(path, path, &source);
+        if (FAILED(result)) return result;
+        if (static_cast<CSourceFilter*>(source.get())->m_decoder.HasSound()) {
+            std::shared_ptr<IBaseFilter> audio;
+            if (SUCCEEDED(CoCreateFilter(FilterClass::kDSoundRender, &audio))) (void)AddFilter(audio, "Audio Renderer");
+        }
+        return RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS);
+    }
+    HRESULT AddSourceFilter(const std::string& path, const std::string& name,
+                            std::shared_ptr<IBaseFilter>* source) override {
+        if (!source) return E_INVALIDARG;
+        auto filter = std::make_shared<CSourceFilter>();
+        if (filter->m_decoder.Open(path)) return VFW_E_CANNOT_RENDER;
+        *source = filter;
+        return AddFilter(filter, name);
+    }
+    HRESULT RenderEx(IBaseFilter* source, uint32_t) override {
+        auto* movie = dynamic_cast<CSourceFilter*>(source);
+        if (!movie) return E_INVALIDARG;
+        CVideoRenderer* video = nullptr;
+        CAudioRenderer* audio = nullptr;
+        for (const auto& [filter, name] : m_filters) {
+            if (!video) video = dynamic_cast<CVideoRenderer*>(filter.get());
+            if (!audio) audio = dynamic_cast<CAudioRenderer*>(filter.get());
+        }
+        if (!video) return VFW_E_CANNOT_RENDER;
+        video->m_source = movie;
+        movie->m_connected = true;
+        if (audio && movie->m_decoder.HasSound()) audio->m_connected = true;
+        movie->m_decoder.EnableSound(audio && audio->m_connected);
+        m_source = movie;
+        m_audio = audio && audio->m_connected ? audio : nullptr;
+        return S_OK;
+    }
+    HRESULT Run() override {
+        if (!m_source) return VFW_E_NOT_CONNECTED;
+        // The decoding thread ends before this graph goes (Stop in the destructor).
+        m_source->m_decoder.Start([this](CMovieDecoder::Event event) {
+            if (event == CMovieDecoder::Event::kFirstPicture) Notify(EC_PAUSED);
+            if (event == CMovieDecoder::Event::kEnd) Notify(EC_COMPLETE);
+            if (event != CMovieDecoder::Event::kEnd) Invalidate();
+        });
+        return S_OK;
+    }
+    HRESULT Stop() override {
+        if (m_source) m_source->m_decoder.Stop();
+        return S_OK;
+    }
+    HRESULT SetNotifyWindow(HWND window, uint32_t message, LPARAM instance) override {
+        std::lock_guard<std::mutex> hold(m_eventLock);
+        m_window = window;
+        m_message = message;
+        m_instance = instance;
+        return S_OK;
+    }
+    HRESULT GetEvent(int32_t* code, LPARAM* param1, LPARAM* param2, int32_t) override {
+        std::lock_guard<std::mutex> hold(m_eventLock);
+        if (m_events.empty()) return E_ABORT;
+        if (code) *code = m_events.front();
+        if (param1) *param1 = 0;
+        if (param2) *param2 = 0;
+        m_events.pop_front();
+        return S_OK;
+    }
+    HRESULT FreeEventParams(int32_t, LPARAM, LPARAM) override { return S_OK; }
+    HRESULT put_Volume(int32_t volume) override {
+        if (!m_audio) return E_NOTIMPL;
+        if (volume < -10000 || volume > 0) return E_INVALIDARG;
+        m_source->m_decoder.SetVolume(volume);
+        return S_OK;
+    }
+
+private:
+    void Invalidate() {  // on the decoding thread: the main thread repaints on WM_PAINT
+        std::lock_guard<std::mutex> hold(m_eventLock);
+        if (m_window) (void)PostMessage(m_window, WM_PAINT, 0, 0);
+    }
+    void Notify(int32_t code) {  // on the decoding thread
+        std::lock_guard<std::mutex> hold(m_eventLock);
+        m_events.push_back(code);
+        if (m_window) (void)PostMessage(m_window, m_message, 0, m_instance);
+    }
+
+    std::vector<std::pair<std::shared_ptr<IBaseFilter>, std::string>> m_filters;
+    CSourceFilter* m_source = nullptr;  // owned by m_filters
+    CAudioRenderer* m_audio = nullptr;  // the connected audio renderer, owned by m_filters
+    std::mutex m_eventLock;
+    std::deque<int32_t> m_events;  // guarded by m_eventLock, like the three below
+    HWND m_window = nullptr;
+    uint32_t m_message = 0;
+    LPARAM m_instance = 0;
+};
+
+}  // namespace
+
+HRESULT CoCreateFilterGraph(std::shared_ptr<IGraphBuilder>* graph) {
+    if (!graph) return E_INVALIDARG;
+    *graph = std::make_shared<CFilterGraph>();
+    return S_OK;
+}
+
+HRESULT CoCreateFilter(FilterClass kind, std::shared_ptr<IBaseFilter>* filter) {
+    if (!filter) return E_INVALIDARG;
+    if (kind == FilterClass::kDSoundRender)
+        *filter = std::make_shared<CAudioRenderer>();
+    else  // the EVR has no rendering mode to set: it is windowless from the start
+        *filter = std::make_shared<CVideoRenderer>(kind == FilterClass::kEnhancedVideoRenderer);
+    return S_OK;
+}
+
+}  // namespace velmora::platform

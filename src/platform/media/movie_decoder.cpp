@@ -1,0 +1,291 @@
+// FFmpeg's demuxer, video decoder and scaler behind CMovieDecoder.
+#include "platform/media/movie_decoder.h"
+
+#include <chrono>
+
+#include "platform/posix/file_system.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace velmora::platform {
+
+struct CMovieDecoder::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;  // null when the movie is silent or its sound cannot be decoded
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    AVFrame* samples = nullptr;
+    int channels = 0;  // of the PCM made: 1 or 2
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int videoStream = -1;
+    int audioStream = -1;
+    bool drained = false;  // the demuxer is at its end and the decoder was told
+    double firstSeconds = 0;
+    bool decodedFirst = false;  // m_frame holds the picture Open decoded
+
+    ~State() {
+        sws_freeContext(scaler);
+        swr_free(&resampler);
+        av_frame_free(&samples);
+        av_frame_free(&frame);
+        avcodec_free_context(&audio);
+        av_packet_free(&packet);
+        avcodec_free_context(&video);
+        avformat_close_input(&format);
+    }
+};
+
+CMovieDecoder::CMovieDecoder() = default;
+CMovieDecoder::~CMovieDecoder() { Stop(); }
+
+bool CMovieDecoder::Open(const std::string& path) {
+    Stop();
+    av_log_set_level(AV_LOG_ERROR);  // a refused file is the caller's to report; FFmpeg's guesses are noise
+    m_state = std::make_unique<State>();
+    State& s = *m_state;
+    // The "file:" prefix keeps a name such as "http://host/x" a file name, and
+    // the whitelist keeps nested opens (playlists, references) to local files.
+    const std::string url = "file:" + ResolvePathCase(path);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&s.format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        m_state.reset();
+        return true;
+    }
+    if (avformat_find_stream_info(s.format, nullptr) < 0) {
+        m_state.reset();
+        return true;
+    }
+    const AVCodec* codec = nullptr;
+    s.videoStream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    s.audioStream = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (s.videoStream < 0 || !codec) {
+        m_state.reset();
+        return true;
+    }
+    s.video = avcodec_alloc_context3(codec);
+    s.packet = av_packet_alloc();
+    s.frame = av_frame_alloc();
+    if (!s.video || !s.packet || !s.frame ||
+        avcodec_parameters_to_context(s.video, s.format->streams[s.videoStream]->codecpar) < 0 ||
+        avcodec_open2(s.video, codec, nullptr) < 0) {
+        m_state.reset();
+        return true;
+    }
+    OpenSound();
+    double seconds = 0;
+    if (!DecodeNext(seconds)) {  // nothing to show: a truncated or broken movie
+        m_state.reset();
+        return true;
+    }
+    s.firstSeconds = seconds;
+    s.decodedFirst = true;
+    m_width = s.frame->width;
+    m_height = s.frame->height;
+    return false;
+}
+
+void CMovieDecoder::OpenSound() {
+    State& s = *m_state;
+    if (s.audioStream < 0) return;
+    const AVCodecParameters* parameters = s.format->streams[s.audioStream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    s.audio = codec ? avcodec_alloc_context3(codec) : nullptr;
+    s.samples = av_frame_alloc();
+    if (!s.audio || !s.samples || avcodec_parameters_to_context(s.audio, parameters) < 0 ||
+        avcodec_open2(s.audio, codec, nullptr) < 0 || s.audio->sample_rate <= 0) {
+        avcodec_free_context(&s.audio);  // the movie plays silently
+        return;
+    }
+    // The sound device takes 16-bit PCM of 1 or 2 channels at the track's rate.
+    s.channels = s.audio->ch_layout.nb_channels == 1 ? 1 : 2;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, s.channels);
+    if (swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_S16, s.audio->sample_rate, &s.audio->ch_layout,
+                            s.audio->sample_fmt, s.audio->sample_rate, 0, nullptr) < 0 ||
+        swr_init(s.resampler) < 0) {
+        swr_free(&s.resampler);
+        avcodec_free_context(&s.audio);
+    }
+}
+
+bool CMovieDecoder::HasSound() const { return m_state && m_state->audio; }
+
+void CMovieDecoder::SetVolume(int32_t volume) {
+    m_volume = volume;
+    std::lock_guard<std::mutex> hold(m_soundLock);
+    m_sound.SetVolume(volume);
+}
+
+void CMovieDecoder::DecodeSound(const void* data) {
+    State& s = *m_state;
+    if (!s.audio) return;
+    if (avcodec_send_packet(s.audio, static_cast<const AVPacket*>(data)) < 0) return;
+    while (avcodec_receive_frame(s.audio, s.samples) == 0) {
+        const int most = swr_get_out_samples(s.resampler, s.samples->nb_samples);
+        if (most <= 0) continue;
+        const size_t at = m_pcm.size();
+        m_pcm.resize(at + static_cast<size_t>(most) * s.channels * 2);
+        uint8_t* out[1] = {m_pcm.data() + at};
+        const int made = swr_convert(s.resampler, out, most, const_cast<const uint8_t**>(s.samples->extended_data),
+                                     s.samples->nb_samples);
+        m_pcm.resize(at + static_cast<size_t>(std::max(made, 0)) * s.channels * 2);
+    }
+}
+
+bool CMovieDecoder::DecodeNext(double& seconds) {
+    State& s = *m_state;
+    for (;;) {
+        const int received = avcodec_receive_frame(s.video, s.frame);
+        if (received == 0) {
+            const AVRational base = s.format->streams[s.videoStream]->time_base;
+            const int64_t stamp = s.frame->best_effort_timestamp;
+            seconds = stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * av_q2d(base);
+            return s.frame->width > 0 && s.frame->height > 0;
+        }
+        if (received != AVERROR(EAGAIN) || s.drained) return false;
+        const int read = av_read_frame(s.format, s.packet);
+        if (read < 0) {
+            s.drained = true;
+            avcodec_send_packet(s.video, nullptr);
+            continue;
+        }
+        if (s.packet->stream_index == s.videoStream) (void)avcodec_send_packet(s.video, s.packet);
+        if (s.packet->stream_index == s.audioStream) DecodeSound(s.packet);
+        av_packet_unref(s.packet);
+    }
+}
+
+void CMovieDecoder::Publish() {
+    State& s = *m_state;
+    const int width = s.frame->width, height = s.frame->height;
+    s.scaler = sws_getCachedContext(s.scaler, width, height, static_cast<AVPixelFormat>(s.frame->format), width,
+                                    height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!s.scaler) return;
+    MoviePicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<size_t>(width) * height * 4);
+    uint8_t* planes[1] = {picture.pixels.data()};
+    const int pitches[1] = {width * 4};
+    sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, height, planes, pitches);
+    std::lock_guard<std::mutex> hold(m_pictureLock);
+    m_picture = std::move(picture);
+    m_hasPicture = true;
+}
+
+void CMovieDecoder::Start(Listener listener) {
+    Stop();
+    if (!m_state) return;
+    m_listener = std::move(listener);
+    m_stop = false;
+    {
+        std::lock_guard<std::mutex> hold(m_soundLock);
+        m_playingSound = m_soundEnabled && HasSound() &&
+                         !m_sound.Open(static_cast<uint32_t>(m_state->audio->sample_rate),
+                                       static_cast<uint16_t>(m_state->channels), m_volume);
+    }
+    m_resumeAt = m_shownAt;  // a movie run again after a stop goes on from its last picture
+    m_start = std::chrono::steady_clock::now();
+    m_thread = std::thread(&CMovieDecoder::Run, this);
+}
+
+void CMovieDecoder::Stop() {
+    if (!m_thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(m_wakeLock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    std::lock_guard<std::mutex> hold(m_soundLock);
+    m_sound.Close();
+}
+
+double CMovieDecoder::Now() {
+    if (!m_playingSound)
+        return m_resumeAt + std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    std::lock_guard<std::mutex> hold(m_soundLock);
+    return m_resumeAt + m_sound.GetSeconds();
+}
+
+bool CMovieDecoder::WaitFor(double seconds) {
+    for (;;) {
+        if (m_playingSound) {
+            std::lock_guard<std::mutex> hold(m_soundLock);
+            m_sound.Feed(m_pcm);
+        } else {
+            m_pcm.clear();  // a track nobody hears
+        }
+        const double left = seconds - Now();
+        if (left <= 0) return !m_stop;
+        // Short naps while the sound needs feeding; the monotonic clock alone waits out the time.
+        const double nap = m_playingSound ? std::min(left, 0.01) : left;
+        std::unique_lock<std::mutex> hold(m_wakeLock);
+        if (m_wake.wait_for(hold, std::chrono::duration<double>(nap), [this] { return m_stop.load(); })) return false;
+    }
+}
+
+void CMovieDecoder::Run() {
+    State& s = *m_state;
+    bool first = true;
+    double seconds = s.firstSeconds;
+    bool have = s.decodedFirst;
+    s.decodedFirst = false;
+    while (have) {
+        // A picture is due at its time after the first; one more than 100 ms
+        // behind is dropped, so that a slow machine keeps the movie's pace.
+        const double due = seconds - s.firstSeconds;
+        if (!WaitFor(due)) return;
+        m_shownAt = due;
+        if (first || Now() < due + 0.1) {
+            Publish();
+            if (m_listener) m_listener(first ? Event::kFirstPicture : Event::kPicture);
+            first = false;
+        }
+        have = DecodeNext(seconds);
+    }
+    // The sound plays out after the last picture.
+    while (m_playingSound && !m_stop) {
+        {
+            std::lock_guard<std::mutex> hold(m_soundLock);
+            if (m_pcm.empty() && m_sound.IsDrained()) break;
+        }
+        if (!WaitFor(Now() + 0.01)) return;
+    }
+    if (!m_stop && m_listener) m_listener(Event::kEnd);
+}
+
+bool CMovieDecoder::GetPicture(MoviePicture& picture) const {
+    std::lock_guard<std::mutex> hold(m_pictureLock);
+    if (!m_hasPicture) return false;
+    picture = m_picture;
+    return true;
+}
+
+int32_t CMovieDecoder::DecodeAll() {
+    if (!m_state) return 0;
+    int32_t count = 0;
+    double seconds = 0;
+    bool have = m_state->decodedFirst;
+    m_state->decodedFirst = false;
+    for (; have; have = DecodeNext(seconds)) {
+        Publish();
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,20 @@
+// Short movies made at test time with FFmpeg's own encoders: MPEG-4 pictures
+// of one colour in an AVI file, with an optional 16-bit sine track.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace velmora::test_movies {
+
+struct MovieRecipe {
+    int32_t width = 64, height = 48;
+    int32_t frames = 10;
+    int32_t fps = 30;
+    uint8_t red = 200, green = 40, blue = 40;  // every picture's colour
+    bool sound = false;                        // a 440 Hz sine at half scale, 44100 Hz stereo
+};
+
+// Writes the movie to path; true on failure.
+[[nodiscard]] bool MakeMovie(const std::string& path, const MovieRecipe& recipe);
+
+}  // namespace velmora::test_movies
