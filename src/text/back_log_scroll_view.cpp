@@ -95,7 +95,12 @@ void CBackLog::UpdatePages(const CMatrix2D& world, float alpha) {
         m_scrollLimit = bottom - top + 1.0f - m_contentHeight;
         const float before = GetY();
         SetY(m_scrollLimit);  // to the bottom
-        for (FloatPoint& p : ring) p.SetY(p.GetY() + before - GetY());  // the area this pass sees moves with it
+        if (GetY() != before) {
+            // Moved within its own pass: the matrix follows now, since the
+            // change bit this sets is cleared with the ones the pass consumed.
+            UpdateWorldMatrix();
+            for (FloatPoint& p : ring) p.SetY(p.GetY() + before - GetY());
+        }
     }
     if (m_firstShown < 0 || m_lastShown < m_firstShown) return;  // the page view's page, not a range
     const Polygon visible = ToPolygon(ring);
@@ -121,7 +126,7 @@ void CBackLog::UpdatePages(const CMatrix2D& world, float alpha) {
         ShowPage(static_cast<size_t>(++m_lastShown));
 
     for (int32_t i = m_firstShown; i <= m_lastShown; ++i)
-        if (const auto& layer = m_pages[static_cast<size_t>(i)].layer) layer->Update(world, alpha);
+        if (const auto& layer = m_pages[static_cast<size_t>(i)].layer) layer->Update(GetWorldMatrix(), alpha);
 }
 
 void CBackLog::DrawPages(const CMatrix2D& world, float alpha) {
