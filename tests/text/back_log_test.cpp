@@ -5,6 +5,7 @@
 
 #include <boost/any.hpp>
 
+#include "display/tween_registry.h"
 #include "resources/globals.h"
 #include "resources/serializer.h"
 #include "text/back_log_fixture.h"
@@ -150,6 +151,47 @@ TEST_F(BackLogTest, ThePageViewTurnsThroughThePages) {
     EXPECT_EQ(m_backLog->GetFirstShown(), -1);
     EXPECT_EQ(view->GetCharCount(), 0);
     EXPECT_TRUE(m_backLog->Scroll(true, false));
+}
+
+// Fades of 300 ms: the arriving text from alpha 0, the leaving text to it.
+TEST_F(BackLogTest, PageTurnsAnimateTheLeavingAndTheArrivingText) {
+    CTextLayer::CTweenInfo fade;
+    fade.param = 2;
+    fade.diff = -1.0f;
+    fade.time = 300;
+    CTextLayer::CTweenInfo fadeOut = fade;
+    fadeOut.out = true;
+    m_backLog->GetTweens(CBackLog::kDownIn) = {fade};
+    m_backLog->GetTweens(CBackLog::kDownOut) = {fadeOut};
+    m_backLog->GetTweens(CBackLog::kUpOut) = {fadeOut};
+    AddText("a");
+    AddText("bb");
+    const auto view = std::make_shared<CLinkableTextLayer>(m_fontRenderer, m_graphics);
+    view->GetProperty() = m_layer->GetProperty();
+
+    ASSERT_FALSE(m_backLog->Open(view));
+    EXPECT_FALSE(view->AreInTweensFinished()) << "the newest page arrives";
+    UpdateTweens(1000);
+    UpdateTweens(1400);
+    ASSERT_TRUE(view->AreInTweensFinished());
+
+    ASSERT_FALSE(m_backLog->Scroll(true, false));
+    EXPECT_FALSE(view->AreOutTweensFinished()) << "the newer page leaves";
+    EXPECT_FALSE(view->AreInTweensFinished()) << "the older one arrives";
+    EXPECT_EQ(view->GetCharCount(), 1);
+    UpdateTweens(2000);
+    UpdateTweens(2400);
+    UpdateTweens(2500);
+    EXPECT_TRUE(view->AreOutTweensFinished());
+    EXPECT_TRUE(view->AreInTweensFinished());
+
+    m_backLog->Close();
+    EXPECT_FALSE(view->AreOutTweensFinished()) << "closing turns the text out too";
+    UpdateTweens(3000);
+    UpdateTweens(3400);
+    UpdateTweens(3500);
+    EXPECT_TRUE(view->AreOutTweensFinished());
+    ClearGlobalTweens();
 }
 
 TEST_F(BackLogTest, ClearingEndsThePageView) {
