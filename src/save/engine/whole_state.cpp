@@ -214,16 +214,8 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     Scope(s, *e.m_keyConfig, 65);
     Scope(s, *e.m_variables, 30);
     Strings(s, layerTree, 64);
-    if (reading) e.m_backLog = std::make_shared<CBackLog>(&e, 1);
-    // The back-log has no pages of its own yet: its scope stays empty.
-    if (withBackLog && (!reading || !s.SeekField(31, true))) {
-        if (reading) {
-            s.LeaveScope();
-        } else {
-            s.MarkField(31, true);
-            s.EndRecord();
-        }
-    }
+    if (reading) e.m_backLog = e.MakeBackLog();
+    if (withBackLog) Scope(s, *e.m_backLog, 31);
 }
 
 }  // namespace velmora

@@ -364,6 +364,7 @@ public:
     CVelmoraHttp& GetHttp() { return *m_http; }
     CLua& GetLua() { return *m_lua; }
     CStage& GetStage() { return *m_stage; }
+    CBackLog& GetBackLog() { return *m_backLog; }
     const std::map<std::string, Blocks>& GetScripts() const { return m_scripts; }
     const std::vector<std::string>& GetMacroFiles() const { return m_macroFiles; }
     CSaveData& GetSaveData() { return *m_saveData; }
@@ -427,7 +428,9 @@ private:
     std::string GetBackLogIndicator() const;  // the enabled indicator layer, or empty
     void ShowMessageWindow();  // the end of state 5
     void CloseBackLog();       // the end of state 6
-    std::shared_ptr<CTextLayer> FindNamedTextLayer(const std::string& name);
+    std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
+    // A back-log over the current message layer that plays its voices through "seplay".
+    std::shared_ptr<CBackLog> MakeBackLog();
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
     Flow TestTransition();
     Flow TestHidden();

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/stage/stage.h"
 #include "save/engine/save_fixture.h"
 #include "script/engine/caret.h"
 #include "shell/velmora_key_config.h"
+#include "text/back_log.h"
+#include "text/text_layer.h"
 
 namespace velmora::test {
 namespace {
@@ -38,6 +41,9 @@ protected:
         Saves().RecordBlockById(layer, {});
         Saves().RecordPageTag("msg", CScriptBlock("font"));
         Variables().SetString("local", "値");
+        CScriptBlock print("print");
+        print.SetAttribute("data", "page");
+        Engine().GetBackLog().AddPage(*Engine().GetStage().GetCurrentTextLayer(), {}, {print}, true, "note");
         ASSERT_FALSE(Engine().Call("sub", "here"));
         Engine().GetCaret().m_index = 1;
     }
@@ -97,6 +103,8 @@ TEST_F(WholeStateTest, TaggedAndUntaggedRoundTripsGiveTheSameState) {
     EXPECT_EQ(Variables().GetString("local"), "値");
     EXPECT_EQ(Saves().GetLayerTags().at("bg").size(), 1u);
     EXPECT_EQ(Engine().GetScripts().count("sub.iet"), 1u);  // the positions' scripts are loaded
+    ASSERT_EQ(Engine().GetBackLog().GetPageTags().size(), 1u);
+    EXPECT_EQ(Engine().GetBackLog().GetPageTags()[0][0].GetAttribute("annotation"), "note");
     EXPECT_EQ(Record(), record);
 
     CSerializer untagged;
