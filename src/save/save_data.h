@@ -121,6 +121,10 @@ private:
     void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
     // A saved position whose script name is absolute or climbs out with "..".
     [[nodiscard]] bool HasUnconfinedPositions(CSerializer& serializer);
+    // After a read: loads the positions' scripts and moves each position
+    // (bottom of the call stack first, the current one last) back onto the
+    // block it was saved on when an edit of its script moved that block.
+    void RepairPositions();
 
     BlockLists m_pageTags;
     FontStacks m_fontStacks;
