@@ -96,12 +96,13 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
     return false;
 }
 
-bool CSaveData::ReadState(CSerializer& serializer) {
+bool CSaveData::ReadState(CSerializer& serializer, int32_t version) {
     if (HasUnconfinedPositions(serializer)) return true;
     if (m_engine->Boot(true)) return true;
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree);
     RepairPositions();
+    RebuildScene(layerTree, version);
     return false;
 }
 
