@@ -110,6 +110,21 @@ TEST_F(SceneRebuildTest, TheLoadEndsInTheSavedStateWithTheModesOff) {
     EXPECT_NE(Node("x"), nullptr);
 }
 
+TEST_F(SceneRebuildTest, EachMessageLayersTopFontComesBackIntoItsTextLayer) {
+    CFontProperty bottom;
+    CFontProperty top;
+    top.size = 40;
+    top.color = 0x123456;
+    Saves().GetFontStacks() = {{"msg", {bottom, top}}, {"unused", {}}};
+    SaveAndLoad();
+    const auto& sets = Engine().GetStage().GetTextLayerSets();
+    ASSERT_EQ(sets.count("msg"), 1u);
+    EXPECT_EQ(sets.at("msg").textLayer->GetProperty().size, 40u);
+    EXPECT_EQ(sets.at("msg").textLayer->GetProperty().color, 0x123456u);
+    EXPECT_EQ(sets.count("unused"), 0u);  // an empty stack makes no set
+    EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer(), sets.at("").textLayer);
+}
+
 TEST_F(SceneRebuildTest, SavesBeforeVersion1003ReadColourMultiplyZeroAsWhite) {
     const struct {
         int32_t version;
