@@ -263,12 +263,81 @@ void ReadTable(lua_State* state, Reader& reader, int depth) {
     }
 }
 
+// Lua's loader allocates what a chunk's counts say before it reads the
+// items, so every count is checked against the bytes first. The layout is
+// the one string.dump writes on this machine (4-byte int, 8-byte size_t).
+class ChunkChecker {
+public:
+    ChunkChecker(const char* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+    bool Fits() { return Skip(kHeaderSize) && Function(0) && m_position == m_size; }
+
+private:
+    static constexpr size_t kHeaderSize = 12;
+    static constexpr int kMaxNesting = 200;  // the loader's own limit
+
+    bool Skip(uint64_t bytes) {
+        if (bytes > m_size - m_position) return false;
+        m_position += bytes;
+        return true;
+    }
+    bool Int(int32_t& value) {
+        if (sizeof value > m_size - m_position) return false;
+        std::memcpy(&value, m_bytes + m_position, sizeof value);
+        m_position += sizeof value;
+        return value >= 0;
+    }
+    bool Items(uint64_t itemSize) {
+        int32_t count = 0;
+        return Int(count) && Skip(static_cast<uint64_t>(count) * itemSize);
+    }
+    bool String() {
+        uint64_t size = 0;
+        if (sizeof size > m_size - m_position) return false;
+        std::memcpy(&size, m_bytes + m_position, sizeof size);
+        m_position += sizeof size;
+        return Skip(size);
+    }
+    bool Constants() {
+        int32_t count = 0;
+        if (!Int(count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            if (m_position >= m_size) return false;
+            switch (m_bytes[m_position++]) {
+            case LUA_TNIL: break;
+            case LUA_TBOOLEAN: if (!Skip(1)) return false; break;
+            case LUA_TNUMBER: if (!Skip(sizeof(lua_Number))) return false; break;
+            case LUA_TSTRING: if (!String()) return false; break;
+            default: return false;
+            }
+        }
+        return true;
+    }
+    bool Function(int depth) {
+        int32_t count = 0;
+        if (depth > kMaxNesting || !String() || !Skip(4 + 4 + 4) || !Items(4) || !Constants() || !Int(count))
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!Function(depth + 1)) return false;
+        if (!Items(4) || !Int(count)) return false;  // line information, local variables
+        for (int32_t i = 0; i < count; ++i)
+            if (!String() || !Skip(4 + 4)) return false;
+        if (!Int(count)) return false;  // upvalue names
+        for (int32_t i = 0; i < count; ++i)
+            if (!String()) return false;
+        return true;
+    }
+
+    const char* m_bytes;
+    size_t m_size;
+    size_t m_position = 0;
+};
+
 void ReadFunction(lua_State* state, Reader& reader, int depth) {
     const size_t length = ReadLength(state, reader);
     const char* chunk = reader.bytes + reader.position;
     reader.position += length;
-    // Only a binary chunk: text would be compiled as source.
-    if (length == 0 || chunk[0] != LUA_SIGNATURE[0]) Damaged(state);
+    // Only a binary chunk (text would be compiled as source), and one whose counts fit.
+    if (length == 0 || chunk[0] != LUA_SIGNATURE[0] || !ChunkChecker(chunk, length).Fits()) Damaged(state);
     if (luaL_loadbuffer(state, chunk, length, "=pluto") != 0) {
         lua_pop(state, 1);
         Damaged(state);

@@ -5,6 +5,7 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <cstring>
 #include <string>
 
 #include "lua/pluto.h"
@@ -64,6 +65,19 @@ TEST_F(PlutoTest, ClosuresKeepTheirUpvalues) {
         "assert(t.f(5) == 120 and t.f == t.g)");
 }
 
+TEST_F(PlutoTest, FunctionsTravelWithoutBreakpointsAndTakeNewOnes) {
+    const char* code = "function f(a)\n  return a + 1\nend";
+    ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "@f.lua"), 0);
+    lua_call(L, 0, 0);
+    Run("debug.sethalt('@f.lua', 2)\n"
+        "local copy = pluto.unpersist({}, pluto.persist({}, f))\n"
+        "assert(copy(1) == 2)\n"  // no __halt__: the copy carries no HALT
+        "debug.clearhalt('')\n"
+        "assert(debug.sethalt('@f.lua', 2) == 1)\n"  // the copy is the newest prototype
+        "function __halt__() fired = true end\n"
+        "f(1) assert(not fired) copy(1) assert(fired)");
+}
+
 TEST_F(PlutoTest, PermanentsCarryWhatCannotTravel) {
     Run("local text = pluto.persist({[print] = 'print', [io.stdout] = 'out'}, {p = print, o = io.stdout})\n"
         "local r = pluto.unpersist({print = print, out = io.stdout}, text)\n"
@@ -84,6 +98,7 @@ TEST_F(PlutoTest, DamagedTextIsAnError) {
         "'VPL1\\4\\255\\255\\255\\255\\15'",  // a string longer than the text
         "'VPL1\\6\\1'",                      // a reference to nothing
         "'VPL1\\8\\1x\\0'",                  // a function that is no binary chunk
+        "'VPL1\\8\\36' .. string.dump(function() end):sub(1, 12) .. '\\0\\0\\0\\0\\0\\0\\0\\0' .. '\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\255\\255\\255\\127'",  // a code count beyond the bytes
         "'VPL1\\9'",                         // an unknown tag
         "'VPL1\\5\\3' .. string.rep('\\0', 7) .. '\\248\\127\\0\\0\\0'",  // a NaN key
         "'VPL1' .. string.rep('\\5\\2\\5', 300)",  // nested beyond the limit
