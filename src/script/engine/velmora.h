@@ -355,6 +355,10 @@ public:
     [[nodiscard]] bool GetBlock(const std::string& file, size_t index, CScriptBlock& block) const override;
     [[nodiscard]] bool FindLine(const std::string& file, int32_t line, int32_t& index) const override;
     [[nodiscard]] bool FindLabel(const std::string& file, const std::string& label, int32_t& index) const override;
+    // ILuaEngine's engine objects for the resource and input members (lua_link.cpp).
+    LuaGraphics GetLuaGraphics() override;
+    CVelmoraInput* GetLuaInput() override { return m_input.get(); }
+    CVelmoraTouch* GetLuaTouch() override { return m_touch.get(); }
 
     // For the shell, the Lua bridge and the tag library.
     const CCaret& GetCaret() const { return m_caret; }
