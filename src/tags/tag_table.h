@@ -46,6 +46,7 @@ TagTable SaveTags();           // "save", "load"
 TagTable EventTags();          // "lyevent", "seton…" and "delon…"
 TagTable SliderTags();         // "slider", "uidel"
 TagTable ModeTags();           // auto mode, skip, hide, back-log settings and "exec"
+TagTable FileTags();           // "file", "httpget", "httppost"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

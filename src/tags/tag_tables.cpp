@@ -21,6 +21,7 @@ std::vector<TagTable> ThemeTagTables() {
         EventTags(),
         SliderTags(),
         ModeTags(),
+        FileTags(),
     };
 }
 
