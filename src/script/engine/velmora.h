@@ -238,6 +238,9 @@ public:
     void TagAnime(CScriptBlock& tag, bool replay);
     // Debugging and extensions.
     void TagCalllua(CScriptBlock& tag, bool replay);
+    // Files and HTTP.
+    void TagFile(CScriptBlock& tag, bool replay);
+    void TagHttpget(CScriptBlock& tag, bool replay);  // "httpget" and "httppost"
     // System and variable tags.
     void TagCaption(CScriptBlock& tag, bool replay);
     void TagOpenbrowser(CScriptBlock& tag, bool replay);
