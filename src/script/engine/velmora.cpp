@@ -18,6 +18,7 @@
 #include "shell/velmora_input.h"
 #include "shell/velmora_key_config.h"
 #include "shell/velmora_touch.h"
+#include "shell/widgets/text_field.h"
 #include "sound/sound_loader.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_player.h"

@@ -66,12 +66,14 @@ void CVelmora::OnMaximize(bool fromMaximize) {
 }
 
 void CVelmora::OnDisplayChanged() {
-    if (m_stage->IsSoftwareRenderer()) return;
-    // No image may be loading while the renderer's surfaces change.
-    m_stage->GetSurfaceManager()->StopThread();
-    m_stage->GetSurfaceManager()->StartThread();
-    if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
-    m_stage->UpdateLayout();
+    if (!m_stage->IsSoftwareRenderer()) {
+        // No image may be loading while the renderer's surfaces change.
+        m_stage->GetSurfaceManager()->StopThread();
+        m_stage->GetSurfaceManager()->StartThread();
+        if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
+        m_stage->UpdateLayout();
+    }
+    PlaceTextField();  // the software renderer lays out at its next frame, which places it again
 }
 
 }  // namespace velmora
