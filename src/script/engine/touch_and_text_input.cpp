@@ -1,9 +1,10 @@
 // The engine's touch and text-input objects: the long-press switch, the
-// "ime" input's and text field's lifetime.
+// "ime" input's and text field's lifetime, and the dialog's frame.
 #include "graphics/stage/stage.h"
 #include "script/engine/velmora.h"
 #include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
+#include "shell/widgets/dialog.h"
 #include "shell/widgets/text_field.h"
 
 namespace velmora {
@@ -28,6 +29,7 @@ void CVelmora::OnTextInputClosed() {
 }
 
 void CVelmora::UpdateTextInput() {
+    m_dialog->Update();
     if (!m_textField) return;
     PlaceTextField();
     m_textField->Update();

@@ -180,6 +180,7 @@ public:
     // The "ime" tag's text field, drawn over the scene; a new one replaces (and deletes) the current one.
     void SetTextField(std::unique_ptr<CTextField> field);
     CTextField* GetTextField() { return m_textField.get(); }
+    CDialog& GetDialog() { return *m_dialog; }
     // What the mode tags set.
     std::map<std::string, CIconInfo>& GetAutoModeIcons() { return m_autoModeIcons; }
     void SetDialogVariables(const std::string& result, const std::string& text, int32_t textLimit) {
@@ -406,8 +407,8 @@ private:
     void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
     // A long press turns auto mode on, so it is watched for only in a click wait where auto mode is allowed.
     void SwitchLongPress();
-    // The text field: the caret's blink, and the field kept over its
-    // rectangle of the logical screen as the layout changes.
+    // The text field and the dialog: the caret's blink, and the field kept
+    // over its rectangle of the logical screen as the layout changes.
     void UpdateTextInput();
     void PlaceTextField();
     IntRect ScaledTextFieldRect() const;

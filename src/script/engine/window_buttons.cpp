@@ -8,6 +8,7 @@
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
+#include "shell/widgets/dialog.h"
 
 namespace velmora {
 
@@ -44,6 +45,7 @@ bool CVelmora::OnWindowButton(int32_t button) {
         break;
     case kStateDialog:
         OnDialogClosed(0, std::string());
+        m_dialog->Destroy();
         break;
     default:
         if (m_stage->GetTransitionMode() != CStage::kNoTransition) {

@@ -1,5 +1,6 @@
-// On a real X server: keys typed with xdotool reach the text field. Runs
-// under Xvfb with xdotool (see CMakeLists.txt); skipped elsewhere.
+// On a real X server: keys typed with xdotool reach the text field, and
+// Return answers a real message box of a message dialog. Runs under Xvfb
+// with xdotool (see CMakeLists.txt); skipped elsewhere.
 #include <gtest/gtest.h>  // before X11, whose macros (None, Bool) break it
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_events.h"
 #include "platform/sdl/window_types.h"
+#include "shell/widgets/dialog.h"
 #include "shell/widgets/text_field.h"
 #include "shell/window.h"
 
@@ -63,6 +65,30 @@ TEST(WidgetsX11Test, TypedKeysAndReturnReachTheTextField) {
     PumpUntil([&] { return entered; });
     EXPECT_TRUE(entered);
     EXPECT_EQ(changed, "ab");
+}
+
+TEST(WidgetsX11Test, ReturnAnswersTheMessageBoxOfAMessage) {
+    if (!OnX11()) GTEST_SKIP() << "needs an X server";
+    CWindow window;
+    ASSERT_FALSE(window.Create(0, 0, 320, 240, nullptr, "DialogX11", "", 0x00CA0000, platform::SW_SHOWNORMAL, nullptr));
+    platform::testing::PumpAndDispatch();
+    // The box blocks this thread: a helper waits for it, past the half second
+    // in which an answer would show it again, and presses Return in it.
+    ASSERT_EQ(std::system("timeout 20 sh -c 'w=$(xdotool search --sync --name \"^MessageX11$\" | head -n 1); "
+                          "sleep 1; xdotool windowfocus --sync \"$w\" key Return' >/dev/null 2>&1 &"),
+              0);
+    setenv("VELMORA_NO_MESSAGEBOX", "0", 1);  // the test main turns boxes off
+    CDialog dialog(nullptr);
+    int32_t button = -1;
+    std::string text;
+    ASSERT_FALSE(dialog.Show(&window, "MessageX11", "Return answers OK.", true, false,
+                             [&](int32_t pressed, const std::string& shown) {
+                                 button = pressed;
+                                 text = shown;
+                             }));
+    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(text, "Return answers OK.\r\n");
 }
 
 }  // namespace
