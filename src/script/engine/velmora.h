@@ -253,6 +253,7 @@ public:
     void TagAutosave(CScriptBlock& tag, bool replay);
     void TagReset(CScriptBlock& tag, bool replay);
     void TagIme(CScriptBlock& tag, bool replay);
+    void TagDialog(CScriptBlock& tag, bool replay);
     void TagVar(CScriptBlock& tag, bool replay);
     // Transitions, screen captures and movies.
     void TagFlip(CScriptBlock& tag, bool replay);
