@@ -48,7 +48,9 @@ bool CStage::HasChanges() {
         if (!set.second.attached && set.second.textLayer->GetChangeFlags() != 0) return true;
     }
     for (const auto& overlay : m_overlays) {
-        if (overlay.second->GetChangeFlags() != 0) return true;
+        // A hidden control keeps its other bits untaken: only its hiding must be drawn.
+        const uint32_t shown = overlay.second->GetVisible() ? ~0u : kChangeVisibility;
+        if ((overlay.second->GetChangeFlags() & shown) != 0) return true;
     }
     return false;
 }
