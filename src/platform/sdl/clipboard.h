@@ -1,11 +1,12 @@
-// The clipboard's text, over SDL's clipboard (which keeps its own copy where
-// the video driver has none, as the offscreen driver).
+// The system clipboard's text.
 #pragma once
 #include <string>
 
 namespace velmora::platform {
 
-std::string GetClipboardText();                         // UTF-8; empty when there is none
-[[nodiscard]] bool SetClipboardText(const std::string& text);  // UTF-8; true on failure
+// Puts UTF-8 text on the clipboard; nothing happens without a video driver.
+void SetClipboardText(const std::string& utf8);
+// The clipboard's text in UTF-8; empty when there is none or no video driver.
+std::string GetClipboardText();
 
 }  // namespace velmora::platform

@@ -36,7 +36,7 @@ protected:
 TEST_F(TextFieldTest, OnChangeHearsTheTextAfterEveryChange) {
     ASSERT_FALSE(m_field.Show(10, 20, 200, 24, "ab"));
     EXPECT_TRUE(SDL_IsTextInputActive()) << "typing goes through text input while the field lives";
-    ASSERT_FALSE(SetClipboardText("漢字\nsecond line"));
+    SetClipboardText("漢字\nsecond line");
     Type("c");
     Key(SDL_SCANCODE_LEFT, SDLK_LEFT);
     Key(SDL_SCANCODE_HOME, SDLK_HOME);
