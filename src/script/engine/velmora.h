@@ -83,7 +83,8 @@ public:
     // Loads a script once; name may gain ".iet". True when neither form opens.
     [[nodiscard]] bool LoadScript(std::string& name);
     void InitSystemVariables();
-    void DebugReload();  // drops every script and loads the positions' files again
+    // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
+    void DebugReload(bool showBox);
     std::string Utf8ToScript(const std::string& text) const;
     std::string ScriptToUtf8(const std::string& text) const;
 
@@ -238,6 +239,10 @@ public:
     void TagAnime(CScriptBlock& tag, bool replay);
     // Debugging and extensions.
     void TagCalllua(CScriptBlock& tag, bool replay);
+    void TagCallnative(CScriptBlock& tag, bool replay);
+    void TagDebug(CScriptBlock& tag, bool replay);
+    void TagDebugprint(CScriptBlock& tag, bool replay);
+    void TagDebugreload(CScriptBlock& tag, bool replay);
     // Files and HTTP.
     void TagFile(CScriptBlock& tag, bool replay);
     void TagHttpget(CScriptBlock& tag, bool replay);  // "httpget" and "httppost"

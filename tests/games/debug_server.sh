@@ -1,0 +1,32 @@
+#!/bin/sh
+# The debug web server in a running game, driven from outside with curl and
+# raw sockets (debug_server/drive.py) until posted Lua ends the game.
+# Arguments: the engine binary and the debug_server game folder.
+set -eu
+engine="$1"; game="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$game"/. "$work"/
+cp "$engine" "$work"/velmora
+cd "$work"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+# A port that was free a moment ago; another is tried when a parallel test took it.
+for attempt in 1 2 3 4 5; do
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    sed "s/PORT/$port/" main.iet.in >main.iet
+    ./velmora >actual.log 2>stderr.log &
+    pid=$!
+    if python3 drive.py "$port" "$pid"; then
+        status=0
+        wait "$pid" || status=$?
+        if [ "$status" -ne 0 ]; then echo "the engine exited with $status" >&2; cat stderr.log >&2; exit 1; fi
+        exit 0
+    else
+        result=$?
+    fi
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    if [ "$result" -ne 3 ]; then cat actual.log stderr.log >&2; exit 1; fi  # 3: the port was taken
+done
+echo "no free port" >&2
+exit 1
