@@ -344,6 +344,8 @@ public:
     const std::string& GetHookName(LuaHook hook) const { return m_hookNames[static_cast<size_t>(hook)]; }
     bool HasTag(const std::string& name) const { return m_tags.count(name) != 0; }
     const std::string& GetDebuggerText() const { return m_debuggerText; }
+    const std::shared_ptr<CServerSocket>& GetDebugServer() const { return m_debugServer; }  // null until "debug" starts it
+    const std::shared_ptr<CProcessCommunication>& GetDebuggerLink() const { return m_debuggerLink; }
     void SetDebug(int32_t mode, int32_t level) { m_debugMode = mode; m_debugLevel = level; }
     void PostTask(std::function<void()> task) { m_postedTasks.push_back(std::move(task)); }
     uint32_t GetFrameCount() const override { return m_frameCount; }
