@@ -6,12 +6,7 @@
 # Arguments: the engine binary, the tool binary and the debug_link game folder.
 set -eu
 engine="$1"; tool="$2"; game="$3"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
-cp "$engine" "$work"/velmora
-cd "$work"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+. "$(dirname "$0")/game_copy.sh"
 "$tool" 65536 >tool.log &
 toolpid=$!
 tries=0

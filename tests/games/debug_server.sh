@@ -4,12 +4,7 @@
 # Arguments: the engine binary and the debug_server game folder.
 set -eu
 engine="$1"; game="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
-cp "$engine" "$work"/velmora
-cd "$work"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+. "$(dirname "$0")/game_copy.sh"
 # A port that was free a moment ago; another is tried when a parallel test took it.
 for attempt in 1 2 3 4 5; do
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
