@@ -5,9 +5,19 @@
 set -eu
 engine="$1"; game="$2"
 . "$(dirname "$0")/game_copy.sh"
-# A port that was free a moment ago; another is tried when a parallel test took it.
+# A port of the tag's range (1024..49151) that was free a moment ago; another
+# is tried when a parallel test took it.
 for attempt in 1 2 3 4 5; do
-    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    port=$(python3 -c '
+import random, socket
+while True:
+    port = random.randint(20000, 49151)
+    try:
+        socket.socket().bind(("127.0.0.1", port))
+        print(port)
+        break
+    except OSError:
+        pass')
     sed "s/PORT/$port/" main.iet.in >main.iet
     ./velmora >actual.log 2>stderr.log &
     pid=$!

@@ -126,19 +126,15 @@ TEST_F(DebugTagTest, TheRemoteModeListensEverywhereAndTakesAnyHost) {
     ASSERT_TRUE(BootStopped("[trophy]\n"));
     uint16_t port = 0;
     for (int attempt = 0; attempt < 10 && port == 0; ++attempt) {  // a port another test took is tried again
-        const int probe = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        socklen_t size = sizeof address;
-        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-        close(probe);
-        const std::string text = std::to_string(ntohs(address.sin_port));
+        // The system hands out ports above the tag's range: pick one inside it.
+        const uint16_t candidate = static_cast<uint16_t>(20000 + (getpid() * 31 + attempt * 997) % 29000);
+        const std::string text = std::to_string(candidate);
         Run("debug", {{"server", text.c_str()}});
+        ASSERT_NE(Engine().GetDebugServer(), nullptr);
         testing::internal::CaptureStderr();
         Engine().PollDebugServer();
         testing::internal::GetCapturedStderr();
-        if (!Engine().GetDebugServer()->GetListeners().empty()) port = ntohs(address.sin_port);
+        if (!Engine().GetDebugServer()->GetListeners().empty()) port = candidate;
     }
     ASSERT_NE(port, 0);
     sockaddr_in6 bound{};
