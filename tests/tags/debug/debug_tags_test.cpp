@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "net/server_socket.h"
+#include "resources/pack_writer.h"
 #include "save/save_data.h"
 #include "script/engine/engine_fixture.h"
 #include "shell/platform_helpers.h"
@@ -56,7 +58,7 @@ TEST_F(EngineTest, CallluaPassesEveryAttributeAndReportsFailures) {
 }
 
 class DebugTagTest : public EngineTest {
-protected:
+public:
     std::string Run(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> attributes) {
         CScriptBlock tag(name, 4);
         for (const auto& [key, value] : attributes) tag.SetAttribute(key, value);
@@ -110,7 +112,14 @@ std::string Ask(CVelmora& engine, uint16_t port, const std::string& request) {
     if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connection";
     send(client, request.data(), request.size(), 0);
     std::string answer;
-    for (int round = 0; round < 20000 && answer.find("\r\n\r\n") == std::string::npos; ++round) {
+    // Until the head and as many body bytes as it announces have come.
+    const auto complete = [&answer] {
+        const size_t end = answer.find("\r\n\r\n");
+        const size_t length = answer.find("Content-Length: ");
+        return end != std::string::npos && length != std::string::npos &&
+               answer.size() - end - 4 >= std::stoul(answer.substr(length + 16));
+    };
+    for (int round = 0; round < 20000 && !complete(); ++round) {
         engine.PollDebugServer();
         char bytes[4096];
         const ssize_t count = recv(client, bytes, sizeof bytes, MSG_DONTWAIT);
@@ -121,21 +130,28 @@ std::string Ask(CVelmora& engine, uint16_t port, const std::string& request) {
     return answer;
 }
 
-TEST_F(DebugTagTest, TheRemoteModeListensEverywhereAndTakesAnyHost) {
-    CDynamicVariables::GetInstance()->SetBool("ini.DebugServerRemote", true);
-    ASSERT_TRUE(BootStopped("[trophy]\n"));
-    uint16_t port = 0;
-    for (int attempt = 0; attempt < 10 && port == 0; ++attempt) {  // a port another test took is tried again
+// Starts the debug server of the tag on a free port of its range; 0 when none listens.
+uint16_t StartServer(DebugTagTest& test, CVelmora& engine, const char* root,
+                     std::string (DebugTagTest::*run)(const std::string&,
+                                                       std::initializer_list<std::pair<const char*, const char*>>)) {
+    for (int attempt = 0; attempt < 10; ++attempt) {  // a port another test took is tried again
         // The system hands out ports above the tag's range: pick one inside it.
         const uint16_t candidate = static_cast<uint16_t>(20000 + (getpid() * 31 + attempt * 997) % 29000);
         const std::string text = std::to_string(candidate);
-        Run("debug", {{"server", text.c_str()}});
-        ASSERT_NE(Engine().GetDebugServer(), nullptr);
+        (test.*run)("debug", {{"server", text.c_str()}, {"server_root", root}});
+        if (!engine.GetDebugServer()) return 0;
         testing::internal::CaptureStderr();
-        Engine().PollDebugServer();
+        engine.PollDebugServer();
         testing::internal::GetCapturedStderr();
-        if (!Engine().GetDebugServer()->GetListeners().empty()) port = candidate;
+        if (!engine.GetDebugServer()->GetListeners().empty()) return candidate;
     }
+    return 0;
+}
+
+TEST_F(DebugTagTest, TheRemoteModeListensEverywhereAndTakesAnyHost) {
+    CDynamicVariables::GetInstance()->SetBool("ini.DebugServerRemote", true);
+    ASSERT_TRUE(BootStopped("[trophy]\n"));
+    const uint16_t port = StartServer(*this, Engine(), "", &DebugTagTest::Run);
     ASSERT_NE(port, 0);
     sockaddr_in6 bound{};
     socklen_t size = sizeof bound;
@@ -149,6 +165,35 @@ TEST_F(DebugTagTest, TheRemoteModeListensEverywhereAndTakesAnyHost) {
                                    "POST /lua/f HTTP/1.1\r\nHost: far.example\r\nOrigin: http://evil.example\r\n"
                                    "Content-Length: 5\r\n\r\nx = 1");
     EXPECT_EQ(origin.substr(0, 14), "HTTP/1.1 403\r\n") << origin;
+}
+
+TEST_F(DebugTagTest, AnEmptyRootServesTheGameFolderAndItsPacksOnly) {
+    PackLayout layout;
+    Write("root.pfs", MakeTestPack({{"packed.txt", "from the pack"}}, layout));
+    Write("loose.txt", "from the folder");
+    ASSERT_TRUE(BootStopped("[trophy]\n"));
+    Engine().SetDebug(1, 0);  // no debugger link: mode 2 would open the tool's names
+    const uint16_t port = StartServer(*this, Engine(), "", &DebugTagTest::Run);
+    ASSERT_NE(port, 0);
+    const struct {
+        const char* path;
+        const char* answer;  // the end of the response
+    } kCases[] = {
+        {"/loose.txt", "\r\n\r\nfrom the folder"},
+        {"/packed.txt", "\r\n\r\nfrom the pack"},
+        {"/etc/passwd", "\r\n\r\n404 Not Found"},
+        {"//etc/passwd", "\r\n\r\n404 Not Found"},
+        {"/%2Fetc%2Fpasswd", "\r\n\r\n404 Not Found"},
+        {"/..", "\r\n\r\n404 Not Found"},
+        {"/:key/x", "\r\n\r\n404 Not Found"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const std::string answer = Ask(Engine(), port, std::string("GET ") + c.path + " HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(answer.size() >= std::strlen(c.answer) &&
+                    answer.compare(answer.size() - std::strlen(c.answer), std::string::npos, c.answer) == 0)
+            << answer;
+    }
 }
 
 TEST_F(DebugTagTest, DebugprintWritesFileLineAndDataUpToTheLevel) {
