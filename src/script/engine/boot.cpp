@@ -250,11 +250,11 @@ bool CVelmora::LoadScript(std::string& name) {
     }
 }
 
-void CVelmora::DebugReload() {
+void CVelmora::DebugReload(bool showBox) {
     m_scripts.clear();
     for (CCaret& caret : m_callStack) (void)LoadScript(caret.m_file);
     (void)LoadScript(m_caret.m_file);
-    platform::MessageBox(m_window ? m_window->GetHandle() : nullptr, kReloadText, kReloadCaption, 0);
+    if (showBox) platform::MessageBox(m_window ? m_window->GetHandle() : nullptr, kReloadText, kReloadCaption, 0);
 }
 
 std::string CVelmora::Utf8ToScript(const std::string& text) const {

@@ -141,7 +141,7 @@ TEST_F(EngineTest, DebugReloadReadsThePositionsFilesAgain) {
     std::string other = "other";
     Write("other.iet", "[x]\n");
     ASSERT_FALSE(Engine().LoadScript(other));
-    Engine().DebugReload();
+    Engine().DebugReload(true);
     EXPECT_EQ(Engine().GetScripts().size(), 2u);  // only the files of the positions
     EXPECT_EQ(Engine().GetScripts().at("sub.iet")[0]->GetName(), "new");
     EXPECT_EQ(Engine().GetScripts().at("main.iet")[0]->GetName(), "c");
