@@ -7,6 +7,7 @@
 
 #include "graphics/gpu_failure.h"
 #include "graphics/pixel_shader_table.h"
+#include "platform/sdl/window_placement.h"
 #include "gpu_fixture.h"
 
 namespace velmora {
@@ -57,6 +58,19 @@ TEST_F(GpuRenderer, TakesTheWindowsSizeAndTheTargetsForTheViewport) {
     EXPECT_EQ(m_renderer->GetTargetWidth(), kSize);
     // a render target of format 0 is refused
     EXPECT_TRUE(m_renderer->CreateSurface()->Create(8, 8, kFormat8Bit, kSurfaceRenderTarget));
+}
+
+TEST_F(GpuRenderer, ResizeFollowsTheWindowAndDrawsAtTheNewSize) {
+    ASSERT_TRUE(SetWindowPos(m_window, nullptr, 0, 0, 96, 80, SWP_NOMOVE | SWP_NOZORDER));
+    ASSERT_FALSE(m_renderer->Resize(m_window, 0, false));
+    EXPECT_EQ(m_renderer->GetWidth(), 96);
+    EXPECT_EQ(m_renderer->GetHeight(), 80);
+    m_renderer->BeginScene();
+    EXPECT_EQ(m_renderer->GetTargetWidth(), 96);
+    Draw(*Layer(Image(96, 80, kFormatOpaque, 0xFF00FF00)), 0, 0);
+    auto frame = PresentAndCapture();
+    ASSERT_EQ(frame->GetWidth(), 96);
+    EXPECT_EQ(frame->GetPixel(IntPoint(95, 79)) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST_F(GpuRenderer, CompilesTableProgramsOnceAndOnlyInsideTheTable) {
