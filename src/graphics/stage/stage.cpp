@@ -39,6 +39,7 @@ bool IsSoftwareRenderForced() {
 // Null when no GPU device can be had: its message box said why, and the
 // software renderer takes its place.
 std::shared_ptr<IGraphicsRenderer> StartGpuRenderer(platform::HWND window) {
+    if (!window) return nullptr;  // nothing to draw on: no device is worth making
     auto renderer = std::make_shared<CGpuRenderer>();
     if (renderer->Initialize(window)) return nullptr;
     return renderer;
