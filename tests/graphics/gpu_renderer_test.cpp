@@ -184,6 +184,21 @@ float4 main(SVertexShaderResult input) : SV_TARGET {
     EXPECT_NEAR(Channel(pixel, 0), 64, 1);
 }
 
+TEST_F(GpuRenderer, ClonesShareBuffersYetEachDrawsAtItsOwnPlace) {
+    auto layer = Layer(Image(4, 4, kFormatOpaque, 0xFF0000FF));
+    std::unique_ptr<IDisplayObject> clone = layer->Clone(true);
+    auto* copy = dynamic_cast<CGpuLayer*>(clone.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetSurface(), layer->GetSurface());
+    m_renderer->Clear();
+    Draw(*layer, 0, 0);
+    Draw(*copy, 20, 20);
+    auto frame = PresentAndCapture();
+    EXPECT_EQ(frame->GetPixel(IntPoint(1, 1)) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(frame->GetPixel(IntPoint(21, 21)) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(frame->GetPixel(IntPoint(10, 10)) & 0xFFFFFF, 0u);
+}
+
 TEST_F(GpuRenderer, MaskOfFormatZeroOrTwoAndTheImagesSize) {
     auto layer = Layer(Image(4, 4, kFormatAlpha, 0xFFFFFFFF));
     const struct { int width, format; bool accepted; } kCases[] = {

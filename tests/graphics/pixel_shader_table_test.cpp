@@ -204,6 +204,19 @@ float4 main(SVertexShaderResult input) : SV_TARGET { return textureFore.Sample(s
         const double alpha[] = {expected[3]};
         ExpectColour(alphas->GetPixel(at), alpha, 1, Describe(c) + " alpha");
     }
+
+    // a clear layer over a clear target: 0 / 0, which every driver must write as nothing
+    std::shared_ptr<ISurface> clear = Image(4, 4, kFormatAlpha, 0, kSurfaceRenderTarget);
+    m_renderer->SetRenderTarget(clear.get());
+    m_renderer->Clear();
+    Draw(*Layer(Image(4, 4, kFormatAlpha, 0x00FFFFFF)), 0, 0);
+    m_renderer->SetRenderTarget(nullptr);
+    auto clearReader = Layer(clear);
+    for (const char* shader : {"colour", "alpha"}) {
+        clearReader->SetShader(shader);
+        Draw(*clearReader, 0, 0);
+        EXPECT_EQ(PresentAndCapture()->GetPixel(IntPoint(1, 1)) & 0xFFFFFF, 0u) << shader;
+    }
 }
 
 TEST_F(PixelShaderTable, RuleTransitionEdges) {
