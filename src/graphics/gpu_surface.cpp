@@ -32,7 +32,9 @@ bool CGpuSurface::Create(int width, int height, int format, int flags) {
     if (failed) return true;
     // An empty surface has nothing to show: no texture, and nothing to report.
     if (width == 0 || height == 0 || !m_device) return false;
-    return CreateDeviceObjects();
+    if (!CreateDeviceObjects()) return false;
+    ReleaseDeviceObjects();  // no half-made texture: the next Create tries again
+    return true;
 }
 
 bool CGpuSurface::CreateDeviceObjects() {

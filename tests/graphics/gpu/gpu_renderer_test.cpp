@@ -73,6 +73,33 @@ TEST_F(GpuRenderer, ResizeFollowsTheWindowAndDrawsAtTheNewSize) {
     EXPECT_EQ(frame->GetPixel(IntPoint(95, 79)) & 0xFFFFFF, 0x00FF00u);
 }
 
+TEST_F(GpuRenderer, AnEmptyWindowFailsWithoutABox) {
+    HWND hidden = CreateWindowEx(0, "VelmoraGpuRendererTest", "", WS_CHILD, 0, 0, 0, 0, m_window, nullptr);
+    ASSERT_TRUE(hidden);
+    auto renderer = std::make_shared<CGpuRenderer>();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(renderer->Initialize(hidden));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    DestroyWindow(hidden);
+}
+
+// The blend state follows a change of mode made between frames, through the pass that draws the tree.
+TEST_F(GpuRenderer, ModeChangedBetweenFramesBlendsTheNewWay) {
+    auto grey = Layer(Image(kSize, kSize, kFormatOpaque, 0xFF808080));
+    auto layer = Layer(Image(4, 4, kFormatOpaque, 0xFF808080));
+    const auto frameWith = [&](int mode) {
+        layer->SetLayerMode(mode);
+        for (auto* drawn : {grey.get(), layer.get()}) {
+            drawn->Render(CMatrix2D(), 1.0f);
+            drawn->ClearChangeFlags();
+        }
+        return PresentAndCapture()->GetPixel(IntPoint(1, 1)) & 0xFF;
+    };
+    EXPECT_NEAR(frameWith(kLayerNormal), 0x80, 1);
+    EXPECT_NEAR(frameWith(kLayerAdd), 0xFF, 1);
+    EXPECT_NEAR(frameWith(kLayerMultiply), 0x40, 1);
+}
+
 TEST_F(GpuRenderer, CompilesTableProgramsOnceAndOnlyInsideTheTable) {
     EXPECT_FALSE(m_renderer->GetPixelShader(-1));
     EXPECT_FALSE(m_renderer->GetPixelShader(kPixelShaderCount));

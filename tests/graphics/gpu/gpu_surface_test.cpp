@@ -47,6 +47,15 @@ TEST_F(GpuSurface, SameCreateKeepsTextureAndPixels) {
     EXPECT_FALSE(surface->GetShaderResourceView());
 }
 
+TEST_F(GpuSurface, TextureThatCannotBeMadeIsShownAndLeavesNoTexture) {
+    std::shared_ptr<ISurface> wide = m_renderer->CreateSurface();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(wide->Create(16385, 1, kFormatAlpha, 0));  // wider than any Direct3D 11 texture
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: device->CreateTexture2D(&textureDesc,NULL,&texture) failed. (0x80070057)\n");
+    EXPECT_FALSE(dynamic_cast<CGpuSurface*>(wide.get())->GetShaderResourceView());
+}
+
 TEST_F(GpuSurface, RenderTargetIsDrawnIntoNotUploaded) {
     std::shared_ptr<ISurface> target = Image(kSize, kSize, kFormatOpaque, 0, kSurfaceRenderTarget);
     auto* surface = dynamic_cast<CGpuSurface*>(target.get());
