@@ -167,42 +167,27 @@ void CGpuLayer::SetBlendState(uint32_t bits) {
     if (SUCCEEDED(m_device->CreateBlendState(&desc, &state))) m_blendState = std::move(state);
 }
 
-void CGpuLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
-    const std::shared_ptr<ISurface> surface = GetSurface();
-    if (!surface || !m_gpuRenderer) return;
-    const std::shared_ptr<ID3D11DeviceContext> context = m_gpuRenderer->GetContext();
-    ISurface* target = m_gpuRenderer->GetRenderTarget();
-    if (target && m_gpuRenderer->GetRenderState() == 1) {  // the first layer of a transition's back page
-        m_gpuRenderer->Clear();
-        m_gpuRenderer->SetRenderState(0);
-    }
-    if ((bits & kChangeColorKey) && GetLayerMode() == kLayerColorKey) ApplyColorKey(*surface);
-
-    const bool composite = target && target->GetFormat() != kFormatOpaque;
-    std::shared_ptr<ID3D11PixelShader> shader;
+// The program: the layer's named shader, or the table's for its mode, mask and filters.
+std::shared_ptr<ID3D11PixelShader> CGpuLayer::ChoosePixelShader(bool composite) {
     const std::string shaderName = GetShader();
-    if (!shaderName.empty()) {
-        shader = m_gpuRenderer->GetShader(shaderName);
-    } else {
-        SPixelShaderChoice choice;
-        choice.layerMode = GetLayerMode();
-        choice.compositeOverTarget = composite;
-        choice.hasMask = GetMask() != nullptr;
-        int step = 0;
-        GetMaskTransition(choice.maskTransitionVague, step);
-        choice.negative = GetNegative();
-        choice.greyscale = GetGrayscale();
-        choice.colorMultiply = (GetColorMultiply() & 0xFFFFFF) != 0xFFFFFF;
-        shader = m_gpuRenderer->GetPixelShader(PixelShaderIndex(choice));
-    }
-    // GL draws nothing without a pixel shader; without buffers there is nothing to draw with
-    if (!shader || !context || !m_vertexBuffer || !m_indexBuffer || !m_constantBuffer) return;
-    context->PSSetShader(shader.get());
+    if (!shaderName.empty()) return m_gpuRenderer->GetShader(shaderName);
+    SPixelShaderChoice choice;
+    choice.layerMode = GetLayerMode();
+    choice.compositeOverTarget = composite;
+    choice.hasMask = GetMask() != nullptr;
+    int step = 0;
+    GetMaskTransition(choice.maskTransitionVague, step);
+    choice.negative = GetNegative();
+    choice.greyscale = GetGrayscale();
+    choice.colorMultiply = (GetColorMultiply() & 0xFFFFFF) != 0xFFFFFF;
+    return m_gpuRenderer->GetPixelShader(PixelShaderIndex(choice));
+}
 
-    float x0, y0, w, h;
-    if (!SetSourceRect(*surface, x0, y0, w, h)) return;
-    const float textureWidth = static_cast<float>(surface->GetTextureWidth());
-    const float textureHeight = static_cast<float>(surface->GetTextureHeight());
+// The clipped part of the image at the layer's origin, in the target's clip space.
+void CGpuLayer::SetVertices(ID3D11DeviceContext& context, ISurface& surface, const CMatrix2D& world, float x0, float y0,
+                            float w, float h) {
+    const float textureWidth = static_cast<float>(surface.GetTextureWidth());
+    const float textureHeight = static_cast<float>(surface.GetTextureHeight());
     const float targetWidth = static_cast<float>(m_gpuRenderer->GetTargetWidth());
     const float targetHeight = static_cast<float>(m_gpuRenderer->GetTargetHeight());
     for (int i = 0; i < 4; ++i) {
@@ -211,19 +196,26 @@ void CGpuLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
         m_vertices[i] = {X / (targetWidth * 0.5f) - 1.0f, 1.0f - Y / (targetHeight * 0.5f), X / targetWidth, Y / targetHeight,
                          (x0 + x) / textureWidth, (y0 + y) / textureHeight};
     }
-    context->UpdateSubresource(m_vertexBuffer.get(), 0, nullptr, m_vertices, 0, 0);
+    context.UpdateSubresource(m_vertexBuffer.get(), 0, nullptr, m_vertices, 0, 0);
     ID3D11Buffer* vertexBuffer = m_vertexBuffer.get();
     const uint32_t stride = sizeof(SVertex), offset = 0;
-    context->IASetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
+    context.IASetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
+}
 
+// t1 the image, t2 the mask, t3 on the shader textures; the number of shader textures.
+size_t CGpuLayer::BindTextures(ID3D11DeviceContext& context, const std::shared_ptr<ISurface>& surface) {
     const std::shared_ptr<ISurface> mask = GetMask();
-    const SurfaceList shaderTextures = shaderName.empty() ? SurfaceList() : GetShaderTextures();
+    const SurfaceList shaderTextures = GetShader().empty() ? SurfaceList() : GetShaderTextures();
     std::vector<std::shared_ptr<ID3D11ShaderResourceView>> views{ViewOf(surface), mask ? ViewOf(mask) : nullptr};
     for (const auto& texture : shaderTextures) views.push_back(ViewOf(texture));
     std::vector<ID3D11ShaderResourceView*> bound;
     for (const auto& view : views) bound.push_back(view.get());
-    context->PSSetShaderResources(1, static_cast<uint32_t>(bound.size()), bound.data());
+    context.PSSetShaderResources(1, static_cast<uint32_t>(bound.size()), bound.data());
+    return shaderTextures.size();
+}
 
+// b0, and b1 for a named shader with constants of its own.
+void CGpuLayer::SetConstants(ID3D11DeviceContext& context, float alpha) {
     const uint32_t colour = GetColorMultiply();
     int vague = 0, step = 0;
     GetMaskTransition(vague, step);
@@ -233,19 +225,42 @@ void CGpuLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
                    static_cast<float>(vague) / 255.0f,
                    static_cast<float>(step) / 255.0f,
                    {0.0f, 0.0f}};
-    context->UpdateSubresource(m_constantBuffer.get(), 0, nullptr, &m_constants, 0, 0);
-    if (!shaderName.empty() && !GetShaderConstants().empty()) {
-        UpdateShaderConstants(*context);
-    } else {
-        ID3D11Buffer* constantBuffer = m_constantBuffer.get();
-        context->PSSetConstantBuffers(0, 1, &constantBuffer);
+    context.UpdateSubresource(m_constantBuffer.get(), 0, nullptr, &m_constants, 0, 0);
+    if (!GetShader().empty() && !GetShaderConstants().empty()) {
+        UpdateShaderConstants(context);
+        return;
     }
+    ID3D11Buffer* constantBuffer = m_constantBuffer.get();
+    context.PSSetConstantBuffers(0, 1, &constantBuffer);
+}
+
+void CGpuLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
+    const std::shared_ptr<ISurface> surface = GetSurface();
+    if (!surface || !m_gpuRenderer) return;
+    ISurface* target = m_gpuRenderer->GetRenderTarget();
+    if (target && m_gpuRenderer->GetRenderState() == 1) {  // the first layer of a transition's back page
+        m_gpuRenderer->Clear();
+        m_gpuRenderer->SetRenderState(0);
+    }
+    if ((bits & kChangeColorKey) && GetLayerMode() == kLayerColorKey) ApplyColorKey(*surface);
+
+    const bool composite = target && target->GetFormat() != kFormatOpaque;
+    const std::shared_ptr<ID3D11PixelShader> shader = ChoosePixelShader(composite);
+    const std::shared_ptr<ID3D11DeviceContext> context = m_gpuRenderer->GetContext();
+    // GL draws nothing without a pixel shader; without buffers there is nothing to draw with
+    if (!shader || !context || !m_vertexBuffer || !m_indexBuffer || !m_constantBuffer) return;
+    context->PSSetShader(shader.get());
+    float x0, y0, w, h;
+    if (!SetSourceRect(*surface, x0, y0, w, h)) return;
+    SetVertices(*context, *surface, world, x0, y0, w, h);
+    const size_t shaderTextures = BindTextures(*context, surface);
+    SetConstants(*context, alpha);
     context->IASetIndexBuffer(m_indexBuffer.get(), DXGI_FORMAT_R16_UINT, 0);
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
 
-    auto* gpuTarget = dynamic_cast<CGpuSurface*>(target);
     if (composite) {
         // GL cannot sample the texture it draws into: the program reads a copy
+        auto* gpuTarget = dynamic_cast<CGpuSurface*>(target);
         if (gpuTarget && !gpuTarget->MakeCopy()) {
             ID3D11ShaderResourceView* back = gpuTarget->GetShaderResourceView().get();
             context->PSSetShaderResources(0, 1, &back);
@@ -260,7 +275,7 @@ void CGpuLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
             context->DrawIndexed(4, 0, 0);
         }
     }
-    const std::vector<ID3D11ShaderResourceView*> unbound(shaderTextures.size() + kFirstShaderTexture, nullptr);
+    const std::vector<ID3D11ShaderResourceView*> unbound(shaderTextures + kFirstShaderTexture, nullptr);
     context->PSSetShaderResources(0, static_cast<uint32_t>(unbound.size()), unbound.data());
 }
 

@@ -40,6 +40,11 @@ private:
     };
 
     void ApplyColorKey(ISurface& surface);
+    std::shared_ptr<platform::ID3D11PixelShader> ChoosePixelShader(bool composite);
+    void SetVertices(platform::ID3D11DeviceContext& context, ISurface& surface, const CMatrix2D& world, float x0, float y0,
+                     float w, float h);
+    size_t BindTextures(platform::ID3D11DeviceContext& context, const std::shared_ptr<ISurface>& surface);
+    void SetConstants(platform::ID3D11DeviceContext& context, float alpha);
     [[nodiscard]] bool SetSourceRect(ISurface& surface, float& x0, float& y0, float& w, float& h);
     void UpdateShaderConstants(platform::ID3D11DeviceContext& context);
     void SetBlendState(uint32_t bits);
