@@ -9,6 +9,7 @@
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
+#include "shell/widgets/dialog.h"
 
 namespace velmora {
 
@@ -45,6 +46,7 @@ bool CVelmora::OnWindowButton(int32_t button) {
         break;
     case kStateDialog:
         OnDialogClosed(0, std::string());
+        m_dialog->Destroy();
         break;
     default:
         if (m_stage->GetTransitionMode() != CStage::kNoTransition) {
@@ -67,15 +69,17 @@ void CVelmora::OnMaximize(bool fromMaximize) {
 }
 
 void CVelmora::OnDisplayChanged() {
-    if (m_stage->IsSoftwareRenderer()) return;
-    // No image may be loading while the renderer's surfaces change.
-    m_stage->GetSurfaceManager()->StopThread();
-    if (auto* gpu = dynamic_cast<CGpuRenderer*>(m_stage->GetRenderer().get())) {
-        (void)gpu->Resize(m_window ? m_window->GetHandle() : nullptr, 0, false);  // a failure was shown; frames go on
+    if (!m_stage->IsSoftwareRenderer()) {
+        // No image may be loading while the renderer's surfaces change.
+        m_stage->GetSurfaceManager()->StopThread();
+        if (auto* gpu = dynamic_cast<CGpuRenderer*>(m_stage->GetRenderer().get())) {
+            (void)gpu->Resize(m_window ? m_window->GetHandle() : nullptr, 0, false);  // a failure was shown; frames go on
+        }
+        m_stage->GetSurfaceManager()->StartThread();
+        if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
+        m_stage->UpdateLayout();
     }
-    m_stage->GetSurfaceManager()->StartThread();
-    if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
-    m_stage->UpdateLayout();
+    PlaceTextField();  // the software renderer lays out at its next frame, which places it again
 }
 
 }  // namespace velmora
