@@ -2,32 +2,11 @@
 # software renderer's, pixel by pixel, within rounding; where a picture is
 # scaled their filters differ a little more.
 set -eu
-python3 - <<'PY'
-import struct, sys, zlib
-def load(name):
-    data = open(name, "rb").read()
-    at, idat = 8, b""
-    while at < len(data):
-        length, tag = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if tag == b"IHDR": w, h, depth, kind = struct.unpack(">IIBB", body[:10])
-        if tag == b"IDAT": idat += body
-        at += 12 + length
-    n = {2: 3, 6: 4}[kind]
-    raw, rows, prev = zlib.decompress(idat), [], bytearray(w * n)
-    for y in range(h):
-        f, line = raw[y * (w * n + 1)], bytearray(raw[y * (w * n + 1) + 1:(y + 1) * (w * n + 1)])
-        for i in range(len(line)):
-            a = line[i - n] if i >= n else 0
-            b, c = prev[i], prev[i - n] if i >= n else 0
-            p = a + b - c
-            pred = [0, a, b, (a + b) // 2, a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c][f]
-            line[i] = (line[i] + pred) & 255
-        rows.append(line)
-        prev = line
-    return w, h, n, rows
-gw, gh, gn, gpu = load("save/gpu.png")
-sw, sh, sn, soft = load("save/software.png")
+PYTHONPATH="$1" python3 - <<'PY'
+import sys
+from png_data import rows
+gw, gh, gn, gpu = rows("save/gpu.png")
+sw, sh, sn, soft = rows("save/software.png")
 assert (gw, gh) == (sw, sh) == (320, 240), "sizes %dx%d and %dx%d" % (gw, gh, sw, sh)
 # The scaled ball (the layer's centre stays) is filtered a little differently.
 def scaled(x, y): return 76 <= x < 224 and 156 <= y < 228
