@@ -36,7 +36,6 @@ namespace {
 constexpr int32_t kEngineVersion = 1103;
 constexpr int32_t kMinimumSupportVersion = 1103;
 constexpr int32_t kSaveDataVersion = 1003;
-constexpr int32_t kFeatureLevel11 = 0xb000;  // what the GPU renderer offers
 constexpr char kCopyright[] =
     "Lua 5.1 (MIT License), luabind (MIT License), LuaSocket (MIT License), SDL 2 (zlib License), "
     "zlib (zlib License), libpng (PNG Reference Library License), libjpeg-turbo (IJG License, BSD), "
@@ -191,7 +190,7 @@ void CVelmora::InitSystemVariables() {
     v.SetString("s.windowsversion", std::to_string(major) + "." + std::to_string(minor));
     v.SetInt("s.windowstouch", m_touch->IsRegistered() ? 1 : 0);
     v.SetInt("s.status.windowbutton", 0);
-    v.SetInt("s.windowsfeaturelevel", kFeatureLevel11);
+    v.SetInt("s.windowsfeaturelevel", m_stage->GetFeatureLevel());
     v.SetInt("s.llp64", 1);
     for (const char* gone : {"s.iphonemodel", "s.iphoneversion", "s.iphonelanguage", "s.iphone64", "s.androidmodel",
                              "s.androidversion", "s.versioncode", "s.versionname", "s.status.screendirection",
