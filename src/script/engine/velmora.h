@@ -178,8 +178,6 @@ public:
     CIme* GetIme() { return m_ime.get(); }
     // What the mode tags set.
     std::map<std::string, CIconInfo>& GetAutoModeIcons() { return m_autoModeIcons; }
-    // The reveal tween lists of the message layers, by layer name.
-    TweenLists& GetRevealTweens() { return m_revealTweens; }
     void SetDialogVariables(const std::string& result, const std::string& text, int32_t textLimit) {
         m_dialogResultVariable = result;
         m_dialogTextVariable = text;
