@@ -166,7 +166,7 @@ void CVelmora::TagExec(CScriptBlock& tag, bool /*replay*/) {
 void CVelmora::RequestAtNextFrame(bool& request) {
     request = true;
     m_caret.m_timed = true;
-    m_caret.m_deadline = m_frameTime;
+    m_caret.SetDeadline(m_frameTime);
     EnterRunState(kStateWait);
 }
 

@@ -24,6 +24,16 @@ std::vector<std::string> ToList(const std::string& text, int32_t charset) {
     return fields;
 }
 
+std::vector<std::string> SplitCharacters(const std::string& text, int32_t charset) {
+    std::vector<std::string> characters;
+    for (const char* p = text.c_str(); *p;) {
+        const size_t length = MultibyteLength(p, charset);  // short at the end of the text
+        characters.emplace_back(p, length);
+        p += length;
+    }
+    return characters;
+}
+
 int32_t ReadInteger(CScriptBlock& tag, const std::string& key) { return ToInteger(ReadAttribute(tag, key)); }
 
 double ReadFloat(CScriptBlock& tag, const std::string& key) { return ToFloat(ReadAttribute(tag, key)); }

@@ -25,6 +25,10 @@ bool ToBool(const std::string& text);        // false only for exactly "0": "", 
 // kept whole; "" gives one empty field.
 std::vector<std::string> ToList(const std::string& text, int32_t charset);
 
+// The characters of text by the charset's lead bytes; a character cut off
+// by the end keeps the bytes that are left.
+std::vector<std::string> SplitCharacters(const std::string& text, int32_t charset);
+
 // The plain read followed by the conversion.
 int32_t ReadInteger(CScriptBlock& tag, const std::string& key);
 double ReadFloat(CScriptBlock& tag, const std::string& key);

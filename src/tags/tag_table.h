@@ -46,6 +46,11 @@ TagTable SaveTags();           // "save", "load"
 TagTable EventTags();          // "lyevent", "seton…" and "delon…"
 TagTable SliderTags();         // "slider", "uidel"
 TagTable ModeTags();           // auto mode, skip, hide, back-log settings and "exec"
+TagTable WaitTags();           // "@", "wait"
+TagTable MessageTags();        // "print", "rt", "rp", "scein", "sceout", ruby and link switches
+TagTable FontTags();           // "fontdefault", "fontinit", "font", "/font", "chgmsg", "/chgmsg"
+TagTable TextStyleTags();      // "scetween", "prohibit", "indent", "wordparts", "glyph"
+TagTable FileTags();           // "file", "httpget", "httppost"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

@@ -21,6 +21,11 @@ std::vector<TagTable> ThemeTagTables() {
         EventTags(),
         SliderTags(),
         ModeTags(),
+        WaitTags(),
+        MessageTags(),
+        FontTags(),
+        TextStyleTags(),
+        FileTags(),
     };
 }
 

@@ -44,7 +44,7 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
         m_stage->Invalidate();
         if (m_caret.m_status == kStateLoading) return;
         EnterRunState(kStateWait);
-        m_caret.m_deadline = m_frameTime;  // over at the next frame's test
+        m_caret.SetDeadline(m_frameTime);  // over at the next frame's test
         return;
     } else if (type == "1") {
         m_stage->SetTransitionMode(CStage::kCrossFade);

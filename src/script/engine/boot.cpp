@@ -134,7 +134,7 @@ void CVelmora::ResetState() {
     m_messageLayer.clear();
     m_messageLayerStack.clear();
     m_defaultFontProperty = CFontProperty();
-    m_fontProperties = {{"", m_defaultFontProperty}, {"backlog", m_defaultFontProperty}};
+    m_fontProperties = {{"", FontStack{m_defaultFontProperty}}, {"backlog", FontStack{m_defaultFontProperty}}};
     for (TweenLists* lists : {&m_revealTweens, &m_secondTweens, &m_sceneInTweens, &m_sceneOutTweens}) lists->clear();
     m_inRuby = false;
     m_rubyText.clear();

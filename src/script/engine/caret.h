@@ -46,10 +46,23 @@ public:
     // Sets the run state and keeps the old one as the previous; returns the old one.
     STATUS SetStatus(STATUS status);
     bool IsWaitingOnCondition() const;  // any wait flag or the video wait
+    void SetDeadline(uint32_t at) {
+        m_deadline = at;
+        m_hasDeadline = true;
+    }
+    void ClearDeadline() {
+        m_deadline = 0;
+        m_hasDeadline = false;
+    }
+    // Compared across the wrap of the millisecond clock (every 49.7 days of
+    // uptime): a deadline just past the wrap is not already over, one just
+    // before it does not last 49 days.
+    bool IsPastDeadline(uint32_t now) const { return m_hasDeadline && static_cast<int32_t>(now - m_deadline) > 0; }
 
     std::string m_file;         // the loaded-scripts key
     int32_t m_index = 0;        // the next block to run
-    uint32_t m_deadline = 0;    // ms; 0 = none
+    uint32_t m_deadline = 0;    // ms of the frame clock, any value once set
+    bool m_hasDeadline = false;
     bool m_timed = false;
     bool m_revealWait = false;  // until the reveal tweens finish
     bool m_outWait = false;     // until the out tweens finish

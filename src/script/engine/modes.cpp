@@ -20,7 +20,7 @@ void CVelmora::SetAutoMode(bool on, bool force) {
         if (const auto layer = FindStageLayer(icon->second.m_layer)) layer->SetVisible(on);
     }
     m_variables->SetInt("s.status.automode", on ? 1 : 0);
-    if (!on && !m_caret.IsWaitingOnCondition()) m_caret.m_deadline = 0;  // the pending auto-mode delay goes
+    if (!on && !m_caret.IsWaitingOnCondition()) m_caret.ClearDeadline();  // the pending auto-mode delay goes
     (void)DispatchEvent(m_modeEvents[on ? kAutoModeIn : kAutoModeOut]);
 }
 

@@ -58,7 +58,7 @@ void CVelmora::SaveAtWait() {
 }
 
 void CVelmora::ClearWait() {
-    m_caret.m_deadline = 0;
+    m_caret.ClearDeadline();
     m_caret.m_timed = m_caret.m_revealWait = m_caret.m_outWait = m_caret.m_soundWait = false;
     m_caret.m_videoWait = false;
 }
@@ -102,10 +102,10 @@ CVelmora::Flow CVelmora::TestWait(uint32_t now) {
     }
     if (clickWait && !m_caret.IsWaitingOnCondition() && IsRevealFinished()) {
         ShowGlyph();
-        if (m_caret.m_deadline == 0 && m_autoMode)
-            m_caret.m_deadline = now + static_cast<uint32_t>(m_variables->GetInt("s.automodewait"));
+        if (!m_caret.m_hasDeadline && m_autoMode)
+            m_caret.SetDeadline(now + static_cast<uint32_t>(m_variables->GetInt("s.automodewait")));
     }
-    if (m_caret.m_deadline != 0 && m_caret.m_deadline < now && !IsSyncSoundPlayingOnce()) {
+    if (m_caret.IsPastDeadline(now) && !IsSyncSoundPlayingOnce()) {
         SetState(kStateRun);
         return Flow::kLoop;
     }

@@ -10,13 +10,12 @@
 namespace velmora {
 
 namespace {
-// The script engine's tags: flow, macros and the waits.
+// The script engine's tags: flow and macros.
 const TagEntry kEngineTags[] = {
     {"tag", &CVelmora::TagTag},       {"macroadd", &CVelmora::TagMacroadd}, {"macrodel", &CVelmora::TagMacrodel},
     {"\vgoto", &CVelmora::TagGoto},   {"jump", &CVelmora::TagJump},         {"call", &CVelmora::TagCall},
     {"return", &CVelmora::TagReturn}, {"exit", &CVelmora::TagExit},         {"if", &CVelmora::TagIf},
-    {"elseif", &CVelmora::TagIf},     {"loop", &CVelmora::TagIf},           {"@", &CVelmora::TagClickWait},
-    {"wait", &CVelmora::TagWait},     {"stop", &CVelmora::TagStop},
+    {"elseif", &CVelmora::TagIf},     {"loop", &CVelmora::TagIf},           {"stop", &CVelmora::TagStop},
 };
 }  // namespace
 

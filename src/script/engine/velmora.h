@@ -178,8 +178,6 @@ public:
     CIme* GetIme() { return m_ime.get(); }
     // What the mode tags set.
     std::map<std::string, CIconInfo>& GetAutoModeIcons() { return m_autoModeIcons; }
-    // The reveal tween lists of the message layers, by layer name.
-    TweenLists& GetRevealTweens() { return m_revealTweens; }
     void SetDialogVariables(const std::string& result, const std::string& text, int32_t textLimit) {
         m_dialogResultVariable = result;
         m_dialogTextVariable = text;
@@ -203,8 +201,6 @@ public:
     void TagReturn(CScriptBlock& tag, bool replay);
     void TagExit(CScriptBlock& tag, bool replay);
     void TagIf(CScriptBlock& tag, bool replay);
-    void TagClickWait(CScriptBlock& tag, bool replay);  // "@"
-    void TagWait(CScriptBlock& tag, bool replay);
     // The tag library's handlers (src/tags/), by theme.
     void TagNothing(CScriptBlock& tag, bool replay);  // "lua", "statusbar", "vibrate", "purchase", "trophy"
     // Sound: TagSplay also serves "sfadein", TagSfadeout "sstop", TagSeplay
@@ -240,6 +236,9 @@ public:
     void TagAnime(CScriptBlock& tag, bool replay);
     // Debugging and extensions.
     void TagCalllua(CScriptBlock& tag, bool replay);
+    // Files and HTTP.
+    void TagFile(CScriptBlock& tag, bool replay);
+    void TagHttpget(CScriptBlock& tag, bool replay);  // "httpget" and "httppost"
     // System and variable tags.
     void TagCaption(CScriptBlock& tag, bool replay);
     void TagOpenbrowser(CScriptBlock& tag, bool replay);
@@ -277,6 +276,42 @@ public:
     void TagWritebacklog(CScriptBlock& tag, bool replay);
     void TagExec(CScriptBlock& tag, bool replay);
     bool IsBackLogWriting() const { return m_backLogFlags[0]; }  // finished pages go to the back-log
+    // Message text: TagLinkreset also serves "linkenable".
+    void TagPrint(CScriptBlock& tag, bool replay);
+    void TagRt(CScriptBlock& tag, bool replay);
+    void TagRp(CScriptBlock& tag, bool replay);
+    void TagScein(CScriptBlock& tag, bool replay);
+    void TagSceout(CScriptBlock& tag, bool replay);
+    void TagRuby(CScriptBlock& tag, bool replay);
+    void TagEndRuby(CScriptBlock& tag, bool replay);  // "/ruby"
+    void TagLinkreset(CScriptBlock& tag, bool replay);
+    void TagLinkdisable(CScriptBlock& tag, bool replay);
+    // Fonts and message layers.
+    void TagFontdefault(CScriptBlock& tag, bool replay);
+    void TagFontinit(CScriptBlock& tag, bool replay);
+    void TagFont(CScriptBlock& tag, bool replay);
+    void TagEndFont(CScriptBlock& tag, bool replay);  // "/font"
+    void TagChgmsg(CScriptBlock& tag, bool replay);
+    void TagEndChgmsg(CScriptBlock& tag, bool replay);  // "/chgmsg"
+    // Text style: reveal tween lists, line-breaking tables, the click-wait glyph.
+    void TagScetween(CScriptBlock& tag, bool replay);
+    void TagProhibit(CScriptBlock& tag, bool replay);
+    void TagIndent(CScriptBlock& tag, bool replay);
+    void TagWordparts(CScriptBlock& tag, bool replay);
+    void TagGlyph(CScriptBlock& tag, bool replay);
+    // Waits for a click, a time, a sound effect, a video or the text's effects.
+    void TagClickWait(CScriptBlock& tag, bool replay);  // "@"
+    void TagWait(CScriptBlock& tag, bool replay);
+    // Each message layer's font stack, the current font last; "" is the default layer.
+    using FontStack = std::deque<CFontProperty>;
+    std::map<std::string, FontStack>& GetFontStacks() { return m_fontProperties; }
+    const CFontProperty& GetDefaultFont() const { return m_defaultFontProperty; }
+    const std::string& GetMessageLayer() const { return m_messageLayer; }
+    const std::deque<std::string>& GetMessageLayerStack() const { return m_messageLayerStack; }
+    TweenLists& GetRevealTweens() { return m_revealTweens; }     // "in"
+    TweenLists& GetPageOutTweens() { return m_secondTweens; }    // "out"
+    TweenLists& GetSceneInTweens() { return m_sceneInTweens; }   // "show"
+    TweenLists& GetSceneOutTweens() { return m_sceneOutTweens; } // "hide"
 
     // IShellEngine: what the main window asks. The services behind the stage,
     // sound, input, dialog and debug server answer once those exist.
@@ -321,6 +356,10 @@ public:
     [[nodiscard]] bool GetBlock(const std::string& file, size_t index, CScriptBlock& block) const override;
     [[nodiscard]] bool FindLine(const std::string& file, int32_t line, int32_t& index) const override;
     [[nodiscard]] bool FindLabel(const std::string& file, const std::string& label, int32_t& index) const override;
+    // ILuaEngine's engine objects for the resource and input members (lua_link.cpp).
+    LuaGraphics GetLuaGraphics() override;
+    CVelmoraInput* GetLuaInput() override { return m_input.get(); }
+    CVelmoraTouch* GetLuaTouch() override { return m_touch.get(); }
 
     // For the shell, the Lua bridge and the tag library.
     const CCaret& GetCaret() const { return m_caret; }
@@ -411,6 +450,14 @@ private:
     void RevealNewText(bool withEffect);  // the text printed since the last wait
     // The current message layer's list of these, or the empty list.
     const CTextLayer::TweenList& CurrentTweens(const TweenLists& lists) const;
+    // The message tags' helpers (message_tags.cpp, font_tags.cpp).
+    int32_t CurrentOverflow() const;  // the "overflow" of the current layer's top font
+    // The current message layer's list named by a "scetween" type, else null.
+    CTextLayer::TweenList* FindTweenList(const std::string& type);
+    // A full page turns after a click: "@", "rp" and then rest, queued.
+    void QueueRestOnNewPage(CScriptBlock rest);
+    void SwitchMessageLayer(const std::string& name, int attach);  // the set made current
+    void AnnounceMessageLayer(const CScriptBlock& tag);  // "s.current_message_layer" and the notice
     bool IsRevealFinished();
     bool IsSyncSoundPlayingOnce();
     // The text layer of the current message layer; null while there is none.
@@ -491,7 +538,7 @@ private:
     std::string m_messageLayer;                   // empty = the default set
     std::deque<std::string> m_messageLayerStack;
     CFontProperty m_defaultFontProperty;
-    std::map<std::string, CFontProperty> m_fontProperties;  // per message layer set
+    std::map<std::string, FontStack> m_fontProperties;  // per message layer set, never empty once made
     CTextLayer::TweenList m_immediateTweens;      // text that must appear at once
     TweenLists m_revealTweens;
     TweenLists m_secondTweens;

@@ -47,22 +47,6 @@ protected:
         ASSERT_FALSE(Engine().Call("sub", "here"));
         Engine().GetCaret().m_index = 1;
     }
-    // The record as a tagged writer gives it.
-    std::string Record(bool withBackLog = true) {
-        CSerializer writer;
-        EXPECT_FALSE(Saves().WriteState(writer, withBackLog));
-        writer.Finish();
-        const auto block = writer.GetStream()->Flatten();
-        return std::string(reinterpret_cast<const char*>(block->GetData()), block->GetLength());
-    }
-    void Read(const std::string& record, bool untagged) {
-        CSerializer reader;
-        reader.SetUntagged(untagged);
-        auto block = std::make_shared<CMemory>(static_cast<uint32_t>(record.size()));
-        std::memcpy(block->GetData(), record.data(), record.size());
-        reader.Attach(block);
-        ASSERT_FALSE(Saves().ReadState(reader));
-    }
     // The fields present in a body, in the order of their offsets.
     std::vector<uint32_t> FieldsByOffset(const std::string& record) {
         CSerializer reader;

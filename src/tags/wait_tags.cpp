@@ -5,8 +5,18 @@
 #include "sound/sound_manager.h"
 #include "sound/sound_player.h"
 #include "tags/tag_attributes.h"
+#include "tags/tag_table.h"
 
 namespace velmora {
+
+namespace {
+const TagEntry kWaitTags[] = {
+    {"@", &CVelmora::TagClickWait},
+    {"wait", &CVelmora::TagWait},
+};
+}  // namespace
+
+TagTable WaitTags() { return kWaitTags; }
 
 const CTextLayer::TweenList& CVelmora::CurrentTweens(const TweenLists& lists) const {
     const auto found = lists.find(m_messageLayer);
@@ -43,7 +53,7 @@ void CVelmora::TagWait(CScriptBlock& tag, bool) {
             }
             if (start == 0) return;
             m_caret.m_timed = true;
-            m_caret.m_deadline = start + static_cast<uint32_t>(ReadInteger(tag, "time"));
+            m_caret.SetDeadline(start + static_cast<uint32_t>(ReadInteger(tag, "time")));
         } else {
             m_caret.m_soundWait = true;
             m_caret.m_soundEffectId = id;
@@ -61,7 +71,7 @@ void CVelmora::TagWait(CScriptBlock& tag, bool) {
         case 2: m_caret.m_outWait = true; break;
         default:
             m_caret.m_timed = true;
-            m_caret.m_deadline = m_frameTime + static_cast<uint32_t>(ReadInteger(tag, "time"));
+            m_caret.SetDeadline(m_frameTime + static_cast<uint32_t>(ReadInteger(tag, "time")));
             RevealNewText(!IsSkipping());
             break;
         }

@@ -1,0 +1,146 @@
+// The message text tags: text, line and page breaks, the whole-page effects,
+// ruby groups and the switches of the page's links. They act on the text
+// layer of the current message layer and keep themselves in its page record.
+#include <string>
+#include <utility>
+
+#include "save/save_data.h"
+#include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "tags/tag_attributes.h"
+#include "tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+const TagEntry kMessageTags[] = {
+    {"print", &CVelmora::TagPrint},
+    {"rt", &CVelmora::TagRt},
+    {"rp", &CVelmora::TagRp},
+    {"scein", &CVelmora::TagScein},
+    {"sceout", &CVelmora::TagSceout},
+    {"ruby", &CVelmora::TagRuby},
+    {"/ruby", &CVelmora::TagEndRuby},
+    {"linkreset", &CVelmora::TagLinkreset},
+    {"linkenable", &CVelmora::TagLinkreset},
+    {"linkdisable", &CVelmora::TagLinkdisable},
+};
+
+constexpr char kTooWide[] = "このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
+constexpr char kOverflowed[] = "メッセージレイヤーがあふれました。(%s)";
+constexpr char kRubyTwice[] = "rubyタグは二重にできません。";
+constexpr char kNoRubyToClose[] = "対になるrubyタグが見つかりません。";
+
+// A page that holds nothing yet: text that fills it at once would fill the
+// next one too, so turning the page cannot help.
+bool IsPageEmpty(const CTextLayer& text) { return text.GetCharCount() == 0 && text.GetLineIndex() == 0; }
+}  // namespace
+
+TagTable MessageTags() { return kMessageTags; }
+
+int32_t CVelmora::CurrentOverflow() const {
+    const auto found = m_fontProperties.find(m_messageLayer);
+    return found == m_fontProperties.end() || found->second.empty() ? m_defaultFontProperty.overflow
+                                                                    : found->second.back().overflow;
+}
+
+void CVelmora::QueueRestOnNewPage(CScriptBlock rest) {
+    m_caret.m_pendingTags.emplace_back("@", 0);
+    m_caret.m_pendingTags.emplace_back("rp", 0);
+    m_caret.m_pendingTags.push_back(std::move(rest));
+}
+
+void CVelmora::TagPrint(CScriptBlock& tag, bool replay) {
+    const std::string data = ReadAttribute(tag, "data");
+    if (m_inRuby) {
+        m_rubyBase += data;  // "/ruby" prints the group
+    } else if (m_debugSkipTarget == 0) {  // a debug skip shows no text, but keeps it for the rebuild
+        CLinkableTextLayer* text = GetMessageText();
+        const char* resume = data.c_str();
+        const int32_t result = text->Print(data.c_str(), &resume);
+        if (result == CTextLayer::kUnitTooWide) return ReportScriptError(2, tag, kTooWide, resume);
+        if (result == CTextLayer::kPageFull) {
+            ReportScriptError(2, tag, kOverflowed, resume);
+            m_variables->SetInt("s.overflowed", 1);
+            const size_t printed = static_cast<size_t>(resume - data.c_str());
+            if (CurrentOverflow() == 0 && !IsPageEmpty(*text)) {
+                CScriptBlock rest = tag;
+                rest.SetAttribute("data", data.substr(printed));
+                QueueRestOnNewPage(std::move(rest));
+            }
+            CScriptBlock shown = tag;  // a load rebuilds the page with what it showed
+            shown.SetAttribute("data", data.substr(0, printed));
+            return RecordTag(shown, replay);
+        }
+    }
+    RecordTag(tag, replay);
+}
+
+void CVelmora::TagRt(CScriptBlock& tag, bool replay) {
+    const bool omitBlankLine = HasAttribute(tag, "omitblankline") && ToBool(ReadAttribute(tag, "omitblankline"));
+    GetMessageText()->NewLine(omitBlankLine);
+    RecordTag(tag, replay);
+}
+
+void CVelmora::TagRp(CScriptBlock&, bool replay) {
+    // FIXME: the finished page goes to the back-log here once the back-log keeps pages.
+    if (!replay) m_saveData->BreakPage(m_messageLayer, m_fontProperties[m_messageLayer]);
+    CLinkableTextLayer* text = GetMessageText();
+    if (IsSkipping())
+        text->StopAllTweens();
+    else
+        text->TweenAllChars(CurrentTweens(m_secondTweens));
+}
+
+void CVelmora::TagScein(CScriptBlock& tag, bool replay) {
+    CLinkableTextLayer* text = GetMessageText();
+    text->FinishInTweensAndReset();
+    text->TweenNewChars(CurrentTweens(m_sceneInTweens), false);
+    RecordTag(tag, replay);
+}
+
+void CVelmora::TagSceout(CScriptBlock& tag, bool replay) {
+    CLinkableTextLayer* text = GetMessageText();
+    text->FinishInTweensAndReset();
+    text->TweenNewChars(CurrentTweens(m_sceneOutTweens), false);
+    RecordTag(tag, replay);
+}
+
+void CVelmora::TagRuby(CScriptBlock& tag, bool replay) {
+    if (m_inRuby) {
+        ReportScriptError(1, tag, kRubyTwice);  // the open group keeps its texts
+    } else {
+        m_inRuby = true;
+        m_rubyBase.clear();
+        m_rubyText = ReadAttribute(tag, "text");
+    }
+    RecordTag(tag, replay);
+}
+
+void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
+    if (!m_inRuby) return ReportScriptError(1, tag, kNoRubyToClose);
+    CLinkableTextLayer* text = GetMessageText();
+    const int32_t result = text->PutText(m_rubyBase.c_str(), m_rubyText.c_str());
+    if (result == CTextLayer::kUnitTooWide) {
+        ReportScriptError(2, tag, kTooWide, m_rubyBase.c_str());
+        m_inRuby = false;
+        return;
+    }
+    if (result == CTextLayer::kPageFull) {
+        ReportScriptError(2, tag, kOverflowed, m_rubyBase.c_str());
+        m_variables->SetInt("s.overflowed", 1);
+        if (CurrentOverflow() == 0 && !IsPageEmpty(*text)) {
+            QueueRestOnNewPage(tag);  // the group stays open for the queued copy
+            return;
+        }
+    }
+    m_inRuby = false;
+    RecordTag(tag, replay);
+}
+
+// Never recorded: they switch the links that the page already has.
+void CVelmora::TagLinkreset(CScriptBlock&, bool) { GetMessageText()->EnableLinks(); }
+
+void CVelmora::TagLinkdisable(CScriptBlock&, bool) { GetMessageText()->DisableLinks(); }
+
+}  // namespace velmora

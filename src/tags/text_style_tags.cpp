@@ -1,0 +1,146 @@
+// The text style tags: the tween lists that reveal, turn, show and hide the
+// text, the line-breaking tables of the current text layer, and the
+// click-wait glyph of the current message layer.
+#include <string>
+
+#include "display/layer_set.h"
+#include "save/save_data.h"
+#include "script/engine/velmora.h"
+#include "tags/tag_attributes.h"
+#include "tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+const TagEntry kTextStyleTags[] = {
+    {"scetween", &CVelmora::TagScetween}, {"prohibit", &CVelmora::TagProhibit},
+    {"indent", &CVelmora::TagIndent},     {"wordparts", &CVelmora::TagWordparts},
+    {"glyph", &CVelmora::TagGlyph},
+};
+
+// Ease numbers 1 to 30 of the tween registry; 0 and anything else (31) run linearly.
+const char* const kEaseNames[] = {
+    "none",           "easein_quad",    "easeout_quad",    "easeinout_quad",    "easein_cubic",   "easeout_cubic",
+    "easeinout_cubic", "easein_quart",  "easeout_quart",   "easeinout_quart",   "easein_quint",   "easeout_quint",
+    "easeinout_quint", "easein_expo",   "easeout_expo",    "easeinout_expo",    "easein_circ",    "easeout_circ",
+    "easeinout_circ",  "easein_sine",   "easeout_sine",    "easeinout_sine",    "easein_back",    "easeout_back",
+    "easeinout_back",  "easein_elastic", "easeout_elastic", "easeinout_elastic", "easein_bounce", "easeout_bounce",
+    "easeinout_bounce",
+};
+constexpr int32_t kLinearEase = 31;
+
+// Properties 0 to 5, glyph by glyph and then whole blocks; anything else makes no tween.
+const char* const kParams[] = {"left", "top", "alpha", "xscale", "yscale", "rotate"};
+const char* const kEntireParams[] = {"entireleft",   "entiretop",    "entirealpha",
+                                     "entirexscale", "entireyscale", "entirerotate"};
+constexpr int32_t kNoParam = 6;
+enum : int32_t { kParamAlpha = 2, kParamXScale = 3, kParamYScale = 4 };
+
+CTextLayer::StringSet CharacterSet(const std::string& text, int32_t charset) {
+    CTextLayer::StringSet set;
+    for (std::string& character : SplitCharacters(text, charset)) set.insert(std::move(character));
+    return set;
+}
+CTextLayer::CTweenInfo ParseTweenInfo(CScriptBlock& tag, const std::string& type) {
+    CTextLayer::CTweenInfo info;
+    const std::string param = ReadAttribute(tag, "param");
+    info.param = kNoParam;
+    for (int32_t i = 0; i < kNoParam; ++i) {
+        if (param == kParams[i]) info.param = i;
+        if (param == kEntireParams[i]) info.param = i, info.entire = true;
+    }
+    const std::string ease = ReadAttribute(tag, "ease");
+    info.ease = kLinearEase;
+    for (int32_t i = 0; i < kLinearEase; ++i)
+        if (ease == kEaseNames[i]) info.ease = i;
+    info.diff = static_cast<float>(ReadFloat(tag, "diff"));
+    if (info.param == kParamAlpha) info.diff /= 255.0f;  // the property is 0..1
+    if (info.param == kParamXScale || info.param == kParamYScale) info.diff /= 100.0f;  // 1.0 = 100 %
+    info.time = HasAttribute(tag, "time")   ? ReadInteger(tag, "time")
+                : HasAttribute(tag, "msec") ? ReadInteger(tag, "msec")
+                                            : 0;
+    info.delay = ReadInteger(tag, "delay");
+    info.randomdelay = HasAttribute(tag, "randomdelay") && ToBool(ReadAttribute(tag, "randomdelay"));
+    info.yoyo = 0;
+    info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
+    return info;
+}
+}  // namespace
+
+TagTable TextStyleTags() { return kTextStyleTags; }
+
+CTextLayer::TweenList* CVelmora::FindTweenList(const std::string& type) {
+    if (type == "in") return &m_revealTweens[m_messageLayer];
+    if (type == "out") return &m_secondTweens[m_messageLayer];
+    if (type == "show") return &m_sceneInTweens[m_messageLayer];
+    if (type == "hide") return &m_sceneOutTweens[m_messageLayer];
+    return nullptr;  // FIXME: the back-log's four lists join here once the back-log turns pages
+}
+
+// Not recorded: the lists are saved with the whole state.
+void CVelmora::TagScetween(CScriptBlock& tag, bool) {
+    const std::string mode = ReadAttribute(tag, "mode");
+    const std::string type = ReadAttribute(tag, "type");
+    if (mode == "init") {
+        if (CTextLayer::TweenList* list = FindTweenList(type)) list->clear();
+    } else if (mode == "add") {
+        const CTextLayer::CTweenInfo info = ParseTweenInfo(tag, type);
+        if (CTextLayer::TweenList* list = FindTweenList(type)) list->push_back(info);
+    }
+}
+
+void CVelmora::TagProhibit(CScriptBlock& tag, bool replay) {
+    GetMessageText()->SetProhibitChars(CharacterSet(ReadAttribute(tag, "head"), m_charset),
+                                       CharacterSet(ReadAttribute(tag, "foot"), m_charset));
+    if (replay) return;
+    RecordTag(tag, replay);
+    m_saveData->GetPendingProhibitTags()[m_messageLayer] = tag;
+}
+
+void CVelmora::TagIndent(CScriptBlock& tag, bool replay) {
+    const std::vector<std::string> characters = SplitCharacters(ReadAttribute(tag, "pair"), m_charset);
+    CTextLayer::IndentPairs pairs;
+    for (size_t i = 0; i + 1 < characters.size(); i += 2) pairs[characters[i]] = characters[i + 1];  // a later pair wins
+    const int32_t range = HasAttribute(tag, "range") ? ReadInteger(tag, "range") : 0;
+    const bool nest = HasAttribute(tag, "nest") && ToBool(ReadAttribute(tag, "nest"));
+    GetMessageText()->SetIndent(pairs, range, nest);
+    if (replay) return;
+    RecordTag(tag, replay);
+    m_saveData->GetPendingLayoutTags()[m_messageLayer] = tag;
+}
+
+void CVelmora::TagWordparts(CScriptBlock& tag, bool replay) {
+    GetMessageText()->SetWordParts(CharacterSet(ReadAttribute(tag, "parts"), m_charset));
+    if (replay) return;
+    RecordTag(tag, replay);
+    m_saveData->GetPendingLayoutTags()[m_messageLayer] = tag;  // shares the slot of "indent"
+}
+
+// Not recorded: the glyph settings are saved with the whole state.
+void CVelmora::TagGlyph(CScriptBlock& tag, bool) {
+    CGlyphInfo& glyph = m_glyphs[m_messageLayer];
+    const auto hide = [this](const std::string& name) {
+        if (const auto layer = FindStageLayer(name)) layer->SetVisible(false);
+    };
+    glyph.m_lineGlyph = HasAttribute(tag, "layer");
+    if (glyph.m_lineGlyph) {
+        glyph.m_lineLayer = ReadAttribute(tag, "layer");
+        hide(glyph.m_lineLayer);
+    }
+    if (HasAttribute(tag, "left")) glyph.m_linePosition.SetX(ReadInteger(tag, "left"));
+    if (HasAttribute(tag, "top")) glyph.m_linePosition.SetY(ReadInteger(tag, "top"));
+    if (HasAttribute(tag, "rplayer")) {
+        glyph.m_pageGlyph = true;
+        glyph.m_pageLayer = ReadAttribute(tag, "rplayer");
+        if (HasAttribute(tag, "rpleft")) glyph.m_pagePosition.SetX(ReadInteger(tag, "rpleft"));
+        if (HasAttribute(tag, "rptop")) glyph.m_pagePosition.SetY(ReadInteger(tag, "rptop"));
+        hide(glyph.m_pageLayer);
+    } else {
+        glyph.m_pageGlyph = glyph.m_lineGlyph;
+        glyph.m_pageLayer = glyph.m_lineLayer;
+        glyph.m_pagePosition = glyph.m_linePosition;
+    }
+    if (HasAttribute(tag, "homing")) glyph.m_homing = ToBool(ReadAttribute(tag, "homing"));
+}
+
+}  // namespace velmora

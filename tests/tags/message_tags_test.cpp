@@ -1,0 +1,149 @@
+// The message text tags: printing with its two failures and their records,
+// ruby groups, page breaks and the link switches.
+#include <string>
+
+#include "message_tag_fixture.h"
+#include "script/velmora_variables.h"
+#include "text/text_line.h"
+
+namespace velmora::test {
+namespace {
+
+class MessageTagsTest : public MessageTagTest {};
+
+constexpr char kOverflowed[] = "メッセージレイヤーがあふれました。";
+constexpr char kTooWide[] = "このシナリオブロックは単体で一行に収まらないため無視されます。";
+
+TEST_F(MessageTagsTest, AFullPageQueuesTheRestAfterAClickUnlessTheFontDropsIt) {
+    const std::string a5 = Repeat("あ", 5), a15 = Repeat("あ", 15);
+    for (const char* overflow : {"0", "1"}) {
+        SCOPED_TRACE(overflow);
+        Text().StopAllTweens();
+        Engine().GetCaret().m_pendingTags.clear();
+        Variables().SetInt("s.overflowed", 0);
+        Run("font", {{"overflow", overflow}});
+        Engine().GetSaveData().ClearRecordedTags();
+
+        const std::string log = Run("print", {{"data", (a15 + a5).c_str()}});
+        EXPECT_TRUE(Has(log, ("[print data=\"" + a15 + a5 + "\"] " + kOverflowed + "(" + a5 + ")\n").c_str())) << log;
+        EXPECT_EQ(Variables().GetInt("s.overflowed"), 1);
+        EXPECT_EQ(Text().GetCharCount(), 15);
+        EXPECT_EQ(Page(), "[print data=\"" + a15 + "\"]") << "a load shows only what was printed";
+        if (overflow[0] == '0') {
+            ASSERT_EQ(Pending(), "[@][rp][print data=\"" + a5 + "\"]");
+            EXPECT_EQ(Engine().GetCaret().m_pendingTags[0].GetLine(), 0);
+            EXPECT_EQ(Engine().GetCaret().m_pendingTags[2].GetLine(), 1) << "the copy keeps the tag's line";
+        } else {
+            EXPECT_EQ(Pending(), "") << "the rest is dropped";
+        }
+    }
+}
+
+TEST_F(MessageTagsTest, AUnitWiderThanALineIsReportedAndNothingIsRecorded) {
+    const std::string log = Run("print", {{"data", "ああAAAAAAAAAAAA"}});
+    EXPECT_TRUE(Has(log, (std::string(kTooWide) + "(AAAAAAAAAAAA)").c_str())) << log;
+    EXPECT_EQ(Page(), "");
+    EXPECT_EQ(Pending(), "");
+    EXPECT_EQ(Variables().GetInt("s.overflowed"), 0);
+}
+
+TEST_F(MessageTagsTest, ATextBoxLowerThanALineNeverTurnsPagesForEver) {
+    Run("font", {{"height", "10"}});
+    const std::string log = Run("print", {{"data", "ああ"}});
+    EXPECT_TRUE(Has(log, kTooWide) || Has(log, kOverflowed)) << log;
+    EXPECT_EQ(Pending(), "") << "a new page would be just as full";
+    EXPECT_EQ(Text().GetCharCount(), 0);
+}
+
+TEST_F(MessageTagsTest, ADebugSkipPrintsNothingButRecordsTheText) {
+    Engine().SetDebugSkipTarget(5);
+    EXPECT_EQ(Run("print", {{"data", "ああ"}}), "");
+    EXPECT_EQ(Text().GetCharCount(), 0);
+    EXPECT_EQ(Page(), "[print data=\"ああ\"]");
+}
+
+TEST_F(MessageTagsTest, ARubyGroupPlacesTheJoinedTextOfItsPrintsUnderOneReading) {
+    Run("ruby", {{"text", "よみ"}});
+    Run("print", {{"data", "あ"}});
+    Run("print", {{"data", "い"}});
+    EXPECT_EQ(Text().GetCharCount(), 0) << "collected, not printed";
+    EXPECT_EQ(Run("/ruby", {}), "");
+    const auto& blocks = Text().GetLines().at(0)->GetBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->GetChars().size(), 2u);
+    EXPECT_EQ(blocks[0]->GetRubyChars().size(), 2u);
+    EXPECT_EQ(Page(), "[ruby text=\"よみ\"][print data=\"あ\"][print data=\"い\"][/ruby]");
+}
+
+TEST_F(MessageTagsTest, UnpairedRubyTagsAreReported) {
+    EXPECT_TRUE(Has(Run("/ruby", {}), "対になるrubyタグが見つかりません。"));
+    EXPECT_EQ(Page(), "") << "an unpaired close is not recorded";
+    Run("ruby", {{"text", "a"}});
+    EXPECT_TRUE(Has(Run("ruby", {{"text", "b"}}), "rubyタグは二重にできません。"));
+    Run("print", {{"data", "あ"}});
+    Run("/ruby", {});
+    ASSERT_EQ(Text().GetLines().at(0)->GetBlocks().size(), 1u);
+    EXPECT_EQ(Text().GetLines().at(0)->GetBlocks()[0]->GetRubyChars().size(), 1u) << "the first reading stays";
+    EXPECT_EQ(Page(), "[ruby text=\"a\"][ruby text=\"b\"][print data=\"あ\"][/ruby]");
+}
+
+TEST_F(MessageTagsTest, ARubyGroupThatOverflowsStaysOpenForTheNewPage) {
+    Run("print", {{"data", Repeat("あ", 15).c_str()}});
+    Engine().GetSaveData().ClearRecordedTags();
+    Run("ruby", {{"text", "よ"}});
+    Run("print", {{"data", "い"}});
+    EXPECT_TRUE(Has(Run("/ruby", {}), (std::string(kOverflowed) + "(い)").c_str()));
+    EXPECT_EQ(Pending(), "[@][rp][/ruby]");
+    EXPECT_EQ(Page(), "[ruby text=\"よ\"][print data=\"い\"]") << "not placed, not recorded";
+    Engine().GetCaret().m_pendingTags.clear();
+    Run("rp", {});
+    EXPECT_EQ(Run("/ruby", {}), "");
+    EXPECT_EQ(Text().GetCharCount(), 2) << "the base and its reading";
+    EXPECT_EQ(Page(), "[/ruby]");
+}
+
+TEST_F(MessageTagsTest, APageBreakStartsAnEmptyPageAndRecordAndKeepsTheFonts) {
+    Run("font", {{"size", "10"}});
+    Run("prohibit", {{"head", "、"}});
+    Run("print", {{"data", "ああ"}});
+    EXPECT_EQ(Run("rp", {}), "");
+    EXPECT_EQ(Text().GetCharCount(), 0);
+    EXPECT_EQ(Page(), "") << "\"rp\" is never recorded";
+    CSaveData& save = Engine().GetSaveData();
+    ASSERT_EQ(save.GetFontStacks()[""].size(), 2u);
+    EXPECT_EQ(save.GetFontStacks()[""].back().size, 10u);
+    EXPECT_EQ(save.GetPendingProhibitTags().count(""), 0u);
+    EXPECT_EQ(save.GetPageStartProhibitTags()[""].GetAttribute("head"), "、");
+    Run("rp", {}, true);  // a replayed page break keeps the record
+    EXPECT_EQ(save.GetPageStartProhibitTags().count(""), 1u);
+}
+
+TEST_F(MessageTagsTest, LineBreaksAndTheirBlankLineSwitch) {
+    const struct {
+        Attributes attributes;
+        int32_t lineIndex;  // after two breaks on an empty first line
+    } kCases[] = {{{}, 2}, {{{"omitblankline", "1"}}, 0}, {{{"omitblankline", "0"}}, 2}, {{{"omitblankline", ""}}, 0}};
+    for (const auto& c : kCases) {
+        Text().StopAllTweens();
+        Run("rt", c.attributes);
+        Run("rt", c.attributes);
+        EXPECT_EQ(Text().GetLineIndex(), c.lineIndex);
+    }
+    EXPECT_EQ(Page(), Repeat("[rt]", 2) + Repeat("[rt omitblankline=\"1\"]", 2) + Repeat("[rt omitblankline=\"0\"]", 2) +
+                          Repeat("[rt omitblankline=\"\"]", 2));
+}
+
+TEST_F(MessageTagsTest, LinkSwitchesActOnTheCurrentLayerAndAreNotRecorded) {
+    auto& text = static_cast<CLinkableTextLayer&>(Text());
+    Run("linkdisable", {});
+    EXPECT_FALSE(text.AreLinksEnabled());
+    Run("linkenable", {});
+    EXPECT_TRUE(text.AreLinksEnabled());
+    Run("linkdisable", {});
+    Run("linkreset", {});
+    EXPECT_TRUE(text.AreLinksEnabled());
+    EXPECT_EQ(Page(), "");
+}
+
+}  // namespace
+}  // namespace velmora::test
