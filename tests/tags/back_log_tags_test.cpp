@@ -24,7 +24,9 @@ protected:
 };
 
 TEST_F(BackLogTagsTest, PageBreaksHandTheirPagesToTheBackLogByTheSwitches) {
-    const struct { const char* name; std::vector<std::pair<const char*, Attributes>> tags; size_t pages; } kSteps[] = {
+    // Vectors, unlike brace lists, outlive the table's initialisation.
+    using Tags = std::vector<std::pair<const char*, CScriptBlock::Attributes>>;
+    const struct { const char* name; Tags tags; size_t pages; } kSteps[] = {
         {"a page", {{"print", {{"data", "one"}}}, {"rp", {}}}, 1},
         {"\"backlog\" 0 keeps it out", {{"print", {{"data", "two"}}}, {"rp", {{"backlog", "0"}}}}, 1},
         {"no print: no page", {{"rp", {}}}, 1},
@@ -33,7 +35,11 @@ TEST_F(BackLogTagsTest, PageBreaksHandTheirPagesToTheBackLogByTheSwitches) {
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.name);
-        for (const auto& [name, attributes] : step.tags) Run(name, attributes);
+        for (const auto& [name, attributes] : step.tags) {
+            CScriptBlock tag(name, 1);
+            tag.SetAttributes(attributes);
+            Engine().ExecuteTag(tag, false);
+        }
         EXPECT_EQ(PageCount(), step.pages);
     }
     EXPECT_EQ(NewestText(), "four");

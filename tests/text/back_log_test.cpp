@@ -83,7 +83,8 @@ TEST_F(BackLogTest, WithoutFontsTheFontTagsGoAndTheAnnotationMarksThePrints) {
 // Each block of the replayed page by its width: ASCII is half the size wide.
 TEST_F(BackLogTest, ReplayFollowsTheFontStackRubyAndLineTags) {
     const CBackLog::FontList base{FontOfSize(20)};
-    const struct { const char* name; CBackLog::FontList fonts; CBackLog::TagList tags; std::vector<std::vector<float>> widths; } kCases[] = {
+    using Widths = std::vector<std::vector<float>>;  // per line, each block's width
+    const struct { const char* name; CBackLog::FontList fonts; CBackLog::TagList tags; Widths widths; } kCases[] = {
         {"the last font of the list styles the page", {FontOfSize(10), FontOfSize(40)}, {Print("a")}, {{20}}},
         {"a font tag and its close", base, {Tag("font", {{"size", "40"}}), Print("a"), Tag("/font"), Print("b")},
          {{20, 10}}},
