@@ -287,6 +287,7 @@ public:
     void TagWritebacklog(CScriptBlock& tag, bool replay);
     void TagExec(CScriptBlock& tag, bool replay);
     bool IsBackLogWriting() const { return m_backLogFlags[0]; }  // finished pages go to the back-log
+    bool IsBackLogIncludingFonts() const { return m_backLogFlags[1]; }  // with their tags whole and their fonts
     // Message text: TagLinkreset also serves "linkenable".
     void TagPrint(CScriptBlock& tag, bool replay);
     void TagRt(CScriptBlock& tag, bool replay);
