@@ -38,6 +38,8 @@ ITween* FindTween(uint32_t id) {
     return it != g_pendingTweens.end() ? it->second.get() : nullptr;
 }
 
+bool IsTweenRunning(uint32_t id) { return FindTween(id) != nullptr; }
+
 void StopTween(uint32_t id) {
     if (ITween* tween = FindTween(id)) tween->Stop();
 }

@@ -19,6 +19,9 @@ uint32_t RegisterTween(std::unique_ptr<ITween> tween);
 void StopTween(uint32_t id);
 void FinishTween(uint32_t id);
 ITween* FindTween(uint32_t id);  // null when not registered (any more)
+// Whether the id is still registered: a stopped or finished tween counts
+// until the next UpdateTweens removes it.
+bool IsTweenRunning(uint32_t id);
 
 // Advances every tween with the frame time in ms and deletes those that end.
 void UpdateTweens(uint32_t now);

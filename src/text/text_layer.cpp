@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/tween_registry.h"
 #include "platform/posix/charset.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
@@ -43,7 +42,7 @@ CTextLayer::~CTextLayer() {
     FinishTweenSet(m_inTweens);
     FinishTweenSet(m_outTweens);
     DeleteLines();
-    for (COneLine* line : m_retiredLines) delete line;
+    DeleteRetiredLines();
 }
 
 void CTextLayer::DeleteLines() {
@@ -51,12 +50,11 @@ void CTextLayer::DeleteLines() {
     m_lines.clear();
 }
 
-void CTextLayer::FinishTweenSet(std::unordered_set<uint32_t>& ids) {
-    // FinishTween may run completions that touch the layer: finish a copy.
-    const std::unordered_set<uint32_t> finishing = std::move(ids);
-    ids.clear();
-    for (uint32_t id : finishing) FinishTween(id);
+void CTextLayer::DeleteRetiredLines() {
+    for (COneLine* line : m_retiredLines) delete line;
+    m_retiredLines.clear();
 }
+
 
 // ---- copies ----
 
@@ -91,8 +89,7 @@ void CTextLayer::CopyTextLayerFrom(const CTextLayer& other) {
     m_charCount = other.m_charCount;
     m_shownCount = other.m_shownCount;
     DeleteLines();
-    for (COneLine* line : m_retiredLines) delete line;
-    m_retiredLines.clear();
+    DeleteRetiredLines();
     for (COneLine* line : other.m_lines) m_lines.push_back(DeepCloneOf(*line));
     for (COneLine* line : other.m_retiredLines)
         m_retiredLines.push_back(DeepCloneOf(*line));
@@ -103,8 +100,11 @@ void CTextLayer::CopyTextLayerFrom(const CTextLayer& other) {
 
 // ---- display ----
 
+// Retired lines count too: their out-tweens move them, and a power-saving
+// stage draws only what reports a change.
 uint32_t CTextLayer::GetChangeFlags() {
     uint32_t bits = CLayer::GetChangeFlags();
+    for (COneLine* line : m_retiredLines) bits |= line->GetChangeFlags();
     for (COneLine* line : m_lines) bits |= line->GetChangeFlags();
     return bits;
 }
@@ -123,6 +123,7 @@ void CTextLayer::AppendTransformedQuad(std::vector<FloatPolygon>& polygons, cons
 
 void CTextLayer::ClearChangeFlags() {
     CLayer::ClearChangeFlags();
+    for (COneLine* line : m_retiredLines) line->ClearChangeFlags();
     for (COneLine* line : m_lines) line->ClearChangeFlags();
 }
 
@@ -273,45 +274,6 @@ std::shared_ptr<IDisplayObject> CTextLayer::GetAttachedGlyph() const {
             if (block->GetAttached()) return block->GetAttached();
     }
     return nullptr;
-}
-
-// ---- page clears and reveal ----
-
-void CTextLayer::TweenAllChars(const TweenList&) {
-    if (m_charCount == 0 && m_lineIndex == 0) return;
-    FinishInTweens();
-    FinishTweenSet(m_outTweens);
-    for (COneLine* line : m_retiredLines) delete line;
-    m_retiredLines.clear();
-    DeleteLines();
-    m_laidOut = false;
-    m_charCount = m_shownCount = m_lineIndex = 0;
-    m_lineY = 0.0f;
-    m_lines.push_back(CreateLine());
-    if (!m_indentStack.empty()) AddIndentPlaceholder(m_lines.back(), m_indentStack.back());
-}
-
-void CTextLayer::StopAllTweens() { TweenAllChars(TweenList()); }
-
-void CTextLayer::TweenNewChars(const TweenList&, bool continuing) {
-    Layout();  // positions are final before they are read
-    if (!continuing) m_shownCount = 0;
-    m_shownCount = m_charCount;
-}
-
-void CTextLayer::FinishInTweens() { FinishTweenSet(m_inTweens); }
-
-void CTextLayer::FinishInTweensAndReset() {
-    FinishInTweens();
-    m_laidOut = false;
-}
-
-bool CTextLayer::AreInTweensFinished() {
-    return std::none_of(m_inTweens.begin(), m_inTweens.end(), [](uint32_t id) { return FindTween(id) != nullptr; });
-}
-
-bool CTextLayer::AreOutTweensFinished() {
-    return std::none_of(m_outTweens.begin(), m_outTweens.end(), [](uint32_t id) { return FindTween(id) != nullptr; });
 }
 
 // ---- factories ----

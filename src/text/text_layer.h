@@ -87,6 +87,9 @@ public:
         bool out = false;       // leave the resting value instead of arriving at it
     };
     using TweenList = std::vector<CTweenInfo>;
+    using TweenIds = std::unordered_set<uint32_t>;
+    using OrderQueue = std::deque<int32_t>;       // reveal orders of base glyphs or blocks, front first
+    using RubyOrderQueue = std::deque<float>;     // ruby glyphs spread over the base orders beneath them
     using StringSet = std::unordered_set<std::string>;
     using IndentPairs = std::unordered_map<std::string, std::string>;  // opening string to closing string
 
@@ -138,15 +141,21 @@ public:
     virtual void NewLine(bool onlyIfNotEmpty);
     // The homing click-wait glyph after the last character; null removes it.
     virtual void AttachGlyph(std::shared_ptr<IDisplayObject> glyph);
-    // Clears the page; the out-animation of the old text comes with the reveal tweens.
+    // Clears the page. With tweens, the old lines retire and keep being drawn
+    // while the list animates them out; nothing happens on an empty page.
     virtual void TweenAllChars(const TweenList& tweens);
     virtual void StopAllTweens();  // clears the page at once
-    // Marks every glyph of the page shown (all of them again unless continuing).
+    // Animates in the glyphs made since the last call (every glyph of the page
+    // unless continuing) and marks them shown; an empty list just marks them.
     virtual void TweenNewChars(const TweenList& tweens, bool continuing);
-    virtual void FinishInTweens();
-    virtual void FinishInTweensAndReset();
-    virtual bool AreInTweensFinished();
+    virtual void FinishInTweens();           // every in-tween jumps to its end
+    virtual void FinishInTweensAndReset();   // and the page is laid out again
+    virtual bool AreInTweensFinished();      // no in-tween id is still registered
     virtual bool AreOutTweensFinished();
+    // Empties the queues and fills them: base with 0, 1, ... per base glyph of
+    // the blocks from firstIndex on, ruby with their ruby glyphs spread over
+    // those orders, block with the base glyphs before each block of the page.
+    virtual void CollectRevealOrders(int32_t firstIndex, OrderQueue& base, RubyOrderQueue& ruby, OrderQueue& block);
     // Factories, so that a derived layer can make its own glyphs.
     virtual COneLine* CreateLine();
     virtual COneBlock* CreateBlock(const char* text, const char* ruby);
@@ -159,6 +168,9 @@ public:
     const std::shared_ptr<CFontRenderer>& GetFontRenderer() const { return m_fontRenderer; }
     const std::shared_ptr<IGraphicsRenderer>& GetTextRenderer() const { return m_textRenderer; }
     const std::vector<COneLine*>& GetLines() const { return m_lines; }
+    const std::vector<COneLine*>& GetRetiredLines() const { return m_retiredLines; }
+    const TweenIds& GetInTweens() const { return m_inTweens; }
+    const TweenIds& GetOutTweens() const { return m_outTweens; }
     int32_t GetCharCount() const { return m_charCount; }
     int32_t GetShownCount() const { return m_shownCount; }
     int32_t GetLineIndex() const { return m_lineIndex; }
@@ -187,7 +199,10 @@ private:
     void AddIndentPlaceholder(COneLine* line, float width);
     bool WrapBlock(COneBlock* block);  // AppendBlock for a block that does not fit
     void UpdateIndents(int32_t flags, const char* text);  // after an opening or closing block
-    void FinishTweenSet(std::unordered_set<uint32_t>& ids);
+    void FinishTweenSet(TweenIds& ids);
+    void DeleteRetiredLines();
+    // Every record of the list on the blocks from firstIndex on, the new ids into ids.
+    void ApplyTweenList(const TweenList& tweens, int32_t firstIndex, TweenIds& ids);
 
     std::shared_ptr<CFontRenderer> m_fontRenderer;
     std::shared_ptr<IGraphicsRenderer> m_textRenderer;
@@ -211,8 +226,8 @@ private:
     int32_t m_shownCount = 0;           // glyphs already revealed
     std::vector<COneLine*> m_lines;     // owned; never empty outside the clone shell
     std::vector<COneLine*> m_retiredLines;  // owned; a cleared page's lines still animating out
-    std::unordered_set<uint32_t> m_inTweens;
-    std::unordered_set<uint32_t> m_outTweens;
+    TweenIds m_inTweens;                // ids stay until finished or the page clears; the registry says which run
+    TweenIds m_outTweens;
 };
 
 // The message-window text layer with clickable links.

@@ -84,6 +84,10 @@ public:
     // Moves and draws the object with the block: at its right end, or under
     // its left edge when below is set. Null detaches.
     virtual void Attach(std::shared_ptr<IDisplayObject> object, bool below);
+    // The record's tweens on the block (entire) or on each glyph with a
+    // sprite, delayed by the record's delay times the orders taken from the
+    // queues' fronts; a glyph without sprite still takes its order.
+    virtual void ApplyTweens(const CTweenInfo& tween, OrderQueue& base, RubyOrderQueue& ruby, TweenIds& ids);
     virtual int32_t FirstCharIndex();  // 0 without base glyphs
     virtual int32_t LastCharIndex();   // the last ruby glyph's when there is ruby
 
@@ -142,6 +146,9 @@ public:
     // Sets the pivots of the line and its blocks for the whole-text transforms.
     virtual void Place(const CProperty& property);
     virtual void AddBlock(COneBlock* block);  // owned from here
+    // COneBlock::ApplyTweens on every block whose first glyph index is at least firstIndex.
+    virtual void ApplyTweens(int32_t firstIndex, const CTweenInfo& tween, OrderQueue& base, RubyOrderQueue& ruby,
+                             TweenIds& ids);
     virtual COneBlock* PopLastBlock();        // the caller owns it; the line must hold one
     // Aligns the blocks, gives an empty line the full height and stands the blocks on the bottom.
     virtual void Finish(const CProperty& property);
