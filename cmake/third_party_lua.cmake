@@ -4,6 +4,16 @@
 set(LUA_SOURCE_DIR ${PROJECT_SOURCE_DIR}/third_party/lua5.1/src)
 set(LUABIND_SOURCE_DIR ${PROJECT_SOURCE_DIR}/third_party/luabind)
 set(LUASOCKET_SOURCE_DIR ${PROJECT_SOURCE_DIR}/third_party/luasocket/src)
+# Our patches to these sources: a new or changed one makes the build fetch and
+# patch them afresh (the script does nothing while its stamp still matches).
+file(GLOB lua_patches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/lua_patches/*.patch)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lua_patches})
+if(EXISTS ${PROJECT_SOURCE_DIR}/third_party/.complete)
+  execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/fetch_lua_sources.sh RESULT_VARIABLE lua_fetch_failed)
+  if(lua_fetch_failed)
+    message(FATAL_ERROR "Lua sources could not be fetched and patched again: run scripts/setup.sh (make setup)")
+  endif()
+endif()
 if(NOT EXISTS ${LUA_SOURCE_DIR}/lvm.c)
   message(FATAL_ERROR "Lua sources are missing: run scripts/setup.sh (make setup)")
 endif()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lua/lua_values.h"
+#include "lua/pluto.h"
 #include "platform/posix/charset.h"
 #include "resources/string_helpers.h"
 #include "script/script_block.h"
@@ -55,6 +56,7 @@ CLua::CLua(ILuaEngine* engine) : m_state(luaL_newstate()), m_engine(engine) {
     luaL_openlibs(m_state);
     luabind::open(m_state);
     Register();
+    OpenPluto(m_state);
     // The socket core sets no global of its own.
     lua_pushcfunction(m_state, luaopen_socket_core);
     lua_call(m_state, 0, 1);
@@ -93,7 +95,36 @@ void CLua::Register() {
                                  .def("random", &CLua::random)
                                  .def("debugSkip", &CLua::debugSkip)
                                  .def("debug", &CLua::debug)
-                                 .def("include", &CLua::include)];
+                                 .def("include", &CLua::include)
+                                 .def("file", &CLua::file)
+                                 .def("isFileExists", &CLua::isFileExists)
+                                 .def("setMagicPath", &CLua::setMagicPath)
+                                 .def("convertEncoding", &CLua::convertEncoding)
+                                 .def("bindSurface", &CLua::bindSurface)
+                                 .def("bindSurfaceAsync", &CLua::bindSurfaceAsync)
+                                 .def("unbindSurface", &CLua::unbindSurface)
+                                 .def("clearSurfaceLoadQueue", &CLua::clearSurfaceLoadQueue)
+                                 .def("isLoadingSurface", &CLua::isLoadingSurface)
+                                 .def("loadPngComments", &CLua::loadPngComments)
+                                 .def("restoreFontCache", &CLua::restoreFontCache)
+                                 .def("isPush", &CLua::isPush)
+                                 .def("isDown", &CLua::isDown)
+                                 .def("isDownEdge", &CLua::isDownEdge)
+                                 .def("isUpEdge", &CLua::isUpEdge)
+                                 .def("isDecide", &CLua::isDecide)
+                                 .def("getMousePoint", &CLua::getMousePoint)
+                                 .def("getTouchCount", &CLua::getTouchCount)
+                                 .def("getTouchPoint", &CLua::getTouchPoint)
+                                 .def("setUseMultiTouch", &CLua::setUseMultiTouch)
+                                 .def("setUseTouchHold", &CLua::setUseTouchHold)
+                                 .def("setFlickSensitivity", &CLua::setFlickSensitivity)
+                                 .def("overrideKey", &CLua::overrideKey)
+                                 .def("setUseGlobalCapture", &CLua::setUseGlobalCapture)
+                                 .def("initNis", &CLua::initNis)
+                                 .def("callShellExecute", &CLua::callShellExecute)
+                                 .def("writeClipboard", &CLua::writeClipboard)
+                                 .def("dumpMemoryStatus", &CLua::dumpMemoryStatus)
+                                 .def("callOeAPI", &CLua::callOeAPI)];
 }
 
 int32_t CLua::Charset() const { return m_engine ? m_engine->GetCharset() : kCharsetUtf8; }

@@ -16,6 +16,7 @@ struct lua_State;
 namespace velmora {
 
 class CScriptBlock;
+class CVelmoraInput;
 
 class CLua {
 public:
@@ -69,6 +70,38 @@ public:
     void debugSkip(const luabind::object& target);
     void debug(const luabind::object& what);
     void include(const luabind::object& path);
+    // Files, charsets and surfaces (lua_file_members.cpp).
+    luabind::object file(const luabind::object& name);
+    luabind::object isFileExists(const luabind::object& name);
+    void setMagicPath(const luabind::object& mapping);
+    luabind::object convertEncoding(const luabind::object& request);
+    void bindSurface(const luabind::object& name);
+    void bindSurfaceAsync(const luabind::object& name);
+    void unbindSurface(const luabind::object& name);
+    void clearSurfaceLoadQueue();
+    luabind::object isLoadingSurface(const luabind::object& name);
+    luabind::object loadPngComments(const luabind::object& name);
+    void restoreFontCache(const luabind::object& prefix);
+    // Keys, the pointer, touch and image scaling (lua_input_members.cpp).
+    luabind::object isPush(const luabind::object& code);
+    luabind::object isDown(const luabind::object& code);
+    luabind::object isDownEdge(const luabind::object& code);
+    luabind::object isUpEdge(const luabind::object& code);
+    luabind::object isDecide(const luabind::object& code);
+    luabind::object getMousePoint();
+    luabind::object getTouchCount();
+    luabind::object getTouchPoint();
+    void setUseMultiTouch(const luabind::object& limit);
+    void setUseTouchHold(const luabind::object& enabled);
+    void setFlickSensitivity(const luabind::object& distance);
+    void overrideKey(const luabind::object& request);
+    void setUseGlobalCapture(const luabind::object& enabled);
+    luabind::object initNis(const luabind::object& sharpness);
+    // Programs, the clipboard and other platforms' members (lua_system_members.cpp).
+    luabind::object callShellExecute(const luabind::object& request);
+    void writeClipboard(const luabind::object& text);
+    void dumpMemoryStatus();
+    void callOeAPI(const luabind::object& request);
 
     // A tag table (a name, or a table of [1] = name and attributes) into
     // block, placed at the calling Lua line in debug mode; true when value is
@@ -89,6 +122,8 @@ private:
     // more values pushed after it; true on a Lua error.
     [[nodiscard]] bool CallWithSelf(int32_t argumentCount);
     [[nodiscard]] bool CallFilter(int32_t argumentCount, int32_t& result);
+    // A key query of the input object as a boolean; nil after a bad argument.
+    luabind::object AskKey(const luabind::object& code, const char* member, bool (CVelmoraInput::*query)(int));
     void PushTable(const Parameters& entries);  // a new table of string fields
     // Chunk text loaded under chunkName and run on state; true with the Lua
     // error in error when either fails.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@
 
 namespace velmora {
 
+class CImageLoaders;
+class CSurfaceManager;
+class CVelmoraInput;
+class CVelmoraTouch;
 class CVelmoraVariables;
+class IGraphicsRenderer;
 
 // The engine's Lua hook names, in the order the engine keeps them.
 enum class LuaHook : int32_t {
@@ -45,6 +51,13 @@ struct LuaWaitReason {
     std::string videoLayer;
 };
 
+// The stage's pieces that the file and surface members use.
+struct LuaGraphics {
+    std::shared_ptr<CSurfaceManager> surfaces;
+    std::shared_ptr<IGraphicsRenderer> renderer;
+    std::shared_ptr<CImageLoaders> imageLoaders;
+};
+
 class ILuaEngine {
 public:
     virtual ~ILuaEngine() = default;
@@ -75,6 +88,12 @@ public:
     virtual void SetDebugSkipTarget(int32_t index) = 0;  // 0 ends none
     virtual uint32_t GetFrameCount() const = 0;
     virtual int32_t Random() = 0;  // 0 to 65535
+
+    // Engine objects behind the resource and input members; empty or null
+    // where the engine has none yet (the members then do nothing).
+    virtual LuaGraphics GetLuaGraphics() { return {}; }
+    virtual CVelmoraInput* GetLuaInput() { return nullptr; }
+    virtual CVelmoraTouch* GetLuaTouch() { return nullptr; }
 };
 
 }  // namespace velmora

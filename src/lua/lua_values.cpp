@@ -14,6 +14,16 @@ std::string ToText(const luabind::object& value) {
     return result;
 }
 
+std::string ToBytes(const luabind::object& value) {
+    lua_State* state = value.interpreter();
+    value.push(state);
+    size_t size = 0;
+    const char* bytes = lua_tolstring(state, -1, &size);
+    std::string result = bytes ? std::string(bytes, size) : "";
+    lua_pop(state, 1);
+    return result;
+}
+
 double ToNumber(const luabind::object& value) {
     lua_State* state = value.interpreter();
     value.push(state);

@@ -17,6 +17,8 @@ inline bool Holds(const luabind::object& value, int type) { return TypeOf(value)
 
 // A string's bytes up to its first NUL; call only for a string.
 std::string ToText(const luabind::object& value);
+// A string's bytes, NULs included; call only for a string.
+std::string ToBytes(const luabind::object& value);
 // A number as luabind reads an int (fraction dropped), never undefined:
 // NaN and values beyond int32 give INT32_MIN; call only for a number.
 int32_t ToInt(const luabind::object& value);

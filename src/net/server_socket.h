@@ -1,13 +1,59 @@
-// The debug web server. It comes with the network subsystem: until then a
-// service pass finds nothing to serve.
+// A small non-blocking TCP server polled once per frame: each poll accepts
+// new connections, hands received bytes to one actor per connection and
+// sends what the actors have queued, never waiting. It listens on loopback
+// unless the game's settings open it to the network.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "net/actor.h"
+#include "platform/posix/socket.h"
 
 namespace velmora {
 
 class CServerSocket {
 public:
-    virtual ~CServerSocket();
-    virtual void Poll();  // one non-waiting service pass
+    // Failure sites besides those of the listener setup (199 resolve,
+    // 209 socket, 246 bind, 252 listen).
+    enum : int32_t { kSelectFailed = 290, kAcceptFailed = 307, kReceiveFailed = 80 };
+
+    // Nothing is opened until the first poll. anyAddress listens on every
+    // interface; otherwise on 127.0.0.1 and ::1 only.
+    CServerSocket(std::shared_ptr<CActorFactory> factory, uint16_t port, bool anyAddress);
+    CServerSocket(const CServerSocket&) = delete;
+    CServerSocket& operator=(const CServerSocket&) = delete;
+    virtual ~CServerSocket();  // closes the listeners and every connection
+
+    // One service pass. False after a pass in which sockets were ready; true
+    // when nothing was ready or something failed (callers may ignore it).
+    bool Poll();
+    void Close();  // the listeners and every actor
+
+    int32_t GetFailureSite() const { return m_site; }
+    int32_t GetError() const { return m_error; }
+    size_t GetActorCount() const { return m_actors.size(); }
+    const std::vector<platform::SocketHandle>& GetListeners() const { return m_listeners; }
+
+private:
+    [[nodiscard]] bool Listen();  // true while no listener is up
+    void Fail(int32_t site, int32_t error) {
+        m_site = site;
+        m_error = error;
+    }
+
+    std::shared_ptr<CActorFactory> m_factory;
+    uint16_t m_port;
+    bool m_anyAddress;
+    bool m_gaveUp = false;  // a bind or listen failed: never tried again
+    std::vector<platform::SocketHandle> m_listeners;
+    int32_t m_site = 0;
+    int32_t m_error = 0;
+    std::map<platform::SocketHandle, std::unique_ptr<CActor>> m_actors;
 };
+
+std::shared_ptr<CServerSocket> MakeServerSocket(std::shared_ptr<CActorFactory> factory, uint16_t port,
+                                                bool anyAddress);
 
 }  // namespace velmora

@@ -26,6 +26,7 @@ public:
     // then ignored); false otherwise, also when it failed at once (the
     // failure is then in the variables).
     [[nodiscard]] bool Request(const CScriptBlock& tag);
+    bool IsPending() const { return m_request != nullptr; }
     // One non-waiting step of the pending request; true when none is pending.
     [[nodiscard]] virtual bool Poll();
     // Drops the pending request without storing a result; an unfinished

@@ -98,7 +98,10 @@ public:
     void SerializeBlock(ISerializable& object, uint32_t id);
     // uint32 count, then each block (an ISerializable) in its own scope.
     template <typename TBlock>
-    void SerializeBlockDeque(std::deque<TBlock>& blocks, uint32_t id);
+    void SerializeBlockDeque(std::deque<TBlock>& blocks, uint32_t id) { SerializeBlockList(blocks, id); }
+    // The same form for any list of blocks (a deque or a vector).
+    template <typename TList>
+    void SerializeBlockList(TList& blocks, uint32_t id);
     // uint32 count, then each element in its own scope, written and read by
     // the first extension of g_serializerExtensions that takes a pointer to
     // it; each element read starts as a copy of initial.
@@ -164,8 +167,9 @@ void CSerializer::SerializeScopedList(TList& list, uint32_t id, const typename T
     }
 }
 
-template <typename TBlock>
-void CSerializer::SerializeBlockDeque(std::deque<TBlock>& blocks, uint32_t id) {
+template <typename TList>
+void CSerializer::SerializeBlockList(TList& blocks, uint32_t id) {
+    using TBlock = typename TList::value_type;
     SerializeScopedList(
         blocks, id, TBlock{}, [this](const TBlock& block) { block.Serialize(*this); },
         [this](TBlock& block) { block.Deserialize(*this); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "resources/serializer_extension.h"
+#include "save/save_container.h"
 #include "script/script_block.h"
 #include "text/font_property.h"
 
@@ -58,9 +59,12 @@ public:
     // file is missing or refused. saveGlobalFirst writes the global and
     // system files before anything else.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
-    // The whole engine state into and out of the serializer's current scope; true on failure.
+    // The whole engine state into and out of the serializer's current scope;
+    // true on failure. Reading repairs the saved positions and rebuilds the
+    // scene; version is that of the file read (a state written in memory is
+    // of this engine's version).
     [[nodiscard]] bool WriteState(CSerializer& serializer, bool withBackLog);
-    [[nodiscard]] bool ReadState(CSerializer& serializer);
+    [[nodiscard]] bool ReadState(CSerializer& serializer, int32_t version = kSaveFileVersion);
     int32_t GetLoadedVersion() const { return m_loadedVersion; }
     uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
 
@@ -121,6 +125,15 @@ private:
     void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
     // A saved position whose script name is absolute or climbs out with "..".
     [[nodiscard]] bool HasUnconfinedPositions(CSerializer& serializer);
+    // After a read: loads the positions' scripts and moves each position
+    // (bottom of the call stack first, the current one last) back onto the
+    // block it was saved on when an edit of its script moved that block.
+    void RepairPositions();
+    // After the repair: the scene of the save from the recorded tags, in its
+    // one order (layerTree is field 64), and the modes off.
+    void RebuildScene(const std::vector<std::string>& layerTree, int32_t version);
+    void ReplayPageTags();       // each message layer's page, with its scene-in or scene-out effect
+    void MigrateColorMultiply();  // colour multiply 0 meant none before white did
 
     BlockLists m_pageTags;
     FontStacks m_fontStacks;

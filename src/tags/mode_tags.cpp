@@ -9,7 +9,9 @@
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "platform/sdl/window_placement.h"
+#include "resources/number_parsing.h"
 #include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
 #include "shell/game_window.h"
 #include "shell/velmora_touch.h"
 #include "text/back_log.h"
@@ -92,7 +94,7 @@ void CVelmora::TagBacklog(CScriptBlock& tag, bool /*replay*/) {
     icon.m_enabled = HasAttribute(tag, "layer");
     if (icon.m_enabled) icon.m_layer = ReadAttribute(tag, "layer");
     if (HasAttribute(tag, "hide")) m_backLogHideLayers = ToSet(ReadList(tag, "hide", m_charset));
-    // "clear" empties the back-log's pages: the back-log holds none yet.
+    if (HasAttribute(tag, "clear") && ReadBool(tag, "clear")) m_backLog->Clear();  // even while a view shows it
 }
 
 void CVelmora::TagBackloglayer(CScriptBlock& tag, bool /*replay*/) {
@@ -100,11 +102,42 @@ void CVelmora::TagBackloglayer(CScriptBlock& tag, bool /*replay*/) {
     if (HasAttribute(tag, "write")) m_backLogFlags[kBackLogWrite] = IsFilled(ReadAttribute(tag, "write"));
     if (HasAttribute(tag, "includefont"))
         m_backLogFlags[kBackLogIncludeFont] = IsFilled(ReadAttribute(tag, "includefont"));
-    // Binding needs pages, which the back-log does not hold yet; unbinding takes its layer away.
-    if (HasAttribute(tag, "bind") && !IsFilled(ReadAttribute(tag, "bind"))) {
-        m_stage->GetRootLayer()->SetChild(m_backLogLayer, nullptr);
-        m_backLog->Close();
+    if (HasAttribute(tag, "bind")) {
+        if (!IsFilled(ReadAttribute(tag, "bind"))) {
+            m_stage->GetRootLayer()->SetChild(m_backLogLayer, nullptr);
+            m_backLog->Close();
+        } else if (!m_backLog->GetPages().empty()) {  // without pages there is nothing to scroll
+            m_backLog->ResetViews();
+            m_stage->GetRootLayer()->SetChild(
+                m_backLogLayer,
+                std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager(), m_backLog, true));
+        }
     }
+    CBackLog& backLog = *m_backLog;
+    if (HasAttribute(tag, "clear") && backLog.GetFirstShown() == -1) backLog.Clear();  // not while pages show
+    const auto pageCount = static_cast<int32_t>(backLog.GetPages().size());
+    const auto setInt = [&](const char* key, int32_t value) {
+        if (HasAttribute(tag, key)) m_variables->SetInt(ReadAttribute(tag, key), value);
+    };
+    setInt("get_page_size", pageCount);
+    setInt("get_displayed_page_min", backLog.GetFirstShown());
+    setInt("get_displayed_page_max", backLog.GetLastShown());
+    setInt("get_scroll_max", TruncateToInt32(backLog.GetScrollLimit()));
+    if (HasAttribute(tag, "page")) {
+        const int32_t page = ReadInteger(tag, "page");
+        if (page >= 0 && page < pageCount) {
+            const CBackLog::CPage& chosen = backLog.GetPages()[static_cast<size_t>(page)];
+            if (HasAttribute(tag, "get_page_annotation"))
+                m_variables->SetString(ReadAttribute(tag, "get_page_annotation"), chosen.annotation);
+            setInt("get_page_offset", TruncateToInt32(chosen.offset));
+        }
+    }
+    // The margins come after the queries, which still see the old ones' layout.
+    if (HasAttribute(tag, "set_margin_top")) backLog.SetMarginTop(static_cast<float>(ReadFloat(tag, "set_margin_top")));
+    if (HasAttribute(tag, "set_margin_middle"))
+        backLog.SetMarginMiddle(static_cast<float>(ReadFloat(tag, "set_margin_middle")));
+    if (HasAttribute(tag, "set_margin_bottom"))
+        backLog.SetMarginBottom(static_cast<float>(ReadFloat(tag, "set_margin_bottom")));
 }
 
 void CVelmora::TagWritebacklog(CScriptBlock& tag, bool /*replay*/) {

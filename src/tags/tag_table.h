@@ -50,6 +50,7 @@ TagTable WaitTags();           // "@", "wait"
 TagTable MessageTags();        // "print", "rt", "rp", "scein", "sceout", ruby and link switches
 TagTable FontTags();           // "fontdefault", "fontinit", "font", "/font", "chgmsg", "/chgmsg"
 TagTable TextStyleTags();      // "scetween", "prohibit", "indent", "wordparts", "glyph"
+TagTable FileTags();           // "file", "httpget", "httppost"
 
 // Every theme table, in the order the engine enters them after its own.
 std::vector<TagTable> ThemeTagTables();

@@ -25,6 +25,7 @@ std::vector<TagTable> ThemeTagTables() {
         MessageTags(),
         FontTags(),
         TextStyleTags(),
+        FileTags(),
     };
 }
 

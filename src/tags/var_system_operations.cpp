@@ -20,6 +20,7 @@
 #include "sound/sound_manager.h"
 #include "tags/tag_attributes.h"
 #include "tags/var_tag.h"
+#include "text/back_log.h"
 
 namespace velmora {
 
@@ -60,25 +61,39 @@ std::string CommaText(const CScriptBlock& tag, int32_t charset) {
     return text;
 }
 
+// D.0, D.1, ...: the fonts' text forms (when given), then the tags' comma texts; D.size their count.
+void WriteFontsAndTags(SVarRequest& r, const std::deque<CFontProperty>* fonts, const std::vector<CScriptBlock>& tags) {
+    size_t i = 0;
+    if (fonts)
+        for (const CFontProperty& font : *fonts) r.target.SetString(Indexed(r.name, i++), font.ToString());
+    for (const CScriptBlock& tag : tags) r.target.SetString(Indexed(r.name, i++), CommaText(tag, r.engine.GetCharset()));
+    r.target.SetInt(r.name + ".size", static_cast<int32_t>(i));
+}
+
 void MessageTags(SVarRequest& r) {
     const std::string id = ReadAttribute(r.tag, "id");
     CSaveData& save = r.engine.GetSaveData();
     const auto page = save.GetPageTags().find(id);
     if (page == save.GetPageTags().end()) return;
-    size_t i = 0;
+    const std::deque<CFontProperty>* fonts = nullptr;
     if (IsOn(r.tag, "allfont")) {
-        const auto fonts = save.GetFontStacks().find(id);
-        if (fonts != save.GetFontStacks().end())
-            for (const CFontProperty& font : fonts->second) r.target.SetString(Indexed(r.name, i++), font.ToString());
+        const auto found = save.GetFontStacks().find(id);
+        if (found != save.GetFontStacks().end()) fonts = &found->second;
     }
-    for (const CScriptBlock& tag : page->second)
-        r.target.SetString(Indexed(r.name, i++), CommaText(tag, r.engine.GetCharset()));
-    r.target.SetInt(r.name + ".size", static_cast<int32_t>(i));
+    WriteFontsAndTags(r, fonts, page->second);
 }
 
-// The back-log keeps no pages yet: there are none to count or list.
-void BackLogSize(SVarRequest& r) { r.target.SetInt(r.name, 0); }
-void BackLogTags(SVarRequest&) {}
+void BackLogSize(SVarRequest& r) {
+    r.target.SetInt(r.name, static_cast<int32_t>(r.engine.GetBackLog().GetPages().size()));
+}
+
+void BackLogTags(SVarRequest& r) {
+    CBackLog& backLog = r.engine.GetBackLog();
+    const auto page = static_cast<uint32_t>(ReadInteger(r.tag, "page"));  // unsigned: -1 is past every page
+    if (page >= backLog.GetPages().size()) return;
+    WriteFontsAndTags(r, IsOn(r.tag, "allfont") ? &backLog.GetPageFonts()[page] : nullptr,
+                      backLog.GetPageTags()[page]);
+}
 
 void WriteLayerInfo(const std::shared_ptr<CLayerSet>& node, CVariables& target, const std::string& prefix) {
     if (const std::shared_ptr<ILayer> page = node->GetBackPage()) GetLayerInfo(page, target, prefix);

@@ -5,7 +5,8 @@
 # A game folder may also hold prepare.sh (run first in the copy, with this
 # folder as its argument, to write files such as sounds), environment
 # (VAR=value lines for the engine's run, e.g. another SDL audio driver) and
-# check.sh (run last in the copy, to look at what the run left). A game with
+# check.sh (run last in the copy, with this folder as its argument, to look
+# at what the run left; png_data.py here reads PNG files). A game with
 # a second/ folder runs twice: its files are copied over the first run's
 # folder and the engine runs again there; expected.log holds both logs.
 set -eu
@@ -39,7 +40,7 @@ if ! diff -u expected.log actual.log; then
     cat stderr.log >&2
     exit 1
 fi
-if [ -f check.sh ] && ! sh check.sh; then
+if [ -f check.sh ] && ! PYTHONDONTWRITEBYTECODE=1 sh check.sh "$games"; then  # nothing written into the source tree
     echo "game $(basename "$game"): check.sh failed (engine exit $status)" >&2
     exit 1
 fi

@@ -2,13 +2,28 @@
 // makes the script wait one frame, and the back-log writing switches.
 #include <string>
 
+#include "display/matrix_2d.h"
 #include "layer_tag_fixture.h"
 #include "script/velmora_variables.h"
+#include "text/back_log.h"
+#include "text/text_layer.h"
 
 namespace velmora::test {
 namespace {
 
-class ModeTagsTest : public LayerTagTest {};
+class ModeTagsTest : public LayerTagTest {
+protected:
+    // Two pages, the first annotated, as "rp" records them.
+    CBackLog& AddTwoPages() {
+        CBackLog& backLog = Engine().GetBackLog();
+        CTextLayer& message = *Stage().GetCurrentTextLayer();
+        CScriptBlock print("print");
+        print.SetAttribute("data", "a");
+        backLog.AddPage(message, {}, {print}, false, "first");
+        backLog.AddPage(message, {}, {print}, false, "");
+        return backLog;
+    }
+};
 
 TEST_F(ModeTagsTest, AutomodeAllowZeroStopsAutoModeButExecStillForcesIt) {
     EXPECT_EQ(Run("automode", {}), "");  // "allow" absent: allowed
@@ -109,6 +124,64 @@ TEST_F(ModeTagsTest, BacklogMessageLayerIsMadeAndTheCurrentOneStaysCurrent) {
     EXPECT_EQ(Stage().GetTextLayerSets().size(), before + 1);
     EXPECT_EQ(Stage().GetTextLayerSets().count("logwindow"), 1u);
     EXPECT_EQ(Stage().GetCurrentTextLayer(), current);
+}
+
+TEST_F(ModeTagsTest, BackLogLayerQueriesReadThePagesBeforeTheMarginsChange) {
+    CBackLog& backLog = AddTwoPages();
+    backLog.GetPages()[1].offset = 116.7f;
+    Variables().SetInt("off", 7);
+    Run("backloglayer", {{"get_page_size", "n"}, {"get_displayed_page_min", "lo"}, {"get_displayed_page_max", "hi"},
+                         {"get_scroll_max", "max"}, {"page", "1"}, {"get_page_offset", "off"},
+                         {"get_page_annotation", "note"}, {"set_margin_top", "12.5"}, {"set_margin_bottom", "3"}});
+    EXPECT_EQ(Variables().GetInt("n"), 2);
+    EXPECT_EQ(Variables().GetInt("lo"), -1);
+    EXPECT_EQ(Variables().GetInt("hi"), -1);
+    EXPECT_EQ(Variables().GetInt("max"), 0);
+    EXPECT_EQ(Variables().GetInt("off"), 116);
+    EXPECT_EQ(backLog.GetMarginTop(), 12.5f);
+    EXPECT_EQ(backLog.GetMarginMiddle(), 0.0f);
+    EXPECT_EQ(backLog.GetMarginBottom(), 3.0f);
+
+    Run("backloglayer", {{"page", "0"}, {"get_page_annotation", "note"}});
+    EXPECT_EQ(Variables().GetString("note"), "first");
+    for (const char* page : {"2", "-1"}) {  // out of range: nothing is set
+        SCOPED_TRACE(page);
+        Run("backloglayer", {{"page", page}, {"get_page_offset", "off"}, {"get_page_annotation", "note"}});
+        EXPECT_EQ(Variables().GetInt("off"), 116);
+        EXPECT_EQ(Variables().GetString("note"), "first");
+    }
+}
+
+TEST_F(ModeTagsTest, BindingPutsTheBackLogIntoTheSceneFromTheBottomAgain) {
+    CBackLog& backLog = AddTwoPages();
+    backLog.Update(CMatrix2D(), 1.0f);  // a running view
+    const int32_t shown = backLog.GetFirstShown();
+    ASSERT_NE(shown, -1);
+    ASSERT_NE(backLog.GetPages()[static_cast<size_t>(shown)].layer, nullptr);
+    Run("backloglayer", {{"id", "log"}, {"bind", "1"}});
+    ASSERT_NE(Node("log"), nullptr);
+    EXPECT_EQ(Node("log")->PrepareBackPage().get(), static_cast<ILayer*>(&backLog));
+    EXPECT_EQ(backLog.GetFirstShown(), -1);
+    EXPECT_EQ(backLog.GetLastShown(), -1);
+    EXPECT_EQ(backLog.GetScrollLimit(), 0.0f);
+    EXPECT_EQ(backLog.GetPages()[static_cast<size_t>(shown)].layer, nullptr);
+}
+
+TEST_F(ModeTagsTest, BackLogLayerClearWaitsForTheViewToEndButBacklogClearDoesNot) {
+    CBackLog& backLog = AddTwoPages();
+    backLog.Update(CMatrix2D(), 1.0f);
+    Run("backloglayer", {{"clear", "1"}});
+    EXPECT_EQ(backLog.GetPages().size(), 2u) << "pages are displayed";
+    Run("backlog", {{"clear", "0"}});
+    EXPECT_EQ(backLog.GetPages().size(), 2u);
+    Run("backlog", {{"clear", "1"}});
+    EXPECT_EQ(backLog.GetPages().size(), 0u);
+    EXPECT_EQ(backLog.GetFirstShown(), -1) << "the view ends with its pages";
+    backLog.Update(CMatrix2D(), 1.0f);  // and stays ended
+
+    AddTwoPages();
+    Run("backloglayer", {{"clear", ""}});
+    EXPECT_EQ(backLog.GetPages().size(), 0u) << "nothing displayed: any clear empties it";
 }
 
 }  // namespace

@@ -1,27 +1,93 @@
-// posix_spawnp, and a detached thread that waits for the child so that no zombie stays.
+// posix_spawnp, and a detached thread that waits for a child the caller does not, so that no zombie stays.
 #include "platform/posix/spawn.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace velmora::platform {
+namespace {
 
-bool SpawnDetached(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return true;
+std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return true;
+    return argv;
+}
+
+void ReapLater(pid_t child) {
     std::thread([child] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+int32_t ExitCodeOf(int status) {
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool SpawnDetached(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return true;
+    std::vector<char*> argv = ArgumentVector(arguments);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return true;
+    ReapLater(child);
+    return false;
+}
+
+bool IsProgram(const std::string& name) {
+    if (name.empty()) return false;
+    if (name.find('/') != std::string::npos) return IsExecutableFile(name);
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        if (IsExecutableFile(folder + "/" + name)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool RunProgram(const std::vector<std::string>& arguments, bool wait, int32_t& exitCode) {
+    if (arguments.empty()) return true;
+    std::vector<char*> argv = ArgumentVector(arguments);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return true;
+    // Our standard output carries only log lines; the engine's files, sockets and pipes stay ours.
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return true;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (ended == child) {
+        exitCode = ExitCodeOf(status);
+    } else {
+        exitCode = kStillActive;
+        ReapLater(child);
+    }
     return false;
 }
 

@@ -1,5 +1,6 @@
-// Starting another program without a shell and without waiting for it.
+// Starting another program without a shell.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,5 +10,18 @@ namespace velmora::platform {
 // exactly (no shell sees them). The child is reaped in the background when it
 // ends, so the caller never waits. True when it could not be started.
 [[nodiscard]] bool SpawnDetached(const std::vector<std::string>& arguments);
+
+constexpr int32_t kStillActive = 259;  // the exit code of a process that still runs
+
+// True when name is a program: a path (it holds a '/') to an executable
+// regular file, or a bare name found so on PATH.
+bool IsProgram(const std::string& name);
+
+// Runs arguments[0] as SpawnDetached does, its standard output going to our
+// standard error and no descriptor of ours beyond 0..2 inherited. With wait
+// the call returns when the child ends; the result is its exit code (128 +
+// the signal's number when a signal ended it), kStillActive while it runs
+// (it is then reaped in the background). True when nothing was started.
+[[nodiscard]] bool RunProgram(const std::vector<std::string>& arguments, bool wait, int32_t& exitCode);
 
 }  // namespace velmora::platform

@@ -85,7 +85,7 @@ bool CSaveData::Load(const std::string& name, bool saveGlobalFirst) {
     if (ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion)) return true;
     switch (kind) {
     case kSlotSave:
-        if (ReadState(reader)) return true;
+        if (ReadState(reader, m_loadedVersion)) return true;
         break;
     case kGlobalSave:
         (void)ReadReadMarks(m_engine->m_alreadyRead, reader);  // absent: the marks stay

@@ -78,14 +78,17 @@ void Hook(CSerializer& s, CVelmora& engine, LuaHook hook, uint32_t id) {
 }  // namespace
 
 bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
-    // Each call-stack position carries the block it stood on, so that a load
-    // can find it again in a changed script.
-    for (CCaret& caret : m_engine->m_callStack) {
+    // Every position, the current one too, carries the block it stands on,
+    // so that a load can find it again in a changed script (a block left by
+    // a return would be older than the position).
+    const auto hold = [this](CCaret& caret) {
         const auto script = m_engine->m_scripts.find(caret.m_file);
         const bool found = script != m_engine->m_scripts.end() && caret.m_index >= 0 &&
                            static_cast<size_t>(caret.m_index) < script->second.size();
         caret.m_heldBlock = found ? script->second.Get(static_cast<size_t>(caret.m_index)) : CScriptBlock{};
-    }
+    };
+    for (CCaret& caret : m_engine->m_callStack) hold(caret);
+    hold(m_engine->m_caret);
     std::vector<std::string> layerTree;
     for (const auto& set : m_engine->GetStage().GetTextLayerSets())
         if (set.second.attached) layerTree.push_back(set.first);
@@ -93,14 +96,13 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
     return false;
 }
 
-bool CSaveData::ReadState(CSerializer& serializer) {
+bool CSaveData::ReadState(CSerializer& serializer, int32_t version) {
     if (HasUnconfinedPositions(serializer)) return true;
     if (m_engine->Boot(true)) return true;
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree);
-    // The positions' scripts, the first step of the scene rebuild.
-    for (CCaret& caret : m_engine->m_callStack) (void)m_engine->LoadScript(caret.m_file);
-    (void)m_engine->LoadScript(m_engine->m_caret.m_file);
+    RepairPositions();
+    RebuildScene(layerTree, version);
     return false;
 }
 
@@ -214,16 +216,8 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     Scope(s, *e.m_keyConfig, 65);
     Scope(s, *e.m_variables, 30);
     Strings(s, layerTree, 64);
-    if (reading) e.m_backLog = std::make_shared<CBackLog>(&e, 1);
-    // The back-log has no pages of its own yet: its scope stays empty.
-    if (withBackLog && (!reading || !s.SeekField(31, true))) {
-        if (reading) {
-            s.LeaveScope();
-        } else {
-            s.MarkField(31, true);
-            s.EndRecord();
-        }
-    }
+    if (reading) e.m_backLog = e.MakeBackLog();
+    if (withBackLog) Scope(s, *e.m_backLog, 31);
 }
 
 }  // namespace velmora

@@ -2,6 +2,8 @@
 // run state, the execution positions and the loaded scripts.
 #include "script/engine/velmora.h"
 
+#include "graphics/stage/stage.h"
+
 namespace velmora {
 
 void CVelmora::RunTagFromLua(const CScriptBlock& tag) { ExecuteTag(tag, false); }
@@ -61,6 +63,11 @@ bool CVelmora::FindLabel(const std::string& file, const std::string& label, int3
     if (found == labels->second.end()) return true;
     index = found->second;
     return false;
+}
+
+LuaGraphics CVelmora::GetLuaGraphics() {
+    if (!m_stage) return {};
+    return {m_stage->GetSurfaceManager(), m_stage->GetRenderer(), m_stage->GetImageLoaders()};
 }
 
 }  // namespace velmora

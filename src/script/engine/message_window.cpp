@@ -8,10 +8,20 @@
 
 namespace velmora {
 
-std::shared_ptr<CTextLayer> CVelmora::FindNamedTextLayer(const std::string& name) {
+std::shared_ptr<CLinkableTextLayer> CVelmora::FindNamedTextLayer(const std::string& name) {
     const auto& sets = m_stage->GetTextLayerSets();
     const auto found = sets.find(name);
     return found == sets.end() ? nullptr : found->second.textLayer;
+}
+
+std::shared_ptr<CBackLog> CVelmora::MakeBackLog() {
+    CBackLog::SHost host;
+    host.playVoice = [this](CScriptBlock& voice) {
+        const auto handler = m_tags.find("seplay");
+        if (handler != m_tags.end()) handler->second(voice, true);  // replaying: nothing is recorded
+    };
+    host.stageMargins = [this] { return FloatPoint(m_stage->GetMarginX(), m_stage->GetMarginY()); };
+    return std::make_shared<CBackLog>(m_stage->GetRenderer(), m_stage->GetCurrentTextLayer().get(), std::move(host));
 }
 
 void CVelmora::HideMessageText(const std::set<std::string>& hiddenLayers) {

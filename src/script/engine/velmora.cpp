@@ -32,7 +32,7 @@ CVelmora::CVelmora(CGameWindow* window)
       m_stage(std::make_shared<CStage>(window)),
       m_keyConfig(std::make_shared<CVelmoraKeyConfig>(m_input.get())),
       m_variables(std::make_shared<CVelmoraVariables>()),
-      m_backLog(std::make_shared<CBackLog>(this, 1)),
+      m_backLog(MakeBackLog()),
       m_saveData(std::make_shared<CSaveData>(this)),
       m_lua(std::make_shared<CLua>(this)),
       m_randomEngine(static_cast<uint32_t>(std::time(nullptr))),

@@ -238,6 +238,9 @@ public:
     void TagAnime(CScriptBlock& tag, bool replay);
     // Debugging and extensions.
     void TagCalllua(CScriptBlock& tag, bool replay);
+    // Files and HTTP.
+    void TagFile(CScriptBlock& tag, bool replay);
+    void TagHttpget(CScriptBlock& tag, bool replay);  // "httpget" and "httppost"
     // System and variable tags.
     void TagCaption(CScriptBlock& tag, bool replay);
     void TagOpenbrowser(CScriptBlock& tag, bool replay);
@@ -354,6 +357,10 @@ public:
     [[nodiscard]] bool GetBlock(const std::string& file, size_t index, CScriptBlock& block) const override;
     [[nodiscard]] bool FindLine(const std::string& file, int32_t line, int32_t& index) const override;
     [[nodiscard]] bool FindLabel(const std::string& file, const std::string& label, int32_t& index) const override;
+    // ILuaEngine's engine objects for the resource and input members (lua_link.cpp).
+    LuaGraphics GetLuaGraphics() override;
+    CVelmoraInput* GetLuaInput() override { return m_input.get(); }
+    CVelmoraTouch* GetLuaTouch() override { return m_touch.get(); }
 
     // For the shell, the Lua bridge and the tag library.
     const CCaret& GetCaret() const { return m_caret; }
@@ -363,6 +370,7 @@ public:
     CVelmoraHttp& GetHttp() { return *m_http; }
     CLua& GetLua() { return *m_lua; }
     CStage& GetStage() { return *m_stage; }
+    CBackLog& GetBackLog() { return *m_backLog; }
     const std::map<std::string, Blocks>& GetScripts() const { return m_scripts; }
     const std::vector<std::string>& GetMacroFiles() const { return m_macroFiles; }
     CSaveData& GetSaveData() { return *m_saveData; }
@@ -426,7 +434,9 @@ private:
     std::string GetBackLogIndicator() const;  // the enabled indicator layer, or empty
     void ShowMessageWindow();  // the end of state 5
     void CloseBackLog();       // the end of state 6
-    std::shared_ptr<CTextLayer> FindNamedTextLayer(const std::string& name);
+    std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
+    // A back-log over the current message layer that plays its voices through "seplay".
+    std::shared_ptr<CBackLog> MakeBackLog();
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
     Flow TestTransition();
     Flow TestHidden();

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/stage/stage.h"
 #include "save/engine/save_fixture.h"
 #include "script/engine/caret.h"
 #include "shell/velmora_key_config.h"
+#include "text/back_log.h"
+#include "text/text_layer.h"
 
 namespace velmora::test {
 namespace {
@@ -38,24 +41,11 @@ protected:
         Saves().RecordBlockById(layer, {});
         Saves().RecordPageTag("msg", CScriptBlock("font"));
         Variables().SetString("local", "値");
+        CScriptBlock print("print");
+        print.SetAttribute("data", "page");
+        Engine().GetBackLog().AddPage(*Engine().GetStage().GetCurrentTextLayer(), {}, {print}, true, "note");
         ASSERT_FALSE(Engine().Call("sub", "here"));
         Engine().GetCaret().m_index = 1;
-    }
-    // The record as a tagged writer gives it.
-    std::string Record(bool withBackLog = true) {
-        CSerializer writer;
-        EXPECT_FALSE(Saves().WriteState(writer, withBackLog));
-        writer.Finish();
-        const auto block = writer.GetStream()->Flatten();
-        return std::string(reinterpret_cast<const char*>(block->GetData()), block->GetLength());
-    }
-    void Read(const std::string& record, bool untagged) {
-        CSerializer reader;
-        reader.SetUntagged(untagged);
-        auto block = std::make_shared<CMemory>(static_cast<uint32_t>(record.size()));
-        std::memcpy(block->GetData(), record.data(), record.size());
-        reader.Attach(block);
-        ASSERT_FALSE(Saves().ReadState(reader));
     }
     // The fields present in a body, in the order of their offsets.
     std::vector<uint32_t> FieldsByOffset(const std::string& record) {
@@ -97,6 +87,8 @@ TEST_F(WholeStateTest, TaggedAndUntaggedRoundTripsGiveTheSameState) {
     EXPECT_EQ(Variables().GetString("local"), "値");
     EXPECT_EQ(Saves().GetLayerTags().at("bg").size(), 1u);
     EXPECT_EQ(Engine().GetScripts().count("sub.iet"), 1u);  // the positions' scripts are loaded
+    ASSERT_EQ(Engine().GetBackLog().GetPageTags().size(), 1u);
+    EXPECT_EQ(Engine().GetBackLog().GetPageTags()[0][0].GetAttribute("annotation"), "note");
     EXPECT_EQ(Record(), record);
 
     CSerializer untagged;

@@ -1,0 +1,51 @@
+// A connection of the socket server: its outgoing queue and the echo default.
+#include "net/actor.h"
+
+namespace velmora {
+
+namespace {
+constexpr int32_t kSendFailed = 108;
+}  // namespace
+
+CActor::CActor(platform::SocketHandle socket, std::string peer) : m_peer(std::move(peer)), m_socket(socket) {
+    m_receive[0] = '\0';
+}
+
+CActor::~CActor() { Close(); }
+
+bool CActor::OnReceive(const char* bytes, size_t length) {
+    QueueSend(std::string(bytes, length));
+    return false;
+}
+
+void CActor::QueueSend(std::string chunk) {
+    if (!chunk.empty()) m_queue.push_back(std::move(chunk));
+}
+
+bool CActor::FlushSend() {
+    while (!m_queue.empty()) {
+        const std::string& front = m_queue.front();
+        int32_t error = 0;
+        const int64_t sent =
+            platform::SendOnSocket(m_socket, front.data() + m_sendOffset, front.size() - m_sendOffset, &error);
+        if (sent < 0) {
+            if (error == platform::WSAEWOULDBLOCK) return false;
+            SetFailure(kSendFailed, error);
+            Close();
+            return true;
+        }
+        m_sendOffset += static_cast<size_t>(sent);
+        if (m_sendOffset < front.size()) return false;  // the rest goes in a later poll
+        m_queue.pop_front();
+        m_sendOffset = 0;
+    }
+    return false;
+}
+
+void CActor::Close() {
+    if (m_socket == platform::kInvalidSocket) return;
+    platform::CloseSocket(m_socket);
+    m_socket = platform::kInvalidSocket;
+}
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+// One accepted connection of the socket server and the factory that makes
+// one for each new connection. The server reads into the actor, hands it the
+// bytes, and sends what it has queued when the socket takes it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/posix/socket.h"
+
+namespace velmora {
+
+class CActor {
+public:
+    static constexpr size_t kReceiveSize = 4096;  // at most 4095 bytes a read, and a NUL
+
+    // Takes over the connected socket; peer is the client's numeric address.
+    CActor(platform::SocketHandle socket, std::string peer);
+    CActor(const CActor&) = delete;
+    CActor& operator=(const CActor&) = delete;
+    virtual ~CActor();  // closes the socket
+
+    // One received block (NUL-terminated after length bytes); true asks the
+    // server to close and drop the connection. This one echoes the bytes.
+    [[nodiscard]] virtual bool OnReceive(const char* bytes, size_t length);
+    virtual bool IsFinished() const { return false; }  // true: dropped at the next poll
+
+    void QueueSend(std::string chunk);  // sent when the socket is writable
+    bool HasQueued() const { return !m_queue.empty(); }
+    // Sends queued chunks until the socket would block; true when the
+    // connection failed (it is then closed).
+    [[nodiscard]] bool FlushSend();
+    void Close();  // shuts the socket down both ways and closes it; once
+
+    platform::SocketHandle GetSocket() const { return m_socket; }
+    const std::string& GetPeer() const { return m_peer; }
+    char* GetReceiveBuffer() { return m_receive; }
+    void SetFailure(int32_t site, int32_t error) {
+        m_site = site;
+        m_error = error;
+    }
+    int32_t GetFailureSite() const { return m_site; }
+    int32_t GetError() const { return m_error; }
+
+private:
+    std::string m_peer;
+    int32_t m_site = 0;   // where the connection failed: 80 receive, 108 send
+    int32_t m_error = 0;  // the WinSock error there
+    platform::SocketHandle m_socket;
+    char m_receive[kReceiveSize];
+    size_t m_sendOffset = 0;  // bytes of the front chunk already sent
+    std::deque<std::string> m_queue;
+};
+
+class CActorFactory {
+public:
+    virtual ~CActorFactory() = default;
+    // A new actor for an accepted connection; the server owns it.
+    virtual std::unique_ptr<CActor> CreateActor(platform::SocketHandle socket, const std::string& peer) = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,125 @@
+// Listening sockets and readiness passes over poll().
+#include "platform/posix/listen_socket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace velmora::platform {
+
+namespace {
+
+int32_t LastError() { return WinSockErrorOf(errno); }
+
+// Binds and listens one address; kInvalidSocket with failure filled in.
+SocketHandle Listen(const addrinfo& address, ListenFailure& failure) {
+    const SocketHandle handle =
+        socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (handle < 0) {
+        failure = {kListenCreate, LastError()};
+        return kInvalidSocket;
+    }
+    const int on = 1;
+    const int off = 0;
+    const linger noLinger{0, 0};
+    // The IPv6 wildcard also takes IPv4 clients; a loopback ::1 stays IPv6 only
+    // so that 127.0.0.1 can be bound beside it.
+    const int v6only = address.ai_addr->sa_family == AF_INET6 &&
+                       !IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(address.ai_addr)->sin6_addr);
+    if (address.ai_family == AF_INET6) setsockopt(handle, IPPROTO_IPV6, IPV6_V6ONLY, v6only ? &on : &off, sizeof on);
+    setsockopt(handle, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+    setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (bind(handle, address.ai_addr, address.ai_addrlen) != 0) {
+        failure = {kListenBind, LastError()};
+    } else if (listen(handle, 128) != 0) {
+        failure = {kListenListen, LastError()};
+    } else {
+        return handle;
+    }
+    close(handle);
+    return kInvalidSocket;
+}
+
+}  // namespace
+
+bool OpenListeners(uint16_t port, bool anyAddress, std::vector<SocketHandle>& out, ListenFailure& failure) {
+    failure = {};
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    // Without a host name and without AI_PASSIVE the resolver gives the
+    // loopback addresses; with it, the wildcard.
+    hints.ai_family = anyAddress ? AF_INET6 : AF_UNSPEC;
+    hints.ai_flags = anyAddress ? AI_PASSIVE | AI_V4MAPPED : 0;
+    addrinfo* first = nullptr;
+    int result = getaddrinfo(nullptr, std::to_string(port).c_str(), &hints, &first);
+    if (result != 0 && anyAddress) {  // no IPv6 here: the IPv4 wildcard
+        hints.ai_family = AF_INET;
+        hints.ai_flags = AI_PASSIVE;
+        result = getaddrinfo(nullptr, std::to_string(port).c_str(), &hints, &first);
+    }
+    if (result != 0) {
+        failure = {kListenResolve, WinSockErrorOfResolver(result)};
+        return true;
+    }
+    ListenFailure firstFailure;
+    for (const addrinfo* address = first; address; address = address->ai_next) {
+        ListenFailure thisFailure;
+        const SocketHandle handle = Listen(*address, thisFailure);
+        if (handle != kInvalidSocket) {
+            out.push_back(handle);
+        } else if (firstFailure.step == 0) {
+            firstFailure = thisFailure;
+        }
+        if (anyAddress) break;  // one wildcard serves both families
+    }
+    freeaddrinfo(first);
+    if (!out.empty()) return false;
+    failure = firstFailure;
+    return true;
+}
+
+SocketHandle AcceptConnection(SocketHandle listener, std::string& peer, int32_t* error) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    SocketHandle handle;
+    do {
+        handle = accept4(listener, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) {
+        *error = LastError();
+        return kInvalidSocket;
+    }
+    const int on = 1;
+    setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    char host[NI_MAXHOST] = "";
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&address), size, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+        host[0] = '\0';
+    peer = host;
+    return handle;
+}
+
+int32_t PollReadiness(std::vector<SocketReadiness>& entries) {
+    std::vector<pollfd> fds;
+    fds.reserve(entries.size());
+    for (const SocketReadiness& entry : entries)
+        fds.push_back({entry.socket, static_cast<short>(POLLIN | (entry.wantWrite ? POLLOUT : 0)), 0});
+    int result;
+    do {
+        result = poll(fds.data(), fds.size(), 0);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return LastError();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const short events = fds[i].revents;
+        entries[i].readable = (events & (POLLIN | POLLERR | POLLHUP)) != 0;
+        entries[i].writable = (events & POLLOUT) != 0;
+    }
+    return 0;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,5 @@
+# The game's pictures (those of the layer-tags game) and its sound, a
+# one-second WAVE file for the looping music and effect.
+set -eu
+cp "$1/layer_tags/bg.png" "$1/layer_tags/chara.png" .
+sh "$1/write_wave.sh" tone.wav 441

@@ -1,0 +1,79 @@
+// The back-log's scroll view on a window-less stage: the pages it shows are
+// replayed and drawn at their places in the column, scrolled to the bottom.
+#include <string>
+
+#include "graphics/stage/stage_fixture.h"
+#include "platform/posix/charset.h"
+#include "text/back_log.h"
+#include "text/font_renderer.h"
+#include "text/glyph_cache.h"
+#include "text/text_layer.h"
+
+namespace velmora {
+namespace {
+
+class StageBackLogTest : public StageTest {
+protected:
+    ~StageBackLogTest() override {
+        m_backLog.reset();
+        CGlyphCache::GetMap().clear();
+        CFontRenderer::s_atlases.clear();
+    }
+    // A frame on a cleared screen: with layers in the scene the stage leaves the last frame under the next.
+    void ClearedFrame() {
+        m_renderer->Clear();
+        Frame();
+    }
+    // Lit pixels in the rows [top, bottom).
+    int InkInRows(int top, int bottom, int width) {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < width; ++x) ink += ScreenPixel(x, y) != 0;
+        return ink;
+    }
+
+    std::shared_ptr<CBackLog> m_backLog;
+};
+
+TEST_F(StageBackLogTest, TheShownPagesAreDrawnAtTheirPlacesInTheColumn) {
+    constexpr int kWidth = 160, kHeight = 100;
+    CStage& stage = MakeStage(kWidth, kHeight, kWidth, kHeight);
+    CLinkableTextLayer& message = *stage.GetCurrentTextLayer();
+    CBackLog::SHost host;
+    host.stageMargins = [&stage] { return FloatPoint(stage.GetMarginX(), stage.GetMarginY()); };
+    m_backLog = std::make_shared<CBackLog>(stage.GetRenderer(), &message, host);
+
+    CScriptBlock print("print");
+    print.SetAttribute("data", platform::Utf16ToShiftJis(u"テスト"));
+    for (int i = 0; i < 2; ++i) {
+        m_backLog->AddPage(message, {}, {print}, false, "");
+        m_backLog->GetPages().back().bottom = 59.0f;  // 60 rows each: content 120, limit -20
+    }
+    stage.GetRootLayer()->SetChild(
+        "log", std::make_shared<CVelmoraLayer>(stage.GetRenderer(), stage.GetSurfaceManager(), m_backLog, true));
+    stage.GetRootLayer()->Flip();
+    Frame();
+    ClearedFrame();
+
+    ASSERT_EQ(m_backLog->GetScrollLimit(), -20.0f);
+    EXPECT_EQ(m_backLog->GetY(), -20.0f);
+    EXPECT_EQ(m_backLog->GetFirstShown(), 0);
+    EXPECT_EQ(m_backLog->GetLastShown(), 1);
+    // The glyphs stand in rows 10 to 30 of their page: the first page's
+    // show only in part, the second page's from row 50.
+    EXPECT_GT(InkInRows(0, 10, kWidth), 0);
+    EXPECT_EQ(InkInRows(10, 50, kWidth), 0);
+    EXPECT_GT(InkInRows(50, 70, kWidth), 0);
+    EXPECT_EQ(InkInRows(70, kHeight, kWidth), 0);
+
+    m_backLog->SetY(0.0f);  // scrolled to the top: both pages 60 rows apart
+    ClearedFrame();
+    EXPECT_EQ(InkInRows(0, 10, kWidth), 0);
+    EXPECT_GT(InkInRows(10, 30, kWidth), 0);
+    EXPECT_EQ(InkInRows(30, 70, kWidth), 0);
+    EXPECT_GT(InkInRows(70, 90, kWidth), 0);
+    EXPECT_EQ(InkInRows(90, kHeight, kWidth), 0);
+}
+
+}  // namespace
+}  // namespace velmora

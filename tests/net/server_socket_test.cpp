@@ -1,0 +1,170 @@
+// The socket server over real loopback connections: it listens on loopback
+// unless asked otherwise, serves every connection however many are ready,
+// echoes through the base actor and says a port it cannot bind once.
+#include "net/server_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+class EchoFactory : public CActorFactory {
+public:
+    std::unique_ptr<CActor> CreateActor(platform::SocketHandle socket, const std::string& peer) override {
+        m_peers.push_back(peer);
+        return std::make_unique<CActor>(socket, peer);
+    }
+    std::vector<std::string> m_peers;
+};
+
+sockaddr_storage LocalAddress(int socket) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
+    return address;
+}
+
+uint16_t PortOf(const sockaddr_storage& address) {
+    return ntohs(address.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                              : reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+}
+
+// A port that was free a moment ago, and the server's first listener on it.
+uint16_t FreePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const uint16_t port = PortOf(LocalAddress(probe));
+    close(probe);
+    return port;
+}
+
+// A server that listens after its first poll; another port is tried when
+// a parallel test took the one that was free.
+std::shared_ptr<CServerSocket> Listening(const std::shared_ptr<CActorFactory>& factory, bool anyAddress) {
+    std::shared_ptr<CServerSocket> server;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        server = MakeServerSocket(factory, FreePort(), anyAddress);
+        EXPECT_TRUE(server->GetListeners().empty()) << "nothing opens before the first poll";
+        testing::internal::CaptureStderr();
+        server->Poll();
+        testing::internal::GetCapturedStderr();
+        if (!server->GetListeners().empty()) break;
+    }
+    return server;
+}
+
+int Connect(const char* ip, uint16_t port) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &address.sin_addr);
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(client);
+        return -1;
+    }
+    return client;
+}
+
+// Polls the server until every client has read its echo back (bounded).
+bool AllEchoed(CServerSocket& server, const std::vector<int>& clients) {
+    std::vector<std::string> got(clients.size());
+    for (int round = 0; round < 20000; ++round) {
+        server.Poll();
+        bool done = true;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            char bytes[64];
+            const ssize_t count = recv(clients[i], bytes, sizeof bytes, MSG_DONTWAIT);
+            if (count > 0) got[i].append(bytes, static_cast<size_t>(count));
+            done = done && got[i] == "ping" + std::to_string(i);
+        }
+        if (done) return true;
+        usleep(200);
+    }
+    return false;
+}
+
+TEST(ServerSocketTest, ListensOnLoopbackAndServesEveryReadyConnection) {
+    auto factory = std::make_shared<EchoFactory>();
+    std::shared_ptr<CServerSocket> server = Listening(factory, false);
+    ASSERT_FALSE(server->GetListeners().empty()) << server->GetFailureSite() << " " << server->GetError();
+    uint16_t port = 0;
+    for (const int listener : server->GetListeners()) {
+        const sockaddr_storage address = LocalAddress(listener);
+        char text[INET6_ADDRSTRLEN] = "";
+        if (address.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+        EXPECT_TRUE(std::string(text) == "127.0.0.1" || std::string(text) == "::1") << text;
+        port = PortOf(address);
+    }
+    // More clients than a select set holds, all ready at once: none is refused.
+    std::vector<int> clients;
+    for (int i = 0; i < 70; ++i) clients.push_back(Connect("127.0.0.1", port));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        ASSERT_GE(clients[i], 0);
+        const std::string text = "ping" + std::to_string(i);
+        ASSERT_EQ(send(clients[i], text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    }
+    EXPECT_TRUE(AllEchoed(*server, clients));
+    EXPECT_EQ(factory->m_peers.size(), 70u);
+    EXPECT_EQ(factory->m_peers[0], "127.0.0.1");
+    // A client that closes is dropped.
+    for (const int client : clients) close(client);
+    for (int round = 0; round < 20000 && server->GetActorCount() > 0; ++round) {
+        server->Poll();
+        usleep(100);
+    }
+    EXPECT_EQ(server->GetActorCount(), 0u);
+}
+
+TEST(ServerSocketTest, TheRemoteModeTakesIpv4ClientsOnTheWildcard) {
+    auto server = Listening(std::make_shared<EchoFactory>(), true);
+    ASSERT_EQ(server->GetListeners().size(), 1u);
+    const sockaddr_storage address = LocalAddress(server->GetListeners()[0]);
+    if (address.ss_family == AF_INET6)
+        EXPECT_TRUE(IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr));
+    else
+        EXPECT_EQ(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr, htonl(INADDR_ANY));
+    const int client = Connect("127.0.0.1", PortOf(address));
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(send(client, "ping0", 5, 0), 5);
+    EXPECT_TRUE(AllEchoed(*server, {client}));
+    close(client);
+}
+
+TEST(ServerSocketTest, APortInUseIsSaidOnceAndNotTriedAgain) {
+    // Someone else listens on the port on every interface.
+    const int other = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(other, 1), 0);
+    const uint16_t port = PortOf(LocalAddress(other));
+
+    auto server = MakeServerSocket(std::make_shared<EchoFactory>(), port, true);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(server->Poll());
+    EXPECT_TRUE(server->Poll());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(server->GetFailureSite(), 246);
+    EXPECT_EQ(server->GetError(), platform::WSAEADDRINUSE);
+    EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) + " (bind failed, error 10048)\n");
+    EXPECT_TRUE(server->GetListeners().empty());
+    close(other);
+}
+
+}  // namespace
+}  // namespace velmora
