@@ -1,6 +1,7 @@
 // The system tags: the window title, a web page in the browser, the key
 // configuration, the mouse cursor, the right-click script, the avoid screen,
-// autosave, a restart, and text entry through the input method.
+// autosave, a restart, a dialog, and text entry through the input method or
+// a text field.
 #include "graphics/stage/stage.h"
 #include "platform/posix/spawn.h"
 #include "platform/sdl/cursor.h"
@@ -12,6 +13,9 @@
 #include "shell/ime/ime.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_key_config.h"
+#include "shell/velmora_touch.h"
+#include "shell/widgets/dialog.h"
+#include "shell/widgets/text_field.h"
 #include "tags/tag_attributes.h"
 #include "tags/tag_table.h"
 
@@ -25,6 +29,7 @@ const TagEntry kSystemTags[] = {
     {"rclick", &CVelmora::TagRclick},   {"avoid", &CVelmora::TagAvoid},
     {"autosave", &CVelmora::TagAutosave}, {"reset", &CVelmora::TagReset},
     {"ime", &CVelmora::TagIme},
+    {"dialog", &CVelmora::TagDialog},
 };
 
 // The cursor shows while the system's display count is 0 or more.
@@ -95,23 +100,56 @@ void CVelmora::TagReset(CScriptBlock&, bool) {
     m_variables->ClearTemporaries();
 }
 
-// Input-method text entry into the current message layer. The one-line
-// native field ("type" "field") needs the text field of the dialogs, which
-// this engine does not have yet: the rectangle is kept and nothing waits.
+// A message with OK (and Cancel with "varname"), or with "textfield" an
+// editable text holding the message; the script waits in state 9 until
+// OnDialogClosed, which a failed Show calls at once.
+void CVelmora::TagDialog(CScriptBlock& tag, bool) {
+    if (m_debugSkipTarget != 0) return;
+    const bool twoButtons = HasAttribute(tag, "varname"), inputMode = HasAttribute(tag, "textfield");
+    SetDialogVariables(twoButtons ? ReadAttribute(tag, "varname") : std::string(),
+                       inputMode ? ReadAttribute(tag, "textfield") : std::string(),
+                       inputMode && HasAttribute(tag, "textfieldsize") ? ReadInteger(tag, "textfieldsize") : 0);
+    m_input->Reset();
+    m_touch->SetSuspended(true);
+    EnterRunState(kStateDialog);
+    (void)m_dialog->Show(m_window, ScriptToUtf8(ReadAttribute(tag, "title")), ScriptToUtf8(ReadAttribute(tag, "message")),
+                         twoButtons, inputMode,
+                         [this](int32_t button, const std::string& text) { OnDialogClosed(button, text); });
+    // An input panel is drawn over the scene until OnDialogClosed; a message has been answered already.
+    if (m_dialog->IsOpen() && m_dialog->GetLayer()) m_stage->AddOverlay(m_dialog.get(), m_dialog->GetLayer());
+}
+
+// Text entry: with "type" "field" a text field over the logical rectangle,
+// else the input method's entry into the current message layer. Either
+// writes "varname" after each change and ends the wait on Enter; a new one,
+// of either form, replaces what the last one left.
 void CVelmora::TagIme(CScriptBlock& tag, bool) {
-    if (HasAttribute(tag, "type") && ReadAttribute(tag, "type") == "field") {
-        const int32_t left = ReadInteger(tag, "left"), top = ReadInteger(tag, "top");
-        m_textFieldRect = TRect<int32_t>(left, top, ReadInteger(tag, "width"), ReadInteger(tag, "height"));
-        return;
-    }
-    auto ime = std::make_unique<CIme>();
     const std::string variable = ReadAttribute(tag, "varname");
-    ime->SetOnChange([this, variable](const std::string& text) { SetVariableFromUtf8(variable, text); });
-    ime->SetOnEnter([this] { OnTextInputClosed(); });
-    // Without a message layer there is nothing to type into, and so nothing to wait for.
-    if (ime->Enable(m_stage->GetCurrentTextLayer(), ScriptToUtf8(ReadAttribute(tag, "default")))) return;
-    const bool replacing = m_ime != nullptr && m_caret.m_status == kStateWait;
-    SetIme(std::move(ime));
+    auto onChange = [this, variable](const std::string& text) { SetVariableFromUtf8(variable, text); };
+    const bool replacing = (m_ime || m_textField) && m_caret.m_status == kStateWait;
+    if (HasAttribute(tag, "type") && ReadAttribute(tag, "type") == "field") {
+        m_textFieldRect = TRect<int32_t>(ReadInteger(tag, "left"), ReadInteger(tag, "top"), ReadInteger(tag, "width"),
+                                         ReadInteger(tag, "height"));
+        auto field = std::make_unique<CTextField>(m_stage->GetRenderer());
+        field->SetClock([this] { return m_frameTime; });  // Enter's first second counts in frames' time
+        field->SetOnChange(onChange);
+        field->SetOnEnter([this] { OnTextInputClosed(); });
+        const IntRect rect = ScaledTextFieldRect();
+        // Without a game window there is nothing to type into, and so nothing to wait for.
+        if (field->Show(rect.GetLeft(), rect.GetTop(), rect.GetWidth(), rect.GetHeight(),
+                        ScriptToUtf8(ReadAttribute(tag, "default"))))
+            return;
+        SetIme(nullptr);
+        SetTextField(std::move(field));
+    } else {
+        auto ime = std::make_unique<CIme>();
+        ime->SetOnChange(onChange);
+        ime->SetOnEnter([this] { OnTextInputClosed(); });
+        // Without a message layer there is nothing to type into, and so nothing to wait for.
+        if (ime->Enable(m_stage->GetCurrentTextLayer(), ScriptToUtf8(ReadAttribute(tag, "default")))) return;
+        SetTextField(nullptr);
+        SetIme(std::move(ime));
+    }
     if (!replacing) EnterRunState(kStateWait);  // a second "ime" keeps the state the first one returns to
 }
 

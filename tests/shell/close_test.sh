@@ -53,7 +53,7 @@ sleep 1.5  # well into a frame that never waits
 check "the busy program answers the window manager's ping" "$wm_request" ping "$window"
 check "the close request is sent" "$wm_request" close "$window"
 check "the jump loop ends on the close request" ended
-check "... with status 0" [ "${status:-1}" -eq 0 ]
+check "... with status 0 (got ${status:-none})" [ "${status:-1}" -eq 0 ]
 
 # A call loop is refused past the depth limit and then jumps for ever at that
 # depth: its memory stays bounded, and it too can be closed.
@@ -66,12 +66,12 @@ if [ "$bound" -gt 0 ]; then
 fi
 check "the close request is sent" "$wm_request" close "$window"
 check "the call loop ends on the close request" ended
-check "... with status 0" [ "${status:-1}" -eq 0 ]
+check "... with status 0 (got ${status:-none})" [ "${status:-1}" -eq 0 ]
 
 # A termination signal closes even a busy program as its close button does.
 check "a third loop opens its window" start '*a\n[jump label=a]\n'
 kill -TERM "$pid"
 check "SIGTERM ends the jump loop" ended
-check "... with status 0" [ "${status:-1}" -eq 0 ]
+check "... with status 0 (got ${status:-none})" [ "${status:-1}" -eq 0 ]
 
 [ "$failures" -eq 0 ]

@@ -1,8 +1,13 @@
-// The "ime" tag's text entry driven by window events, and the "mouse" tag's
-// hiding of the cursor by hand and after a pause.
+// The "ime" tag's text entry and text field and the "dialog" tag's input
+// panel driven by window events, and the "mouse" tag's hiding of the cursor
+// by hand and after a pause.
+#include "graphics/gdi_renderer.h"
 #include "platform/sdl/imm.h"
 #include "script/engine/input_path_fixture.h"
 #include "shell/ime/ime.h"
+#include "shell/velmora_touch.h"
+#include "shell/widgets/dialog.h"
+#include "shell/widgets/text_field.h"
 
 namespace velmora::test {
 namespace {
@@ -17,6 +22,16 @@ protected:
         PushKey(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
         platform::testing::PumpAndDispatch();
         PushKey(false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    }
+    void Escape() {
+        PushKey(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        platform::testing::PumpAndDispatch();
+        PushKey(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    }
+    // Frames until the clock has moved on by at least ms.
+    void Wait(uint32_t ms) {
+        const uint32_t until = m_now + ms;
+        while (m_now < until) Frame();
     }
     // The cursor's display count, read without changing it.
     static int32_t CursorCount() {
@@ -62,6 +77,146 @@ TEST_F(SystemTagsTest, ASecondImeReplacesTheFirst) {
     Enter();
     Frames(2);
     EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped) << "the state before the first one came back";
+}
+
+TEST_F(SystemTagsTest, ImeFieldTakesTypingOverTheSceneAndEndsOnEnterAfterASecond) {
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[ime type=field left=10 top=20 width=100 height=20 varname=name default=\"ab\"]\n"
+                      "[after]\n[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    Frame();
+    ASSERT_NE(Engine().GetTextField(), nullptr);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateWait);
+    EXPECT_EQ(Engine().GetTextField()->GetX(), 10) << "the logical screen fills the window: scale 1";
+    Type("c");
+    EXPECT_EQ(Variables().GetString("name"), "abc");
+
+    // Drawn after the scene, exactly over its rectangle: white, with black text.
+    Engine().RenderStage();
+    auto* backBuffer = dynamic_cast<CGdiRenderer*>(Engine().GetStage().GetRenderer().get());
+    ASSERT_NE(backBuffer, nullptr);
+    EXPECT_GE(backBuffer->GetPixel(IntPoint(109, 39)) & 0xFFFFFF, 0xF0F0F0u) << "white";
+    EXPECT_EQ(backBuffer->GetPixel(IntPoint(110, 39)) & 0xFFFFFF, 0u);
+    EXPECT_EQ(backBuffer->GetPixel(IntPoint(9, 20)) & 0xFFFFFF, 0u);
+    int dark = 0;
+    for (int32_t y = 20; y < 40; ++y)
+        for (int32_t x = 10; x < 40; ++x) dark += (backBuffer->GetPixel(IntPoint(x, y)) & 0xFFFFFF) < 0x404040;
+    EXPECT_GT(dark, 20);
+
+    NewLog();
+    Enter();
+    Frames(2);
+    EXPECT_EQ(NewLog().find("[after]"), std::string::npos) << "Enter in the first second is swallowed";
+    Wait(1000);
+    Enter();
+    Frames(2);
+    EXPECT_NE(NewLog().find("[after]"), std::string::npos);
+    EXPECT_EQ(Engine().GetTextField(), nullptr);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    EXPECT_EQ(Variables().GetString("name"), "abc");
+    Engine().RenderStage();
+    EXPECT_EQ(backBuffer->GetPixel(IntPoint(109, 39)) & 0xFFFFFF, 0u) << "gone from the screen";
+}
+
+TEST_F(SystemTagsTest, ASecondImeFieldReplacesTheFirst) {
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[ime type=field left=0 top=0 width=50 height=20 varname=first]\n[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    Frame();
+    CScriptBlock second("ime", 0);
+    for (const auto& [key, value] : {std::pair{"type", "field"}, {"left", "0"}, {"top", "30"}, {"width", "50"},
+                                     {"height", "20"}, {"varname", "second"}})
+        second.SetAttribute(key, value);
+    Engine().ExecuteTag(second, false);
+    ASSERT_NE(Engine().GetTextField(), nullptr);
+    EXPECT_EQ(Engine().GetTextField()->GetY(), 30);
+    Type("x");
+    EXPECT_EQ(Variables().GetString("second"), "x");
+    EXPECT_EQ(Variables().GetString("first"), "") << "the first field no longer hears the keys";
+    Wait(1000);
+    Enter();
+    Frames(2);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped) << "the state before the first one came back";
+}
+
+TEST_F(SystemTagsTest, DialogInputAnswersWithTheTypedTextCutToItsSize) {
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[dialog title=\"名前\" message=\"ab\" varname=answer textfield=text textfieldsize=4]\n"
+                      "[after]\n[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    Frame();
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateDialog);
+    ASSERT_TRUE(Engine().GetDialog().IsOpen());
+    EXPECT_TRUE(Engine().GetTouch().IsSuspended());
+    // The panel is drawn over the scene: its face beside the OK button, in the centred client area.
+    auto* backBuffer = dynamic_cast<CGdiRenderer*>(Engine().GetStage().GetRenderer().get());
+    ASSERT_NE(backBuffer, nullptr);
+    const auto panelShown = [&] {
+        Engine().RenderStage();
+        return (backBuffer->GetPixel(IntPoint(42, 150)) & 0xFFFFFF) > 0xE0E0E0;
+    };
+    EXPECT_TRUE(panelShown());
+    Type("cdef");
+    NewLog();
+    Enter();
+    Frames(2);
+    EXPECT_TRUE(Engine().GetDialog().IsOpen()) << "Enter within half a second is ignored";
+    Wait(CDialog::kGuard);
+    Enter();
+    Frames(2);
+    EXPECT_FALSE(Engine().GetDialog().IsOpen());
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(Variables().GetInt("answer"), 1);
+    EXPECT_EQ(Variables().GetString("text"), "abcd");
+    EXPECT_FALSE(Engine().GetTouch().IsSuspended());
+    EXPECT_NE(NewLog().find("[after]"), std::string::npos);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+}
+
+TEST_F(SystemTagsTest, DialogEndsAsCancelByEscapeOrAWindowButton) {
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[stop]\n*ask\n[dialog message=\"msg\" varname=answer textfield=text]\n[stop]\n*closing\n[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    Frame();
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape);
+        ASSERT_FALSE(Engine().Jump("", "ask"));
+        Engine().GetCaret().SetStatus(kStateRun);
+        Frame();
+        ASSERT_TRUE(Engine().GetDialog().IsOpen());
+        Variables().SetInt("answer", 5);
+        Wait(CDialog::kGuard);
+        if (byEscape) {
+            Escape();
+        } else {
+            CScriptBlock event("jump", 0);
+            event.SetAttribute("label", "closing");
+            Engine().GetWindowButtonEvent() = event;
+            EXPECT_TRUE(Engine().OnWindowButton(0));
+        }
+        EXPECT_FALSE(Engine().GetDialog().IsOpen());
+        EXPECT_EQ(Variables().GetInt("answer"), 0);
+        EXPECT_EQ(Variables().GetString("text"), byEscape ? "msg" : "");
+    }
+}
+
+TEST_F(SystemTagsTest, DialogDoesNothingInADebugSkipAndAMessageAnswersAtOnceHeadless) {
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    Frame();
+    CScriptBlock dialog("dialog", 0);
+    dialog.SetAttribute("message", "hello");
+    dialog.SetAttribute("varname", "answer");
+    Engine().SetDebugSkipTarget(3);
+    Engine().ExecuteTag(dialog, false);
+    Engine().SetDebugSkipTarget(0);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    EXPECT_EQ(Variables().GetString("answer"), "");
+    Engine().ExecuteTag(dialog, false);  // no display: the message box answers OK
+    EXPECT_EQ(Variables().GetInt("answer"), 1);
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    EXPECT_FALSE(Engine().GetDialog().IsOpen());
 }
 
 TEST_F(SystemTagsTest, MouseHidesTheCursorByHandAndAfterAPause) {

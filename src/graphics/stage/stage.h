@@ -41,6 +41,8 @@ public:
     using TextLayerSets = std::map<std::string, STextLayerSet>;  // "" is the default message layer
     using TweenIdSets = std::map<std::string, std::set<uint32_t>>;  // tween numbers
     using Widgets = std::map<std::string, std::shared_ptr<IDisplayObject>>;
+    // The engine's own controls (text field, input dialog), drawn over everything in window pixels, by owner.
+    using Overlays = std::map<const void*, std::shared_ptr<ILayer>>;
 
     // Chooses the renderer for the window (null: a renderer without a back buffer).
     explicit CStage(CGameWindow* window);
@@ -92,6 +94,11 @@ public:
     TweenIdSets& GetTextLayerTweens() { return m_textLayerTweens; }
     const std::shared_ptr<CLinkableTextLayer>& GetCurrentTextLayer() const { return m_currentTextLayer; }
     Widgets& GetWidgets() { return m_widgets; }
+    const Overlays& GetOverlays() const { return m_overlays; }
+    void AddOverlay(const void* owner, std::shared_ptr<ILayer> layer) { m_overlays[owner] = std::move(layer); }
+    void RemoveOverlay(const void* owner) {  // the next frame is drawn without it
+        if (m_overlays.erase(owner) != 0) m_changedBeforeUpdate = true;
+    }
     void SetAvoidLayer(std::shared_ptr<ILayer> layer) { m_avoidLayer = std::move(layer); }
     const std::shared_ptr<ILayer>& GetAvoidLayer() const { return m_avoidLayer; }
     int GetPowerSaving() const { return m_powerSaving; }
@@ -134,6 +141,7 @@ private:
     TweenIdSets m_textLayerTweens;  // tweens started on a message layer, by its name
     std::shared_ptr<CLinkableTextLayer> m_currentTextLayer;
     Widgets m_widgets;
+    Overlays m_overlays;
     std::shared_ptr<ILayer> m_avoidLayer;
     int m_powerSaving = 0;
     bool m_changedBeforeUpdate = false;  // the update pass consumed changes not yet drawn

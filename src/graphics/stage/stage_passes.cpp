@@ -1,6 +1,7 @@
 // The stage's frame passes over its roots, in drawing order: the root layer,
 // the transition layer while a transition runs, the widgets, the free
-// message-layer sets, the avoid layer and the two letterbox bars. Also the
+// message-layer sets, the avoid layer, the two letterbox bars and the
+// overlays (the engine's own controls, in window pixels). Also the
 // end of a transition and the scaled screen capture.
 #include <algorithm>
 
@@ -31,6 +32,10 @@ void CStage::Update() {
         set.second.textLayer->Update(m_layoutMatrix, 1.0f);
         set.second.textLayer->ClearChangeFlags();
     }
+    for (const auto& overlay : m_overlays) {
+        overlay.second->Update(m_identityMatrix, 1.0f);
+        overlay.second->ClearChangeFlags();
+    }
 }
 
 bool CStage::HasChanges() {
@@ -41,6 +46,11 @@ bool CStage::HasChanges() {
     }
     for (const auto& set : m_textLayerSets) {
         if (!set.second.attached && set.second.textLayer->GetChangeFlags() != 0) return true;
+    }
+    for (const auto& overlay : m_overlays) {
+        // A hidden control keeps its other bits untaken: only its hiding must be drawn.
+        const uint32_t shown = overlay.second->GetVisible() ? ~0u : kChangeVisibility;
+        if ((overlay.second->GetChangeFlags() & shown) != 0) return true;
     }
     return false;
 }
@@ -77,6 +87,10 @@ void CStage::Render() {
     }
     if (m_avoidLayer) m_avoidLayer->Render(m_renderMatrix, 1.0f);
     for (const std::shared_ptr<ILayer>& side : m_sideLayers) side->Render(m_identityMatrix, 1.0f);
+    for (const auto& overlay : m_overlays) {
+        overlay.second->Render(m_identityMatrix, 1.0f);
+        overlay.second->ClearChangeFlags();
+    }
     m_renderer->Present();
 }
 

@@ -73,6 +73,13 @@ bool ImmReleaseContext(HWND window, HIMC context) {
 
 bool ImmSetOpenStatus(HIMC context, bool) { return context != nullptr; }
 
+bool ImmSetCompositionWindow(HIMC context, const RECT& area) {
+    if (!context || g_contexts == 0) return false;
+    SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    SDL_SetTextInputRect(&rect);
+    return true;
+}
+
 std::u16string ImmGetCompositionStringW(HIMC context, uint32_t index) {
     if (!context) return std::u16string();
     if (index == GCS_COMPSTR) return g_current.composition;

@@ -38,7 +38,10 @@ HIMC ImmGetContext(HWND window);
 // Stops text input once the last context is released; a composition in
 // progress is dropped. False for a context that is not held.
 bool ImmReleaseContext(HWND window, HIMC context);
-bool ImmSetOpenStatus(HIMC context, bool open);  // SDL2 has no open status: accepted, nothing changes
+bool ImmSetOpenStatus(HIMC context, bool open);
+// Where the input method shows its composition and candidates: area in the
+// window's client pixels (a text caret). False for no context.
+bool ImmSetCompositionWindow(HIMC context, const RECT& area);  // SDL2 has no open status: accepted, nothing changes
 // GCS_COMPSTR or GCS_RESULTSTR of the WM_IME_COMPOSITION being handled; empty otherwise.
 std::u16string ImmGetCompositionStringW(HIMC context, uint32_t index);
 // False when there is no list, which is always the case with SDL2 unless a test handed one in.

@@ -23,15 +23,19 @@ bool IsHeadlessDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+}  // namespace
+
 // A box must never wait for a player who is not there: tests and runs
 // without a display get none.
-bool CanShowBox() {
+bool CanShowMessageBox() {
     const char* suppressed = std::getenv("VELMORA_NO_MESSAGEBOX");
     if (suppressed && std::strcmp(suppressed, "1") == 0) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
     if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
+
+namespace {
 
 uint32_t BoxFlags(uint32_t type) {
     switch (type & 0xF0) {
@@ -156,7 +160,7 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     else
         std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
-    if (!CanShowBox()) return IDOK;
+    if (!CanShowMessageBox()) return IDOK;
     int32_t answer = IDOK;
     // Without a face of our own, SDL's box at least shows the caption and the Latin text.
     if (ShowOwnBox(owner, text, caption, type, answer))

@@ -13,5 +13,7 @@ namespace velmora::platform {
 // VELMORA_NO_MESSAGEBOX=1 in the environment, no box appears and the call
 // returns IDOK at once.
 int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type);
+// Whether MessageBox would show a box and wait for the player.
+bool CanShowMessageBox();
 
 }  // namespace velmora::platform

@@ -24,6 +24,7 @@ void CVelmora::OnDialogClosed(int32_t button, const std::string& text) {
     // The key that closed the dialog is still down: it must not end the next wait too.
     m_input->ClearKeys();
     m_touch->SetSuspended(false);  // the "dialog" tag suspended it
+    m_stage->RemoveOverlay(m_dialog.get());
     RestorePreviousState();
 }
 

@@ -1,8 +1,11 @@
-// The engine's touch and text-input objects: the long-press switch and the
-// "ime" input's lifetime.
+// The engine's touch and text-input objects: the long-press switch, the
+// "ime" input's and text field's lifetime, and the dialog's frame.
+#include "graphics/stage/stage.h"
 #include "script/engine/velmora.h"
 #include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
+#include "shell/widgets/dialog.h"
+#include "shell/widgets/text_field.h"
 
 namespace velmora {
 
@@ -12,10 +15,44 @@ void CVelmora::SwitchLongPress() {
 
 void CVelmora::SetIme(std::unique_ptr<CIme> ime) { m_ime = std::move(ime); }
 
+void CVelmora::SetTextField(std::unique_ptr<CTextField> field) {
+    if (m_textField) m_stage->RemoveOverlay(m_textField.get());
+    m_textField = std::move(field);
+    if (m_textField && m_textField->GetLayer()) m_stage->AddOverlay(m_textField.get(), m_textField->GetLayer());
+}
+
 // The input object is still inside its own Enter handling: it goes when the next frame starts.
 void CVelmora::OnTextInputClosed() {
     PostTask([this] { m_ime.reset(); });
+    PostTask([this] { SetTextField(nullptr); });
     RestorePreviousState();
+}
+
+void CVelmora::UpdateTextInput() {
+    m_dialog->Update();
+    if (!m_textField) return;
+    PlaceTextField();
+    m_textField->Update();
+}
+
+// The text field's rectangle of the logical screen in window pixels, each value truncated.
+IntRect CVelmora::ScaledTextFieldRect() const {
+    const float scale = m_stage->GetScale(), marginX = m_stage->GetMarginX(), marginY = m_stage->GetMarginY();
+    return IntRect(static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetLeft()) * scale + marginX),
+                   static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetTop()) * scale + marginY),
+                   static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetWidth()) * scale),
+                   static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetHeight()) * scale));
+}
+
+void CVelmora::PlaceTextField() {
+    if (!m_textField) return;
+    const IntRect rect = ScaledTextFieldRect();
+    CTextField& field = *m_textField;
+    if (field.GetX() == rect.GetLeft() && field.GetY() == rect.GetTop() && field.GetClientWidth() == rect.GetWidth() &&
+        field.GetClientHeight() == rect.GetHeight())
+        return;
+    // A field exists only once shown, so this cannot fail; the text stays.
+    (void)field.Show(rect.GetLeft(), rect.GetTop(), rect.GetWidth(), rect.GetHeight(), std::string());
 }
 
 }  // namespace velmora

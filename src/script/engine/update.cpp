@@ -47,6 +47,7 @@ void CVelmora::Update(uint32_t now) {
         m_touch->Update();  // a long press reaches the input in this frame
         m_input->Update(now);
     }
+    UpdateTextInput();  // before the stage's pass, which then sees a blink
     UpdateStage();
     m_clickEvent = m_rolloverEvent = false;
     RefillSound();

@@ -18,6 +18,8 @@
 #include "shell/velmora_input.h"
 #include "shell/velmora_key_config.h"
 #include "shell/velmora_touch.h"
+#include "shell/widgets/dialog.h"
+#include "shell/widgets/text_field.h"
 #include "sound/sound_loader.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_player.h"
@@ -38,11 +40,14 @@ CVelmora::CVelmora(CGameWindow* window)
       m_randomEngine(static_cast<uint32_t>(std::time(nullptr))),
       m_random([this] { return m_randomDistribution(m_randomEngine); }),
       m_charset(g_charset),
+      m_dialog(std::make_shared<CDialog>(m_stage->GetRenderer())),
       m_glyphHolder(std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager())),
       m_soundLoaders(std::make_shared<CSoundLoaders>(m_stage->GetFileFactory())),
       m_http(std::make_shared<CVelmoraHttp>(this)) {
     RegisterTags();
     m_variables->AddQuoteChar('\'');
+    // The input panel answers by the frame clock, which tests can drive; the message box by the real one.
+    m_dialog->SetClock([this] { return m_frameTime; });
     m_soundPlayerFactory = std::make_shared<CSoundPlayerFactory>(window ? window->GetHandle() : nullptr);
     (void)m_soundLoaders->AddLoader(std::make_shared<CVorbisLoader>());
     (void)m_soundLoaders->AddLoader(std::make_shared<CWaveLoader>());

@@ -43,6 +43,7 @@ class CSoundLoaders;
 class CSoundManager;
 class CSoundPlayerFactory;
 class CStage;
+class CTextField;
 class CTweenQueue;
 class CVelmoraHttp;
 class CVelmoraInput;
@@ -176,6 +177,10 @@ public:
     // The "ime" tag's text input; a new one replaces (and deletes) the current one.
     void SetIme(std::unique_ptr<CIme> ime);
     CIme* GetIme() { return m_ime.get(); }
+    // The "ime" tag's text field, drawn over the scene; a new one replaces (and deletes) the current one.
+    void SetTextField(std::unique_ptr<CTextField> field);
+    CTextField* GetTextField() { return m_textField.get(); }
+    CDialog& GetDialog() { return *m_dialog; }
     // What the mode tags set.
     std::map<std::string, CIconInfo>& GetAutoModeIcons() { return m_autoModeIcons; }
     void SetDialogVariables(const std::string& result, const std::string& text, int32_t textLimit) {
@@ -249,6 +254,7 @@ public:
     void TagAutosave(CScriptBlock& tag, bool replay);
     void TagReset(CScriptBlock& tag, bool replay);
     void TagIme(CScriptBlock& tag, bool replay);
+    void TagDialog(CScriptBlock& tag, bool replay);
     void TagVar(CScriptBlock& tag, bool replay);
     // Transitions, screen captures and movies.
     void TagFlip(CScriptBlock& tag, bool replay);
@@ -446,6 +452,11 @@ private:
     void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
     // A long press turns auto mode on, so it is watched for only in a click wait where auto mode is allowed.
     void SwitchLongPress();
+    // The text field and the dialog: the caret's blink, and the field kept
+    // over its rectangle of the logical screen as the layout changes.
+    void UpdateTextInput();
+    void PlaceTextField();
+    IntRect ScaledTextFieldRect() const;
     void ClearWait();
     void RevealNewText(bool withEffect);  // the text printed since the last wait
     // The current message layer's list of these, or the empty list.
@@ -586,6 +597,7 @@ private:
     int32_t m_videoSkipMode = 0;                  // 1 click or skip ends a movie, 2 key action 1
     std::shared_ptr<CProcessCommunication> m_debuggerLink;
     std::unique_ptr<CIme> m_ime;                  // the "ime" tag's text input, or null
+    std::unique_ptr<CTextField> m_textField;      // the "ime" tag's text field, or null
 };
 
 // The engine on the game window, built and not booted: the factory the

@@ -8,6 +8,7 @@
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
+#include "shell/widgets/dialog.h"
 
 namespace velmora {
 
@@ -44,6 +45,7 @@ bool CVelmora::OnWindowButton(int32_t button) {
         break;
     case kStateDialog:
         OnDialogClosed(0, std::string());
+        m_dialog->Destroy();
         break;
     default:
         if (m_stage->GetTransitionMode() != CStage::kNoTransition) {
@@ -66,12 +68,14 @@ void CVelmora::OnMaximize(bool fromMaximize) {
 }
 
 void CVelmora::OnDisplayChanged() {
-    if (m_stage->IsSoftwareRenderer()) return;
-    // No image may be loading while the renderer's surfaces change.
-    m_stage->GetSurfaceManager()->StopThread();
-    m_stage->GetSurfaceManager()->StartThread();
-    if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
-    m_stage->UpdateLayout();
+    if (!m_stage->IsSoftwareRenderer()) {
+        // No image may be loading while the renderer's surfaces change.
+        m_stage->GetSurfaceManager()->StopThread();
+        m_stage->GetSurfaceManager()->StartThread();
+        if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
+        m_stage->UpdateLayout();
+    }
+    PlaceTextField();  // the software renderer lays out at its next frame, which places it again
 }
 
 }  // namespace velmora

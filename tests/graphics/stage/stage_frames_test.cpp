@@ -73,5 +73,27 @@ TEST_F(StageFramesTest, PowerSavingDrawsEveryTransitionFrame) {
     EXPECT_EQ(Frames(3).presents, 1);
 }
 
+TEST_F(StageFramesTest, OverlaysAreDrawnOverTheBarsInWindowPixelsAndHiddenOnesCostNothing) {
+    CStage& stage = MakeStage(16, 8, 8, 8, false, 1);  // a bar of 4 on each side
+    AddBackground(stage);
+    std::shared_ptr<ILayer> overlay = m_renderer->CreateLayer();
+    overlay->SetSurface(Filled(2, 2, kFormatAlpha, 0xFF00FF00u));
+    overlay->SetX(1.0f);  // inside the left bar: no scale, no margin
+    stage.AddOverlay(this, overlay);
+    EXPECT_EQ(Frames(1).presents, 1);
+    EXPECT_TRUE(Near(ScreenPixel(1, 0), 0x00FF00));
+    EXPECT_TRUE(Near(ScreenPixel(0, 0), 0x000000));
+    EXPECT_EQ(Frames(5).presents, 0);
+    overlay->SetVisible(false);
+    EXPECT_EQ(Frames(5).presents, 1) << "hiding is drawn once";
+    overlay->AddChangeFlags(kChangeContent);
+    EXPECT_EQ(Frames(5).presents, 0) << "a hidden overlay's change shows nothing";
+    overlay->SetVisible(true);
+    EXPECT_EQ(Frames(5).presents, 1);
+    stage.RemoveOverlay(this);
+    EXPECT_EQ(Frames(5).presents, 1) << "the frame after its removal is drawn without it";
+    EXPECT_TRUE(Near(ScreenPixel(1, 0), 0x000000));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,0 +1,95 @@
+// On a real X server: keys typed with xdotool reach the text field, and
+// Return answers a real message box of a message dialog. Runs under Xvfb
+// with xdotool (see CMakeLists.txt); skipped elsewhere.
+#include <gtest/gtest.h>  // before X11, whose macros (None, Bool) break it
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/sdl/native_window.h"
+#include "platform/sdl/window_events.h"
+#include "platform/sdl/window_types.h"
+#include "shell/widgets/dialog.h"
+#include "shell/widgets/text_field.h"
+#include "shell/window.h"
+
+namespace velmora {
+namespace {
+
+bool OnX11() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && std::string(driver) == "x11";
+}
+
+std::string X11Id(const CWindow& window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(platform::GetNativeWindow(window.GetHandle()), &info)) return {};
+    return std::to_string(static_cast<unsigned long>(info.info.x11.window));
+}
+
+// Reads messages until done says so, for at most ten seconds.
+template <typename Done>
+void PumpUntil(Done done) {
+    for (int wait = 0; wait < 1000 && !done(); ++wait) {
+        platform::testing::PumpAndDispatch();
+        SDL_Delay(10);
+    }
+}
+
+TEST(WidgetsX11Test, TypedKeysAndReturnReachTheTextField) {
+    if (!OnX11()) GTEST_SKIP() << "needs an X server";
+    CWindow window;
+    ASSERT_FALSE(window.Create(0, 0, 320, 240, nullptr, "TextFieldX11", "", 0x00CA0000, platform::SW_SHOWNORMAL,
+                               nullptr));
+    const std::string id = X11Id(window);
+    ASSERT_FALSE(id.empty());
+    uint32_t now = 1000;
+    std::string changed;
+    bool entered = false;
+    CTextField field(nullptr);
+    field.SetClock([&now] { return now; });
+    field.SetOnChange([&changed](const std::string& text) { changed = text; });
+    field.SetOnEnter([&entered] { entered = true; });
+    ASSERT_FALSE(field.Show(10, 10, 200, 24, ""));
+    platform::testing::PumpAndDispatch();  // the window is mapped
+    ASSERT_EQ(std::system(("timeout 10 xdotool windowfocus --sync " + id).c_str()), 0);
+    ASSERT_EQ(std::system("timeout 10 xdotool type --delay 10 'abc'"), 0);
+    PumpUntil([&] { return changed == "abc"; });
+    EXPECT_EQ(changed, "abc");
+    now += 2000;  // past the first second
+    ASSERT_EQ(std::system("timeout 10 xdotool key --delay 10 BackSpace Return"), 0);
+    PumpUntil([&] { return entered; });
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(changed, "ab");
+}
+
+TEST(WidgetsX11Test, ReturnAnswersTheMessageBoxOfAMessage) {
+    if (!OnX11()) GTEST_SKIP() << "needs an X server";
+    CWindow window;
+    ASSERT_FALSE(window.Create(0, 0, 320, 240, nullptr, "DialogX11", "", 0x00CA0000, platform::SW_SHOWNORMAL, nullptr));
+    platform::testing::PumpAndDispatch();
+    // The box blocks this thread: a helper waits for it, past the half second
+    // in which an answer would show it again, and presses Return in it.
+    ASSERT_EQ(std::system("timeout 20 sh -c 'w=$(xdotool search --sync --name \"^MessageX11$\" | head -n 1); "
+                          "sleep 1; xdotool windowfocus --sync \"$w\" key Return' >/dev/null 2>&1 &"),
+              0);
+    setenv("VELMORA_NO_MESSAGEBOX", "0", 1);  // the test main turns boxes off
+    CDialog dialog(nullptr);
+    int32_t button = -1;
+    std::string text;
+    ASSERT_FALSE(dialog.Show(&window, "MessageX11", "Return answers OK.", true, false,
+                             [&](int32_t pressed, const std::string& shown) {
+                                 button = pressed;
+                                 text = shown;
+                             }));
+    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(text, "Return answers OK.\r\n");
+}
+
+}  // namespace
+}  // namespace velmora
