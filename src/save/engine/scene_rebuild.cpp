@@ -72,6 +72,8 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
     e.m_fontProperties = m_fontStacks;
     for (const auto& [layer, fonts] : m_fontStacks) {
         if (fonts.empty()) continue;
+        // A layer the record has no fonts for keeps the one its boot gave it.
+        e.m_fontProperties[layer] = fonts;
         stage.CreateTextLayerSet(layer, 0);
         if (stage.GetCurrentTextLayer()) stage.GetCurrentTextLayer()->GetProperty() = fonts.back();
     }

@@ -100,6 +100,7 @@ bool CVelmora::Boot(bool reset) {
     }
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
+    for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
     if (LoadScript(bootScript)) return true;
     m_caret.m_file = bootScript;
     return false;

@@ -174,6 +174,20 @@ TEST_F(SceneRebuildTest, EachMessageLayersTopFontComesBackIntoItsTextLayer) {
     EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer(), sets.at("").textLayer);
 }
 
+TEST_F(SceneRebuildTest, FontStacksComeBackAsThePageBeganAndItsFontTagsRebuildTheRest) {
+    for (const auto& [name, size] : std::vector<std::pair<const char*, const char*>>{
+             {"font", "30"}, {"rp", ""}, {"font", "40"}})
+        Engine().ExecuteTag(Tag(name, {{"size", size}}), false);
+    SaveAndLoad();
+    ASSERT_EQ(Engine().GetFontStacks()[""].size(), 3u);
+    EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetProperty().size, 40u);
+    for (uint32_t size : {30u, 24u}) {
+        Engine().ExecuteTag(Tag("/font"), false);
+        EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetProperty().size, size);
+    }
+    EXPECT_EQ(Engine().GetFontStacks()["backlog"].size(), 1u) << "kept from boot";
+}
+
 TEST_F(SceneRebuildTest, SavesBeforeVersion1003ReadColourMultiplyZeroAsWhite) {
     const struct {
         int32_t version;
