@@ -4,6 +4,7 @@
 
 #include "message_tag_fixture.h"
 #include "script/velmora_variables.h"
+#include "text/back_log.h"
 #include "text/text_line.h"
 #include "text/text_link.h"
 
@@ -117,6 +118,33 @@ TEST_F(MessageTagsTest, APageBreakStartsAnEmptyPageAndRecordAndKeepsTheFonts) {
     EXPECT_EQ(save.GetPageStartProhibitTags()[""].GetAttribute("head"), "、");
     Run("rp", {}, true);  // a replayed page break keeps the record
     EXPECT_EQ(save.GetPageStartProhibitTags().count(""), 1u);
+}
+
+TEST_F(MessageTagsTest, APageGoesToTheBackLogAsTheWritingSwitchAndItsBacklogAttributeSay) {
+    const struct {
+        Attributes writebacklog;
+        Attributes rp;
+        size_t pages;  // added by the page break
+    } kCases[] = {
+        {{{"mode", "1"}}, {}, 1},
+        {{{"mode", "1"}}, {{"backlog", "0"}}, 0},
+        {{{"mode", "0"}}, {}, 0},
+        {{{"mode", "0"}}, {{"backlog", ""}}, 1},
+    };
+    CBackLog& backLog = Engine().GetBackLog();
+    Variables().SetString("s.backlog.annotation", "note");
+    for (const auto& c : kCases) {
+        Run("writebacklog", c.writebacklog);
+        Run("print", {{"data", "ああ"}});
+        const size_t before = backLog.GetPages().size();
+        Run("rp", c.rp);
+        EXPECT_EQ(backLog.GetPages().size(), before + c.pages);
+        EXPECT_EQ(Page(), "") << "the page record is emptied either way";
+        EXPECT_EQ(Text().GetCharCount(), 0);
+    }
+    ASSERT_EQ(backLog.GetPageTags().size(), 2u);
+    EXPECT_EQ(backLog.GetPageTags().back().size(), 1u);
+    EXPECT_EQ(backLog.GetPages().back().annotation, "note");
 }
 
 TEST_F(MessageTagsTest, LineBreaksAndTheirBlankLineSwitch) {
