@@ -86,12 +86,11 @@ void CVelmora::TagRt(CScriptBlock& tag, bool replay) {
 void CVelmora::TagRp(CScriptBlock& tag, bool replay) {
     CLinkableTextLayer* text = GetMessageText();
     if (!replay) {
-        const bool toBackLog = HasAttribute(tag, "backlog") ? ToBool(ReadAttribute(tag, "backlog")) : m_backLogFlags[0];
-        if (toBackLog) {
+        const bool toBackLog = HasAttribute(tag, "backlog") ? ReadBool(tag, "backlog") : IsBackLogWriting();
+        if (toBackLog)
             m_backLog->AddPage(*text, m_saveData->GetFontStacks()[m_messageLayer],
-                               m_saveData->GetPageTags()[m_messageLayer], m_backLogFlags[1],
+                               m_saveData->GetPageTags()[m_messageLayer], IsBackLogIncludingFonts(),
                                m_variables->GetString("s.backlog.annotation"));
-        }
         m_saveData->BreakPage(m_messageLayer, m_fontProperties[m_messageLayer]);
     }
     if (IsSkipping())

@@ -6,6 +6,7 @@
 #include "script/velmora_variables.h"
 #include "text/back_log.h"
 #include "text/text_line.h"
+#include "text/text_link.h"
 
 namespace velmora::test {
 namespace {
@@ -163,13 +164,22 @@ TEST_F(MessageTagsTest, LineBreaksAndTheirBlankLineSwitch) {
 
 TEST_F(MessageTagsTest, LinkSwitchesActOnTheCurrentLayerAndAreNotRecorded) {
     auto& text = static_cast<CLinkableTextLayer&>(Text());
+    text.BeginLink(nullptr, nullptr, nullptr);
+    ASSERT_EQ(text.Print("a"), 1);
+    text.EndLink();
+    ASSERT_EQ(text.GetLinks().size(), 1u);
+    ASSERT_EQ(text.GetLinks()[0]->GetChars().size(), 1u);
+    const std::shared_ptr<ILayer> highlight = text.GetLinks()[0]->GetChars()[0]->GetHighlight();
+    ASSERT_NE(highlight, nullptr) << "no installed font";
+    // A live link's glyph takes clicks through its highlight's handler.
+    auto live = [&highlight] { return static_cast<bool>(highlight->GetHandler(ILayer::kEventClick)); };
     Run("linkdisable", {});
-    EXPECT_FALSE(text.AreLinksEnabled());
+    EXPECT_FALSE(live());
     Run("linkenable", {});
-    EXPECT_TRUE(text.AreLinksEnabled());
+    EXPECT_TRUE(live());
     Run("linkdisable", {});
     Run("linkreset", {});
-    EXPECT_TRUE(text.AreLinksEnabled());
+    EXPECT_TRUE(live());
     EXPECT_EQ(Page(), "");
 }
 
