@@ -50,3 +50,6 @@ target_include_directories(velmora_luabind SYSTEM PUBLIC ${LUABIND_SOURCE_DIR} $
 target_compile_definitions(velmora_luabind PUBLIC LUABIND_USE_CXX11 BOOST_BIND_GLOBAL_PLACEHOLDERS)
 target_compile_options(velmora_luabind PRIVATE -w)
 target_link_libraries(velmora_luabind PUBLIC velmora_lua51)
+
+# Their sources define the same file-local names: never batch them together.
+set_target_properties(velmora_lua51 velmora_luasocket velmora_luabind PROPERTIES UNITY_BUILD OFF)

@@ -22,7 +22,8 @@ endfunction()
 # helpers beside them (.cpp files that are no tests) are built, labelled
 # "threaded", and collected under the target velmora_threaded_tests; a folder
 # without threaded tests still defines its program (never built), so that its
-# CMakeLists.txt may add to it.
+# CMakeLists.txt may add to it. VELMORA_TEST_PROPERTIES, when set, adds test
+# properties (e.g. a RESOURCE_LOCK) to each test case.
 function(velmora_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -55,7 +56,7 @@ function(velmora_tests name)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 120 ${labels})
+      PROPERTIES TIMEOUT 120 ${labels} ${VELMORA_TEST_PROPERTIES})
   endif()
 endfunction()
 

@@ -13,7 +13,8 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang
   libpixman-1-dev openssl coreutils
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   sound-theme-freedesktop alsa-utils
-  gdk-pixbuf-tests gnupg python3"
+  gdk-pixbuf-tests gnupg python3
+  curl iproute2"
 
 missing=""
 lua_sources() { sh "$(dirname "$0")/fetch_lua_sources.sh"; }

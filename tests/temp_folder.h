@@ -21,7 +21,7 @@ public:
     // shared with it would let either delete the other's files mid-test.
     // The test's name leads, with the '/' of parameterised names made '_'.
     TempFolder() {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "velmora_";
         name += test != nullptr ? std::string(test->test_suite_name()) + "_" + test->name() : "test";
         std::replace(name.begin(), name.end(), '/', '_');

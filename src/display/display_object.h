@@ -131,6 +131,8 @@ protected:
     // m with the local transform multiplied in, unless it already holds it.
     CMatrix2D WithLocalTransform(const CMatrix2D& m, bool localApplied);
     void SetDrawMaskAlways(uint32_t bits) { m_drawMaskAlways = bits; }
+    // Bits the object's own drawing took care of, dropped at the next ClearChangeFlags.
+    void ConsumeChangeFlags(uint32_t bits) { m_consumedBits |= bits; }
 
 private:
     // The comparison is false for NaN, so a NaN is always stored and raises its bits.

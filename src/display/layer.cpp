@@ -51,14 +51,17 @@ void CLayer::SetSurface(std::shared_ptr<ISurface> surface) {
 
 void CLayer::SetMask(std::shared_ptr<ISurface> mask) {
     if (!mask) {
-        m_mask.reset();
-        AddChangeFlags(kChangeContent);
+        StoreMask(nullptr);
         return;
     }
     const bool fits = m_surface && (m_surface->GetFormat() == kFormatOpaque || m_surface->GetFormat() == kFormatAlpha) &&
                       mask->GetFormat() == kFormat8Bit && mask->GetWidth() == m_surface->GetWidth() &&
                       mask->GetHeight() == m_surface->GetHeight();
     if (!fits) return;
+    StoreMask(std::move(mask));
+}
+
+void CLayer::StoreMask(std::shared_ptr<ISurface> mask) {
     m_mask = std::move(mask);
     AddChangeFlags(kChangeContent);
 }

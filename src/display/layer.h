@@ -148,6 +148,8 @@ protected:
     void CopyFrom(const CLayer& other) { *this = other; }
 
     const std::shared_ptr<IGraphicsRenderer>& GetRenderer() const { return m_renderer; }
+    // Sets or clears the mask without the software renderer's checks (a renderer's own SetMask checks).
+    void StoreMask(std::shared_ptr<ISurface> mask);
     const CMatrix2D& GetInverseWorldMatrix() const { return m_inverseWorldMatrix; }
 
 private:

@@ -64,6 +64,7 @@ uint32_t CSurface::GetPixel(const IntPoint& point) {
 
 void CSurface::Fill(uint32_t value) {
     if (!m_pixels) return;
+    MarkDirty();  // a GPU surface uploads its pixels again
     for (int y = 0; y < m_height; ++y) {
         uint8_t* row = GetRow(y);
         if (m_format == kFormat8Bit) {
@@ -75,6 +76,7 @@ void CSurface::Fill(uint32_t value) {
 }
 
 void CSurface::Clear() {
+    MarkDirty();
     if (m_pixels) std::memset(m_pixels, 0, static_cast<size_t>(GetByteSize()));
 }
 

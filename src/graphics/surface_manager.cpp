@@ -152,6 +152,12 @@ uint64_t CSurfaceManager::GetByteTotal() {
     return m_byteTotal;
 }
 
+void CSurfaceManager::ListSurfaceSizes(SurfaceSizes& live, SurfaceSizes& cached) {
+    const Lock lock(m_mutex);
+    for (const auto& [name, surface] : m_live) live.emplace_back(name, surface->GetByteSize());
+    for (const auto& [name, surface] : m_cache) cached.emplace_back(name, surface->GetByteSize());
+}
+
 void CSurfaceManager::LoaderThread() {
     Lock lock(m_mutex);
     while (!m_stop) {

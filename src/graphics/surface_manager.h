@@ -6,6 +6,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -64,6 +66,10 @@ public:
     virtual void TrimCache();
 
     uint64_t GetByteTotal();  // bytes of every surface held, live or cached
+    // Each surface's name and byte size, in map order, taken under the lock
+    // (the loader thread changes the maps).
+    using SurfaceSizes = std::vector<std::pair<std::string, int>>;
+    void ListSurfaceSizes(SurfaceSizes& live, SurfaceSizes& cached);
 
 private:
     using Lock = std::unique_lock<std::recursive_mutex>;

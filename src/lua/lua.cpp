@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "lua/lua_emote_player.h"
 #include "lua/lua_values.h"
 #include "lua/pluto.h"
 #include "platform/posix/charset.h"
@@ -124,7 +125,11 @@ void CLua::Register() {
                                  .def("callShellExecute", &CLua::callShellExecute)
                                  .def("writeClipboard", &CLua::writeClipboard)
                                  .def("dumpMemoryStatus", &CLua::dumpMemoryStatus)
-                                 .def("callOeAPI", &CLua::callOeAPI)];
+                                 .def("callOeAPI", &CLua::callOeAPI)
+                                 .def("createEmoteLayer", &CLua::createEmoteLayer)
+                                 .def("getEmoteLayer", &CLua::getEmoteLayer)
+                                 .def("getEmoteVersion", &CLua::getEmoteVersion)];
+    CLuaEmotePlayer::Register(m_state);
 }
 
 int32_t CLua::Charset() const { return m_engine ? m_engine->GetCharset() : kCharsetUtf8; }

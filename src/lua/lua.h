@@ -97,6 +97,10 @@ public:
     void overrideKey(const luabind::object& request);
     void setUseGlobalCapture(const luabind::object& enabled);
     luabind::object initNis(const luabind::object& sharpness);
+    // E-mote characters (lua_emote_members.cpp).
+    luabind::object createEmoteLayer(const luabind::object& request);
+    luabind::object getEmoteLayer(const luabind::object& request);
+    luabind::object getEmoteVersion();
     // Programs, the clipboard and other platforms' members (lua_system_members.cpp).
     luabind::object callShellExecute(const luabind::object& request);
     void writeClipboard(const luabind::object& text);

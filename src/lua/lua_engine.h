@@ -16,6 +16,7 @@ namespace velmora {
 class CImageLoaders;
 class CSurfaceManager;
 class CVelmoraInput;
+class CVelmoraLayer;
 class CVelmoraTouch;
 class CVelmoraVariables;
 class IGraphicsRenderer;
@@ -51,11 +52,12 @@ struct LuaWaitReason {
     std::string videoLayer;
 };
 
-// The stage's pieces that the file and surface members use.
+// The stage's pieces that the file, surface and E-mote members use.
 struct LuaGraphics {
     std::shared_ptr<CSurfaceManager> surfaces;
     std::shared_ptr<IGraphicsRenderer> renderer;
     std::shared_ptr<CImageLoaders> imageLoaders;
+    std::shared_ptr<CVelmoraLayer> root;  // the layer tree's root
 };
 
 class ILuaEngine {

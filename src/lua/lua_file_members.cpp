@@ -2,6 +2,7 @@
 // surfaces of the surface manager.
 #include <lua.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 

@@ -1,17 +1,56 @@
-// The link to an outside debugger tool. It comes with the network subsystem:
-// until then the link is never valid, so messages are dropped.
+// The link to an outside debugger tool on the same machine: the tool makes a
+// shared section and two semaphores named "Velmora_Debug" with "_map",
+// "_server" and "_client"; the engine opens them, writes one message at a
+// time (a 32-bit little-endian byte count, then the bytes), signals
+// "_server", and takes the next turn once the tool has signalled "_client".
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/posix/shared_section.h"
 
 namespace velmora {
 
 class CProcessCommunication {
 public:
+    static constexpr char kBaseName[] = "/Velmora_Debug";
+    // While the tool does not answer, at most this much waits; the oldest
+    // messages go first.
+    static constexpr size_t kQueueLimit = 1 << 20;
+
+    // Opens the tool's section and semaphores; without the tool (or with a
+    // section of another user) the link is simply not valid.
+    CProcessCommunication();
+    CProcessCommunication(const CProcessCommunication&) = delete;
+    CProcessCommunication& operator=(const CProcessCommunication&) = delete;
     virtual ~CProcessCommunication();
-    // Sends one message (queued while the link is busy); true when the link
-    // is not valid and the message was dropped.
+
+    bool IsValid() const { return m_valid; }
+    // Writes the message now when the link is free, else queues it. True when
+    // the link is not valid (the message is dropped). A message longer than
+    // the section holds is cut to fit, its last byte made a NUL.
     [[nodiscard]] virtual bool Send(const void* bytes, uint32_t count);
-    virtual bool Poll();  // the per-frame service; true when the link is not valid
+    // One non-waiting step: sees the tool's answer, then sends the front of
+    // the queue if the link is free. True when the link is not valid.
+    virtual bool Poll();
+    void ClearQueue();
+    size_t GetQueuedCount() const { return m_queue.size(); }
+
+protected:
+    virtual void OnReply(const unsigned char* bytes, uint32_t count) {}  // the tool's answer is not used
+
+private:
+    void Write(const void* bytes, uint32_t count);
+
+    platform::CSharedSection m_section;
+    platform::CNamedSemaphore m_serverEvent;  // we post: a message is ready
+    platform::CNamedSemaphore m_clientEvent;  // the tool posts: it has taken the message
+    bool m_valid = false;
+    bool m_busy = false;
+    std::deque<std::string> m_queue;
+    size_t m_queuedBytes = 0;
 };
 
 }  // namespace velmora

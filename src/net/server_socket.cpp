@@ -80,7 +80,10 @@ bool CServerSocket::Poll() {
         if (count < 0 && error == platform::WSAEWOULDBLOCK) continue;
         if (count < 0) actor.SetFailure(kReceiveFailed, error);
         if (count > 0) actor.GetReceiveBuffer()[count] = '\0';
-        if (count <= 0 || actor.OnReceive(actor.GetReceiveBuffer(), static_cast<size_t>(count)))
+        // An answer goes out at once where the socket takes it, not a frame
+        // later: the frame may be the game's last.
+        if (count <= 0 || actor.OnReceive(actor.GetReceiveBuffer(), static_cast<size_t>(count)) ||
+            (actor.HasQueued() && actor.FlushSend()))
             m_actors.erase(found);
     }
     for (size_t i = listeners; i < ready.size(); ++i) {

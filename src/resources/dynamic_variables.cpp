@@ -30,6 +30,7 @@ const IniSetting kIniSettings[] = {
     {"ini.NoSave", "NO_SAVE", SettingType::kSwitch},
     {"ini.DebugMode", "DEBUG_MODE", SettingType::kInt},
     {"ini.DebugLevel", "DEBUG_LEVEL", SettingType::kInt},
+    {"ini.DebugServerRemote", "DEBUG_SERVER_REMOTE", SettingType::kSwitch},
     {"ini.ScreenSaver", "SCREEN_SAVER", SettingType::kSwitch},
     {"ini.ScreenSaverTitle", "SCREEN_SAVER_TITLE", SettingType::kText},
     {"ini.SavePath", "SAVEPATH", SettingType::kText},

@@ -7,6 +7,7 @@
 
 #include "resources/digest.h"
 #include "resources/globals.h"
+#include "resources/little_endian.h"
 #include "resources/memory.h"
 #include "resources/serializer.h"
 
@@ -18,10 +19,6 @@ constexpr std::array<uint8_t, 20> kDirectoryKey = {'V', 'e', 'l', 'm', 'o', 'r',
 constexpr int32_t kExecutablePackStartOffset = 28;  // where an executable's header names the pack start
 constexpr uint32_t kRecordNameSize = 260;           // version 0: name, then uint32 offset and size
 constexpr uint32_t kRecordSize = kRecordNameSize + 8;
-
-uint32_t LoadUInt32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
 
 [[nodiscard]] bool ReadExactly(CFile& file, void* bytes, uint64_t count) {
     return file.Read(bytes, count) != count;

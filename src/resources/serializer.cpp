@@ -1,4 +1,5 @@
 // Tagged serializer: writing, the trailing index, and reading both layouts.
+#include "resources/little_endian.h"
 #include "resources/serializer.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 namespace velmora {
 
 namespace {
-
-uint32_t LoadUInt32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
 
 // base + offset as a position within data of the given length; a sum past
 // the end stays at the end, so 32-bit positions never wrap.

@@ -34,6 +34,7 @@ void WriteDefaults(CDynamicVariables& store) {
     store.SetBool("ini.NoSave", false);
     store.SetInt("ini.DebugMode", 0);
     store.SetInt("ini.DebugLevel", 0);
+    store.SetBool("ini.DebugServerRemote", false);
     store.SetInt("ini.Width", 800);
     store.SetInt("ini.Height", 600);
     store.SetBool("ini.ScreenSaver", false);

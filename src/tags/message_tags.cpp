@@ -9,6 +9,7 @@
 #include "script/velmora_variables.h"
 #include "tags/tag_attributes.h"
 #include "tags/tag_table.h"
+#include "text/back_log.h"
 
 namespace velmora {
 
@@ -82,10 +83,16 @@ void CVelmora::TagRt(CScriptBlock& tag, bool replay) {
     RecordTag(tag, replay);
 }
 
-void CVelmora::TagRp(CScriptBlock&, bool replay) {
-    // FIXME: the finished page goes to the back-log here once the back-log keeps pages.
-    if (!replay) m_saveData->BreakPage(m_messageLayer, m_fontProperties[m_messageLayer]);
+void CVelmora::TagRp(CScriptBlock& tag, bool replay) {
     CLinkableTextLayer* text = GetMessageText();
+    if (!replay) {
+        const bool toBackLog = HasAttribute(tag, "backlog") ? ReadBool(tag, "backlog") : IsBackLogWriting();
+        if (toBackLog)
+            m_backLog->AddPage(*text, m_saveData->GetFontStacks()[m_messageLayer],
+                               m_saveData->GetPageTags()[m_messageLayer], IsBackLogIncludingFonts(),
+                               m_variables->GetString("s.backlog.annotation"));
+        m_saveData->BreakPage(m_messageLayer, m_fontProperties[m_messageLayer]);
+    }
     if (IsSkipping())
         text->StopAllTweens();
     else

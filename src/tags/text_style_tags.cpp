@@ -8,6 +8,7 @@
 #include "script/engine/velmora.h"
 #include "tags/tag_attributes.h"
 #include "tags/tag_table.h"
+#include "text/back_log.h"
 
 namespace velmora {
 
@@ -74,7 +75,11 @@ CTextLayer::TweenList* CVelmora::FindTweenList(const std::string& type) {
     if (type == "out") return &m_secondTweens[m_messageLayer];
     if (type == "show") return &m_sceneInTweens[m_messageLayer];
     if (type == "hide") return &m_sceneOutTweens[m_messageLayer];
-    return nullptr;  // FIXME: the back-log's four lists join here once the back-log turns pages
+    if (type == "backlog_down_in") return &m_backLog->GetTweens(CBackLog::kDownIn);
+    if (type == "backlog_down_out") return &m_backLog->GetTweens(CBackLog::kDownOut);
+    if (type == "backlog_up_in") return &m_backLog->GetTweens(CBackLog::kUpIn);
+    if (type == "backlog_up_out") return &m_backLog->GetTweens(CBackLog::kUpOut);
+    return nullptr;
 }
 
 // Not recorded: the lists are saved with the whole state.

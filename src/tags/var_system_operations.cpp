@@ -66,7 +66,8 @@ void WriteFontsAndTags(SVarRequest& r, const std::deque<CFontProperty>* fonts, c
     size_t i = 0;
     if (fonts)
         for (const CFontProperty& font : *fonts) r.target.SetString(Indexed(r.name, i++), font.ToString());
-    for (const CScriptBlock& tag : tags) r.target.SetString(Indexed(r.name, i++), CommaText(tag, r.engine.GetCharset()));
+    for (const CScriptBlock& tag : tags)
+        r.target.SetString(Indexed(r.name, i++), CommaText(tag, r.engine.GetCharset()));
     r.target.SetInt(r.name + ".size", static_cast<int32_t>(i));
 }
 

@@ -1,5 +1,7 @@
 // The back-log's saved form: its pages with their extents and annotations,
 // their font and tag lists, and the four page-turn tween lists.
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "resources/serializer.h"
@@ -10,6 +12,10 @@ namespace {
 
 enum : uint32_t { kFieldFonts = 1, kFieldTags = 2, kFieldFirstTweens = 3, kFieldPages = 7 };
 enum : uint32_t { kPageLeft = 0, kPageTop = 1, kPageRight = 2, kPageBottom = 3, kPageAnnotation = 4 };
+constexpr float kExtentLimit = 1.0e6f;  // far beyond any screen, yet safe to place and draw
+
+// A saved extent as the scroll view can place it: a damaged save's NaN is 0, a huge value is bounded.
+float SaneExtent(float value) { return std::isfinite(value) ? std::clamp(value, -kExtentLimit, kExtentLimit) : 0.0f; }
 
 // A count, then each list in the form each gives it; reading replaces lists only when the field is there.
 template <typename TList, typename TEach>
@@ -47,6 +53,7 @@ void CBackLog::CPage::Deserialize(CSerializer& s) {
     s.ReadFloat(right, kPageRight);
     s.ReadFloat(bottom, kPageBottom);
     s.ReadString(annotation, kPageAnnotation);
+    for (float* extent : {&left, &top, &right, &bottom}) *extent = SaneExtent(*extent);
 }
 
 // The list writers take their containers by reference for both directions; writing changes nothing.

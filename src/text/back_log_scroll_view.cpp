@@ -43,8 +43,8 @@ void CBackLog::SetY(float value) {
 
 void CBackLog::ResetScrollView() {
     if (m_firstShown >= 0 && !m_boundLayer)
-        for (auto i = static_cast<size_t>(m_firstShown); i <= static_cast<size_t>(m_lastShown) && i < m_pages.size(); ++i)
-            HidePage(i);
+        for (int32_t i = m_firstShown; i <= m_lastShown && i < static_cast<int32_t>(m_pages.size()); ++i)
+            HidePage(static_cast<size_t>(i));
     m_firstShown = m_lastShown = -1;
     m_scrollLimit = 0.0f;
     m_placedCount = 0;

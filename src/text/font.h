@@ -7,6 +7,9 @@
 
 namespace velmora {
 
+// Space codes, which take their cell but draw nothing.
+inline constexpr uint16_t kHalfSpace = 0x20, kFullSpaceShiftJis = 0x8140, kFullSpace = 0x3000;
+
 class CFont {
 public:
     // Bitmap formats of a glyph.

@@ -22,7 +22,6 @@ namespace {
 const bool kAtlasesRegistered =
     (RegisterGlobalRelease(GlobalSlot::kFontAtlasTable, [] { CFontRenderer::s_atlases.clear(); }), true);
 
-constexpr uint16_t kHalfSpace = 0x20, kFullSpaceShiftJis = 0x8140, kFullSpace = 0x3000;
 // Where a pixel's fourth byte (alpha) lies in a word read from memory.
 constexpr int kAlphaShift = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 24 : 0;
 

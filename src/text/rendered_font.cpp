@@ -15,7 +15,6 @@ namespace velmora {
 
 namespace {
 
-constexpr uint16_t kHalfSpace = 0x20, kFullSpaceShiftJis = 0x8140, kFullSpace = 0x3000;
 constexpr uint16_t kProbeCode = 0x41;  // "A": a file without a header is taken when it has this glyph
 
 }  // namespace

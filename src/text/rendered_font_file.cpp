@@ -6,6 +6,7 @@
 #include "resources/file_factory.h"
 #include "resources/globals.h"
 #include "resources/ini.h"
+#include "resources/little_endian.h"
 
 namespace velmora {
 
@@ -40,10 +41,6 @@ int64_t EntryOffset(const Layout& layout, uint16_t code) {
         before += range.last - range.first + 1;
     }
     return -1;
-}
-
-uint32_t LoadUInt32(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ platform::HFONT CSystemFont::s_originalFont = nullptr;
 
 namespace {
 
-constexpr uint16_t kHalfSpace = 0x20, kFullSpaceShiftJis = 0x8140, kFullSpace = 0x3000;
 
 }  // namespace
 

@@ -35,24 +35,28 @@ CTextLayer::COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
 
 std::unique_ptr<IDisplayObject> CTextLayer::COneChar::Clone(bool deep) {
     std::unique_ptr<COneChar> clone(new COneChar());
-    if (!deep) return clone;
-    clone->CDisplayObject::CopyFrom(*this);
-    clone->m_index = m_index;
-    clone->m_charX = m_charX;
-    clone->m_charY = m_charY;
-    clone->m_advance = m_advance;
-    clone->m_styleAlpha = m_styleAlpha;
-    clone->m_styleXScale = m_styleXScale;
-    clone->m_styleYScale = m_styleYScale;
-    clone->m_styleRotate = m_styleRotate;
-    if (m_sprite) {
-        std::unique_ptr<IDisplayObject> sprite = m_sprite->Clone(true);
+    if (deep) clone->CopyCharFrom(*this);
+    return clone;
+}
+
+void CTextLayer::COneChar::CopyCharFrom(const COneChar& other) {
+    CDisplayObject::CopyFrom(other);
+    m_index = other.m_index;
+    m_charX = other.m_charX;
+    m_charY = other.m_charY;
+    m_advance = other.m_advance;
+    m_styleAlpha = other.m_styleAlpha;
+    m_styleXScale = other.m_styleXScale;
+    m_styleYScale = other.m_styleYScale;
+    m_styleRotate = other.m_styleRotate;
+    m_sprite.reset();
+    if (other.m_sprite) {
+        std::unique_ptr<IDisplayObject> sprite = other.m_sprite->Clone(true);
         if (auto* layer = dynamic_cast<ILayer*>(sprite.get())) {
             sprite.release();
-            clone->m_sprite.reset(layer);
+            m_sprite.reset(layer);
         }
     }
-    return clone;
 }
 
 uint32_t CTextLayer::COneChar::GetChangeFlags() {

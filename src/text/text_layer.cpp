@@ -1,5 +1,5 @@
 // The text layer: its page of lines, feeding text in (Print, PutText,
-// NewLine), the click-wait glyph, the passes, copies and page clears.
+// NewLine), the click-wait glyph, the passes and copies.
 #include "text/text_layer.h"
 
 #include <algorithm>
@@ -285,20 +285,5 @@ CTextLayer::COneBlock* CTextLayer::CreateBlock(const char* text, const char* rub
 }
 
 CTextLayer::COneChar* CTextLayer::CreateChar(uint16_t code, bool isRuby) { return new COneChar(*this, code, isRuby); }
-
-// ---- the linkable layer ----
-
-std::unique_ptr<IDisplayObject> CLinkableTextLayer::Clone(bool deep) {
-    if (!deep) return std::make_unique<CLinkableTextLayer>(GetFontRenderer(), GetTextRenderer());
-    std::unique_ptr<CLinkableTextLayer> clone(new CLinkableTextLayer(GetFontRenderer(), GetTextRenderer(), true));
-    clone->CopyTextLayerFrom(*this);
-    clone->m_linksEnabled = m_linksEnabled;
-    return clone;
-}
-
-std::shared_ptr<CLinkableTextLayer> MakeLinkableTextLayer(std::shared_ptr<CFontRenderer> fontRenderer,
-                                                          std::shared_ptr<IGraphicsRenderer> renderer) {
-    return std::make_shared<CLinkableTextLayer>(std::move(fontRenderer), std::move(renderer));
-}
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -230,23 +231,56 @@ private:
     TweenIds m_outTweens;
 };
 
-// The message-window text layer with clickable links.
+// The message-window text layer with clickable links: the text printed
+// between BeginLink and EndLink is one link, highlighted while the pointer is
+// over any of its characters; a click disables every link of the layer and
+// runs the link's click callback. Links last until the page is cleared.
 class CLinkableTextLayer : public CTextLayer {
 public:
-    CLinkableTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer)
-        : CTextLayer(std::move(fontRenderer), std::move(renderer)) {}
-    // A linkable text layer on the same renderers; deep copies the text and the links' state.
+    using Callback = std::function<void()>;
+    using Colors = std::vector<uint32_t>;  // 0xRRGGBB body, shadow and outline
+    // How a link is highlighted.
+    enum : int32_t { kLinkGlow = 0, kLinkColors = 1 };
+    // text_link.h: a character that can belong to a link, and a link.
+    class CLinkableOneChar;
+    class COneLink;
+
+    CLinkableTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer);
+    ~CLinkableTextLayer() override;
+
+    // A deep copy takes the links over, with their highlights, re-targeted to
+    // the copy and its characters: the source is left without links.
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
-    virtual void EnableLinks() { m_linksEnabled = true; }
-    virtual void DisableLinks() { m_linksEnabled = false; }
-    bool AreLinksEnabled() const { return m_linksEnabled; }
+    bool AppendBlock(COneBlock* block) override;  // the glyphs join the open link
+    void TweenAllChars(const TweenList& tweens) override;  // also drops every link
+    COneChar* CreateChar(uint16_t code, bool isRuby) override;
+    void Layout() override;  // a link never survives a layout: closes the open one first
+    // The text layer's pass, then every link polls its characters.
+    void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
+
+    // Closes an open link and opens a new one highlighted by a glow; any callback may be empty.
+    virtual void BeginLink(Callback onClick, Callback onRollover, Callback onRollout);
+    // The same, highlighted by showing the glyphs in the colours (padded with 0 to three).
+    virtual void BeginLinkWithColors(Callback onClick, Callback onRollover, Callback onRollout,
+                                     const Colors& colors);
+    virtual void EndLink();
+    virtual void EnableLinks();   // the characters take the pointer again
+    virtual void DisableLinks();  // every link goes dead and unlit
+
+    int32_t GetLinkColorMode() const { return m_linkColorMode; }
+    const Colors& GetLinkColors() const { return m_linkColors; }
+    const std::vector<std::shared_ptr<COneLink>>& GetLinks() const { return m_links; }
+    bool IsLinkOpen() const { return m_linkOpen; }
 
 private:
     CLinkableTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer,
-                       bool shell)
-        : CTextLayer(std::move(fontRenderer), std::move(renderer), shell) {}
+                       bool shell);
+    void OpenLink(Callback onClick, Callback onRollover, Callback onRollout);
 
-    bool m_linksEnabled = true;
+    int32_t m_linkColorMode = kLinkGlow;
+    Colors m_linkColors;
+    std::vector<std::shared_ptr<COneLink>> m_links;  // every link of the page, newest last
+    bool m_linkOpen = false;                         // new characters join the newest link
 };
 
 // What each element of a saved tween list starts as, so that the fields a

@@ -46,6 +46,8 @@ public:
 
 protected:
     COneChar() = default;  // the shallow clone
+    // Every field of other, with a deep clone of its sprite.
+    void CopyCharFrom(const COneChar& other);
 
 private:
     int32_t m_index = 0;         // the glyph's number on its page

@@ -13,7 +13,7 @@
 namespace velmora {
 namespace {
 
-const CMatrix2D kIdentity;
+const CMatrix2D kNoTransform;
 
 // A 32-bit surface whose pixels can be read: every alpha 255 but the ones set.
 class CPixelSurface : public CTestSurface {
@@ -37,7 +37,7 @@ protected:
         layer->SetSurface(m_surface);
         layer->SetX(x);
         layer->SetY(y);
-        layer->Update(kIdentity, 1.0f);
+        layer->Update(kNoTransform, 1.0f);
         return layer;
     }
     // Records each handler's kind as it runs.
@@ -48,7 +48,7 @@ protected:
     // One frame: the pointer and button, then the update pass.
     void Frame(CLayer& layer, float x, float y, CFakeInput::Button button = CFakeInput::kUp) {
         m_input.Set(x, y, button);
-        layer.Update(kIdentity, 1.0f);
+        layer.Update(kNoTransform, 1.0f);
     }
 
     static constexpr const char* kEventNames[] = {"click", "rollover", "rollout", "dragin", "drag", "dragout"};
@@ -82,7 +82,7 @@ TEST_F(LayerInputTest, HitTestFollowsTheClickableThreshold) {
 TEST_F(LayerInputTest, HitTestRunsThroughTheRotation) {
     auto layer = MakeLayer(100.0f, 100.0f);  // 20 x 10
     layer->SetRotate(90.0f);                // clockwise: the image hangs below the origin, to the left
-    layer->Update(kIdentity, 1.0f);
+    layer->Update(kNoTransform, 1.0f);
     m_input.Set(97.5f, 105.5f);  // the image's pixel (5, 2)
     EXPECT_TRUE(layer->HitTest());
     m_input.Set(105.0f, 102.0f);  // where the unrotated image would be
@@ -92,7 +92,7 @@ TEST_F(LayerInputTest, HitTestRunsThroughTheRotation) {
 TEST_F(LayerInputTest, ClipAndSurfaceBoundTheHit) {
     auto layer = MakeLayer(0.0f, 0.0f, 20, 10);
     layer->SetClipRect(FloatRect(15.0f, 0.0f, 10.0f, 10.0f));  // reaches 5 pixels past the surface
-    layer->Update(kIdentity, 1.0f);
+    layer->Update(kNoTransform, 1.0f);
     m_input.Set(2.0f, 2.0f);
     EXPECT_TRUE(layer->HitTest());   // surface pixel 17
     m_input.Set(7.0f, 2.0f);
@@ -197,7 +197,7 @@ TEST_F(LayerInputTest, WithoutAnInputNothingHappens) {
     Record(*layer, {ILayer::kEventClick, ILayer::kEventRollover, ILayer::kEventDragIn});
     layer->SetDraggable(true);
     layer->BeginDrag();  // no pointer to start from
-    layer->Update(kIdentity, 1.0f);
+    layer->Update(kNoTransform, 1.0f);
     EXPECT_FALSE(layer->HitTest());
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"dragin"});
     SetCurrentInput(&m_input);
@@ -229,10 +229,10 @@ TEST_F(LayerInputTest, HandlersMayChangeTheTreeDuringTheWalk) {
         root->Flip();  // the old children and their pages go while they run
     });
     m_input.Set(5.0f, 5.0f, CFakeInput::kPressed);
-    root->Update(kIdentity, 1.0f);
+    root->Update(kNoTransform, 1.0f);
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"click 2", "click 1", "click 0"}));
     ASSERT_EQ(root->GetChildren().size(), 1u);
-    root->Update(kIdentity, 1.0f);
+    root->Update(kNoTransform, 1.0f);
     EXPECT_TRUE(TakeEvents().empty());
 }
 

@@ -9,7 +9,7 @@
 namespace velmora {
 namespace {
 
-const CMatrix2D kIdentity;
+const CMatrix2D kUnitMatrix;
 
 std::vector<std::string> Names(const CLayerSet::ChildMap& map) {
     std::vector<std::string> names;
@@ -22,7 +22,7 @@ protected:
     // What the root draws now, in order.
     PassLog Drawn() {
         m_renderer->TakeLog();
-        m_root->Render(kIdentity, 1.0f);
+        m_root->Render(kUnitMatrix, 1.0f);
         return m_renderer->TakeLog();
     }
 
@@ -76,7 +76,7 @@ TEST_F(LayerSetTest, ChildrenDrawInNameOrderAndUpdateTopmostFirst) {
     for (const char* name : {"10", "9", "a", "-1"}) m_root->SetChild(name, m_renderer->MakeImage(name));
     m_root->Flip();
     EXPECT_EQ(Drawn(), (PassLog{"-1", "9", "10", "a"}));
-    m_root->Update(kIdentity, 1.0f);
+    m_root->Update(kUnitMatrix, 1.0f);
     EXPECT_EQ(m_renderer->TakeLog(), (PassLog{"update a", "update 10", "update 9", "update -1"}));
     m_root->SetChild("007", m_renderer->MakeImage("seven"));
     m_root->SetChild("7", m_renderer->MakeImage("other seven"));  // replaces it
@@ -92,7 +92,7 @@ TEST_F(LayerSetTest, BackStateStaysInvisibleUntilFlip) {
     EXPECT_EQ(Names(m_root->GetBackChildren()), (std::vector<std::string>{"x"}));
     EXPECT_TRUE(Drawn().empty());
     m_renderer->TakeLog();
-    m_root->RenderBackPage(kIdentity, 1.0f);
+    m_root->RenderBackPage(kUnitMatrix, 1.0f);
     EXPECT_EQ(m_renderer->TakeLog(), (PassLog{"x"}));
 
     m_root->Flip();
@@ -164,9 +164,9 @@ TEST_F(LayerSetTest, HasChangesLooksAtTheChildren) {
     EXPECT_FALSE(m_root->HasChanges(false));
     m_root->Flip();
     EXPECT_TRUE(m_root->HasChanges(false));
-    m_root->Update(kIdentity, 1.0f);
+    m_root->Update(kUnitMatrix, 1.0f);
     m_root->ClearChangeFlags();
-    m_root->Render(kIdentity, 1.0f);
+    m_root->Render(kUnitMatrix, 1.0f);
     m_root->ClearChangeFlags();  // reaches the whole tree
     EXPECT_FALSE(m_root->HasChanges(false));
     a->PrepareBackPage()->SetAlpha(0.5f);
@@ -224,7 +224,7 @@ TEST_F(LayerSetTest, HandlersMayFlipOrRemoveChildrenDuringThePass) {
         m_root->PrepareBackPage()->SetX(5);
         m_root->Flip();  // frees the old page and children map while they run
     });
-    m_root->Update(kIdentity, 1.0f);
+    m_root->Update(kUnitMatrix, 1.0f);
     EXPECT_EQ(m_renderer->TakeLog(), (PassLog{"update handler", "update below"}));
     EXPECT_TRUE(m_root->GetChildren().empty());
     EXPECT_EQ(m_root->GetX(), 5.0f);
@@ -243,16 +243,16 @@ TEST_F(LayerSetTest, CloneOutlivesItsSource) {
         clone = std::dynamic_pointer_cast<CLayerSet>(std::shared_ptr<IDisplayObject>(source->Clone(true)));
         page = std::dynamic_pointer_cast<ILayer>(std::shared_ptr<IDisplayObject>(source->GetBackPage()->Clone(true)));
         m_renderer->TakeLog();
-        clone->Render(kIdentity, 1.0f);
+        clone->Render(kUnitMatrix, 1.0f);
         EXPECT_EQ(m_renderer->TakeLog(), (PassLog{"a"}));  // shares the source's children
     }
     ASSERT_NE(clone, nullptr);
-    clone->Update(kIdentity, 1.0f);
-    clone->Render(kIdentity, 1.0f);
-    clone->RenderBackPage(kIdentity, 1.0f);
+    clone->Update(kUnitMatrix, 1.0f);
+    clone->Render(kUnitMatrix, 1.0f);
+    clone->RenderBackPage(kUnitMatrix, 1.0f);
     FloatRect bounds;
-    clone->UnionTransformedBounds(bounds, kIdentity, false);
-    page->Render(kIdentity, 1.0f);
+    clone->UnionTransformedBounds(bounds, kUnitMatrix, false);
+    page->Render(kUnitMatrix, 1.0f);
     EXPECT_TRUE(m_renderer->TakeLog().empty());
     EXPECT_EQ(clone->GetBackPage()->GetX(), 3.0f);
     clone->Flip();
@@ -265,16 +265,16 @@ TEST_F(LayerSetTest, ChildrenBoundsAndQuadsFollowTheState) {
     m_root->SetChild("a", a);
     m_root->SetX(10);
     FloatRect bounds;
-    m_root->UnionTransformedBounds(bounds, kIdentity, false);
+    m_root->UnionTransformedBounds(bounds, kUnitMatrix, false);
     EXPECT_EQ(bounds.GetRight(), 0.0f);  // "a" is only in the back state
-    m_root->UnionBackPageBounds(bounds, kIdentity, false);
+    m_root->UnionBackPageBounds(bounds, kUnitMatrix, false);
     EXPECT_EQ(bounds.GetRight(), 119.0f);  // 10 + 100 + 10 - 1
     std::vector<FloatPolygon> quads;
-    m_root->AppendBackPageQuad(quads, kIdentity, false);
+    m_root->AppendBackPageQuad(quads, kUnitMatrix, false);
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0][0].GetX(), 110.0f);
     m_root->Flip();
-    m_root->AppendTransformedQuad(quads, kIdentity, false);
+    m_root->AppendTransformedQuad(quads, kUnitMatrix, false);
     EXPECT_EQ(quads.size(), 2u);
 }
 

@@ -19,3 +19,22 @@ def read(name):
         at += 12 + length
     assert header, name + ": no header"
     return header, zlib.decompress(idat)
+
+
+def rows(name):
+    """(width, height, bytes per pixel, the rows with PNG's filters undone) of an 8-bit image."""
+    (width, height, depth, kind), data = read(name)
+    assert depth == 8, name + ": not 8 bits per channel"
+    n = {0: 1, 2: 3, 4: 2, 6: 4}[kind]
+    stride, out, prev = width * n, [], bytearray(width * n)
+    for y in range(height):
+        kind, line = data[y * (stride + 1)], bytearray(data[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b = line[i - n] if i >= n else 0, prev[i]
+            c = prev[i - n] if i >= n else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[kind]) & 255
+        out.append(line)
+        prev = line
+    return width, height, n, out

@@ -4,12 +4,7 @@
 # normally. Arguments: the engine binary and the signal_save game folder.
 set -eu
 engine="$1"; game="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
-cp "$engine" "$work"/velmora
-cd "$work"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+. "$(dirname "$0")/game_copy.sh"
 ./velmora >actual.log 2>stderr.log &
 pid=$!
 # The click wait is reached once the line after "[@]"'s trace is written.

@@ -116,6 +116,20 @@ TEST(CGdiRenderer, DrawsAWholeFrameOntoTheWindow) {
     DestroyWindow(window);
 }
 
+// A GPU renderer that failed after making the window drawable by OpenGL
+// leaves such a window to the software renderer, which must still show frames.
+TEST(CGdiRenderer, ShowsFramesOnAWindowMadeForOpenGl) {
+    HWND window = MakeWindow(32, 32);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(EnableOpenGl(window));
+    auto renderer = std::make_shared<CGdiRenderer>();
+    ASSERT_FALSE(renderer->Initialize(window));
+    renderer->Fill(0xFF123456u);
+    renderer->Present();
+    EXPECT_EQ(WindowPixel(window, 3, 3), 0x123456u);
+    DestroyWindow(window);
+}
+
 TEST(CGdiRenderer, RenderTargetsAndWhatItMakes) {
     auto renderer = std::make_shared<CGdiRenderer>();
     CSurface offScreen;

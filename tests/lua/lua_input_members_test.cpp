@@ -17,11 +17,6 @@ protected:
         m_engine.input = &m_input;
         m_engine.touch = &m_touch;
     }
-    void Expect(const std::string& body, const std::string& log) {
-        m_engine.log.clear();
-        Install(body.c_str());
-        EXPECT_EQ(m_engine.log, log) << body;
-    }
     CVelmoraInput m_input{nullptr};
     CVelmoraTouch m_touch{nullptr, &m_input};
 };

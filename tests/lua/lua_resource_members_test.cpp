@@ -35,12 +35,6 @@ std::string Iconv(const std::string& text, const char* from, const char* to) {
 
 class LuaResourceMembersTest : public LuaTest {
 protected:
-    // Runs body with e bound to the bridge object and checks the log it leaves.
-    void Expect(const std::string& body, const std::string& log) {
-        m_engine.log.clear();
-        Install(body.c_str());
-        EXPECT_EQ(m_engine.log, log) << body;
-    }
     PackTestFolder m_folder;
 };
 

@@ -37,14 +37,7 @@ TEST(CommandLineTest, SplitsAsAWindowsProgramDoes) {
     }
 }
 
-class LuaSystemMembersTest : public LuaTest {
-protected:
-    void Expect(const std::string& body, const std::string& log) {
-        m_engine.log.clear();
-        Install(body.c_str());
-        EXPECT_EQ(m_engine.log, log) << body;
-    }
-};
+using LuaSystemMembersTest = LuaTest;
 
 TEST_F(LuaSystemMembersTest, ProgramsRunWithTheirExitCode) {
     Expect("assert(e:callShellExecute{file = '/bin/sh', option = '-c \"exit 3\"', block = true} == 3)\n"

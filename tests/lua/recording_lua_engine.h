@@ -59,6 +59,12 @@ protected:
         Run((std::string("function install(e)\n") + body + "\nend").c_str());
         ASSERT_FALSE(m_lua.CallFunction("install", {})) << m_lua.m_response;
     }
+    // Runs body inside install(e) and checks the log it leaves.
+    void Expect(const std::string& body, const std::string& log) {
+        m_engine.log.clear();
+        Install(body.c_str());
+        EXPECT_EQ(m_engine.log, log) << body;
+    }
     RecordingEngine m_engine;
     CLua m_lua{&m_engine};
 };

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kUtf8 = 2;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -29,7 +29,7 @@ std::vector<uint8_t> WrittenContainer(TempFolder& folder, const std::string& val
     body.WriteString(value, 7);
     uint32_t hint = 1024;
     EXPECT_FALSE(WriteSaveContainer(folder.Path() + "/save.dat", kUtf8, body, kind, hint));
-    return Bytes(folder.Read("save.dat"));
+    return TextBytes(folder.Read("save.dat"));
 }
 
 // Field 7 of a container, or "(refused)".
@@ -73,7 +73,7 @@ TEST(SaveContainer, ReadsTheVersionsItKnowsByTheirLayout) {
     // Legacy body: the root's field table (one field: 7 at offset 12), then the string.
     std::vector<uint8_t> legacy = {1, 0, 0, 0, 7, 0, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
     const auto raw = [](int32_t version, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> bytes = Bytes("BOWS....");
+        std::vector<uint8_t> bytes = TextBytes("BOWS....");
         PutWord(bytes, 4, static_cast<uint32_t>(version));
         bytes.insert(bytes.end(), body.begin(), body.end());
         return bytes;
@@ -91,7 +91,7 @@ TEST(SaveContainer, ReadsTheVersionsItKnowsByTheirLayout) {
         {"999", raw(999, tagged), "(refused)", 999},       {"1000 legacy", raw(1000, legacy), "xyz", 1000},
         {"1001 raw", raw(1001, tagged), "abc", 1001},      {"1003", current, "def", 1003},
         {"1099", newest, "def", 1099},                     {"1100", raw(1100, tagged), "(refused)", 1100},
-        {"no BOW", Bytes("BOXS\xEB\x03\0\0"), "(refused)", 0}, {"7 bytes", Bytes("BOWS\xEB\x03\0"), "(refused)", 0},
+        {"no BOW", TextBytes("BOXS\xEB\x03\0\0"), "(refused)", 0}, {"7 bytes", TextBytes("BOWS\xEB\x03\0"), "(refused)", 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +117,7 @@ TEST(SaveContainer, RefusesDamagedFiles) {
     flipped[flipped.size() / 2 + 6] ^= 0x10;
     // A stream that ends properly but whose body's index offset lies outside it.
     std::vector<uint8_t> body = {1, 0, 0, 0, 0xFF, 0xFF, 0, 0};
-    std::vector<uint8_t> badIndex = Bytes("BOWS\xEB\x03\0\0\x08\0\0\0");
+    std::vector<uint8_t> badIndex = TextBytes("BOWS\xEB\x03\0\0\x08\0\0\0");
     std::vector<uint8_t> stream(compressBound(body.size()));
     uLongf size = stream.size();
     ASSERT_EQ(compress2(stream.data(), &size, body.data(), body.size(), 9), Z_OK);
@@ -150,7 +150,7 @@ TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
     uint32_t hint = 20480;
     ASSERT_FALSE(WriteSaveContainer(folder.Path() + "/a/b.dat", kUtf8, body, kSlotSave, hint));
     EXPECT_EQ(hint, 81920u);  // the body is a little over 50000 bytes
-    EXPECT_EQ(ReadField(Bytes(folder.Read("a/b.dat"))), noise);
+    EXPECT_EQ(ReadField(TextBytes(folder.Read("a/b.dat"))), noise);
 }
 
 TEST(SaveContainer, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {

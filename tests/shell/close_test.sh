@@ -26,10 +26,14 @@ start() {  # start SCRIPT: runs the game with that boot script; sets pid and win
     "$game/velmora" 2>"$game/err" &
     pid=$!
     window=""
+    # The same window a second apart: the GPU renderer makes the game window
+    # again, drawable by OpenGL, just after it first appears.
     for attempt in $(seq 1 40); do
-        window=$(xdotool search --pid "$pid" --class Velmora 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.25
+        # both: the GPU renderer's hidden context window has the same process
+        found=$(xdotool search --all --pid "$pid" --class Velmora 2>/dev/null | tail -n 1)
+        [ -n "$found" ] && [ "$found" = "$window" ] && break
+        window="$found"
+        sleep 1
     done
     [ -n "$window" ]
 }
@@ -53,10 +57,12 @@ sleep 1.5  # well into a frame that never waits
 check "the busy program answers the window manager's ping" "$wm_request" ping "$window"
 check "the close request is sent" "$wm_request" close "$window"
 check "the jump loop ends on the close request" ended
-check "... with status 0" [ "${status:-1}" -eq 0 ]
+check "... with status 0 (got ${status:-none})" [ "${status:-1}" -eq 0 ]
 
 # A call loop is refused past the depth limit and then jumps for ever at that
-# depth: its memory stays bounded, and it too can be closed.
+# depth: its memory stays bounded, and it too can be closed. The bound is the
+# script's: the software renderer keeps the GPU driver's own 75 MB out of it.
+printf 'FORCE_SOFTWARE_RENDER=1\n' >>"$game/system.ini"
 check "a call loop opens its window" start '*a\n[call label=a]\n[jump label=a]\n'
 sleep 2
 rss=$(sed -n 's/^VmRSS:[^0-9]*\([0-9]*\).*/\1/p' "/proc/$pid/status")
@@ -66,12 +72,12 @@ if [ "$bound" -gt 0 ]; then
 fi
 check "the close request is sent" "$wm_request" close "$window"
 check "the call loop ends on the close request" ended
-check "... with status 0" [ "${status:-1}" -eq 0 ]
+check "... with status 0 (got ${status:-none})" [ "${status:-1}" -eq 0 ]
 
 # A termination signal closes even a busy program as its close button does.
 check "a third loop opens its window" start '*a\n[jump label=a]\n'
 kill -TERM "$pid"
 check "SIGTERM ends the jump loop" ended
-check "... with status 0" [ "${status:-1}" -eq 0 ]
+check "... with status 0 (got ${status:-none})" [ "${status:-1}" -eq 0 ]
 
 [ "$failures" -eq 0 ]

@@ -38,14 +38,14 @@ private:
     bool m_freeRun;
 };
 
-void Drain() {
+void DrainMessages() {
     platform::MSG message;
     while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
     }
 }
 
 TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextTick) {
-    Drain();
+    DrainMessages();
     FakeTicks ticks;
     ticks.now = 5000000;
     TestApplication application(ticks, {true, false, false, true});
@@ -58,7 +58,7 @@ TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextTick) {
 }
 
 TEST(GameApplicationTest, AnEventEndsTheIdleWaitAndTheNextFrameRunsAtOnce) {
-    Drain();
+    DrainMessages();
     FakeTicks ticks;
     ticks.now = 5000000;
     ticks.eventWaits = true;  // input arrives during every wait
@@ -70,7 +70,7 @@ TEST(GameApplicationTest, AnEventEndsTheIdleWaitAndTheNextFrameRunsAtOnce) {
 }
 
 TEST(GameApplicationTest, FramesPacedByTheFrameClockDoNotWaitAgain) {
-    Drain();
+    DrainMessages();
     FakeTicks ticks;
     ticks.now = 5000000;
     TestApplication application(ticks, {false, false}, false);  // a full-window movie plays

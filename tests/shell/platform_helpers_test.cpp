@@ -9,35 +9,11 @@
 
 #include "platform/posix/system_info.h"
 #include "resources/globals.h"
+#include "scoped_environment.h"
 #include "temp_folder.h"
 
 namespace velmora {
 namespace {
-
-// Sets an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-            m_had = true;
-        }
-        Set(name, value);
-    }
-    ~ScopedEnvironment() { Set(m_name, m_had ? m_old.c_str() : nullptr); }
-
-private:
-    static void Set(const char* name, const char* value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 TEST(PlatformHelpersTest, TheModulePathIsThisTestProgram) {
     const std::string path = GetModuleFilePath();

@@ -13,6 +13,7 @@
 #include "resources/dynamic_variables.h"
 #include "resources/globals.h"
 #include "shell/platform_helpers.h"
+#include "scoped_environment.h"
 #include "temp_folder.h"
 
 namespace velmora {
@@ -82,29 +83,6 @@ TEST_F(ProcessEntryFolderTest, TheSaveFolderIsMadeWhereTheSettingsSay) {
     EXPECT_EQ(PrepareSaveFolder(game), game + "/off");
     EXPECT_FALSE(m_folder.Exists("off"));
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (m_had) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (m_had) {
-            setenv(m_name, m_old.c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
 
 TEST_F(ProcessEntryFolderTest, ASpecialFolderIsTheBaseOfTheSavePath) {
     const ScopedEnvironment home("HOME", m_folder.Path());

@@ -12,11 +12,14 @@ printf '[lua]\nwhile true do end\n[/lua]\n' >"$game/main.iet"
 "$game/velmora" 2>/dev/null &
 pid=$!
 window=""
-# Up to 20 s: a loaded machine can take long to start the program.
-for attempt in $(seq 80); do
-    window=$(xdotool search --class Velmora 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.25
+# Up to 20 s: a loaded machine can take long to start the program. The same
+# window twice, half a second apart: the GPU renderer makes the game window
+# again, drawable by OpenGL, just after it first appears.
+for attempt in $(seq 40); do
+    found=$(xdotool search --class Velmora 2>/dev/null | tail -n 1)
+    [ -n "$found" ] && [ "$found" = "$window" ] && break
+    window="$found"
+    sleep 0.5
 done
 geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/ *Geometry: //p')
 echo "window $window: $geometry"

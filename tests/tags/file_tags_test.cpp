@@ -190,6 +190,31 @@ TEST_F(HttpTagTest, DebugSkipSendsNothingAndALoadKeepsItsState) {
     EXPECT_TRUE(Engine().GetHttp().IsPending());
 }
 
+TEST_F(HttpTagTest, ADownloadGoesIntoItsFileAndACancelEndsTheWait) {
+    ASSERT_TRUE(BootStopped("[trophy]\n"));
+    Engine().GetCaret().m_status = kStateRun;
+    CScriptBlock download = Get("/page.txt");
+    download.SetAttribute("filename", "downloads/page.txt");
+    Engine().ExecuteTag(download, false);
+    WaitForRequest();
+    EXPECT_EQ(Variables().GetInt("code"), 200);
+    std::ifstream file(m_folder.Path() + "/downloads/page.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "hello from the peer");
+
+    // The script gives up before the answer: no result, and the script goes on.
+    Engine().GetCaret().m_status = kStateRun;
+    CScriptBlock cancelled = Get("/page.txt");
+    cancelled.SetAttribute("varname_code", "cancelled");
+    Engine().ExecuteTag(cancelled, false);
+    ASSERT_EQ(Engine().GetCaret().m_status, kStateHttp);
+    Variables().SetInt("s.http.cancel", 1);
+    Engine().Update(0);
+    EXPECT_NE(Engine().GetCaret().m_status, kStateHttp);
+    EXPECT_FALSE(Engine().GetHttp().IsPending());
+    EXPECT_EQ(Variables().Find("cancelled"), nullptr);
+    EXPECT_EQ(Variables().GetInt("s.http.cancel"), 1) << "left as the script set it";
+}
+
 TEST_F(HttpTagTest, HttppostSendsItsFieldsThroughTheSameWait) {
     ASSERT_TRUE(BootStopped("[trophy]\n"));
     Engine().GetCaret().m_status = kStateRun;

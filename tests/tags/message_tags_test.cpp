@@ -4,7 +4,9 @@
 
 #include "message_tag_fixture.h"
 #include "script/velmora_variables.h"
+#include "text/back_log.h"
 #include "text/text_line.h"
+#include "text/text_link.h"
 
 namespace velmora::test {
 namespace {
@@ -118,6 +120,33 @@ TEST_F(MessageTagsTest, APageBreakStartsAnEmptyPageAndRecordAndKeepsTheFonts) {
     EXPECT_EQ(save.GetPageStartProhibitTags().count(""), 1u);
 }
 
+TEST_F(MessageTagsTest, APageGoesToTheBackLogAsTheWritingSwitchAndItsBacklogAttributeSay) {
+    const struct {
+        Attributes writebacklog;
+        Attributes rp;
+        size_t pages;  // added by the page break
+    } kCases[] = {
+        {{{"mode", "1"}}, {}, 1},
+        {{{"mode", "1"}}, {{"backlog", "0"}}, 0},
+        {{{"mode", "0"}}, {}, 0},
+        {{{"mode", "0"}}, {{"backlog", ""}}, 1},
+    };
+    CBackLog& backLog = Engine().GetBackLog();
+    Variables().SetString("s.backlog.annotation", "note");
+    for (const auto& c : kCases) {
+        Run("writebacklog", c.writebacklog);
+        Run("print", {{"data", "ああ"}});
+        const size_t before = backLog.GetPages().size();
+        Run("rp", c.rp);
+        EXPECT_EQ(backLog.GetPages().size(), before + c.pages);
+        EXPECT_EQ(Page(), "") << "the page record is emptied either way";
+        EXPECT_EQ(Text().GetCharCount(), 0);
+    }
+    ASSERT_EQ(backLog.GetPageTags().size(), 2u);
+    EXPECT_EQ(backLog.GetPageTags().back().size(), 1u);
+    EXPECT_EQ(backLog.GetPages().back().annotation, "note");
+}
+
 TEST_F(MessageTagsTest, LineBreaksAndTheirBlankLineSwitch) {
     const struct {
         Attributes attributes;
@@ -135,13 +164,22 @@ TEST_F(MessageTagsTest, LineBreaksAndTheirBlankLineSwitch) {
 
 TEST_F(MessageTagsTest, LinkSwitchesActOnTheCurrentLayerAndAreNotRecorded) {
     auto& text = static_cast<CLinkableTextLayer&>(Text());
+    text.BeginLink(nullptr, nullptr, nullptr);
+    ASSERT_EQ(text.Print("a"), 1);
+    text.EndLink();
+    ASSERT_EQ(text.GetLinks().size(), 1u);
+    ASSERT_EQ(text.GetLinks()[0]->GetChars().size(), 1u);
+    const std::shared_ptr<ILayer> highlight = text.GetLinks()[0]->GetChars()[0]->GetHighlight();
+    ASSERT_NE(highlight, nullptr) << "no installed font";
+    // A live link's glyph takes clicks through its highlight's handler.
+    auto live = [&highlight] { return static_cast<bool>(highlight->GetHandler(ILayer::kEventClick)); };
     Run("linkdisable", {});
-    EXPECT_FALSE(text.AreLinksEnabled());
+    EXPECT_FALSE(live());
     Run("linkenable", {});
-    EXPECT_TRUE(text.AreLinksEnabled());
+    EXPECT_TRUE(live());
     Run("linkdisable", {});
     Run("linkreset", {});
-    EXPECT_TRUE(text.AreLinksEnabled());
+    EXPECT_TRUE(live());
     EXPECT_EQ(Page(), "");
 }
 

@@ -7,6 +7,7 @@
 #include "message_tag_fixture.h"
 #include "resources/string_helpers.h"
 #include "tags/tag_attributes.h"
+#include "text/back_log.h"
 
 namespace velmora::test {
 namespace {
@@ -70,6 +71,27 @@ TEST_F(TextStyleTagsTest, ScetweenListsBelongToTheCurrentLayerAndOnlyInAndShowAr
     EXPECT_EQ(Engine().GetRevealTweens()[""].size(), 1u) << "another layer's list stays";
     Run("scetween", {{"mode", "clear"}, {"type", "out"}});
     EXPECT_EQ(Engine().GetPageOutTweens()[""].size(), 1u);
+}
+
+TEST_F(TextStyleTagsTest, ScetweenFillsTheBackLogsFourPageTurnLists) {
+    CBackLog& backLog = Engine().GetBackLog();
+    const struct {
+        const char* type;
+        CBackLog::TweenKind kind;
+        bool out;
+    } kCases[] = {{"backlog_down_in", CBackLog::kDownIn, false},
+                  {"backlog_down_out", CBackLog::kDownOut, true},
+                  {"backlog_up_in", CBackLog::kUpIn, false},
+                  {"backlog_up_out", CBackLog::kUpOut, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.type);
+        Run("scetween", {{"mode", "add"}, {"type", c.type}, {"param", "top"}});
+        Run("scetween", {{"mode", "add"}, {"type", c.type}, {"param", "alpha"}});
+        ASSERT_EQ(backLog.GetTweens(c.kind).size(), 2u);
+        EXPECT_EQ(backLog.GetTweens(c.kind)[0].out, c.out);
+        Run("scetween", {{"mode", "init"}, {"type", c.type}});
+        EXPECT_TRUE(backLog.GetTweens(c.kind).empty());
+    }
 }
 
 TEST_F(TextStyleTagsTest, CharactersSplitByTheCharsetsLeadBytes) {

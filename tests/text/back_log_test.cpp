@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/any.hpp>
+#include <cmath>
+#include <limits>
 
 #include "display/tween_registry.h"
 #include "resources/globals.h"
@@ -81,7 +83,8 @@ TEST_F(BackLogTest, WithoutFontsTheFontTagsGoAndTheAnnotationMarksThePrints) {
 // Each block of the replayed page by its width: ASCII is half the size wide.
 TEST_F(BackLogTest, ReplayFollowsTheFontStackRubyAndLineTags) {
     const CBackLog::FontList base{FontOfSize(20)};
-    const struct { const char* name; CBackLog::FontList fonts; CBackLog::TagList tags; std::vector<std::vector<float>> widths; } kCases[] = {
+    using Widths = std::vector<std::vector<float>>;  // per line, each block's width
+    const struct { const char* name; CBackLog::FontList fonts; CBackLog::TagList tags; Widths widths; } kCases[] = {
         {"the last font of the list styles the page", {FontOfSize(10), FontOfSize(40)}, {Print("a")}, {{20}}},
         {"a font tag and its close", base, {Tag("font", {{"size", "40"}}), Print("a"), Tag("/font"), Print("b")},
          {{20, 10}}},
@@ -285,6 +288,23 @@ TEST_F(BackLogSaveTest, MissingListsLeaveEveryPageWithEmptyOnes) {
     ASSERT_FALSE(m_backLog->Open(view));
     EXPECT_FALSE(m_backLog->Scroll(true, false));
     EXPECT_EQ(view->GetCharCount(), 0);
+}
+
+TEST_F(BackLogSaveTest, ExtentsThatCannotBePlacedAreBounded) {
+    CSerializer writer;
+    std::deque<CBackLog::CPage> pages(1);
+    pages[0].top = std::nanf("");
+    pages[0].right = 1.0e30f;
+    pages[0].bottom = -std::numeric_limits<float>::infinity();
+    writer.SerializeBlockList(pages, 7);
+    writer.Finish();
+    CSerializer reader;
+    reader.Attach(writer.GetStream()->Flatten());
+    m_backLog->Deserialize(reader);
+    ASSERT_EQ(PageCount(), 1u);
+    EXPECT_EQ(m_backLog->GetPages()[0].top, 0.0f);
+    EXPECT_EQ(m_backLog->GetPages()[0].right, 1.0e6f);
+    EXPECT_EQ(m_backLog->GetPages()[0].bottom, 0.0f);
 }
 
 }  // namespace

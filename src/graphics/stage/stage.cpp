@@ -4,6 +4,7 @@
 
 #include "display/tween_registry.h"
 #include "graphics/gdi_renderer.h"
+#include "graphics/gpu_renderer.h"
 #include "graphics/image_loaders.h"
 #include "graphics/jpg.h"
 #include "graphics/png.h"
@@ -35,9 +36,14 @@ bool IsSoftwareRenderForced() {
     return settings.GetBool("ini.ForceSoftwareRender");
 }
 
-// FIXME: the GPU renderer is not built yet. It never starts, as when no GPU
-// device can be had, and the software renderer takes its place.
-std::shared_ptr<IGraphicsRenderer> StartGpuRenderer(platform::HWND) { return nullptr; }
+// Null when no GPU device can be had: its message box said why, and the
+// software renderer takes its place.
+std::shared_ptr<IGraphicsRenderer> StartGpuRenderer(platform::HWND window) {
+    if (!window) return nullptr;  // nothing to draw on: no device is worth making
+    auto renderer = std::make_shared<CGpuRenderer>();
+    if (renderer->Initialize(window)) return nullptr;
+    return renderer;
+}
 
 }  // namespace
 
@@ -55,6 +61,11 @@ CStage::CStage(CGameWindow* window) : m_window(window) {
 CStage::CStage(CGameWindow* window, std::shared_ptr<IGraphicsRenderer> renderer)
     : m_window(window), m_renderer(std::move(renderer)) {
     Build();
+}
+
+int CStage::GetFeatureLevel() const {
+    auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
+    return gpu ? gpu->GetFeatureLevel() : 0;
 }
 
 void CStage::Build() {

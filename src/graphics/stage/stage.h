@@ -107,6 +107,8 @@ public:
     void SetVideo(std::shared_ptr<CVideo> video) { m_video = std::move(video); }  // another player (tests)
     CGameWindow* GetGameWindow() const { return m_window; }
     bool IsSoftwareRenderer() const { return m_softwareRenderer; }
+    // The GPU renderer's Direct3D feature level; 0 for the software renderer.
+    int GetFeatureLevel() const;
     int GetWidth() const { return m_logicalWidth; }
     int GetHeight() const { return m_logicalHeight; }
     const std::shared_ptr<ILayer>& GetSideLayer(int index) const { return m_sideLayers[index ? 1 : 0]; }

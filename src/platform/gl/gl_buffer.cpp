@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kMaxConstantBufferBytes = 65536;      // 4096 registers
 constexpr uint32_t kMaxBufferBytes = 128u * 1024 * 1024;  // Direct3D 11's resource size floor
-std::atomic<uint64_t> g_nextSerial{1};
+std::atomic<uint64_t> g_nextBufferSerial{1};
 
 HRESULT CheckDesc(const D3D11_BUFFER_DESC& d) {
     if (d.ByteWidth == 0 || d.ByteWidth > kMaxBufferBytes) return E_INVALIDARG;
@@ -27,7 +27,7 @@ HRESULT CheckDesc(const D3D11_BUFFER_DESC& d) {
 } // namespace
 
 CGlBuffer::CGlBuffer(std::shared_ptr<CGlContext> gl, const D3D11_BUFFER_DESC& desc)
-    : m_gl(std::move(gl)), m_desc(desc), m_bytes(desc.ByteWidth), m_serial(g_nextSerial++) {}
+    : m_gl(std::move(gl)), m_desc(desc), m_bytes(desc.ByteWidth), m_serial(g_nextBufferSerial++) {}
 
 HRESULT CGlBuffer::Create(const std::shared_ptr<CGlContext>& gl, const D3D11_BUFFER_DESC& desc,
                           const D3D11_SUBRESOURCE_DATA* initialData, std::shared_ptr<CGlBuffer>* buffer) {

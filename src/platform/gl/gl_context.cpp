@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gl/gl_api.h"
+#include "platform/sdl/x11_class_hint.h"
 
 namespace velmora::platform {
 namespace {
@@ -78,6 +79,8 @@ bool CGlContext::CreateWithSdl(std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     m_hiddenWindow = SDL_CreateWindow("velmora-gl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // a class of its own: tests and window managers look for the game window by the engine's class
+    if (m_hiddenWindow) SetX11ClassHint(m_hiddenWindow, "GlContextHolder");
     if (m_hiddenWindow) m_sdlContext = SDL_GL_CreateContext(m_hiddenWindow);
     if (!m_sdlContext) {
         *error = std::string("no OpenGL 4.3 core context (SDL: ") + SDL_GetError() + ")";

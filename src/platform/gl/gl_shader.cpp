@@ -7,7 +7,7 @@
 namespace velmora::platform {
 namespace {
 
-std::atomic<uint64_t> g_nextSerial{1};
+std::atomic<uint64_t> g_nextShaderSerial{1};
 
 GLenum ShaderType(ShaderStage stage) {
     switch (stage) {
@@ -20,7 +20,7 @@ GLenum ShaderType(ShaderStage stage) {
 } // namespace
 
 CGlShader::CGlShader(std::shared_ptr<CGlContext> gl, CShaderCode code)
-    : m_gl(std::move(gl)), m_code(std::move(code)), m_serial(g_nextSerial++) {}
+    : m_gl(std::move(gl)), m_code(std::move(code)), m_serial(g_nextShaderSerial++) {}
 
 HRESULT CGlShader::Create(const std::shared_ptr<CGlContext>& gl, const void* code, size_t size, ShaderStage stage,
                           std::shared_ptr<CGlShader>* shader) {

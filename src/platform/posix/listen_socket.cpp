@@ -50,37 +50,41 @@ SocketHandle Listen(const addrinfo& address, ListenFailure& failure) {
 
 bool OpenListeners(uint16_t port, bool anyAddress, std::vector<SocketHandle>& out, ListenFailure& failure) {
     failure = {};
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    // Without a host name and without AI_PASSIVE the resolver gives the
-    // loopback addresses; with it, the wildcard.
-    hints.ai_family = anyAddress ? AF_INET6 : AF_UNSPEC;
-    hints.ai_flags = anyAddress ? AI_PASSIVE | AI_V4MAPPED : 0;
-    addrinfo* first = nullptr;
-    int result = getaddrinfo(nullptr, std::to_string(port).c_str(), &hints, &first);
-    if (result != 0 && anyAddress) {  // no IPv6 here: the IPv4 wildcard
-        hints.ai_family = AF_INET;
-        hints.ai_flags = AI_PASSIVE;
-        result = getaddrinfo(nullptr, std::to_string(port).c_str(), &hints, &first);
-    }
-    if (result != 0) {
-        failure = {kListenResolve, WinSockErrorOfResolver(result)};
-        return true;
-    }
-    ListenFailure firstFailure;
-    for (const addrinfo* address = first; address; address = address->ai_next) {
-        ListenFailure thisFailure;
-        const SocketHandle handle = Listen(*address, thisFailure);
-        if (handle != kInvalidSocket) {
-            out.push_back(handle);
-        } else if (firstFailure.step == 0) {
-            firstFailure = thisFailure;
+    const std::string service = std::to_string(port);
+    // Loopback: no host name and no AI_PASSIVE give the loopback addresses,
+    // each of which gets a listener. Everywhere: the IPv6 wildcard, which
+    // takes IPv4 clients too, or the IPv4 wildcard where IPv6 is off.
+    const int families[] = {anyAddress ? AF_INET6 : AF_UNSPEC, AF_INET};
+    for (const int family : families) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_family = family;
+        hints.ai_flags = anyAddress ? AI_PASSIVE | (family == AF_INET6 ? AI_V4MAPPED : 0) : 0;
+        addrinfo* first = nullptr;
+        const int result = getaddrinfo(nullptr, service.c_str(), &hints, &first);
+        if (result != 0) {
+            failure = {kListenResolve, WinSockErrorOfResolver(result)};
+        } else {
+            ListenFailure firstFailure;
+            for (const addrinfo* address = first; address; address = address->ai_next) {
+                ListenFailure thisFailure;
+                const SocketHandle handle = Listen(*address, thisFailure);
+                if (handle != kInvalidSocket)
+                    out.push_back(handle);
+                else if (firstFailure.step == 0)
+                    firstFailure = thisFailure;
+                if (anyAddress) break;  // one wildcard serves both families
+            }
+            freeaddrinfo(first);
+            if (!out.empty()) {
+                failure = {};
+                return false;
+            }
+            failure = firstFailure;
         }
-        if (anyAddress) break;  // one wildcard serves both families
+        // A busy port stays busy in the other family; a missing family does not.
+        if (!anyAddress || failure.step == kListenBind || failure.step == kListenListen) return true;
     }
-    freeaddrinfo(first);
-    if (!out.empty()) return false;
-    failure = firstFailure;
     return true;
 }
 

@@ -36,7 +36,9 @@ int32_t ExitCodeOf(int status) {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    // The mode bits as well: access lets root "execute" anything.
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0 &&
+           access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kMaxOpenHandles = 256;
 
 bool g_forced = false;
-uintptr_t g_nextHandle = 1;
+uintptr_t g_nextTouchHandle = 1;
 std::map<uintptr_t, TOUCHINPUT> g_open;                           // handle -> its one record
 std::map<std::pair<SDL_TouchID, SDL_FingerID>, uint32_t> g_fingers;  // fingers down -> their ids
 uint32_t g_nextFinger = 1;
@@ -108,7 +108,7 @@ void TranslateFinger(const SDL_TouchFingerEvent& finger) {
     record.dwTime = timeGetTime();
 
     while (g_open.size() >= kMaxOpenHandles) g_open.erase(g_open.begin());
-    const uintptr_t key = g_nextHandle++;
+    const uintptr_t key = g_nextTouchHandle++;
     g_open.emplace(key, record);
     if (!PostMessage(window, WM_TOUCH, 1, reinterpret_cast<LPARAM>(AsHandle(key)))) g_open.erase(key);
 }

@@ -27,7 +27,7 @@ std::map<std::string, WNDCLASS>& Classes() {
 
 // Handles count up from here and are never reused, so a stale handle never
 // reaches a newer window. The small values stay free for HWND_TOPMOST and the like.
-uintptr_t g_nextHandle = 0x10000;
+uintptr_t g_nextWindowHandle = 0x10000;
 std::map<HWND, std::unique_ptr<WindowState>>& Windows() {  // ordered by handle: creation order
     static std::map<HWND, std::unique_ptr<WindowState>> windows;
     return windows;
@@ -143,7 +143,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
     if (!child && EnsureVideo()) return nullptr;
 
     auto state = std::make_unique<WindowState>();
-    state->handle = reinterpret_cast<HWND>(g_nextHandle++);
+    state->handle = reinterpret_cast<HWND>(g_nextWindowHandle++);
     state->className = className;
     state->procedure = cls->second.lpfnWndProc;
     state->parent = parent;

@@ -69,8 +69,11 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
     e.SwitchLongPress();
 
     for (const std::string& name : layerTree) stage.CreateTextLayerSet(name, 1);
+    e.m_fontProperties = m_fontStacks;
     for (const auto& [layer, fonts] : m_fontStacks) {
         if (fonts.empty()) continue;
+        // A layer the record has no fonts for keeps the one its boot gave it.
+        e.m_fontProperties[layer] = fonts;
         stage.CreateTextLayerSet(layer, 0);
         if (stage.GetCurrentTextLayer()) stage.GetCurrentTextLayer()->GetProperty() = fonts.back();
     }

@@ -36,7 +36,6 @@ namespace {
 constexpr int32_t kEngineVersion = 1103;
 constexpr int32_t kMinimumSupportVersion = 1103;
 constexpr int32_t kSaveDataVersion = 1003;
-constexpr int32_t kFeatureLevel11 = 0xb000;  // what the GPU renderer offers
 constexpr char kCopyright[] =
     "Lua 5.1 (MIT License), luabind (MIT License), LuaSocket (MIT License), SDL 2 (zlib License), "
     "zlib (zlib License), libpng (PNG Reference Library License), libjpeg-turbo (IJG License, BSD), "
@@ -101,6 +100,7 @@ bool CVelmora::Boot(bool reset) {
     }
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
+    for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
     if (LoadScript(bootScript)) return true;
     m_caret.m_file = bootScript;
     return false;
@@ -191,7 +191,7 @@ void CVelmora::InitSystemVariables() {
     v.SetString("s.windowsversion", std::to_string(major) + "." + std::to_string(minor));
     v.SetInt("s.windowstouch", m_touch->IsRegistered() ? 1 : 0);
     v.SetInt("s.status.windowbutton", 0);
-    v.SetInt("s.windowsfeaturelevel", kFeatureLevel11);
+    v.SetInt("s.windowsfeaturelevel", m_stage->GetFeatureLevel());
     v.SetInt("s.llp64", 1);
     for (const char* gone : {"s.iphonemodel", "s.iphoneversion", "s.iphonelanguage", "s.iphone64", "s.androidmodel",
                              "s.androidversion", "s.versioncode", "s.versionname", "s.status.screendirection",
@@ -250,11 +250,11 @@ bool CVelmora::LoadScript(std::string& name) {
     }
 }
 
-void CVelmora::DebugReload() {
+void CVelmora::DebugReload(bool showBox) {
     m_scripts.clear();
     for (CCaret& caret : m_callStack) (void)LoadScript(caret.m_file);
     (void)LoadScript(m_caret.m_file);
-    platform::MessageBox(m_window ? m_window->GetHandle() : nullptr, kReloadText, kReloadCaption, 0);
+    if (showBox) platform::MessageBox(m_window ? m_window->GetHandle() : nullptr, kReloadText, kReloadCaption, 0);
 }
 
 std::string CVelmora::Utf8ToScript(const std::string& text) const {

@@ -259,7 +259,7 @@ CVelmora::Flow CVelmora::HandleRequests(bool& again) {
         again = true;
         return Flow::kLoop;
     }
-    if (m_debugMode != 0 && m_input->IsClicked(kDebugReloadKey)) DebugReload();
+    if (m_debugMode != 0 && m_input->IsClicked(kDebugReloadKey)) DebugReload(true);
     return Flow::kNext;
 }
 

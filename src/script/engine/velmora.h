@@ -84,7 +84,8 @@ public:
     // Loads a script once; name may gain ".iet". True when neither form opens.
     [[nodiscard]] bool LoadScript(std::string& name);
     void InitSystemVariables();
-    void DebugReload();  // drops every script and loads the positions' files again
+    // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
+    void DebugReload(bool showBox);
     std::string Utf8ToScript(const std::string& text) const;
     std::string ScriptToUtf8(const std::string& text) const;
 
@@ -241,6 +242,10 @@ public:
     void TagAnime(CScriptBlock& tag, bool replay);
     // Debugging and extensions.
     void TagCalllua(CScriptBlock& tag, bool replay);
+    void TagCallnative(CScriptBlock& tag, bool replay);
+    void TagDebug(CScriptBlock& tag, bool replay);
+    void TagDebugprint(CScriptBlock& tag, bool replay);
+    void TagDebugreload(CScriptBlock& tag, bool replay);
     // Files and HTTP.
     void TagFile(CScriptBlock& tag, bool replay);
     void TagHttpget(CScriptBlock& tag, bool replay);  // "httpget" and "httppost"
@@ -286,6 +291,7 @@ public:
     void TagWritebacklog(CScriptBlock& tag, bool replay);
     void TagExec(CScriptBlock& tag, bool replay);
     bool IsBackLogWriting() const { return m_backLogFlags[0]; }  // finished pages go to the back-log
+    bool IsBackLogIncludingFonts() const { return m_backLogFlags[1]; }  // with their tags whole and their fonts
     // Message text: TagLinkreset also serves "linkenable".
     void TagPrint(CScriptBlock& tag, bool replay);
     void TagRt(CScriptBlock& tag, bool replay);
@@ -388,6 +394,8 @@ public:
     const std::string& GetHookName(LuaHook hook) const { return m_hookNames[static_cast<size_t>(hook)]; }
     bool HasTag(const std::string& name) const { return m_tags.count(name) != 0; }
     const std::string& GetDebuggerText() const { return m_debuggerText; }
+    const std::shared_ptr<CServerSocket>& GetDebugServer() const { return m_debugServer; }  // null until "debug" starts it
+    const std::shared_ptr<CProcessCommunication>& GetDebuggerLink() const { return m_debuggerLink; }
     void SetDebug(int32_t mode, int32_t level) { m_debugMode = mode; m_debugLevel = level; }
     void PostTask(std::function<void()> task) { m_postedTasks.push_back(std::move(task)); }
     uint32_t GetFrameCount() const override { return m_frameCount; }

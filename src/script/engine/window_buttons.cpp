@@ -2,6 +2,7 @@
 // a window-button event may take a button from the window, and what waits
 // on the screen ends first.
 #include "display/tween_registry.h"
+#include "graphics/gpu_renderer.h"
 #include "graphics/stage/stage.h"
 #include "graphics/surface_manager.h"
 #include "graphics/video.h"
@@ -71,6 +72,9 @@ void CVelmora::OnDisplayChanged() {
     if (!m_stage->IsSoftwareRenderer()) {
         // No image may be loading while the renderer's surfaces change.
         m_stage->GetSurfaceManager()->StopThread();
+        if (auto* gpu = dynamic_cast<CGpuRenderer*>(m_stage->GetRenderer().get())) {
+            (void)gpu->Resize(m_window ? m_window->GetHandle() : nullptr, 0, false);  // a failure was shown; frames go on
+        }
         m_stage->GetSurfaceManager()->StartThread();
         if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
         m_stage->UpdateLayout();

@@ -16,7 +16,7 @@ namespace velmora {
 using namespace platform;
 
 namespace {
-enum : WPARAM { kEnter = 13 };
+enum : WPARAM { kEnterChar = 13 };
 constexpr int32_t kMaxFontHeight = 255;  // the system font's largest size
 }  // namespace
 
@@ -63,7 +63,7 @@ bool CTextField::Show(int32_t x, int32_t y, int32_t width, int32_t height, const
 bool CTextField::OnContainerMessage(HWND, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT&) {
     switch (message) {
     case WM_CHAR:
-        if (wParam == kEnter) {  // swallowed; it ends the field only after the first second
+        if (wParam == kEnterChar) {  // swallowed; it ends the field only after the first second
             if (m_clock() - m_created > kEnterDelay && m_onEnter) m_onEnter();
             return false;
         }

@@ -12,6 +12,9 @@
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "save/engine/save_fixture.h"
+#include "text/font_renderer.h"
+#include "text/glyph_cache.h"
+#include "text/text_line.h"
 
 namespace velmora::test {
 namespace {
@@ -42,6 +45,11 @@ protected:
         ASSERT_NE(red, nullptr);
         WritePng(m_folder, "red.png", *red);
         ASSERT_TRUE(BootStopped("[stop]\n"));
+    }
+    void TearDown() override {
+        m_engine.reset();  // the glyphs go before the caches they came from
+        CGlyphCache::GetMap().clear();
+        CFontRenderer::s_atlases.clear();
     }
     std::shared_ptr<CVelmoraLayer> Node(const std::string& id) {
         return std::dynamic_pointer_cast<CVelmoraLayer>(Engine().GetStage().GetRootLayer()->FindLayer(id));
@@ -110,6 +118,43 @@ TEST_F(SceneRebuildTest, TheLoadEndsInTheSavedStateWithTheModesOff) {
     EXPECT_NE(Node("x"), nullptr);
 }
 
+TEST_F(SceneRebuildTest, APageShowsThroughItsLastSceneEffect) {
+    CTextLayer::CTweenInfo fade;
+    fade.param = 2;  // alpha
+    fade.diff = -1.0f;
+    fade.time = 1000;
+    const struct {
+        const char* what;
+        std::vector<CScriptBlock> tags;
+        bool shown;  // the glyphs fade in with the scene-in list; else they have faded out at once
+    } kCases[] = {
+        {"scene-in", {Tag("print", {{"data", "abc"}}), Tag("scein"), Tag("print", {{"data", "de"}})}, true},
+        {"scene-out", {Tag("print", {{"data", "abc"}}), Tag("sceout")}, false},
+        {"scene-out, then in", {Tag("sceout"), Tag("print", {{"data", "abc"}}), Tag("scein")}, true},
+        {"neither", {Tag("print", {{"data", "abc"}})}, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Saves().GetPageTags() = {{"msg", c.tags}};
+        Engine().GetSceneInTweens()["msg"] = {fade};
+        CTextLayer::CTweenInfo out = fade;
+        out.out = true;
+        Engine().GetSceneOutTweens()["msg"] = {out};
+        const std::string log = SaveAndLoad();
+        EXPECT_EQ(ReportedTags(log), std::vector<std::string>()) << log;
+        CLinkableTextLayer& text = *Engine().GetStage().GetTextLayerSets().at("msg").textLayer;
+        std::vector<CTextLayer::COneChar*> glyphs;
+        for (CTextLayer::COneLine* line : text.GetLines())
+            for (CTextLayer::COneBlock* block : line->GetBlocks())
+                glyphs.insert(glyphs.end(), block->GetChars().begin(), block->GetChars().end());
+        ASSERT_FALSE(glyphs.empty());
+        ASSERT_NE(glyphs[0]->GetSprite(), nullptr) << "no installed font";
+        EXPECT_EQ(text.AreInTweensFinished(), !c.shown);
+        text.FinishInTweens();
+        for (CTextLayer::COneChar* glyph : glyphs) EXPECT_EQ(glyph->GetAlpha(), c.shown ? 1.0f : 0.0f);
+    }
+}
+
 TEST_F(SceneRebuildTest, EachMessageLayersTopFontComesBackIntoItsTextLayer) {
     CFontProperty bottom;
     CFontProperty top;
@@ -122,7 +167,25 @@ TEST_F(SceneRebuildTest, EachMessageLayersTopFontComesBackIntoItsTextLayer) {
     EXPECT_EQ(sets.at("msg").textLayer->GetProperty().size, 40u);
     EXPECT_EQ(sets.at("msg").textLayer->GetProperty().color, 0x123456u);
     EXPECT_EQ(sets.count("unused"), 0u);  // an empty stack makes no set
+    // The engine's own stacks are the saved ones, so "/font" finds the bottom font again.
+    ASSERT_EQ(Engine().GetFontStacks().count("msg"), 1u);
+    ASSERT_EQ(Engine().GetFontStacks().at("msg").size(), 2u);
+    EXPECT_EQ(Engine().GetFontStacks().at("msg").back().size, 40u);
     EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer(), sets.at("").textLayer);
+}
+
+TEST_F(SceneRebuildTest, FontStacksComeBackAsThePageBeganAndItsFontTagsRebuildTheRest) {
+    for (const auto& [name, size] : std::vector<std::pair<const char*, const char*>>{
+             {"font", "30"}, {"rp", ""}, {"font", "40"}})
+        Engine().ExecuteTag(Tag(name, {{"size", size}}), false);
+    SaveAndLoad();
+    ASSERT_EQ(Engine().GetFontStacks()[""].size(), 3u);
+    EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetProperty().size, 40u);
+    for (uint32_t size : {30u, 24u}) {
+        Engine().ExecuteTag(Tag("/font"), false);
+        EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetProperty().size, size);
+    }
+    EXPECT_EQ(Engine().GetFontStacks()["backlog"].size(), 1u) << "kept from boot";
 }
 
 TEST_F(SceneRebuildTest, SavesBeforeVersion1003ReadColourMultiplyZeroAsWhite) {

@@ -36,7 +36,7 @@ TEST_F(EngineTest, BootSetsSystemVariablesAndLoadsTheBootScript) {
     EXPECT_EQ(Variables().GetInt("s.llp64"), 1);
     EXPECT_EQ(Variables().GetInt("s.bgmvol"), 1000);
     EXPECT_EQ(Variables().GetInt("s.automodewait"), 1000);
-    EXPECT_EQ(Variables().GetInt("s.windowsfeaturelevel"), 0xb000);
+    EXPECT_EQ(Variables().GetInt("s.windowsfeaturelevel"), 0);  // no window: the software renderer
     EXPECT_EQ(Variables().Find("s.lp64"), nullptr);
     EXPECT_EQ(Variables().Find("s.iphonemodel"), nullptr);
     EXPECT_EQ(Variables().GetString("s.builddate").size(), 24u);  // "Www Mmm dd hh:mm:ss yyyy"
@@ -141,7 +141,7 @@ TEST_F(EngineTest, DebugReloadReadsThePositionsFilesAgain) {
     std::string other = "other";
     Write("other.iet", "[x]\n");
     ASSERT_FALSE(Engine().LoadScript(other));
-    Engine().DebugReload();
+    Engine().DebugReload(true);
     EXPECT_EQ(Engine().GetScripts().size(), 2u);  // only the files of the positions
     EXPECT_EQ(Engine().GetScripts().at("sub.iet")[0]->GetName(), "new");
     EXPECT_EQ(Engine().GetScripts().at("main.iet")[0]->GetName(), "c");

@@ -1,0 +1,207 @@
+// The GPU renderer on this machine's OpenGL (llvmpipe where there is no GPU):
+// the 168 layer programs compiled through GetPixelShader (ms per program
+// after warm-up, goal under 1 ms) and the first draw with each, which links
+// the program; then one 1920 x 1080 scene of 8 full-screen layers with alpha,
+// GPU against software renderer, steady frames timed to the GPU's completion
+// without Present's 60 Hz wait, the frame that uploads the images apart
+// (goal: no slower than the software renderer).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "display/layer.h"
+#include "graphics/gdi_renderer.h"
+#include "graphics/gpu_renderer.h"
+#include "graphics/pixel_shader_table.h"
+#include "graphics/surface.h"
+#include "platform/sdl/window_manager.h"
+
+namespace velmora {
+namespace {
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920, kHeight = 1080, kLayers = 8;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// An offscreen window of the size asked for; null when there is none.
+HWND MakeWindow(int width, int height) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
+    WNDCLASS windowClass;
+    windowClass.lpfnWndProc = [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
+    windowClass.lpszClassName = "VelmoraGpuBench";
+    RegisterClass(&windowClass);  // 0 after the first time
+    return CreateWindowEx(0, "VelmoraGpuBench", "bench", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
+}
+
+// Waits until the GPU has done everything asked so far: a pixel cleared after
+// it is read back, and the driver runs its work in order.
+class CGpuFence {
+public:
+    explicit CGpuFence(CGpuRenderer& renderer) : m_context(renderer.GetContext()) {
+        D3D11_TEXTURE2D_DESC desc;
+        desc.Width = desc.Height = 1;
+        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+        (void)renderer.GetDevice()->CreateTexture2D(&desc, nullptr, &m_pixel);
+        (void)renderer.GetDevice()->CreateRenderTargetView(m_pixel.get(), nullptr, &m_view);
+        desc.BindFlags = 0;
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        (void)renderer.GetDevice()->CreateTexture2D(&desc, nullptr, &m_staging);
+    }
+    void Wait() {
+        const float colour[4] = {0, 0, 0, 0};
+        m_context->ClearRenderTargetView(m_view.get(), colour);
+        m_context->CopyResource(m_staging.get(), m_pixel.get());
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        if (SUCCEEDED(m_context->Map(m_staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) m_context->Unmap(m_staging.get(), 0);
+    }
+
+private:
+    std::shared_ptr<ID3D11DeviceContext> m_context;
+    std::shared_ptr<ID3D11Texture2D> m_pixel, m_staging;
+    std::shared_ptr<ID3D11RenderTargetView> m_view;
+};
+
+// A 4 x 4 layer set up to draw with program index (a composite one into a
+// target with alpha, which the caller binds).
+std::shared_ptr<ILayer> LayerFor(CGpuRenderer& renderer, int index) {
+    static const int kModes[] = {kLayerNormal, kLayerScreen, kLayerMultiply, kLayerNormal,
+                                 kLayerAdd,    kLayerScreen, kLayerMultiply};
+    std::shared_ptr<ISurface> image = renderer.CreateSurface();
+    (void)image->Create(4, 4, kFormatAlpha, 0);
+    image->Fill(0x80FF8040u);
+    std::shared_ptr<ILayer> layer = renderer.CreateLayer();
+    layer->SetSurface(image);
+    layer->SetLayerMode(kModes[index / 24]);
+    const int mask = index % 24 / 8;
+    if (mask != 0) {
+        std::shared_ptr<ISurface> values = renderer.CreateSurface();
+        (void)values->Create(4, 4, kFormat8Bit, 0);
+        values->Fill(128);
+        layer->SetMask(values);
+        layer->SetMaskTransition(mask == 2 ? 32 : -1, 100);
+    }
+    layer->SetNegative(index & 4);
+    layer->SetGrayscale(index & 2);
+    layer->SetColorMultiply(index & 1 ? 0x808080 : 0xFFFFFF);
+    return layer;
+}
+
+void BM_LayerProgramsCompiled(benchmark::State& state) {
+    HWND window = MakeWindow(64, 64);
+    auto renderer = std::make_shared<CGpuRenderer>();
+    if (!window || renderer->Initialize(window) || !renderer->CompileShader("warm-up", PixelShaderText(0)).empty()) {
+        state.SkipWithError("no GPU renderer");
+        return;
+    }
+    double firstDraws = 0;
+    for (auto _ : state) {
+        for (int index = 0; index < kPixelShaderCount; ++index) {
+            if (!renderer->GetPixelShader(index)) state.SkipWithError("a program does not compile");
+        }
+        // Apart from the timing: the first draw with each program, which links it.
+        state.PauseTiming();
+        std::shared_ptr<ISurface> target = renderer->CreateSurface();
+        (void)target->Create(64, 64, kFormatAlpha, kSurfaceRenderTarget);
+        CGpuFence fence(*renderer);
+        renderer->BeginScene();
+        for (int index = 0; index < kPixelShaderCount; ++index) {
+            std::shared_ptr<ILayer> layer = LayerFor(*renderer, index);
+            renderer->SetRenderTarget(index >= kGroupOver ? target.get() : nullptr);
+            const Clock::time_point start = Clock::now();
+            layer->Render(CMatrix2D(), 1.0f);
+            fence.Wait();
+            firstDraws += MillisecondsSince(start);
+        }
+        renderer->SetRenderTarget(nullptr);
+        if (renderer->Initialize(window)) state.SkipWithError("the renderer does not start again");  // an empty table
+        state.ResumeTiming();
+    }
+    state.counters["ms_per_program"] = benchmark::Counter(kPixelShaderCount * 1e-3,
+                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["first_draw_ms"] = firstDraws / (double(state.iterations()) * kPixelShaderCount);
+}
+BENCHMARK(BM_LayerProgramsCompiled)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The scene: 8 full-screen images whose every pixel has its own colour and alpha.
+template <class Renderer>
+std::vector<std::shared_ptr<ILayer>> SceneLayers(Renderer& renderer) {
+    std::vector<std::shared_ptr<ILayer>> layers;
+    std::mt19937 random(2024);
+    for (int i = 0; i < kLayers; ++i) {
+        std::shared_ptr<ISurface> image = renderer.CreateSurface();
+        (void)image->Create(kWidth, kHeight, kFormatAlpha, 0);
+        image->MarkDirty();
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image->GetRow(y));
+            for (int x = 0; x < kWidth; ++x) row[x] = random();
+        }
+        std::shared_ptr<ILayer> layer = renderer.CreateLayer();
+        layer->SetSurface(image);
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+void DrawScene(IGraphicsRenderer& renderer, const std::vector<std::shared_ptr<ILayer>>& layers) {
+    renderer.BeginScene();
+    renderer.Clear();
+    for (const auto& layer : layers) {
+        layer->Render(CMatrix2D(), 1.0f);
+        layer->ClearChangeFlags();
+    }
+}
+
+void BM_SceneOnTheGpuRenderer(benchmark::State& state) {
+    HWND window = MakeWindow(kWidth, kHeight);
+    auto renderer = std::make_shared<CGpuRenderer>();
+    if (!window || renderer->Initialize(window)) {
+        state.SkipWithError("no GPU renderer");
+        return;
+    }
+    const std::vector<std::shared_ptr<ILayer>> layers = SceneLayers(*renderer);
+    CGpuFence fence(*renderer);
+    const Clock::time_point start = Clock::now();
+    DrawScene(*renderer, layers);  // compiles its program and uploads the images
+    fence.Wait();
+    state.counters["upload_frame_ms"] = MillisecondsSince(start);
+    for (auto _ : state) {
+        DrawScene(*renderer, layers);
+        fence.Wait();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SceneOnTheGpuRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The software renderer draws the same scene into a back buffer of the same size.
+void BM_SceneOnTheSoftwareRenderer(benchmark::State& state) {
+    auto renderer = std::make_shared<CGdiRenderer>();
+    CSurface backBuffer;
+    (void)backBuffer.Create(kWidth, kHeight, kFormatOpaque, 0);
+    renderer->SetRenderTarget(&backBuffer);
+    const std::vector<std::shared_ptr<ILayer>> layers = SceneLayers(*renderer);
+    for (auto _ : state) {
+        backBuffer.Clear();
+        for (const auto& layer : layers) {
+            layer->Render(CMatrix2D(), 1.0f);
+            layer->ClearChangeFlags();
+        }
+        benchmark::DoNotOptimize(backBuffer.GetRow(0));
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SceneOnTheSoftwareRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,21 @@
+// The failure box of the GPU renderer's device calls.
+#include "graphics/gpu_failure.h"
+
+#include <cstdio>
+
+#include "platform/sdl/message_box.h"
+
+namespace velmora {
+
+std::string GpuFailureText(const char* call, platform::HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+    return std::string(call) + " failed. (" + code + ")";
+}
+
+bool ShowGpuFailure(const char* call, platform::HRESULT result) {
+    platform::MessageBox(nullptr, GpuFailureText(call, result).c_str(), "Error", platform::MB_OK);
+    return true;
+}
+
+}  // namespace velmora

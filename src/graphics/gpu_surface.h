@@ -1,0 +1,57 @@
+// A surface of the GPU renderer: pixels in memory, as every loader and pixel
+// routine expects, with a texture beside them that is brought up to date when
+// the GPU next reads it. Render targets live on the GPU only.
+#pragma once
+#include <memory>
+
+#include "graphics/surface.h"
+#include "platform/d3d11.h"
+
+namespace velmora {
+
+class CGpuRenderer;
+
+class CGpuSurface : public CSurface {
+public:
+    explicit CGpuSurface(std::shared_ptr<CGpuRenderer> renderer);  // empty: 0 x 0, format 2
+    ~CGpuSurface() override;
+    CGpuSurface(const CGpuSurface&) = delete;
+    CGpuSurface& operator=(const CGpuSurface&) = delete;
+
+    // The same four values as before keep texture and pixels. A render target
+    // must be of format 1 or 2. True on failure; a failed device call is shown.
+    // May run on the loader thread.
+    [[nodiscard]] bool Create(int width, int height, int format, int flags) override;
+    int GetTextureWidth() const override { return m_textureWidth; }
+    int GetTextureHeight() const override { return m_textureHeight; }
+    void MarkDirty() override;  // the next read by the GPU uploads the pixels; not for render targets
+
+    // A render target's copy to read while it is drawn into. True on failure.
+    [[nodiscard]] virtual bool MakeCopy();
+    virtual void DropCopy() { m_useCopy = false; }
+    virtual void ReleaseDeviceObjects();
+    // Main thread: uploads first when the pixels changed; the copy's view while one is in use.
+    virtual std::shared_ptr<platform::ID3D11ShaderResourceView> GetShaderResourceView();
+    virtual std::shared_ptr<platform::ID3D11RenderTargetView> GetRenderTargetView() { return m_renderTargetView; }
+    virtual std::shared_ptr<platform::ID3D11UnorderedAccessView> GetUnorderedAccessView() { return m_unorderedAccessView; }
+    virtual void Upload();
+    virtual void OnDeviceReset(bool restore);
+
+private:
+    [[nodiscard]] bool CreateDeviceObjects();
+
+    std::shared_ptr<CGpuRenderer> m_renderer;
+    int m_textureWidth = 0;
+    int m_textureHeight = 0;
+    std::shared_ptr<platform::ID3D11Device> m_device;
+    std::shared_ptr<platform::ID3D11Texture2D> m_texture;
+    std::shared_ptr<platform::ID3D11ShaderResourceView> m_shaderResourceView;
+    std::shared_ptr<platform::ID3D11RenderTargetView> m_renderTargetView;
+    std::shared_ptr<platform::ID3D11UnorderedAccessView> m_unorderedAccessView;
+    std::shared_ptr<platform::ID3D11Texture2D> m_copyTexture;
+    std::shared_ptr<platform::ID3D11ShaderResourceView> m_copyView;
+    bool m_uploaded = false;  // the texture holds the pixels in memory
+    bool m_useCopy = false;
+};
+
+}  // namespace velmora

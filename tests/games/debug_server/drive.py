@@ -1,0 +1,160 @@
+# Drives the debug web server of a running engine: every route and head,
+# pipelined and split requests, refused methods, paths that would leave the
+# game folder, foreign Host and Origin headers, the loopback-only listener,
+# and finally posted Lua that ends the game. Exit 3: the server never came up.
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import time
+
+port, pid = int(sys.argv[1]), int(sys.argv[2])
+base = "http://127.0.0.1:%d" % port
+failures = []
+
+
+started = time.time()
+
+
+def check(name, condition, detail=""):
+    if os.environ.get("DRIVE_TRACE"):
+        print("%6.2f %s" % (time.time() - started, name), file=sys.stderr)
+    if not condition:
+        failures.append("%s: %s" % (name, detail))
+
+
+def curl(path, *options):
+    """Status line, headers (lower-cased names) and body of one request."""
+    out = subprocess.run(["curl", "-s", "-i", "--max-time", "10", *options, base + path],
+                         capture_output=True).stdout
+    head, _, body = out.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return lines[0], headers, body
+
+
+def raw(data, pause=0.0, piece=None):
+    """Sends data (in pieces with pauses), then reads until the server goes quiet or closes."""
+    connection = socket.create_connection(("127.0.0.1", port), timeout=10)
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    pieces = [data] if piece is None else [data[i:i + piece] for i in range(0, len(data), piece)]
+    for chunk in pieces:
+        connection.sendall(chunk)
+        time.sleep(pause)
+    connection.settimeout(1.5)
+    received, closed = b"", False
+    try:
+        while True:
+            chunk = connection.recv(65536)
+            if not chunk:
+                closed = True
+                break
+            received += chunk
+    except socket.timeout:
+        pass
+    connection.close()
+    return received, closed
+
+
+# The server listens from the engine's first frames on.
+for _ in range(300):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        break
+    except OSError:
+        if b"bind failed" in open("stderr.log", "rb").read():
+            sys.exit(3)
+        time.sleep(0.1)
+else:
+    sys.exit(3)
+
+# Only loopback addresses listen on the port.
+listeners = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout.split("\n")
+local = [line.split()[3] for line in listeners if line.split() and line.split()[3].endswith(":%d" % port)]
+check("loopback only", local and all(a.startswith(("127.0.0.1:", "[::1]:")) for a in local), local)
+
+# Posted Lua sets a variable with every character /var must escape.
+status, _, body = curl("/lua/setb", "--data-binary",
+                       "function setb(e) e:tag{'var', name='b', data='one\\ntwo \" q\\tt\\r\\\\s'} end")
+check("post setb", status == "HTTP/1.1 200" and body == b"", (status, body))
+
+status, headers, body = curl("/var")
+check("var status", status == "HTTP/1.1 200", status)
+check("var head", headers.get("connection") == "close" and headers.get("content-type") == "text/html", headers)
+check("var date", re.fullmatch(r"(Sun|Mon|Tue|Wed|Thu|Fri|Sat), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"
+                               r"Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT", headers.get("date", "")), headers)
+try:
+    table = json.loads(body)
+    check("var a", table.get("a") == "1", table)
+    check("var b", table.get("b") == "one\ntwo \" q\tt\r\\s", table.get("b"))
+    names = [m.group(1) for m in re.finditer(rb'\n\t"((?:[^"\\]|\\.)*)": ', body)]
+    check("var order", names == sorted(names), names)
+except ValueError as error:
+    check("var is JSON", False, (error, body[:200]))
+check("var/a", curl("/var/a")[2] == b"1")
+check("var/a/b", curl("/var/a/b")[2] == b"1")
+check("var/", curl("/var/")[2] == b"undefined")
+status, _, body = curl("/trace")
+check("trace", re.fullmatch(rb"main\.iet\(\d+\): \n", body), body)
+status, _, body = curl("/memory_layer")
+check("memory_layer", status == "HTTP/1.1 200" and body.count(b"\n") == 3, body)
+check("font_cache", curl("/font_cache")[0] == "HTTP/1.1 200")
+
+for path, expected, content_type in [
+    ("/", b"<p>root index</p>\n", "text/html"),
+    ("/dir/", b"<p>dir index</p>\n", "text/html"),
+    ("/a%20b.css", b"body { color: red }\n", "text/css"),
+    ("/a+b.css", b"body { color: red }\n", "text/css"),
+    ("/PIC.PNG", b"\x89PNG fake\n", "image/png"),
+    ("/x.gif", b"GIF89a fake\n", "text/html"),
+]:
+    status, headers, body = curl(path)
+    check("file " + path, (status, body, headers.get("content-type")) == ("HTTP/1.1 200", expected, content_type),
+          (status, body, headers))
+
+# Nothing outside the document root's game folder is served.
+for path in ["/../secret.txt", "/%2e%2e/secret.txt", "/..%5csecret.txt", "/dir/..%2f..%2fsecret.txt",
+             "/etc/passwd", "/%2fetc/passwd", "/nosuch.html", "/index.html%00.png"]:
+    status, _, body = curl(path, "--path-as-is")
+    check("not found " + path, (status, body) == ("HTTP/1.1 404", b"404 Not Found"), (status, body))
+
+# Another site's page in the developer's browser reaches nothing.
+check("foreign host", curl("/var/a", "-H", "Host: evil.example")[0] == "HTTP/1.1 403")
+check("rebound host", curl("/var/a", "-H", "Host: evil.example:%d" % port)[0] == "HTTP/1.1 403")
+check("localhost", curl("/var/a", "-H", "Host: localhost:%d" % port)[2] == b"1")
+status, _, _ = curl("/lua/show", "-H", "Origin: http://evil.example", "--data-binary", "x = 666")
+check("foreign origin", status == "HTTP/1.1 403", status)
+status, _, body = curl("/lua/show", "-H", "Origin: http://127.0.0.1:%d" % port, "--data-binary", "x = 1")
+check("own origin", (status, body) == ("HTTP/1.1 200", b"x=1"), (status, body))
+status, _, body = curl("/lua/show", "--data-binary", "x = x + 1")
+check("lua show", body == b"x=2", body)
+status, _, body = curl("/lua/show", "--data-binary", "this is not lua")
+check("broken lua", status == "HTTP/1.1 200" and b"x=" not in body and body != b"", body)
+check("lua nosuch", "指定されたfunctionが見つかりません".encode() in curl("/lua/nosuch", "--data-binary", "y=1")[2])
+check("lua alone", curl("/lua", "--data-binary", "x = 10")[2] == b"")
+check("lua ran alone", curl("/lua/show", "--data-binary", "")[2] == b"x=10")
+check("post other", curl("/other", "--data-binary", "x = 99")[2] == b"")
+
+# Raw requests: pipelined, split at every byte, methods.
+received, closed = raw(b"GET /var/a HTTP/1.1\r\n\r\nGET /var/ HTTP/1.1\r\n\r\n")
+bodies = [part.split(b"\r\n\r\n", 1)[1][:9] for part in received.split(b"HTTP/1.1 ")[1:]]
+check("pipelined", bodies == [b"1", b"undefined"], received)
+received, _ = raw(b"get /var/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", pause=0.005, piece=1)
+check("split at every byte", received.startswith(b"HTTP/1.1 200\r\n") and received.endswith(b"\r\n\r\n1"), received)
+received, closed = raw(b"PUT /var/a HTTP/1.1\r\n\r\n")
+check("PUT", received == b"" and closed, received)
+received, closed = raw(b"POST /lua/show HTTP/1.1\r\n\r\nx = 5")
+check("POST without length", received == b"" and closed, received)
+received, closed = raw(b"POST /lua/show HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
+check("POST length 0", received.endswith(b"\r\n\r\nx=10"), received)
+
+# Posted Lua ends the game's wait; the shell reaps the engine.
+check("quit", curl("/lua/quit", "--data-binary", "")[2] == b"bye")
+for failure in failures:
+    print("debug_server:", failure, file=sys.stderr)
+sys.exit(1 if failures else 0)

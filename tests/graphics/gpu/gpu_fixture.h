@@ -1,0 +1,78 @@
+// The GPU renderer on an offscreen 64 x 64 window (llvmpipe), with helpers to
+// make uniform images and read a whole frame back after Present.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "display/matrix_2d.h"
+#include "graphics/gpu_layer.h"
+#include "graphics/gpu_renderer.h"
+#include "graphics/gpu_surface.h"
+#include "platform/sdl/window_manager.h"
+
+namespace velmora {
+
+class CGpuFixture : public ::testing::Test {
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override {
+        platform::WNDCLASS windowClass;
+        windowClass.lpfnWndProc = [](platform::HWND w, uint32_t m, platform::WPARAM wp, platform::LPARAM lp) {
+            return platform::DefWindowProc(w, m, wp, lp);
+        };
+        windowClass.lpszClassName = "VelmoraGpuRendererTest";
+        platform::RegisterClass(&windowClass);  // 0 after the first time
+        m_window = platform::CreateWindowEx(0, "VelmoraGpuRendererTest", "gpu", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0,
+                                            kSize, kSize, nullptr, nullptr);
+        ASSERT_TRUE(m_window);
+        m_renderer = std::make_shared<CGpuRenderer>();
+        ASSERT_FALSE(m_renderer->Initialize(m_window));
+        m_renderer->BeginScene();
+    }
+
+    void TearDown() override {
+        m_renderer.reset();
+        if (m_window) platform::DestroyWindow(m_window);
+    }
+
+    // A width x height image of one 0xAARRGGBB value (or one byte for format 0).
+    std::shared_ptr<ISurface> Image(int width, int height, int format, uint32_t value, int flags = 0) {
+        std::shared_ptr<ISurface> surface = m_renderer->CreateSurface();
+        EXPECT_FALSE(surface->Create(width, height, format, flags));
+        if (!(flags & kSurfaceRenderTarget)) surface->Fill(value);
+        return surface;
+    }
+
+    std::shared_ptr<CGpuLayer> Layer(const std::shared_ptr<ISurface>& surface) {
+        auto layer = std::dynamic_pointer_cast<CGpuLayer>(m_renderer->CreateLayer());
+        layer->SetSurface(surface);
+        return layer;
+    }
+
+    static CMatrix2D At(float x, float y) {
+        CMatrix2D m;
+        m.Translate(x, y);
+        return m;
+    }
+
+    // Draws the layer at (x, y) with every change bit pending, as its first frame does.
+    void Draw(CGpuLayer& layer, float x, float y, float alpha = 1.0f) { layer.Draw(At(x, y), alpha, 0xFFFFFFFFu); }
+
+    // Presents the frame and reads it back: 0xAARRGGBB per pixel.
+    std::shared_ptr<CSurface> PresentAndCapture() {
+        m_renderer->Present();
+        auto shot = std::make_shared<CSurface>();
+        m_renderer->CaptureBackBuffer(shot);
+        return shot;
+    }
+
+    static int Channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); }
+
+    platform::HWND m_window = nullptr;
+    std::shared_ptr<CGpuRenderer> m_renderer;
+};
+
+}  // namespace velmora

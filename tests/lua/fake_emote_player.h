@@ -1,0 +1,147 @@
+// A stand-in E-mote player that records the calls it gets, and a device
+// that hands out such players (or none, as the shipped device does).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/emote/emote_player.h"
+
+namespace velmora {
+
+class CFakeEmotePlayer : public platform::IEmotePlayer {
+public:
+    ~CFakeEmotePlayer() override { *destroyed = true; }
+    unsigned int addRef() override { calls.push_back("addRef"); return ++references; }
+    unsigned int release() override {
+        calls.push_back("release");
+        const unsigned int left = --references;
+        if (left == 0) delete this;  // as a real player ends itself
+        return left;
+    }
+    unsigned int refCount() const override { return references; }
+    IEmotePlayer* clone() override {
+        calls.push_back("clone");
+        lastClone = new CFakeEmotePlayer();
+        return lastClone;
+    }
+    void assignState(IEmotePlayer* other) override { calls.push_back("assignState"); assigned = other; }
+    void show() override { calls.push_back("show"); hidden = false; }
+    void hide() override { calls.push_back("hide"); hidden = true; }
+    bool isHidden() const override { calls.push_back("isHidden"); return hidden; }
+    void setSmoothing(bool) override { calls.push_back("setSmoothing"); }
+    bool getSmoothing() const override { calls.push_back("getSmoothing"); return false; }
+    void setMeshDivisionRatio(float) override { calls.push_back("setMeshDivisionRatio"); }
+    float getMeshDivisionRatio() const override { calls.push_back("getMeshDivisionRatio"); return 0; }
+    void setQueuing(bool) override { calls.push_back("setQueuing"); }
+    bool getQueuing() const override { calls.push_back("getQueuing"); return false; }
+    float getLoadedWidth() const override { calls.push_back("getLoadedWidth"); return 0; }
+    float getLoadedHeight() const override { calls.push_back("getLoadedHeight"); return 0; }
+    void setHairScale(float) override { calls.push_back("setHairScale"); }
+    float getHairScale() const override { calls.push_back("getHairScale"); return 0; }
+    void setPartsScale(float) override { calls.push_back("setPartsScale"); }
+    float getPartsScale() const override { calls.push_back("getPartsScale"); return 0; }
+    void setBustScale(float) override { calls.push_back("setBustScale"); }
+    float getBustScale() const override { calls.push_back("getBustScale"); return 0; }
+    void setCoord(float, float, float, float) override { calls.push_back("setCoord"); }
+    void getCoord(float& x, float& y) const override { calls.push_back("getCoord"); x = y = 1; }
+    void setScale(float, float, float) override { calls.push_back("setScale"); }
+    float getScale() const override { calls.push_back("getScale"); return 0; }
+    void setRot(float, float, float) override { calls.push_back("setRot"); }
+    float getRot() const override { calls.push_back("getRot"); return 0; }
+    void setColor(unsigned int, float, float) override { calls.push_back("setColor"); }
+    unsigned int getColor() const override { calls.push_back("getColor"); return 0xFF102030u; }
+    void setGrayscale(float, float, float) override { calls.push_back("setGrayscale"); }
+    float getGrayscale() const override { calls.push_back("getGrayscale"); return 0; }
+    void setAsOriginalScale(bool) override { calls.push_back("setAsOriginalScale"); }
+    bool isAsOriginalScale() const override { calls.push_back("isAsOriginalScale"); return false; }
+    float getState(const char*) override { calls.push_back("getState"); return 0; }
+    unsigned int countVariables() const override { calls.push_back("countVariables"); return 0; }
+    const char* getVariableLabelAt(unsigned int index) const override { calls.push_back("getVariableLabelAt"); return index == 0 ? "face" : nullptr; }
+    unsigned int countVariableFrameAt(unsigned int) const override { calls.push_back("countVariableFrameAt"); return 0; }
+    const char* getVariableFrameLabelAt(unsigned int, unsigned int) const override { calls.push_back("getVariableFrameLabelAt"); return ""; }
+    float getVariableFrameValueAt(unsigned int, unsigned int) const override { calls.push_back("getVariableFrameValueAt"); return 0; }
+    void addUserDefinedVariable(const char*) override { calls.push_back("addUserDefinedVariable"); }
+    void setVariable(const char* label, float value, float transition, float ease) override { calls.push_back(std::string("setVariable ") + label + " " + std::to_string(value)); }
+    float getVariable(const char* label) const override { calls.push_back(std::string("getVariable ") + label); return 0.5f; }
+    void setVariableDiff(const char*, const char*, float, float, float) override { calls.push_back("setVariableDiff"); }
+    float getVariableDiff(const char*, const char*) const override { calls.push_back("getVariableDiff"); return 0; }
+    void setOuterForce(const char*, float, float, float, float) override { calls.push_back("setOuterForce"); }
+    void getOuterForce(const char* label, float& x, float& y) const override { calls.push_back("getOuterForce"); x = y = 1; }
+    void startWind(float, float, float, float, float) override { calls.push_back("startWind"); }
+    void stopWind() override { calls.push_back("stopWind"); }
+    unsigned int countMainTimelines() const override { calls.push_back("countMainTimelines"); return 0; }
+    const char* getMainTimelineLabelAt(unsigned int) const override { calls.push_back("getMainTimelineLabelAt"); return ""; }
+    unsigned int countDiffTimelines() const override { calls.push_back("countDiffTimelines"); return 0; }
+    const char* getDiffTimelineLabelAt(unsigned int) const override { calls.push_back("getDiffTimelineLabelAt"); return ""; }
+    unsigned int countPlayingTimelines() const override { calls.push_back("countPlayingTimelines"); return 0; }
+    const char* getPlayingTimelineLabelAt(unsigned int) const override { calls.push_back("getPlayingTimelineLabelAt"); return ""; }
+    unsigned int getPlayingTimelineFlagsAt(unsigned int) const override { calls.push_back("getPlayingTimelineFlagsAt"); return 0; }
+    bool isLoopTimeline(const char*) const override { calls.push_back("isLoopTimeline"); return false; }
+    float getTimelineTotalFrameCount(const char*) const override { calls.push_back("getTimelineTotalFrameCount"); return 0; }
+    void playTimeline(const char*, unsigned int) override { calls.push_back("playTimeline"); }
+    bool isTimelinePlaying(const char*) const override { calls.push_back("isTimelinePlaying"); return false; }
+    void stopTimeline(const char*) override { calls.push_back("stopTimeline"); }
+    void setTimelineBlendRatio(const char*, float, float, float, bool) override { calls.push_back("setTimelineBlendRatio"); }
+    float getTimelineBlendRatio(const char*) const override { calls.push_back("getTimelineBlendRatio"); return 0; }
+    void fadeInTimeline(const char*, float, float) override { calls.push_back("fadeInTimeline"); }
+    void fadeOutTimeline(const char*, float, float) override { calls.push_back("fadeOutTimeline"); }
+    bool isAnimating() const override { calls.push_back("isAnimating"); return false; }
+    void skip() override { calls.push_back("skip"); }
+    void pass() override { calls.push_back("pass"); }
+    void step() override { calls.push_back("step"); }
+    void progress(float) override { calls.push_back("progress"); }
+    bool isModified() const override { calls.push_back("isModified"); return false; }
+    void render() override { calls.push_back("render"); }
+    void setStereovisionEnabled(bool) override { calls.push_back("setStereovisionEnabled"); }
+    bool getStereovisionEnabled() const override { calls.push_back("getStereovisionEnabled"); return false; }
+    void setStereovisionVolume(float) override { calls.push_back("setStereovisionVolume"); }
+    float getStereovisionVolume() const override { calls.push_back("getStereovisionVolume"); return 0; }
+    void setStereovisionParallaxRatio(float) override { calls.push_back("setStereovisionParallaxRatio"); }
+    float getStereovisionParallaxRatio() const override { calls.push_back("getStereovisionParallaxRatio"); return 0; }
+    void setStereovisionRenderScreen(unsigned int) override { calls.push_back("setStereovisionRenderScreen"); }
+    unsigned int getStereovisionRenderScreen() const override { calls.push_back("getStereovisionRenderScreen"); return 0; }
+    bool isCharaProfileAvailable() const override { calls.push_back("isCharaProfileAvailable"); return false; }
+    float getCharaHeight() const override { calls.push_back("getCharaHeight"); return 0; }
+    unsigned int countCharaProfiles() const override { calls.push_back("countCharaProfiles"); return 0; }
+    const char* getCharaProfileLabelAt(unsigned int) const override { calls.push_back("getCharaProfileLabelAt"); return ""; }
+    float getCharaProfile(const char*) const override { calls.push_back("getCharaProfile"); return 0; }
+    void setOuterRot(float, float, float) override { calls.push_back("setOuterRot"); }
+    float getOuterRot() const override { calls.push_back("getOuterRot"); return 0; }
+    void startRecordAPILog() override { calls.push_back("startRecordAPILog"); }
+    void stopRecordAPILog() override { calls.push_back("stopRecordAPILog"); }
+    bool isRecordingAPILog() const override { calls.push_back("isRecordingAPILog"); return false; }
+    void startReplayAPILog() override { calls.push_back("startReplayAPILog"); }
+    void stopReplayAPILog() override { calls.push_back("stopReplayAPILog"); }
+    bool isReplayingAPILog() const override { calls.push_back("isReplayingAPILog"); return false; }
+    void clearAPILog() override { calls.push_back("clearAPILog"); }
+    const char* getAPILog() const override { calls.push_back("getAPILog"); return ""; }
+    void setAPILog(const char*) override { calls.push_back("setAPILog"); }
+    unsigned int getSuitableClearColor() const override { calls.push_back("getSuitableClearColor"); return 0; }
+    void initCore() override { calls.push_back("initCore"); }
+    void setBlinkEnabled(bool) override { calls.push_back("setBlinkEnabled"); }
+    bool getBlinkEnabled() const override { calls.push_back("getBlinkEnabled"); return false; }
+
+    mutable std::vector<std::string> calls;
+    unsigned int references = 1;
+    bool hidden = true;
+    IEmotePlayer* assigned = nullptr;
+    CFakeEmotePlayer* lastClone = nullptr;  // ends itself at its last release
+    std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);
+};
+
+class CFakeEmoteDevice : public platform::IEmoteDevice {
+public:
+    // Files that all begin with 'E' make a player.
+    platform::IEmotePlayer* CreatePlayer(const std::vector<std::vector<uint8_t>>& files) override {
+        loads.push_back(files);
+        for (const auto& file : files)
+            if (file.empty() || file[0] != 'E') return nullptr;
+        players.push_back(new CFakeEmotePlayer());
+        return players.back();
+    }
+    std::vector<std::vector<std::vector<uint8_t>>> loads;
+    std::vector<CFakeEmotePlayer*> players;  // each ends itself at its last release
+};
+
+}  // namespace velmora
