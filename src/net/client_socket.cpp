@@ -68,6 +68,7 @@ bool CClientSocket::Flush() {
             if (sent < 0 && error != WSAEWOULDBLOCK) return FailAndClose(kSiteSend, error);
             if (sent > 0) {
                 progress = true;
+                m_movedCount += static_cast<uint64_t>(sent);
                 m_sentCount += static_cast<size_t>(sent);
                 if (m_sentCount >= front.length) {
                     m_queue.pop_front();
@@ -116,6 +117,7 @@ bool CClientSocket::ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length)
         }
         const auto count = static_cast<size_t>(received);
         buffer[count] = '\0';
+        m_movedCount += count;
         length = count;
         block = std::move(buffer);
         if (count == m_receiveSize) m_receiveSize = std::min(m_receiveSize * 2, kMaximumReceiveSize);

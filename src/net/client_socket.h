@@ -50,6 +50,8 @@ public:
     [[nodiscard]] bool ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length);
     void Close();                      // ends the connection; the queue stays
     size_t GetQueuedByteCount() const;  // non-zero while a request is going out
+    // Bytes sent and received over the socket's life: a caller's sign of progress.
+    uint64_t GetMovedByteCount() const { return m_movedCount; }
     void SetNonBlocking();             // there is no way back
 
     int32_t GetFailureSite() const { return m_failureSite; }
@@ -82,6 +84,7 @@ private:
     size_t m_sentCount = 0;  // bytes of the front chunk already sent
     std::deque<Chunk> m_queue;
     uint32_t m_receiveSize = kInitialReceiveSize;
+    uint64_t m_movedCount = 0;
 };
 
 }  // namespace velmora

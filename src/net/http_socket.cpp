@@ -339,7 +339,10 @@ bool CHttpSocket::WriteBody(const char* bytes, size_t length) {
         m_memoryTotal += static_cast<int64_t>(length);
         return false;
     }
-    if (m_download.GetStream() == nullptr && m_download.Open(m_downloadName, m_codePage)) return true;
+    if (m_download.GetStream() == nullptr) {
+        const std::string path = m_downloadFolder.empty() ? m_downloadName : m_downloadFolder + "/" + m_downloadName;
+        if (m_download.Open(path, m_codePage)) return true;
+    }
     if (std::fwrite(bytes, 1, length, m_download.GetStream()) != length) return true;
     while (m_blocks.size() > 1) m_blocks.pop_front();  // their bytes are on disk
     return false;

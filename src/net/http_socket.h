@@ -89,6 +89,9 @@ public:
     // and renamed into place when complete); "" keeps it in memory.
     virtual void SetDownloadFile(const std::string& name) { m_downloadName = name; }
     const std::string& GetDownloadFile() const { return m_downloadName; }
+    // The folder a download name is joined to ("" the current folder); the
+    // name alone must stay inside it.
+    void SetDownloadFolder(const std::string& folder) { m_downloadFolder = folder; }
 
     // Refuses a scheme other than "http://" or none, before anything is sent;
     // true (with the failure site set) when refused.
@@ -135,6 +138,7 @@ private:
     int32_t m_chunkSize = 0;
     std::string m_chunkLine;
     std::string m_downloadName;
+    std::string m_downloadFolder;
     std::vector<std::pair<const char*, size_t>> m_bodyPieces;
     CReplacingFile m_download;
 };

@@ -59,6 +59,17 @@ public:
     // file is missing or refused. saveGlobalFirst writes the global and
     // system files before anything else.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
+    // Brings one save file in step with the copy on a web server: the newer
+    // of the two wins, by download or upload. Blocks until the exchange
+    // ends; "" on success, else the message for the script (in the script's
+    // charset) or the server's own "NG" text. Only "http://" servers are
+    // spoken to, and a failed download leaves the local file as it was.
+    std::string Unison(const std::string& file, const std::string& server, const std::string& appname,
+                       const std::string& id, const std::string& pass);
+    // A step of the exchange in which no byte moves for this long fails.
+    static constexpr uint32_t kUnisonStallLimit = 30000;  // milliseconds
+    void SetUnisonStallLimit(uint32_t milliseconds) { m_unisonStallLimit = milliseconds; }
+
     // The whole engine state into and out of the serializer's current scope;
     // true on failure. Reading repairs the saved positions and rebuilds the
     // scene; version is that of the file read (a state written in memory is
@@ -151,6 +162,7 @@ private:
     uint32_t m_globalBufferHint = kGlobalBufferHint;
     uint32_t m_systemBufferHint = kSystemBufferHint;
     int32_t m_loadedVersion = 0;  // of the last file whose header read "BOW"
+    uint32_t m_unisonStallLimit = kUnisonStallLimit;
 };
 
 }  // namespace velmora

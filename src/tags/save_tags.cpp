@@ -1,13 +1,15 @@
-// The "save" and "load" tags. Neither records itself.
+// The "save", "load" and "unison" tags. None records itself.
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
+#include "script/velmora_variables.h"
 #include "tags/tag_attributes.h"
 #include "tags/tag_table.h"
 
 namespace velmora {
 namespace {
 
-const TagEntry kSaveTags[] = {{"save", &CVelmora::TagSave}, {"load", &CVelmora::TagLoad}};
+const TagEntry kSaveTags[] = {{"save", &CVelmora::TagSave}, {"load", &CVelmora::TagLoad},
+                               {"unison", &CVelmora::TagUnison}};
 
 }  // namespace
 
@@ -23,6 +25,20 @@ void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
 void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
     if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
     if (HasAttribute(tag, "type")) TagTrans(tag, replay);
+}
+
+// Brings "file" in step with the server's copy; a failure is reported, with
+// the password masked, and left in "s.result" for the script.
+void CVelmora::TagUnison(CScriptBlock& tag, bool) {
+    const std::string result = m_saveData->Unison(ReadAttribute(tag, "file"), ReadAttribute(tag, "server"),
+                                                  ReadAttribute(tag, "appname"), ReadAttribute(tag, "id"),
+                                                  ReadAttribute(tag, "pass"));
+    if (result.empty()) return;
+    CScriptBlock shown = tag;
+    for (auto& [key, value] : shown.GetAttributes())
+        if (IsSecretAttribute(tag.GetName(), key)) value = kMaskedValue;
+    ReportScriptError(1, shown, "%s", result.c_str());
+    m_variables->SetString("s.result", result);
 }
 
 }  // namespace velmora

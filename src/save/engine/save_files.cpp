@@ -4,41 +4,14 @@
 #include <vector>
 
 #include "lua/lua.h"
-#include "resources/dynamic_variables.h"
 #include "resources/file.h"
-#include "resources/pack_file.h"
+#include "save/engine/save_folder.h"
 #include "save/save_container.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 
 namespace velmora {
-namespace {
-
-// Names are joined to the save folder: the process's current folder never
-// changes, since the loader thread opens files meanwhile.
-std::string InSaveFolder(const std::string& name) {
-    const std::string folder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
-    return folder.empty() ? name : folder + "/" + name;
-}
-
-// The whole file, from the save folder or else the packs; true when neither has it.
-bool ReadWholeFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes) {
-    CFile loose;
-    loose.SetCharset(charset);
-    CVelmoraPackFile packed;
-    CFile* file = &loose;
-    if (loose.Open(InSaveFolder(name))) {
-        if (packed.Open(name)) return true;
-        file = &packed;
-    }
-    const int32_t size = file->GetSize();
-    if (size < 0) return true;
-    bytes.resize(static_cast<size_t>(size));
-    return file->Read(bytes.data(), bytes.size()) != bytes.size();
-}
-
-}  // namespace
 
 void CSaveData::CallSaveHook(bool onLoad, const std::string& name) {
     const LuaHook hook = onLoad ? LuaHook::kOnLoad : LuaHook::kOnSave;

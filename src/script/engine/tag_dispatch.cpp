@@ -16,6 +16,10 @@ constexpr char kInternal = '\v';  // names of the parser's own blocks and attrib
 bool IsInternal(const std::string& name) { return !name.empty() && name[0] == kInternal; }
 }  // namespace
 
+bool CVelmora::IsSecretAttribute(const std::string& tag, const std::string& key) {
+    return tag == "unison" && key == "pass";
+}
+
 void CVelmora::EvaluateValue(std::string& value) {
     const size_t count = value.find_first_not_of('$') == std::string::npos ? value.size()
                                                                            : value.find_first_not_of('$');
@@ -31,6 +35,11 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         std::string trace;
         for (auto& [key, value] : tag.GetAttributes()) {
             if (IsInternal(key)) continue;
+            if (IsSecretAttribute(name, key)) {
+                trace += " " + key + "=\"" + kMaskedValue + "\"";
+                EvaluateValue(value);
+                continue;
+            }
             trace += " " + key + "=\"" + value + "\"";
             if (value.empty() || value[0] != '$') continue;
             EvaluateValue(value);

@@ -270,6 +270,10 @@ public:
     // Save files.
     void TagSave(CScriptBlock& tag, bool replay);
     void TagLoad(CScriptBlock& tag, bool replay);
+    void TagUnison(CScriptBlock& tag, bool replay);
+    // The secret attributes the trace and error lines show masked ("unison"'s "pass").
+    static bool IsSecretAttribute(const std::string& tag, const std::string& key);
+    static constexpr char kMaskedValue[] = "****";
     // Event blocks: TagSetonEvent serves the 21 "seton…" names, TagDelonEvent the "delon…" ones.
     void TagLyevent(CScriptBlock& tag, bool replay);
     void TagSetonEvent(CScriptBlock& tag, bool replay);
