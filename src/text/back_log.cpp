@@ -63,15 +63,16 @@ size_t CountOuterCloses(const CBackLog::TagList& tags) {
 
 }  // namespace
 
+// The prototype takes the message layer's style and tables but not its page: a
+// deep copy would take the page's links (and their highlights) away from it,
+// and its text would show under every replayed page.
 CBackLog::CBackLog(std::shared_ptr<IGraphicsRenderer> renderer, CLinkableTextLayer* messageLayer, SHost host)
     : CLayer(std::move(renderer)), m_host(std::move(host)) {
-    if (messageLayer) {
-        std::unique_ptr<IDisplayObject> copy = messageLayer->Clone(true);
-        if (auto* text = dynamic_cast<CLinkableTextLayer*>(copy.get())) {
-            copy.release();
-            m_prototype.reset(text);
-        }
-    }
+    if (!messageLayer) return;
+    m_prototype = std::make_shared<CLinkableTextLayer>(messageLayer->GetFontRenderer(), messageLayer->GetTextRenderer());
+    m_prototype->SetCharset(messageLayer->GetCharset());
+    m_prototype->SetProhibitChars(messageLayer->GetProhibitHead(), messageLayer->GetProhibitFoot());
+    m_prototype->GetProperty() = messageLayer->GetProperty();
 }
 
 CBackLog::~CBackLog() = default;
@@ -126,7 +127,8 @@ void CBackLog::DropOldestPage() {
 
 // ---- replay ----
 
-void CBackLog::RenderPage(CLinkableTextLayer* layer, const FontList& fonts, const TagList& tags, bool scrollView) {
+void CBackLog::RenderPage(const std::shared_ptr<CLinkableTextLayer>& layer, const FontList& fonts, const TagList& tags,
+                          bool scrollView) {
     if (!layer) return;
     FontList stack = fonts;
     if (scrollView)
@@ -167,16 +169,19 @@ void CBackLog::RenderPage(CLinkableTextLayer* layer, const FontList& fonts, cons
             const CFontProperty property = StyleOf(*layer, tag, scrollView);
             TakeStyle(*layer, property);
             stack.push_back(property);
+            const std::weak_ptr<CLinkableTextLayer> target = layer;  // the link lives in the layer: no cycle
+            layer->BeginLink([host = m_host, voice = tag, target] { OnVoiceClick(host, voice, target); }, {}, {});
         } else if (name == "/voice") {
+            layer->EndLink();
             popFont();
         }
     }
     layer->FinishInTweensAndReset();
 }
 
-void CBackLog::OnVoiceClick(CScriptBlock voice, CLinkableTextLayer* layer) {
-    if (m_host.playVoice) m_host.playVoice(voice);
-    if (layer) layer->EnableLinks();
+void CBackLog::OnVoiceClick(const SHost& host, CScriptBlock voice, const std::weak_ptr<CLinkableTextLayer>& layer) {
+    if (host.playVoice) host.playVoice(voice);
+    if (const auto shown = layer.lock()) shown->EnableLinks();
 }
 
 // ---- page view ----
@@ -187,7 +192,7 @@ bool CBackLog::Open(std::shared_ptr<CLinkableTextLayer> layer) {
     m_boundLayer = std::move(layer);
     m_firstShown = static_cast<int32_t>(m_pages.size()) - 1;
     const auto index = static_cast<size_t>(m_firstShown);
-    RenderPage(m_boundLayer.get(), m_pageFonts[index], m_pageTags[index], false);
+    RenderPage(m_boundLayer, m_pageFonts[index], m_pageTags[index], false);
     m_boundLayer->TweenNewChars(GetTweens(kDownIn), true);
     return false;
 }
@@ -209,7 +214,7 @@ void CBackLog::TurnPage(int32_t step, TweenKind out, TweenKind in) {
     m_boundLayer->TweenAllChars(GetTweens(out));
     m_firstShown += step;
     const auto index = static_cast<size_t>(m_firstShown);
-    RenderPage(m_boundLayer.get(), m_pageFonts[index], m_pageTags[index], false);
+    RenderPage(m_boundLayer, m_pageFonts[index], m_pageTags[index], false);
     m_boundLayer->TweenNewChars(GetTweens(in), true);
 }
 

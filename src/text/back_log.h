@@ -56,10 +56,13 @@ public:
     // whole and the fonts the page needs from fontStack with them.
     virtual void AddPage(CTextLayer& messageLayer, const FontList& fontStack, const TagList& tags, bool includeFonts,
                          const std::string& annotation);
-    // Replays a page's tags into layer in the fonts given; scrollView starts the text at the layer's top.
-    virtual void RenderPage(CLinkableTextLayer* layer, const FontList& fonts, const TagList& tags, bool scrollView);
-    // A voice link was clicked: plays the voice again and enables the layer's links.
-    virtual void OnVoiceClick(CScriptBlock voice, CLinkableTextLayer* layer);
+    // Replays a page's tags into layer in the fonts given; scrollView starts
+    // the text at the layer's top. A voice tag's text becomes a link that plays it again.
+    virtual void RenderPage(const std::shared_ptr<CLinkableTextLayer>& layer, const FontList& fonts,
+                            const TagList& tags, bool scrollView);
+    // A voice link was clicked: plays the voice again and enables the layer's
+    // links. Static: the link may outlive this back-log (a load makes a new one).
+    static void OnVoiceClick(const SHost& host, CScriptBlock voice, const std::weak_ptr<CLinkableTextLayer>& layer);
 
     // Page view. Binds layer and shows the newest page; true (nothing shown)
     // without a layer or without pages.

@@ -69,7 +69,7 @@ void CBackLog::ShowPage(size_t index) {
     if (!text) return;
     copy.release();
     page.layer.reset(text);
-    RenderPage(text, m_pageFonts[index], m_pageTags[index], true);
+    RenderPage(page.layer, m_pageFonts[index], m_pageTags[index], true);
     text->SetY(page.offset);
 }
 

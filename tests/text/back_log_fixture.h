@@ -38,7 +38,7 @@ protected:
     std::shared_ptr<CLinkableTextLayer> Replay(const CBackLog::FontList& fonts, const CBackLog::TagList& tags) {
         auto layer = std::make_shared<CLinkableTextLayer>(m_fontRenderer, m_graphics);
         layer->GetProperty() = m_layer->GetProperty();
-        m_backLog->RenderPage(layer.get(), fonts, tags, false);
+        m_backLog->RenderPage(layer, fonts, tags, false);
         return layer;
     }
 

@@ -11,6 +11,7 @@
 #include "resources/globals.h"
 #include "resources/serializer.h"
 #include "text/back_log_fixture.h"
+#include "text/text_link.h"
 
 namespace velmora {
 namespace {
@@ -121,6 +122,21 @@ TEST_F(BackLogTest, ReplayFollowsTheFontStackRubyAndLineTags) {
         EXPECT_EQ(widths, c.widths);
     }
     m_backLog->RenderPage(nullptr, base, {Print("a")}, false);  // no layer: nothing happens
+}
+
+TEST_F(BackLogTest, AVoicesTextIsALinkThatPlaysItAgain) {
+    std::vector<std::string> played;
+    CBackLog::SHost host;
+    host.playVoice = [&played](CScriptBlock& voice) { played.push_back(voice.GetAttribute("file")); };
+    MakeBackLog(m_graphics, host);
+    const auto layer = Replay({}, {Print("a"), Tag("voice", {{"file", "v1"}}), Print("b"), Tag("/voice"), Print("c")});
+    ASSERT_EQ(layer->GetLinks().size(), 1u);
+    const auto& link = layer->GetLinks()[0];
+    ASSERT_EQ(link->GetChars().size(), 1u) << "only the voice's text";
+    link->GetChars()[0]->OnClick();
+    link->Poll();
+    EXPECT_EQ(played, std::vector<std::string>{"v1"});
+    EXPECT_FALSE(layer->IsLinkOpen());
 }
 
 TEST_F(BackLogTest, ThePageViewTurnsThroughThePages) {
