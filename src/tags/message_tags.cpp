@@ -22,6 +22,8 @@ const TagEntry kMessageTags[] = {
     {"sceout", &CVelmora::TagSceout},
     {"ruby", &CVelmora::TagRuby},
     {"/ruby", &CVelmora::TagEndRuby},
+    {"link", &CVelmora::TagLink},
+    {"/link", &CVelmora::TagEndLink},
     {"linkreset", &CVelmora::TagLinkreset},
     {"linkenable", &CVelmora::TagLinkreset},
     {"linkdisable", &CVelmora::TagLinkdisable},
@@ -142,6 +144,27 @@ void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
         }
     }
     m_inRuby = false;
+    RecordTag(tag, replay);
+}
+
+void CVelmora::TagLink(CScriptBlock& tag, bool replay) {
+    if (!HasAttribute(tag, "file")) tag.SetAttribute("file", m_caret.m_file);  // the recorded copy carries it
+    const std::string type = HasAttribute(tag, "type") ? ReadAttribute(tag, "type") : "0";
+    // The text layer belongs to the engine's stage, so the engine outlives the callback.
+    CLinkableTextLayer::Callback onClick = [this, event = tag] { (void)DispatchEvent(event); };
+    CLinkableTextLayer* text = GetMessageText();
+    if (type == "0") {
+        text->BeginLink(std::move(onClick), nullptr, nullptr);
+    } else if (type == "1") {
+        const CLinkableTextLayer::Colors colors{ReadColor(tag, "color"), ReadColor(tag, "shadowcolor"),
+                                                ReadColor(tag, "outlinecolor")};
+        text->BeginLinkWithColors(std::move(onClick), nullptr, nullptr, colors);
+    }
+    RecordTag(tag, replay);  // also a link of an unknown type, which opens nothing
+}
+
+void CVelmora::TagEndLink(CScriptBlock& tag, bool replay) {
+    GetMessageText()->EndLink();
     RecordTag(tag, replay);
 }
 

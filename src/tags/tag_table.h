@@ -47,7 +47,7 @@ TagTable EventTags();          // "lyevent", "seton…" and "delon…"
 TagTable SliderTags();         // "slider", "uidel"
 TagTable ModeTags();           // auto mode, skip, hide, back-log settings and "exec"
 TagTable WaitTags();           // "@", "wait"
-TagTable MessageTags();        // "print", "rt", "rp", "scein", "sceout", ruby and link switches
+TagTable MessageTags();        // "print", "rt", "rp", "scein", "sceout", ruby and links
 TagTable FontTags();           // "fontdefault", "fontinit", "font", "/font", "chgmsg", "/chgmsg"
 TagTable TextStyleTags();      // "scetween", "prohibit", "indent", "wordparts", "glyph"
 TagTable FileTags();           // "file", "httpget", "httppost"

@@ -7,11 +7,21 @@
 #include "text/back_log.h"
 #include "text/text_line.h"
 #include "text/text_link.h"
+#include "text/text_link.h"
 
 namespace velmora::test {
 namespace {
 
-class MessageTagsTest : public MessageTagTest {};
+class MessageTagsTest : public MessageTagTest {
+protected:
+    // Whether the first glyph of the first link takes clicks.
+    bool Clickable() {
+        const auto& links = static_cast<CLinkableTextLayer&>(Text()).GetLinks();
+        if (links.empty() || links[0]->GetChars().empty()) return false;
+        const std::shared_ptr<ILayer>& highlight = links[0]->GetChars()[0]->GetHighlight();
+        return highlight && highlight->GetHandler(ILayer::kEventClick) != nullptr;
+    }
+};
 
 constexpr char kOverflowed[] = "メッセージレイヤーがあふれました。";
 constexpr char kTooWide[] = "このシナリオブロックは単体で一行に収まらないため無視されます。";
@@ -162,24 +172,55 @@ TEST_F(MessageTagsTest, LineBreaksAndTheirBlankLineSwitch) {
                           Repeat("[rt omitblankline=\"\"]", 2));
 }
 
-TEST_F(MessageTagsTest, LinkSwitchesActOnTheCurrentLayerAndAreNotRecorded) {
+TEST_F(MessageTagsTest, ALinkJumpsWithinTheFileThatWasCurrentWhenItWasMade) {
+    Write("other.iet", "[stop]\n*target\n[stop]\n");
+    Engine().GetCaret().m_file = "other.iet";
+    Run("link", {{"label", "target"}});
     auto& text = static_cast<CLinkableTextLayer&>(Text());
-    text.BeginLink(nullptr, nullptr, nullptr);
-    ASSERT_EQ(text.Print("a"), 1);
-    text.EndLink();
+    EXPECT_TRUE(text.IsLinkOpen());
+    EXPECT_EQ(text.GetLinkColorMode(), 0);
+    Run("print", {{"data", "ああ"}});
+    Run("/link", {});
+    EXPECT_FALSE(text.IsLinkOpen());
+    EXPECT_EQ(Page(), "[link file=\"other.iet\" label=\"target\"][print data=\"ああ\"][/link]");
+
+    Engine().GetCaret().m_file = "main.iet";
     ASSERT_EQ(text.GetLinks().size(), 1u);
-    ASSERT_EQ(text.GetLinks()[0]->GetChars().size(), 1u);
-    const std::shared_ptr<ILayer> highlight = text.GetLinks()[0]->GetChars()[0]->GetHighlight();
-    ASSERT_NE(highlight, nullptr) << "no installed font";
-    // A live link's glyph takes clicks through its highlight's handler.
-    auto live = [&highlight] { return static_cast<bool>(highlight->GetHandler(ILayer::kEventClick)); };
+    CLinkableTextLayer::COneLink& link = *text.GetLinks()[0];
+    ASSERT_FALSE(link.GetChars().empty());
+    link.GetChars()[0]->OnClick();
+    link.Poll();
+    EXPECT_EQ(Engine().GetCaret().m_file, "other.iet");
+    EXPECT_EQ(Engine().GetCaret().m_index, 1);
+    EXPECT_FALSE(Clickable()) << "a click disables the layer's links";
+}
+
+TEST_F(MessageTagsTest, LinkTypesChooseTheHighlightAndAnUnknownTypeOpensNothing) {
+    auto& text = static_cast<CLinkableTextLayer&>(Text());
+    Run("link", {{"type", "1"}});
+    EXPECT_EQ(text.GetLinkColorMode(), 1);
+    EXPECT_EQ(text.GetLinkColors(), (CLinkableTextLayer::Colors{0, 0, 0}));
+    Run("link", {{"type", "1"}, {"color", "ff0000"}, {"outlinecolor", "0x00ff00"}});
+    EXPECT_EQ(text.GetLinkColors(), (CLinkableTextLayer::Colors{0xFF0000, 0, 0x00FF00}));
+    Run("/link", {});
+    Run("link", {{"type", "2"}});
+    EXPECT_FALSE(text.IsLinkOpen());
+    EXPECT_NE(Page().find("[link file=\"main.iet\" type=\"2\"]"), std::string::npos) << "still recorded";
+}
+
+TEST_F(MessageTagsTest, LinkSwitchesActOnTheCurrentLayerAndAreNotRecorded) {
+    Run("link", {});
+    Run("print", {{"data", "ああ"}});
+    Run("/link", {});
+    Engine().GetSaveData().ClearRecordedTags();
+    ASSERT_TRUE(Clickable());
     Run("linkdisable", {});
-    EXPECT_FALSE(live());
+    EXPECT_FALSE(Clickable());
     Run("linkenable", {});
-    EXPECT_TRUE(live());
+    EXPECT_TRUE(Clickable());
     Run("linkdisable", {});
     Run("linkreset", {});
-    EXPECT_TRUE(live());
+    EXPECT_TRUE(Clickable());
     EXPECT_EQ(Page(), "");
 }
 

@@ -300,6 +300,8 @@ public:
     void TagSceout(CScriptBlock& tag, bool replay);
     void TagRuby(CScriptBlock& tag, bool replay);
     void TagEndRuby(CScriptBlock& tag, bool replay);  // "/ruby"
+    void TagLink(CScriptBlock& tag, bool replay);
+    void TagEndLink(CScriptBlock& tag, bool replay);  // "/link"
     void TagLinkreset(CScriptBlock& tag, bool replay);
     void TagLinkdisable(CScriptBlock& tag, bool replay);
     // Fonts and message layers.
