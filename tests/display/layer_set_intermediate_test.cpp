@@ -8,7 +8,6 @@
 namespace velmora {
 namespace {
 
-const CMatrix2D kUnitMatrix;
 
 class IntermediateTest : public testing::Test {
 protected:
@@ -23,9 +22,9 @@ protected:
 
     // One frame: update, draw, then the consumed bits cleared. "layer" is the composed image.
     PassLog Frame() {
-        m_group->Update(kUnitMatrix, 1.0f);
+        m_group->Update(CMatrix2D(), 1.0f);
         m_renderer->TakeLog();
-        m_group->Render(kUnitMatrix, 1.0f);
+        m_group->Render(CMatrix2D(), 1.0f);
         m_group->ClearChangeFlags();
         return m_renderer->TakeLog();
     }
@@ -69,7 +68,7 @@ TEST_F(IntermediateTest, ASingleLayerIgnoresIt) {
     const auto image = m_renderer->MakeImage("x");
     const auto own = image->GetSurface();
     image->SetIntermediateRender(true);
-    image->Render(kUnitMatrix, 1.0f);
+    image->Render(CMatrix2D(), 1.0f);
     EXPECT_EQ(m_renderer->TakeLog(), (PassLog{"x"}));
     EXPECT_EQ(image->GetSurface(), own);
 }
@@ -104,7 +103,7 @@ TEST_F(IntermediateTest, TheImageSizeFollowsMaskClipOrChildren) {
         group->SetClipRect(c.clip);
         if (c.maskWidth) group->SetMask(std::make_shared<CTestSurface>(c.maskWidth, c.maskHeight, kFormat8Bit));
         group->SetIntermediateRender(true);
-        group->Render(kUnitMatrix, 1.0f);
+        group->Render(CMatrix2D(), 1.0f);
         const auto surface = group->GetSurface();
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->GetWidth(), c.width);
@@ -156,7 +155,7 @@ TEST_F(IntermediateTest, ABackPageGetsItsOwnImageUntilTheFlip) {
     const auto current = m_group->GetSurface();
     m_group->SetChild("c", m_renderer->MakeImage("c"));
     m_renderer->TakeLog();
-    m_group->RenderBackPage(kUnitMatrix, 1.0f);
+    m_group->RenderBackPage(CMatrix2D(), 1.0f);
     EXPECT_EQ(m_renderer->TakeLog(), (PassLog{"a", "b", "c", "layer"}));
     EXPECT_EQ(m_group->GetSurface(), current);
     EXPECT_EQ(Frame(), (PassLog{"layer"}));  // the screen still shows the old group, undrawn
