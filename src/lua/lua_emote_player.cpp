@@ -45,7 +45,7 @@ struct Forward<Result (IEmotePlayer::*)(Arguments...) const, member> {
     }
 };
 
-std::string ToString(const CLuaEmotePlayer&) { return "E-mote Player"; }
+std::string DescribePlayer(const CLuaEmotePlayer&) { return "E-mote Player"; }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ luabind::object CLuaEmotePlayer::assignState(const CLuaEmotePlayer* other) {
 void CLuaEmotePlayer::Register(lua_State* state) {
     using luabind::class_;
     luabind::module(state)[class_<CLuaEmotePlayer>("IEmotePlayer")
-                               .def("__tostring", &ToString)
+                               .def("__tostring", &DescribePlayer)
                                .def("addRef", &CLuaEmotePlayer::addRef)
                                .def("release", &CLuaEmotePlayer::release)
                                VELMORA_EMOTE(refCount)

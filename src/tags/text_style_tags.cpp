@@ -3,6 +3,7 @@
 // click-wait glyph of the current message layer.
 #include <string>
 
+#include "display/easing.h"
 #include "display/layer_set.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
@@ -19,16 +20,8 @@ const TagEntry kTextStyleTags[] = {
     {"glyph", &CVelmora::TagGlyph},
 };
 
-// Ease numbers 1 to 30 of the tween registry; 0 and anything else (31) run linearly.
-const char* const kEaseNames[] = {
-    "none",           "easein_quad",    "easeout_quad",    "easeinout_quad",    "easein_cubic",   "easeout_cubic",
-    "easeinout_cubic", "easein_quart",  "easeout_quart",   "easeinout_quart",   "easein_quint",   "easeout_quint",
-    "easeinout_quint", "easein_expo",   "easeout_expo",    "easeinout_expo",    "easein_circ",    "easeout_circ",
-    "easeinout_circ",  "easein_sine",   "easeout_sine",    "easeinout_sine",    "easein_back",    "easeout_back",
-    "easeinout_back",  "easein_elastic", "easeout_elastic", "easeinout_elastic", "easein_bounce", "easeout_bounce",
-    "easeinout_bounce",
-};
-constexpr int32_t kLinearEase = 31;
+// Any ease name the registry does not know runs linearly, as "none" does.
+constexpr int32_t kUnknownEase = 31;
 
 // Properties 0 to 5, glyph by glyph and then whole blocks; anything else makes no tween.
 const char* const kParams[] = {"left", "top", "alpha", "xscale", "yscale", "rotate"};
@@ -50,10 +43,8 @@ CTextLayer::CTweenInfo ParseTweenInfo(CScriptBlock& tag, const std::string& type
         if (param == kParams[i]) info.param = i;
         if (param == kEntireParams[i]) info.param = i, info.entire = true;
     }
-    const std::string ease = ReadAttribute(tag, "ease");
-    info.ease = kLinearEase;
-    for (int32_t i = 0; i < kLinearEase; ++i)
-        if (ease == kEaseNames[i]) info.ease = i;
+    const int ease = FindEaseType(ReadAttribute(tag, "ease"));
+    info.ease = ease == kUnknownEaseName ? kUnknownEase : ease;
     info.diff = static_cast<float>(ReadFloat(tag, "diff"));
     if (info.param == kParamAlpha) info.diff /= 255.0f;  // the property is 0..1
     if (info.param == kParamXScale || info.param == kParamYScale) info.diff /= 100.0f;  // 1.0 = 100 %

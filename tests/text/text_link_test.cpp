@@ -16,7 +16,7 @@ namespace {
 using CLinkableOneChar = CLinkableTextLayer::CLinkableOneChar;
 using Callback = CLinkableTextLayer::Callback;
 
-constexpr uint32_t kStart = 1000;
+constexpr uint32_t kGlowStart = 1000;
 
 // Base glyphs stand in the row y 10..30 (ruby 10 px above them); ASCII is 10 px wide.
 constexpr float kRowY = 20.0f;
@@ -110,7 +110,7 @@ TEST_F(LinkTest, ThePointerMovingAlongALinkHighlightsItOnceWithoutFlicker) {
     EXPECT_FALSE(link.IsHovered());
 
     // The glow rose while hovered and ends at 0 after it.
-    for (uint32_t time : {0u, 500u, 1000u}) UpdateTweens(kStart + time);
+    for (uint32_t time : {0u, 500u, 1000u}) UpdateTweens(kGlowStart + time);
     EXPECT_EQ(Glyph(0, 1, 0).GetHighlight()->GetAlpha(), 0.0f);
     EXPECT_FALSE(IsTweenRunning(Glyph(0, 1, 0).GetHighlightTween()));
 }
@@ -171,7 +171,7 @@ TEST_F(LinkTest, HighlightOffLetsTheGlowFinishItsSwingAndEndAtZero) {
         {250, 0.25f, {{500, 0.5f}, {750, 0.25f}, {1000, 0.0f}}},  // rising: up to 0.5 and back
         {600, 0.4f, {{800, 0.2f}, {1000, 0.0f}}},                 // falling: just down
     };
-    uint32_t base = kStart;
+    uint32_t base = kGlowStart;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.offAt);
         glyph.HighlightOn();
