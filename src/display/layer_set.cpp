@@ -102,6 +102,7 @@ void CLayerSet::CopyFrom(const CLayerSet& other) {
     m_currentMap = other.m_currentMap;
     m_backMap = other.m_backMap;
     m_intermediate = other.m_intermediate;
+    m_intermediateFormat = other.m_intermediateFormat;
     m_mask = other.m_mask;
     m_charset = other.m_charset;
     m_redrawBits = other.m_redrawBits;
@@ -296,6 +297,7 @@ std::vector<std::shared_ptr<CLayerSet>> CLayerSet::SnapshotChildren(bool back) c
 
 // Topmost first, so the child drawn on top handles the pointer first.
 void CLayerSet::UpdateChildren(const CMatrix2D& world, float alpha) {
+    if (m_intermediate[kCurrentImage]) UpdateIntermediate(world, alpha);
     const bool back = m_backPageMode;
     const auto children = SnapshotChildren(back);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -308,6 +310,7 @@ void CLayerSet::UpdateChildren(const CMatrix2D& world, float alpha) {
 }
 
 void CLayerSet::DrawChildren(const CMatrix2D& world, float alpha) {
+    if (m_intermediate[kCurrentImage]) return DrawIntermediate(world, alpha);
     const bool back = m_backPageMode;
     for (const auto& child : SnapshotChildren(back)) {
         if (back) {

@@ -168,6 +168,10 @@ public:
     virtual void DrawChildren(const CMatrix2D& world, float alpha);
     virtual void GetChildrenBounds(FloatRect& bounds, const CMatrix2D& m);
     virtual void GetChildrenQuads(std::vector<FloatPolygon>& polygons, const CMatrix2D& m);
+    // A container can compose its children into one image first, drawn with
+    // the container's own mode, filters, shader, mask and alpha.
+    virtual void SetIntermediateRender(bool on);      // a single layer ignores it
+    virtual void SetIntermediateRenderMode(int format);  // kFormatAlpha or kFormatOpaque
 
 protected:
     // Shares the other set's pages, children and intermediate images.
@@ -196,6 +200,11 @@ private:
     bool ChangeChild(const std::string& path, const std::shared_ptr<CLayerSet>& layer);  // true when changed
     void CopyChildrenOnWrite();
     bool IsInTree(const CLayerSet* node) const;
+    // The update and draw steps of a container with an intermediate image (layer_set_intermediate.cpp).
+    void UpdateIntermediate(const CMatrix2D& world, float alpha);
+    void DrawIntermediate(const CMatrix2D& world, float alpha);
+    // Draws the children into the image; false when no surface could be had.
+    bool ComposeIntermediate(ILayer& page);
 
     const std::shared_ptr<CLayerSet> m_selfToken;  // owns nothing: pages watch it to know the set is alive
     std::shared_ptr<IGraphicsRenderer> m_renderer;
@@ -205,6 +214,7 @@ private:
     int m_currentPage = 0, m_backPage = 0;
     int m_currentMap = 0, m_backMap = 0;
     std::array<std::shared_ptr<ILayer>, 2> m_intermediate;  // images the children are composed into
+    int m_intermediateFormat = 2;     // kFormatAlpha; the surface format of the images
     std::shared_ptr<ISurface> m_mask;
     int m_charset = 0;                // kind used to split paths
     uint32_t m_redrawBits = 0;

@@ -5,6 +5,7 @@
 
 #include "graphics/layer_properties.h"
 #include "graphics/stage/stage.h"
+#include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
 #include "resources/string_helpers.h"
@@ -47,6 +48,14 @@ void ApplyDragArea(CVelmoraLayer& node, const std::string& text, int32_t charset
     node.SetDragArea(FloatRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1));
 }
 
+// Any value but "0" composes the group into one image; "1" makes that image
+// keep its alpha, "2" makes it opaque, and other values keep the format.
+void ApplyIntermediateRender(CVelmoraLayer& node, const std::string& value) {
+    node.SetIntermediateRender(ToBool(value));
+    if (value == "1") node.SetIntermediateRenderMode(kFormatAlpha);
+    if (value == "2") node.SetIntermediateRenderMode(kFormatOpaque);
+}
+
 // The node keeps one use of its mask, which it gives back when it goes: a
 // mask it replaces, or one it does not take, is given back now.
 void ApplyMask(CVelmoraLayer& node, CSurfaceManager& surfaces, const std::string& name) {
@@ -69,6 +78,8 @@ void CVelmora::TagLyprop(CScriptBlock& tag, bool replay) {
         if (HasAttribute(tag, "clickablethreshold")) node->SetClickableThreshold(ReadInteger(tag, "clickablethreshold"));
         if (HasAttribute(tag, "draggable")) node->SetDraggable(ReadBool(tag, "draggable"));
         if (HasAttribute(tag, "dragarea")) ApplyDragArea(*node, ReadAttribute(tag, "dragarea"), m_charset);
+        if (HasAttribute(tag, "intermediate_render"))
+            ApplyIntermediateRender(*node, ReadAttribute(tag, "intermediate_render"));
         if (HasAttribute(tag, "intermediate_render_mask"))
             ApplyMask(*node, *m_stage->GetSurfaceManager(), ReadAttribute(tag, "intermediate_render_mask"));
         if (HasAttribute(tag, "alpha")) node->SetPropertyAlpha(static_cast<float>(ReadFloat(tag, "alpha") / 255));

@@ -20,9 +20,11 @@ class CTestSurface : public ISurface {
 public:
     CTestSurface(int width, int height, int format) { (void)CTestSurface::Create(width, height, format, 0); }
     bool Create(int width, int height, int format, int flags) override {
+        if (m_refuseCreate) return true;
         m_width = width, m_height = height, m_format = format;
         return false;
     }
+    void SetRefuseCreate(bool refuse) { m_refuseCreate = refuse; }  // every Create then fails
     int GetWidth() const override { return m_width; }
     int GetHeight() const override { return m_height; }
     int GetFormat() const override { return m_format; }
@@ -39,6 +41,7 @@ public:
 
 private:
     int m_width = 0, m_height = 0, m_format = kFormatAlpha;
+    bool m_refuseCreate = false;
 };
 
 using PassLog = std::vector<std::string>;
@@ -81,7 +84,12 @@ public:
     int GetRenderState() override { return m_renderState; }
     void SetRenderState(int state) override { m_renderState = state; }
     std::shared_ptr<ILayer> CreateLayer() override { return MakeLayer("layer"); }
-    std::shared_ptr<ISurface> CreateSurface() override { return std::make_shared<CTestSurface>(0, 0, kFormatAlpha); }
+    std::shared_ptr<ISurface> CreateSurface() override {
+        auto surface = std::make_shared<CTestSurface>(0, 0, kFormatAlpha);
+        surface->SetRefuseCreate(m_refuseSurfaces);
+        return surface;
+    }
+    void SetRefuseSurfaces(bool refuse) { m_refuseSurfaces = refuse; }  // surfaces made later fail to Create
     std::string CompileShader(const std::string&, const std::string&) override { return {}; }
 
     std::shared_ptr<CRecordingLayer> MakeLayer(const std::string& name) {
@@ -101,6 +109,7 @@ private:
     PassLog m_log;
     ISurface* m_target = nullptr;
     int m_renderState = 0;
+    bool m_refuseSurfaces = false;
 };
 
 }  // namespace velmora

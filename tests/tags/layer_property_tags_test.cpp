@@ -112,5 +112,24 @@ TEST_F(LayerTagTest, AnIntermediateMaskKeepsOneUseOfItsPicture) {
     EXPECT_EQ(surfaces.GetLiveSurfaces().count("grey8.png"), 0u);
 }
 
+// The composed image's format shows in the surface that the next draw makes.
+TEST_F(LayerTagTest, IntermediateRenderSwitchesTheGroupImageAndChoosesItsFormat) {
+    ASSERT_EQ(Run("lyc", {{"id", "g.a"}, {"file", "red.png"}}), "");
+    Stage().GetRootLayer()->Flip();
+    struct Case {
+        const char* value;
+        int format;  // of the drawn image; -1: no image
+    };
+    const Case cases[] = {{"2", kFormatOpaque}, {"yes", kFormatOpaque}, {"1", kFormatAlpha}, {"0", -1},
+                          {"", kFormatAlpha}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Run("lyprop", {{"id", "g"}, {"intermediate_render", c.value}}), "");
+        Node("g")->Render(CMatrix2D(), 1.0f);
+        const auto image = Node("g")->GetSurface();
+        EXPECT_EQ(image ? image->GetFormat() : -1, c.format);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
