@@ -2,6 +2,8 @@
 # The engine's program as a player starts it: a copy in a fresh game folder,
 # started from another folder. Usage: process_test.sh path/to/velmora
 set -u
+# The software renderer throughout: under the leak checker the GL driver's own
+# allocations, left at exit, would fail the status checks.
 program="$1"
 failures=0
 game=$(mktemp -d)
@@ -24,7 +26,7 @@ check "boot script path" grep -q "起動スクリプトパス: main.iet" "$game/
 check "game folder" grep -q "ホームディレクトリ: $game\$" "$game/err"
 
 # A loose system.ini and a script that ends: the game runs and quits normally.
-printf '[WINDOWS]\nWIDTH=640\nHEIGHT=480\nCHARSET=UTF-8\n' >"$game/system.ini"
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nWIDTH=640\nHEIGHT=480\nCHARSET=UTF-8\n' >"$game/system.ini"
 printf ';nothing to do\n' >"$game/main.iet"
 "$game/velmora" 2>"$game/err"; status=$?
 check "a finished script quits with status 0" [ "$status" -eq 0 ]
@@ -37,7 +39,7 @@ printf ';nothing to do\n' >"$game/$(printf '\212\112\216\156').iet"
 for charset in UTF-8 SHIFT_JIS; do
     boot='開始.iet'
     [ "$charset" = SHIFT_JIS ] && boot='\212\112\216\156.iet'
-    printf "[WINDOWS]\nWIDTH=640\nHEIGHT=480\nCHARSET=$charset\nBOOT=$boot\n" >"$game/system.ini"
+    printf "[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nWIDTH=640\nHEIGHT=480\nCHARSET=$charset\nBOOT=$boot\n" >"$game/system.ini"
     "$game/velmora" 2>"$game/err"; status=$?
     check "a Shift_JIS file name on disk boots ($charset game)" [ "$status" -eq 0 ]
     check "... without a start-up error" sh -c "! grep -q '起動エラー' '$game/err'"
@@ -45,7 +47,7 @@ done
 rm -f "$game/$(printf '\212\112\216\156').iet"
 
 # Screen-saver switches: "/p" ends quietly, no switch shows the title, "/s" runs.
-printf '[WINDOWS]\nSCREEN_SAVER=1\nSCREEN_SAVER_TITLE=Saver Title\n' >"$game/system.ini"
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nSCREEN_SAVER=1\nSCREEN_SAVER_TITLE=Saver Title\n' >"$game/system.ini"
 "$game/velmora" /p 1234 2>"$game/err"; status=$?
 check "preview ends quietly" [ "$status" -eq 0 -a ! -s "$game/err" ]
 "$game/velmora" /c 2>"$game/err"; status=$?
@@ -57,7 +59,7 @@ check "/S runs the game" [ "$status" -eq 0 ]
 # Single instance: a second start ends quietly while the first runs; after
 # the first is killed, a new one starts. The script keeps the first busy.
 name="velmora-process-test-$$"
-printf '[WINDOWS]\nCHARSET=UTF-8\nPREVENT_MULTIPLE_PROCESS=%s\n' "$name" >"$game/system.ini"
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nPREVENT_MULTIPLE_PROCESS=%s\n' "$name" >"$game/system.ini"
 printf '[lua]\nwhile true do end\n[/lua]\n' >"$game/main.iet"
 "$game/velmora" 2>/dev/null &
 first=$!

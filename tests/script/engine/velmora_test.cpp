@@ -9,9 +9,9 @@ namespace {
 
 TEST_F(EngineTest, NewEngineRegistersOnlyBuiltHandlers) {
     for (const char* name : {"tag", "macroadd", "macrodel", "lua", "statusbar", "vibrate", "purchase", "trophy", "\vgoto", "@", "wait",
-                             "jump", "call", "return", "exit", "if", "elseif", "loop", "lyc", "var", "print", "link"})
+                             "jump", "call", "return", "exit", "if", "elseif", "loop", "lyc", "var", "print", "link", "unison"})
         EXPECT_TRUE(Engine().HasTag(name)) << name;
-    for (const char* name : {"unison"}) EXPECT_FALSE(Engine().HasTag(name)) << name;
+    EXPECT_FALSE(Engine().HasTag("nosuchtag"));
     EXPECT_EQ(Engine().GetCaret().m_status, kStateRun);
     EXPECT_TRUE(Engine().GetCallStack().empty());
 }
