@@ -21,6 +21,7 @@
 #include "tags/tag_attributes.h"
 #include "tags/var_tag.h"
 #include "text/back_log.h"
+#include "text/text_link.h"
 
 namespace velmora {
 
@@ -83,6 +84,15 @@ void MessageTags(SVarRequest& r) {
     }
     WriteFontsAndTags(r, fonts, page->second);
 }
+
+// Measures of the stage's current text layer, truncated; nothing without one.
+void MessageLayerMeasure(SVarRequest& r, float (CTextLayer::*measure)()) {
+    if (CTextLayer* text = r.engine.GetStage().GetCurrentTextLayer().get())
+        r.target.SetInt(r.name, static_cast<int32_t>((text->*measure)()));
+}
+void MessageLayerWidth(SVarRequest& r) { MessageLayerMeasure(r, &CTextLayer::GetTextWidth); }
+void MessageLayerHeight(SVarRequest& r) { MessageLayerMeasure(r, &CTextLayer::GetTextHeight); }
+void MessageLayerLineWidth(SVarRequest& r) { MessageLayerMeasure(r, &CTextLayer::GetLastLineWidth); }
 
 void BackLogSize(SVarRequest& r) {
     r.target.SetInt(r.name, static_cast<int32_t>(r.engine.GetBackLog().GetPages().size()));
@@ -202,6 +212,9 @@ const SVarOperation kSystemOperations[] = {
     {"screen_height", ScreenHeight},
     {"fullscreen", FullScreen},
     {"minimize", Minimize},
+    {"get_message_layer_width", MessageLayerWidth},
+    {"get_message_layer_height", MessageLayerHeight},
+    {"get_message_layer_line_width", MessageLayerLineWidth},
     {"get_message_tags", MessageTags},
     {"get_backlog_size", BackLogSize},
     {"get_backlog_tags", BackLogTags},

@@ -7,7 +7,6 @@
 #include "text/back_log.h"
 #include "text/text_line.h"
 #include "text/text_link.h"
-#include "text/text_link.h"
 
 namespace velmora::test {
 namespace {
@@ -222,6 +221,21 @@ TEST_F(MessageTagsTest, LinkSwitchesActOnTheCurrentLayerAndAreNotRecorded) {
     Run("linkreset", {});
     EXPECT_TRUE(Clickable());
     EXPECT_EQ(Page(), "");
+}
+
+TEST_F(MessageTagsTest, VarReadsTheCurrentLayersTextMeasures) {
+    Run("print", {{"data", "あああ"}});
+    Run("rt", {});
+    Run("print", {{"data", "あ"}});
+    Run("var", {{"name", "w"}, {"system", "get_message_layer_width"}});
+    Run("var", {{"name", "h"}, {"system", "get_message_layer_height"}});
+    Run("var", {{"name", "l"}, {"system", "get_message_layer_line_width"}});
+    EXPECT_EQ(Variables().GetInt("w"), static_cast<int32_t>(Text().GetTextWidth()));
+    EXPECT_EQ(Variables().GetInt("h"), static_cast<int32_t>(Text().GetTextHeight()));
+    EXPECT_EQ(Variables().GetInt("l"), static_cast<int32_t>(Text().GetLastLineWidth()));
+    EXPECT_GT(Variables().GetInt("l"), 0);
+    EXPECT_GT(Variables().GetInt("w"), Variables().GetInt("l"));  // the widest line, not the last
+    EXPECT_GT(Variables().GetInt("h"), 0);
 }
 
 }  // namespace
