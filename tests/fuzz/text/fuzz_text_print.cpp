@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_advance_font.h"
 #include "graphics/stage/memory_renderer.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
@@ -16,27 +17,8 @@
 #include "text/font_renderer.h"
 #include "text/text_layer.h"
 
-namespace {
-
 using namespace velmora;
-
-// Single bytes are half the size wide, other characters the full size.
-class CFixedFont : public CFont {
-public:
-    bool Open(const std::string&, int32_t, uint8_t size, bool, bool, bool) override {
-        m_size = size;
-        return false;
-    }
-    bool GetGlyph(uint16_t code, CGlyph& glyph) override {
-        if (code == 0x7F) return true;
-        glyph = CGlyph();
-        glyph.cellWidth = code < 0x80 ? m_size / 2 : m_size;
-        glyph.cellHeight = m_size;
-        return false;
-    }
-};
-
-}  // namespace
+using fuzzing::CFixedFont;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size < 4) return 0;
