@@ -2,6 +2,7 @@
 #include "graphics/gpu_failure.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/sdl/message_box.h"
 
@@ -16,6 +17,12 @@ std::string GpuFailureText(const char* call, platform::HRESULT result) {
 bool ShowGpuFailure(const char* call, platform::HRESULT result) {
     platform::MessageBox(nullptr, GpuFailureText(call, result).c_str(), "Error", platform::MB_OK);
     return true;
+}
+
+std::string CompilerErrorText(const std::shared_ptr<platform::ID3DBlob>& errors) {
+    if (!errors || errors->GetBufferSize() == 0) return "Shader compilation error";
+    const char* text = static_cast<const char*>(errors->GetBufferPointer());
+    return std::string(text, strnlen(text, errors->GetBufferSize()));
 }
 
 }  // namespace velmora

@@ -45,19 +45,12 @@ const D3D11_INPUT_ELEMENT_DESC kInputElements[] = {
 
 bool IsDeviceLost(HRESULT result) { return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET; }
 
-// The compiler's error text; a blob ends in a zero byte, but an empty one may not.
-std::string ErrorText(const std::shared_ptr<ID3DBlob>& errors) {
-    if (!errors || errors->GetBufferSize() == 0) return "Shader compilation error";
-    const char* text = static_cast<const char*>(errors->GetBufferPointer());
-    return std::string(text, strnlen(text, errors->GetBufferSize()));
-}
-
 HRESULT Compile(const std::string& text, const std::string& sourceName, const std::string& profile,
                 std::shared_ptr<ID3DBlob>* code, std::string* error) {
     std::shared_ptr<ID3DBlob> errors;
     const HRESULT result =
         D3DCompile(text.data(), text.size(), sourceName.c_str(), nullptr, nullptr, "main", profile.c_str(), 0, 0, code, &errors);
-    if (FAILED(result)) *error = ErrorText(errors);
+    if (FAILED(result)) *error = CompilerErrorText(errors);
     return result;
 }
 
@@ -346,6 +339,7 @@ std::shared_ptr<ID3D11PixelShader> CGpuRenderer::GetPixelShader(int index) {
 }
 
 void CGpuRenderer::ReleaseDeviceObjects() {
+    ReleaseImageScalingObjects();
     m_rasterizer.reset();
     m_sampler.reset();
     m_namedShaders.clear();

@@ -3,6 +3,7 @@
 // programs compiled on first use, the shaders scripts compile by name, and
 // the device-reset callbacks of its surfaces and layers.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "graphics/graphics_renderer.h"
+#include "graphics/image_scaler.h"
 #include "platform/d3d11.h"
+#include "resources/geometry.h"
 
 namespace velmora {
 
@@ -64,6 +67,14 @@ public:
     // Safe from any thread: the loader thread makes surfaces.
     virtual void AddDeviceResetCallback(const void* owner, ResetCallback callback);
     virtual void RemoveDeviceResetCallback(const void* owner);
+    // The image-scaling shader and its tables, sampler and constants, made
+    // once; true on failure (shown in a box, except below feature level 11_0).
+    [[nodiscard]] virtual bool SetupImageScaling();
+    // Enlarges input into output (texture sizes), in steps of at most 2 whose
+    // intermediate surfaces the chain keeps between frames; false when the
+    // output was written. Never shrinks.
+    virtual bool ApplyImageScaling(const std::shared_ptr<ISurface>& output, const std::shared_ptr<ISurface>& input,
+                                   std::vector<std::shared_ptr<ISurface>>& chain, float sharpness);
 
 private:
     static platform::D3D11_TEXTURE2D_DESC ZeroDesc() {
@@ -75,6 +86,9 @@ private:
     [[nodiscard]] bool CreateBackBufferView(bool report);
     [[nodiscard]] bool CreateShadersAndStates();
     void ShowDeviceLost();
+    [[nodiscard]] bool CreateImageScalingObjects(const void* byteCode, size_t byteCodeSize);
+    void ReleaseImageScalingObjects();
+    [[nodiscard]] bool DispatchImageScaling(ISurface& output, ISurface& input, float sharpness);
 
     ISurface* m_renderTarget = nullptr;  // borrowed; null: the back buffer
     platform::HWND m_window = nullptr;
@@ -91,6 +105,16 @@ private:
     std::map<std::string, std::shared_ptr<platform::ID3D11PixelShader>> m_namedShaders;
     std::shared_ptr<platform::ID3D11SamplerState> m_sampler;
     std::shared_ptr<platform::ID3D11RasterizerState> m_rasterizer;
+    // Image scaling (gpu_image_scaling.cpp).
+    FloatSize m_nisBlockSize;
+    std::shared_ptr<platform::ID3D11ComputeShader> m_nisShader;
+    std::shared_ptr<platform::ID3D11Texture2D> m_nisScalerCoefficientsTexture;
+    std::shared_ptr<platform::ID3D11ShaderResourceView> m_nisScalerCoefficientsView;
+    std::shared_ptr<platform::ID3D11Texture2D> m_nisUsmCoefficientsTexture;
+    std::shared_ptr<platform::ID3D11ShaderResourceView> m_nisUsmCoefficientsView;
+    std::shared_ptr<platform::ID3D11SamplerState> m_nisSampler;
+    SImageScalerConfig m_nisConfig = {};
+    std::shared_ptr<platform::ID3D11Buffer> m_nisConstantBuffer;
     int m_renderState = 0;
     bool m_deviceLost = false;  // reported; the next success clears it
     std::mutex m_callbackMutex;

@@ -14,6 +14,7 @@
 namespace velmora {
 
 class CImageLoaders;
+class CStage;
 class CSurfaceManager;
 class CVelmoraInput;
 class CVelmoraLayer;
@@ -58,6 +59,7 @@ struct LuaGraphics {
     std::shared_ptr<IGraphicsRenderer> renderer;
     std::shared_ptr<CImageLoaders> imageLoaders;
     std::shared_ptr<CVelmoraLayer> root;  // the layer tree's root
+    std::shared_ptr<CStage> stage;        // its image-scaling sharpness
 };
 
 class ILuaEngine {

@@ -6,6 +6,7 @@
 
 #include "lua/lua.h"
 #include "lua/lua_values.h"
+#include "graphics/stage/stage.h"
 #include "resources/number_parsing.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_touch.h"
@@ -116,9 +117,10 @@ luabind::object CLua::initNis(const luabind::object& sharpness) {
         ReportError(1, "initNisの引数が不正です");
         return {};
     }
-    // Only the software renderer is built, and it has no image-scaling shader:
-    // turning scaling on fails (true); turning it off leaves it off, as it always is.
-    return luabind::object(m_state, ToNumber(sharpness) >= 0.0);
+    // Without a stage there is no scaler to set up: only switching off succeeds.
+    const std::shared_ptr<CStage> stage = m_engine->GetLuaGraphics().stage;
+    const float value = static_cast<float>(ToNumber(sharpness));
+    return luabind::object(m_state, stage ? stage->SetSharpness(value) : value >= 0.0f);
 }
 
 }  // namespace velmora

@@ -1,10 +1,15 @@
 // The members that read and force keys, read the pointer and touch points,
-// tune gestures and switch image scaling, on real input and touch objects.
+// tune gestures and switch image scaling, on real input and touch objects
+// and stages on a recording GPU device and on the software renderer.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "graphics/fake_gpu_renderer.h"
+#include "graphics/gdi_renderer.h"
+#include "graphics/stage/stage.h"
 #include "lua/recording_lua_engine.h"
+#include "resources/dynamic_variables.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_touch.h"
 
@@ -81,6 +86,26 @@ TEST_F(LuaInputMembersTest, ImageScalingCannotBeSetUpOnTheSoftwareRenderer) {
     Expect("assert(e:initNis(0.5) == true and e:initNis(0) == true and e:initNis(-1) == false)\n"
            "assert(e:initNis('0.5') == nil)",
            "Lua: initNisの引数が不正です\n");
+}
+
+TEST_F(LuaInputMembersTest, ImageScalingSharpnessGoesToTheStage) {
+    CDynamicVariables::GetInstance()->SetInt("ini.Width", 800);
+    CDynamicVariables::GetInstance()->SetInt("ini.Height", 600);
+    auto stage = std::make_shared<CStage>(nullptr, std::make_shared<CFakeGpuRenderer>(1920, 1080, 0xB000));
+    m_engine.graphics.stage = stage;
+    Expect("assert(e:initNis(0.5) == false)", "");
+    EXPECT_EQ(stage->GetSharpness(), 0.5f);
+    Expect("assert(e:initNis(-1) == false)", "");
+    EXPECT_EQ(stage->GetSharpness(), -1.0f);
+
+    // The software renderer has no scaler: switching on fails and changes nothing.
+    stage = std::make_shared<CStage>(nullptr, std::make_shared<CGdiRenderer>());
+    m_engine.graphics.stage = stage;
+    Expect("assert(e:initNis(0) == true)", "");
+    EXPECT_EQ(stage->GetSharpness(), -1.0f);
+    m_engine.graphics.stage.reset();
+    stage.reset();
+    CDynamicVariables::DeleteInstance();
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void CStage::Build() {
     if (m_logicalWidth == 0) m_logicalWidth = m_renderer->GetWidth();
     if (m_logicalHeight == 0) m_logicalHeight = m_renderer->GetHeight();
     m_sideCut = settings.GetBool("ini.SideCut");
+    CreateScalingSurfaces();
 
     m_fileFactory = std::make_shared<CVelmoraPackFileFactory>();
     m_imageLoaders = std::make_shared<CImageLoaders>(m_fileFactory);

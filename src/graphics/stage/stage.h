@@ -117,6 +117,20 @@ public:
     const std::shared_ptr<CSurface>& GetScreenCopy() const { return m_screenCopy; }
     void SetScreenCopyMargins(float x, float y) { m_screenCopyMarginX = x, m_screenCopyMarginY = y; }
 
+    // Image scaling (the GPU renderer at feature level 11_0 only): with a
+    // sharpness of 0 or more the scene is drawn at the logical size and
+    // enlarged by the renderer's scaler whenever the window is larger. A
+    // sharpness of 0 or more sets the renderer's pass up first: true when that
+    // fails (the software renderer has none), and nothing changes. A negative
+    // sharpness switches scaling off.
+    [[nodiscard]] virtual bool SetSharpness(float sharpness);
+    float GetSharpness() const { return m_sharpness; }
+    const CMatrix2D& GetRenderMatrix() const { return m_renderMatrix; }
+    const std::shared_ptr<ISurface>& GetScalingSource() const { return m_scalingSource; }
+    const std::shared_ptr<ILayer>& GetScalingOutputLayer() const { return m_scalingOutputLayer; }
+    const std::vector<std::shared_ptr<ISurface>>& GetScalingChain() const { return m_scalingChain; }
+    const CMatrix2D& GetScalingLayerMatrix() const { return m_scalingLayerMatrix; }
+
 private:
     void Build();  // construction after the renderer is chosen
     std::shared_ptr<CVelmoraLayer> MakeTextLayerNode(const std::shared_ptr<CLinkableTextLayer>& textLayer);
@@ -124,6 +138,9 @@ private:
     bool HasChanges();
     void RenderTransition();  // the back page into the transition layer, which goes over the current page
     void FitBars(float margin, bool fitWidth, int rendererWidth, int rendererHeight);
+    void CreateScalingSurfaces();  // construction, for the GPU renderer at feature level 11_0
+    void FitScalingOutput(float margin, bool fitWidth, bool fitHeight);
+    bool IsScaling() const;        // this frame is drawn at the logical size and enlarged
 
     // Members in construction order; released in the reverse.
     std::shared_ptr<CFileFactory> m_fileFactory;
@@ -164,6 +181,11 @@ private:
     std::shared_ptr<CSurface> m_screenCopy;
     float m_screenCopyMarginX = 0.0f;
     float m_screenCopyMarginY = 0.0f;
+    std::shared_ptr<ISurface> m_scalingSource;       // the scene at the logical size, to be enlarged
+    std::shared_ptr<ILayer> m_scalingOutputLayer;    // shows the enlarged scene in window pixels
+    std::vector<std::shared_ptr<ISurface>> m_scalingChain;  // intermediates of a scaling above 2, kept
+    CMatrix2D m_scalingLayerMatrix;                  // the centring translation
+    float m_sharpness = -1.0f;                       // negative: scaling off
 };
 
 }  // namespace velmora

@@ -65,6 +65,7 @@ void CStage::UpdateLayout() {
     m_renderMatrix = m_layoutMatrix;
     for (const std::shared_ptr<ILayer>& side : m_sideLayers) side->SetVisible(bars);
     SetMouseMapping(mouseScale, m_marginX, m_marginY);
+    FitScalingOutput(margin, fitWidth, fitHeight);
 }
 
 // One bar of the margin rounded half up, black or tiled with the side

@@ -1,10 +1,11 @@
 // The stage's frame passes over its roots, in drawing order: the root layer,
 // the transition layer while a transition runs, the widgets, the free
-// message-layer sets, the avoid layer, the two letterbox bars and the
-// overlays (the engine's own controls, in window pixels). Also the
-// end of a transition and the scaled screen capture.
+// message-layer sets, the avoid layer, the enlarged scene while image scaling
+// runs, the two letterbox bars and the overlays (the engine's own controls,
+// in window pixels). Also the end of a transition and the scaled screen capture.
 #include <algorithm>
 
+#include "graphics/gpu_renderer.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/scale_bilinear.h"
 #include "graphics/stage/stage.h"
@@ -64,6 +65,8 @@ void CStage::Render() {
     m_changedBeforeUpdate = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
     if (m_renderer->BeginScene()) UpdateLayout();
+    const bool scaling = IsScaling();
+    if (scaling) m_renderer->SetRenderTarget(m_scalingSource.get());  // the scene at the logical size
     if (m_initialClears > 0) {
         m_renderer->Clear();
         --m_initialClears;
@@ -86,6 +89,13 @@ void CStage::Render() {
         set.second.textLayer->ClearChangeFlags();
     }
     if (m_avoidLayer) m_avoidLayer->Render(m_renderMatrix, 1.0f);
+    if (scaling) {
+        m_renderer->SetRenderTarget(nullptr);
+        // Only the GPU renderer makes a scaling source.
+        (void)static_cast<CGpuRenderer&>(*m_renderer)
+            .ApplyImageScaling(m_scalingOutputLayer->GetSurface(), m_scalingSource, m_scalingChain, m_sharpness);
+        m_scalingOutputLayer->Render(m_scalingLayerMatrix, 1.0f);
+    }
     for (const std::shared_ptr<ILayer>& side : m_sideLayers) side->Render(m_identityMatrix, 1.0f);
     for (const auto& overlay : m_overlays) {
         overlay.second->Render(m_identityMatrix, 1.0f);

@@ -67,7 +67,8 @@ bool CVelmora::FindLabel(const std::string& file, const std::string& label, int3
 
 LuaGraphics CVelmora::GetLuaGraphics() {
     if (!m_stage) return {};
-    return {m_stage->GetSurfaceManager(), m_stage->GetRenderer(), m_stage->GetImageLoaders(), m_stage->GetRootLayer()};
+    return {m_stage->GetSurfaceManager(), m_stage->GetRenderer(), m_stage->GetImageLoaders(), m_stage->GetRootLayer(),
+            m_stage};
 }
 
 }  // namespace velmora

@@ -1,0 +1,57 @@
+// The stage's image scaling: the scene drawn at the logical size into the
+// scaling source, enlarged by the GPU renderer's scaler into the output
+// layer's surface, and shown by that layer at the centring offset.
+#include <cmath>
+
+#include "display/layer.h"
+#include "graphics/gpu_renderer.h"
+#include "graphics/stage/stage.h"
+#include "graphics/surface.h"
+
+namespace velmora {
+
+void CStage::CreateScalingSurfaces() {
+    auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
+    if (!gpu || gpu->GetFeatureLevel() < static_cast<int>(platform::D3D_FEATURE_LEVEL_11_0)) return;
+    m_scalingSource = m_renderer->CreateSurface();
+    // A source without a texture could not be drawn into: no scaling at all then.
+    if (m_scalingSource->Create(m_logicalWidth, m_logicalHeight, kFormatOpaque,
+                                kSurfaceRenderTarget | kSurfaceUnorderedRgba)) {
+        m_scalingSource.reset();
+        return;
+    }
+    m_scalingOutputLayer = m_renderer->CreateLayer();
+    m_scalingOutputLayer->SetSurface(m_renderer->CreateSurface());
+}
+
+// The last step of the layout: the output at the window's scale, and the
+// scene drawn unscaled when scaling is on.
+void CStage::FitScalingOutput(float margin, bool fitWidth, bool fitHeight) {
+    if (m_scale <= 1.0f || !m_scalingOutputLayer) return;
+    const std::shared_ptr<ISurface> output = m_scalingOutputLayer->GetSurface();
+    const int width = static_cast<int>(std::ceil(static_cast<float>(m_logicalWidth) * m_scale));
+    const int height = static_cast<int>(std::ceil(static_cast<float>(m_logicalHeight) * m_scale));
+    (void)output->Create(width, height, kFormatOpaque, kSurfaceRenderTarget | kSurfaceUnorderedRgba);  // shown in a box
+    m_scalingOutputLayer->AddChangeFlags(kChangeContent);
+    if (m_sharpness >= 0.0f) m_renderMatrix = CMatrix2D();
+    m_scalingLayerMatrix = CMatrix2D();
+    if (fitWidth) m_scalingLayerMatrix.Translate(0.0f, margin);
+    if (fitHeight) m_scalingLayerMatrix.Translate(margin, 0.0f);
+}
+
+bool CStage::IsScaling() const { return m_scale > 1.0f && m_sharpness >= 0.0f && m_scalingSource; }
+
+bool CStage::SetSharpness(float sharpness) {
+    if (sharpness >= 0.0f) {
+        auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
+        if (!gpu || gpu->SetupImageScaling()) return true;
+        // Without a scaling source the scene is still stretched by the layout matrix.
+        m_renderMatrix = m_scale > 1.0f && m_scalingSource ? CMatrix2D() : m_layoutMatrix;
+    } else {
+        m_renderMatrix = m_layoutMatrix;
+    }
+    m_sharpness = sharpness;
+    return false;
+}
+
+}  // namespace velmora
