@@ -19,6 +19,7 @@
 #include "graphics/pixel_shader_table.h"
 #include "graphics/surface.h"
 #include "platform/sdl/window_manager.h"
+#include "gpu_bench.h"
 
 namespace velmora {
 namespace {
@@ -31,47 +32,6 @@ constexpr int kWidth = 1920, kHeight = 1080, kLayers = 8;
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// An offscreen window of the size asked for; null when there is none.
-HWND MakeWindow(int width, int height) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
-    WNDCLASS windowClass;
-    windowClass.lpfnWndProc = [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
-    windowClass.lpszClassName = "VelmoraGpuBench";
-    RegisterClass(&windowClass);  // 0 after the first time
-    return CreateWindowEx(0, "VelmoraGpuBench", "bench", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
-}
-
-// Waits until the GPU has done everything asked so far: a pixel cleared after
-// it is read back, and the driver runs its work in order.
-class CGpuFence {
-public:
-    explicit CGpuFence(CGpuRenderer& renderer) : m_context(renderer.GetContext()) {
-        D3D11_TEXTURE2D_DESC desc;
-        desc.Width = desc.Height = 1;
-        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-        (void)renderer.GetDevice()->CreateTexture2D(&desc, nullptr, &m_pixel);
-        (void)renderer.GetDevice()->CreateRenderTargetView(m_pixel.get(), nullptr, &m_view);
-        desc.BindFlags = 0;
-        desc.Usage = D3D11_USAGE_STAGING;
-        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        (void)renderer.GetDevice()->CreateTexture2D(&desc, nullptr, &m_staging);
-    }
-    void Wait() {
-        const float colour[4] = {0, 0, 0, 0};
-        m_context->ClearRenderTargetView(m_view.get(), colour);
-        m_context->CopyResource(m_staging.get(), m_pixel.get());
-        D3D11_MAPPED_SUBRESOURCE mapped;
-        if (SUCCEEDED(m_context->Map(m_staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) m_context->Unmap(m_staging.get(), 0);
-    }
-
-private:
-    std::shared_ptr<ID3D11DeviceContext> m_context;
-    std::shared_ptr<ID3D11Texture2D> m_pixel, m_staging;
-    std::shared_ptr<ID3D11RenderTargetView> m_view;
-};
 
 // A 4 x 4 layer set up to draw with program index (a composite one into a
 // target with alpha, which the caller binds).
@@ -99,7 +59,7 @@ std::shared_ptr<ILayer> LayerFor(CGpuRenderer& renderer, int index) {
 }
 
 void BM_LayerProgramsCompiled(benchmark::State& state) {
-    HWND window = MakeWindow(64, 64);
+    HWND window = MakeBenchWindow(64, 64);
     auto renderer = std::make_shared<CGpuRenderer>();
     if (!window || renderer->Initialize(window) || !renderer->CompileShader("warm-up", PixelShaderText(0)).empty()) {
         state.SkipWithError("no GPU renderer");
@@ -164,7 +124,7 @@ void DrawScene(IGraphicsRenderer& renderer, const std::vector<std::shared_ptr<IL
 }
 
 void BM_SceneOnTheGpuRenderer(benchmark::State& state) {
-    HWND window = MakeWindow(kWidth, kHeight);
+    HWND window = MakeBenchWindow(kWidth, kHeight);
     auto renderer = std::make_shared<CGpuRenderer>();
     if (!window || renderer->Initialize(window)) {
         state.SkipWithError("no GPU renderer");

@@ -20,8 +20,9 @@ const char* ImageScalerShaderText();  // compiled as cs_5_0, entry "main"
 
 // Tap k of phase p weighs the source pixel at distance k - 3 - p / 64 from
 // the sampled position. The scaler rows are a 3-lobe Lanczos filter summing
-// to 1; the sharpening rows sum to 0 (the Lanczos row less a Gaussian one),
-// so that sharpness never changes a flat area.
+// to 1; the sharpening rows sum to 0 (the Lanczos row less a Gaussian one
+// cut to the same window), so that sharpness never changes a flat area.
+// Taps 0 and 7 are always 0: the shader reads only taps 1 to 6.
 const ImageScalerTable& ImageScalerCoefficients();
 const ImageScalerTable& ImageScalerSharpeningCoefficients();
 
@@ -37,10 +38,9 @@ struct SImageScalerConfig {
     float inputViewportSize[2];
     float outputViewportOrigin[2];
     float outputViewportSize[2];
-    float scale[2];             // input pixels per output pixel
-    float inverseInputSize[2];  // of the input texture
-    float sharpness;            // 0 to 1: the weight of the sharpening rows
-    uint32_t reserved[51];
+    float scale[2];   // input pixels per output pixel
+    float sharpness;  // 0 to 1: the weight of the sharpening rows
+    uint32_t reserved[53];
 };
 static_assert(sizeof(SImageScalerConfig) == 256, "the constant block is 256 bytes");
 

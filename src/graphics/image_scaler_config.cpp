@@ -22,7 +22,10 @@ double ScalerLanczos(double d) {
     return kScalerLobes * std::sin(x) * std::sin(x / kScalerLobes) / (x * x);
 }
 
-double ScalerGaussian(double d) { return std::exp(-d * d / (2.0 * kScalerBlurSigma * kScalerBlurSigma)); }
+// Cut to the Lanczos window, so that the outer two taps of every row stay 0 and the shader skips them.
+double ScalerGaussian(double d) {
+    return std::fabs(d) >= kScalerLobes ? 0.0 : std::exp(-d * d / (2.0 * kScalerBlurSigma * kScalerBlurSigma));
+}
 
 // One row of the filter at each phase, scaled to sum to 1.
 template <class Filter>
@@ -85,8 +88,6 @@ bool UpdateImageScalerConfig(SImageScalerConfig& config, float sharpness, const 
     filled.outputViewportSize[1] = static_cast<float>(output.height);
     filled.scale[0] = static_cast<float>(double(input.width) / output.width);
     filled.scale[1] = static_cast<float>(double(input.height) / output.height);
-    filled.inverseInputSize[0] = static_cast<float>(1.0 / input.textureWidth);
-    filled.inverseInputSize[1] = static_cast<float>(1.0 / input.textureHeight);
     // NaN is not above 0: it counts as no sharpening.
     filled.sharpness = sharpness > 0.0f ? std::min(sharpness, 1.0f) : 0.0f;
     config = filled;

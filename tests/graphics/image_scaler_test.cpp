@@ -21,8 +21,11 @@ TEST(ImageScalerTables, KeepFlatAreasFlatAndPassPixelsThroughAtPhaseZero) {
         }
         EXPECT_NEAR(scalerSum, 1.0, 1e-6);
         EXPECT_NEAR(sharpeningSum, 0.0, 1e-6);
-        // the Lanczos window leaves the outermost taps at 0 until the position moves towards them
-        EXPECT_EQ(scaler[phase][0], 0.0f);
+        // the window leaves the outermost taps at 0: the shader skips them
+        for (int tap : {0, 7}) {
+            EXPECT_EQ(scaler[phase][tap], 0.0f);
+            EXPECT_EQ(sharpening[phase][tap], 0.0f);
+        }
     }
     for (int tap = 0; tap < kImageScalerTaps; ++tap) EXPECT_NEAR(scaler[0][tap], tap == 3 ? 1.0 : 0.0, 1e-7);
     // Halfway between two pixels the filter is symmetric, and sharpening takes
@@ -53,9 +56,8 @@ TEST(ImageScalerConfig, FillsTheBlockFromTheViewportsAndTheSharpness) {
     EXPECT_EQ(config.outputViewportOrigin[0], 0.0f);
     EXPECT_FLOAT_EQ(config.scale[0], 800.0f / 1440.0f);
     EXPECT_FLOAT_EQ(config.scale[1], 600.0f / 1080.0f);
-    EXPECT_FLOAT_EQ(config.inverseInputSize[0], 1.0f / 800.0f);
     EXPECT_EQ(config.sharpness, 0.25f);
-    EXPECT_EQ(config.reserved[50], 0u);
+    EXPECT_EQ(config.reserved[52], 0u);
 
     const struct { float given, stored; } kSharpness[] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {7.5f, 1.0f},
                                                           {std::nanf(""), 0.0f}};

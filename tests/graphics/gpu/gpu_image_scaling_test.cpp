@@ -74,7 +74,8 @@ TEST_F(GpuImageScalingOnGl, AFlatImageStaysFlat) {
 
 // The filter as this scaler defines it, straight from its formulas: per axis a
 // 3-lobe Lanczos row plus the sharpness times (that row less a Gaussian row of
-// sigma 1), over the 8 pixels around the position, edges repeated.
+// sigma 1 cut to the same 3 pixels), over the 8 pixels around the position,
+// edges repeated.
 std::vector<double> ScalerReferenceWeights(double position, int& first, float sharpness) {
     const double pi = 3.14159265358979323846;
     const auto lanczos = [pi](double d) {
@@ -82,7 +83,7 @@ std::vector<double> ScalerReferenceWeights(double position, int& first, float sh
         if (std::fabs(d) >= 3) return 0.0;
         return 3 * std::sin(pi * d) * std::sin(pi * d / 3) / (pi * pi * d * d);
     };
-    const auto gaussian = [](double d) { return std::exp(-d * d / 2); };
+    const auto gaussian = [](double d) { return std::fabs(d) >= 3 ? 0.0 : std::exp(-d * d / 2); };
     const double snapped = std::floor(position * 64 + 0.5) / 64;  // 64 phases
     first = static_cast<int>(std::floor(snapped)) - 3;
     std::vector<double> l(8), g(8), w(8);
