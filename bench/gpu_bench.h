@@ -1,10 +1,13 @@
-// What the GPU benchmarks share: an offscreen window, and a fence that waits
-// until the GPU has done everything asked of it so far.
+// What the GPU benchmarks share: an offscreen window, a fence that waits
+// until the GPU has done everything asked of it so far, and random images.
 #pragma once
 #include <cstdlib>
 #include <memory>
+#include <random>
 
+#include "display/layer.h"
 #include "graphics/gpu_renderer.h"
+#include "graphics/surface.h"
 #include "platform/sdl/window_manager.h"
 
 namespace velmora {
@@ -51,5 +54,20 @@ private:
     std::shared_ptr<platform::ID3D11Texture2D> m_pixel, m_staging;
     std::shared_ptr<platform::ID3D11RenderTargetView> m_view;
 };
+
+// A layer showing a width x height image whose every pixel has its own colour and alpha.
+inline std::shared_ptr<ILayer> RandomImageLayer(IGraphicsRenderer& renderer, std::mt19937& random, int width, int height,
+                                                int format) {
+    std::shared_ptr<ISurface> image = renderer.CreateSurface();
+    (void)image->Create(width, height, format, 0);
+    image->MarkDirty();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image->GetRow(y));
+        for (int x = 0; x < width; ++x) row[x] = random();
+    }
+    std::shared_ptr<ILayer> layer = renderer.CreateLayer();
+    layer->SetSurface(image);
+    return layer;
+}
 
 }  // namespace velmora

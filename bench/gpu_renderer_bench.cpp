@@ -99,18 +99,7 @@ template <class Renderer>
 std::vector<std::shared_ptr<ILayer>> SceneLayers(Renderer& renderer) {
     std::vector<std::shared_ptr<ILayer>> layers;
     std::mt19937 random(2024);
-    for (int i = 0; i < kLayers; ++i) {
-        std::shared_ptr<ISurface> image = renderer.CreateSurface();
-        (void)image->Create(kWidth, kHeight, kFormatAlpha, 0);
-        image->MarkDirty();
-        for (int y = 0; y < kHeight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(image->GetRow(y));
-            for (int x = 0; x < kWidth; ++x) row[x] = random();
-        }
-        std::shared_ptr<ILayer> layer = renderer.CreateLayer();
-        layer->SetSurface(image);
-        layers.push_back(layer);
-    }
+    for (int i = 0; i < kLayers; ++i) layers.push_back(RandomImageLayer(renderer, random, kWidth, kHeight, kFormatAlpha));
     return layers;
 }
 

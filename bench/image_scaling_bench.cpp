@@ -36,17 +36,9 @@ struct SScene {
     std::unique_ptr<CGpuFence> fence;
 };
 
-std::shared_ptr<ILayer> RandomLayer(CGpuRenderer& renderer, std::mt19937& random, int width, int height, int format,
-                                    float x, float y) {
-    std::shared_ptr<ISurface> image = renderer.CreateSurface();
-    (void)image->Create(width, height, format, 0);
-    image->MarkDirty();
-    for (int row = 0; row < height; ++row) {
-        auto* pixels = reinterpret_cast<uint32_t*>(image->GetRow(row));
-        for (int column = 0; column < width; ++column) pixels[column] = random();
-    }
-    std::shared_ptr<ILayer> layer = renderer.CreateLayer();
-    layer->SetSurface(image);
+std::shared_ptr<ILayer> PlacedRandomLayer(CGpuRenderer& renderer, std::mt19937& random, int width, int height,
+                                          int format, float x, float y) {
+    std::shared_ptr<ILayer> layer = RandomImageLayer(renderer, random, width, height, format);
     layer->SetX(x);
     layer->SetY(y);
     return layer;
@@ -58,9 +50,9 @@ bool MakeScene(SScene& scene) {
     scene.renderer = std::make_shared<CGpuRenderer>();
     if (!window || scene.renderer->Initialize(window)) return false;
     std::mt19937 random(2024);
-    scene.layers.push_back(RandomLayer(*scene.renderer, random, kLogicalWidth, kLogicalHeight, kFormatOpaque, 0, 0));
+    scene.layers.push_back(PlacedRandomLayer(*scene.renderer, random, kLogicalWidth, kLogicalHeight, kFormatOpaque, 0, 0));
     for (int i = 0; i < 3; ++i) {
-        scene.layers.push_back(RandomLayer(*scene.renderer, random, 320, 480, kFormatAlpha, 40.0f + 220.0f * i, 100.0f));
+        scene.layers.push_back(PlacedRandomLayer(*scene.renderer, random, 320, 480, kFormatAlpha, 40.0f + 220.0f * i, 100.0f));
     }
     scene.fence = std::make_unique<CGpuFence>(*scene.renderer);
     return true;
