@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "display/matrix_2d.h"
 #include "graphics/gpu_layer.h"
@@ -33,6 +34,17 @@ inline std::shared_ptr<CSurface> PresentAndCapture(IGraphicsRenderer& renderer) 
     auto shot = std::make_shared<CSurface>();
     renderer.CaptureBackBuffer(shot);
     return shot;
+}
+
+// The text of a named shader that returns what `result` makes of the image's sample `fore`.
+inline std::string ImageShaderText(const std::string& result) {
+    return R"(
+struct SVertexShaderResult { float4 position : SV_POSITION; float2 texCoord0 : TEXCOORD0; float2 texCoord1 : TEXCOORD1; };
+SamplerState samplerState : register(s0);
+Texture2D textureFore : register(t1);
+float4 main(SVertexShaderResult input) : SV_TARGET {
+    float4 fore = textureFore.Sample(samplerState, input.texCoord1);
+    return )" + result + "; }";
 }
 
 class CGpuFixture : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -202,6 +203,48 @@ TEST_P(IntermediateOnBothRenderers, AClipChoosesThePartOfTheChildren) {
     }
     ExpectPixel(*frame, 33, 5, 0);
     ExpectPixel(*frame, 5, 42, 0);
+}
+
+// The container's filters and shader reach its image on every draw: the overlap shows the top child changed.
+TEST_P(IntermediateOnBothRenderers, TheGroupsFiltersAndShaderActOnTheComposedImage) {
+    if (GetParam() == ERenderer::kSoftware) GTEST_SKIP() << "the software renderer draws neither filters nor shaders";
+    ASSERT_EQ(m_renderer->CompileShader("swap", ImageShaderText("fore.bgra")), "");
+    constexpr uint32_t kMultiply = 0x80C040;
+    const auto channels = [](uint32_t colour, const std::function<double(double, int)>& f) {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0}) {
+            out |= static_cast<uint32_t>(std::lround(255.0 * f(ChannelOf(colour, shift) / 255.0, shift))) << shift;
+        }
+        return out;
+    };
+    const auto grey = [&](uint32_t c) {
+        const double g = 0.298912 * ChannelOf(c, 16) + 0.586611 * ChannelOf(c, 8) + 0.114478 * ChannelOf(c, 0);
+        return channels(0, [&](double, int) { return g / 255.0; });
+    };
+    const struct {
+        const char* what;
+        std::function<void(CLayerSet&)> set;
+        std::function<uint32_t(uint32_t)> look;
+    } kCases[] = {
+        {"negative", [](CLayerSet& g) { g.SetNegative(true); }, [](uint32_t c) { return ~c & 0xFFFFFF; }},
+        {"greyscale", [](CLayerSet& g) { g.SetGrayscale(true); }, grey},
+        {"colour multiply", [&](CLayerSet& g) { g.SetColorMultiply(kMultiply); },
+         [&](uint32_t c) {
+             return channels(c, [&](double v, int shift) { return v * ChannelOf(kMultiply, shift) / 255.0; });
+         }},
+        {"shader", [](CLayerSet& g) { g.SetShader("swap"); },
+         [](uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto group = OverlappingGroup(true);
+        Frame({group.get()});
+        c.set(*group);
+        auto frame = Frame({group.get()});
+        ExpectPixel(*frame, 5, 5, c.look(kRed & 0xFFFFFF));
+        ExpectPixel(*frame, 15, 5, c.look(kBlue & 0xFFFFFF));
+        ExpectPixel(*frame, 35, 5, 0);
+    }
 }
 
 // The back page is composed into its own image, so a transition shows the old and the new group.

@@ -159,18 +159,9 @@ TEST_F(PixelShaderTable, BlendedGroupsMatchTheirFormulasOverTheBackBuffer) {
 
 TEST_F(PixelShaderTable, CompositeGroupsComputeTheWholeResultInATargetWithAlpha) {
     // Named shaders that write what they make of the image's sample: its colour, its alpha, or all of it.
-    const auto compile = [&](const char* name, const std::string& result) {
-        return m_renderer->CompileShader(name, R"(
-struct SVertexShaderResult { float4 position : SV_POSITION; float2 texCoord0 : TEXCOORD0; float2 texCoord1 : TEXCOORD1; };
-SamplerState samplerState : register(s0);
-Texture2D textureFore : register(t1);
-float4 main(SVertexShaderResult input) : SV_TARGET {
-    float4 fore = textureFore.Sample(samplerState, input.texCoord1);
-    return )" + result + "; }");
-    };
-    ASSERT_EQ(compile("colour", "float4(fore.rgb, 1)"), "");
-    ASSERT_EQ(compile("alpha", "fore.aaaa + float4(0, 0, 0, 1)"), "");
-    ASSERT_EQ(compile("copy", "fore"), "");
+    ASSERT_EQ(m_renderer->CompileShader("colour", ImageShaderText("float4(fore.rgb, 1)")), "");
+    ASSERT_EQ(m_renderer->CompileShader("alpha", ImageShaderText("fore.aaaa + float4(0, 0, 0, 1)")), "");
+    ASSERT_EQ(m_renderer->CompileShader("copy", ImageShaderText("fore")), "");
     std::vector<SCase> cases;
     for (int mode : {kLayerNormal, kLayerAdd, kLayerScreen, kLayerMultiply}) {
         for (int variant : {kMaskVariantNone, kMaskVariantMask, kMaskVariantRule}) {
