@@ -139,6 +139,21 @@ TEST_P(IntermediateOnBothRenderers, AGroupAtHalfAlphaShowsOnlyTheTopChildInTheOv
     ExpectPixel(*Frame({plain.get()}), 15, 5, Over(kBlue, 0.5, Over(kRed, 0.5)));  // one by one
 }
 
+// The inner group's image goes into the outer one's, whose target and first draw come back after it.
+TEST_P(IntermediateOnBothRenderers, AGroupInsideAGroupComposesIntoItsParentsImage) {
+    auto outer = std::make_shared<CLayerSet>(m_renderer);
+    outer->SetChild("1", OverlappingGroup(true));
+    outer->SetChild("2", ImageSet(Image(20, 20, kFormatAlpha, 0xFF00FF00u), 30.0f));
+    outer->Flip();
+    outer->SetIntermediateRender(true);
+    outer->SetAlpha(0.5f);
+    auto frame = Frame({outer.get()});
+    ExpectPixel(*frame, 5, 5, Over(kRed, 0.5));
+    ExpectPixel(*frame, 15, 5, Over(kBlue, 0.5));
+    ExpectPixel(*frame, 35, 5, Over(0xFF00FF00u, 0.5));
+    ExpectPixel(*frame, 55, 5, 0);
+}
+
 TEST_P(IntermediateOnBothRenderers, AddModeAddsTheComposedImage) {
     auto group = OverlappingGroup(true);
     group->SetLayerMode(kLayerAdd);
