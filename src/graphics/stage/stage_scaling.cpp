@@ -10,6 +10,17 @@
 
 namespace velmora {
 
+namespace {
+
+// The pixels that cover a logical length at the scale. The float product of
+// an exact fit carries rounding noise (800 x 2.4f is 1920.0001): noise below
+// a thousandth of a pixel must not add a pixel.
+int CoveringPixels(int logical, float scale) {
+    return static_cast<int>(std::ceil(static_cast<float>(logical) * scale - 1e-3f));
+}
+
+}  // namespace
+
 void CStage::CreateScalingSurfaces() {
     auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
     if (!gpu || gpu->GetFeatureLevel() < static_cast<int>(platform::D3D_FEATURE_LEVEL_11_0)) return;
@@ -29,9 +40,9 @@ void CStage::CreateScalingSurfaces() {
 void CStage::FitScalingOutput(float margin, bool fitWidth, bool fitHeight) {
     if (m_scale <= 1.0f || !m_scalingOutputLayer) return;
     const std::shared_ptr<ISurface> output = m_scalingOutputLayer->GetSurface();
-    const int width = static_cast<int>(std::ceil(static_cast<float>(m_logicalWidth) * m_scale));
-    const int height = static_cast<int>(std::ceil(static_cast<float>(m_logicalHeight) * m_scale));
-    (void)output->Create(width, height, kFormatOpaque, kSurfaceRenderTarget | kSurfaceUnorderedRgba);  // shown in a box
+    // A failure is shown in a box; the scaler then leaves the output alone.
+    (void)output->Create(CoveringPixels(m_logicalWidth, m_scale), CoveringPixels(m_logicalHeight, m_scale), kFormatOpaque,
+                         kSurfaceRenderTarget | kSurfaceUnorderedRgba);
     m_scalingOutputLayer->AddChangeFlags(kChangeContent);
     if (m_sharpness >= 0.0f) m_renderMatrix = CMatrix2D();
     m_scalingLayerMatrix = CMatrix2D();

@@ -10,8 +10,9 @@ namespace {
 
 class StageScalingTest : public StageTest {
 protected:
-    CStage& MakeGpuStage(int windowWidth, int windowHeight, int logicalWidth, int logicalHeight, int level = 0xB000) {
-        MakeStage(1, 1, logicalWidth, logicalHeight);  // the settings; this stage is replaced
+    CStage& MakeGpuStage(int windowWidth, int windowHeight, int logicalWidth, int logicalHeight, int level = 0xB000,
+                         bool sideCut = false) {
+        MakeStage(1, 1, logicalWidth, logicalHeight, sideCut);  // the settings; this stage is replaced
         m_stage.reset();
         m_gpu = std::make_shared<CFakeGpuRenderer>(windowWidth, windowHeight, level);
         m_stage = std::make_unique<CStage>(nullptr, m_gpu);
@@ -32,12 +33,6 @@ TEST_F(StageScalingTest, ScalesTheSceneDrawnAtTheLogicalSizeIntoTheWindow) {
     EXPECT_EQ(source->GetFormat(), kFormatOpaque);
     EXPECT_EQ(source->GetFlags(), kSurfaceRenderTarget | kSurfaceUnorderedRgba);
     const std::shared_ptr<ISurface> output = stage.GetScalingOutputLayer()->GetSurface();
-    EXPECT_EQ(output->GetWidth(), 1440);
-    EXPECT_EQ(output->GetHeight(), 1080);
-    EXPECT_EQ(output->GetFlags(), kSurfaceRenderTarget | kSurfaceUnorderedRgba);
-    const FloatPoint corner = stage.GetScalingLayerMatrix().TransformPoint(0, 0);
-    EXPECT_EQ(corner.GetX(), 240.0f);
-    EXPECT_EQ(corner.GetY(), 0.0f);
 
     Frame();
     EXPECT_TRUE(Dispatches().empty());  // off until a sharpness is given
@@ -59,6 +54,35 @@ TEST_F(StageScalingTest, ScalesTheSceneDrawnAtTheLogicalSizeIntoTheWindow) {
     EXPECT_TRUE(stage.GetRenderMatrix().IsNearlyEqual(stage.GetLayoutMatrix()));
     Frame();
     EXPECT_EQ(Dispatches().size(), 1u);
+}
+
+TEST_F(StageScalingTest, TheOutputCoversTheLetterboxedScreen) {
+    const struct {
+        const char* name;
+        int windowWidth, windowHeight, logicalWidth, logicalHeight;
+        bool sideCut;
+        int width, height;  // of the output
+        float x, y;         // where the output layer puts it
+    } kCases[] = {
+        {"bars left and right", 1920, 1080, 800, 600, false, 1440, 1080, 240, 0},
+        {"bars top and bottom", 800, 800, 400, 300, false, 800, 600, 0, 100},
+        {"side cut", 1920, 1080, 800, 600, true, 1920, 1440, 0, -180},
+        {"same shape", 1600, 1200, 800, 600, false, 1600, 1200, 0, 0},
+        {"a scale that is no simple fraction", 1000, 700, 640, 480, false, 934, 700, 33.3333f, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CStage& stage = MakeGpuStage(c.windowWidth, c.windowHeight, c.logicalWidth, c.logicalHeight, 0xB000, c.sideCut);
+        const std::shared_ptr<ISurface> output = stage.GetScalingOutputLayer()->GetSurface();
+        EXPECT_EQ(output->GetWidth(), c.width);
+        EXPECT_EQ(output->GetHeight(), c.height);
+        EXPECT_EQ(output->GetFormat(), kFormatOpaque);
+        EXPECT_EQ(output->GetFlags(), kSurfaceRenderTarget | kSurfaceUnorderedRgba);
+        const FloatPoint corner = stage.GetScalingLayerMatrix().TransformPoint(0, 0);
+        EXPECT_NEAR(corner.GetX(), c.x, 1e-3);
+        EXPECT_NEAR(corner.GetY(), c.y, 1e-3);
+        EXPECT_FLOAT_EQ(stage.GetScalingLayerMatrix()[0], 1.0f);  // a translation only
+    }
 }
 
 TEST_F(StageScalingTest, LargeFactorsKeepTheirIntermediatesFromFrameToFrame) {
