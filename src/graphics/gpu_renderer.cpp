@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/emote_surface.h"
 #include "graphics/gpu_failure.h"
 #include "graphics/gpu_layer.h"
 #include "graphics/gpu_surface.h"
@@ -346,6 +347,7 @@ std::shared_ptr<ID3D11PixelShader> CGpuRenderer::GetPixelShader(int index) {
 }
 
 void CGpuRenderer::ReleaseDeviceObjects() {
+    ReleaseEmoteDevice();  // it draws with this device: first to go
     m_rasterizer.reset();
     m_sampler.reset();
     m_namedShaders.clear();
