@@ -18,34 +18,43 @@ namespace {
 
 using namespace platform;
 
-// Fills whatever target and viewport are bound with opaque red, through
-// shaders, buffers and states of its own, as a player draws its character.
+// Fills whatever target and viewport are bound with a quad at a depth, red
+// when near (below 0.6) and blue when far, through shaders, buffers and
+// states of its own, as a player draws its character.
 class CQuadPainter {
 public:
-    CQuadPainter(ID3D11Device& device, ID3D11DeviceContext& context) : m_context(context) {
-        const std::string vertex = "float4 main(float2 p : POSITION) : SV_POSITION { return float4(p, 0.5, 1.0); }";
-        const std::string pixel = "float4 main(float4 p : SV_POSITION) : SV_TARGET { return float4(1, 0, 0, 1); }";
+    CQuadPainter(ID3D11Device& device, ID3D11DeviceContext& context) : m_device(device), m_context(context) {
+        const std::string vertex = "float4 main(float3 p : POSITION) : SV_POSITION { return float4(p, 1.0); }";
+        const std::string pixel = "float4 main(float4 p : SV_POSITION) : SV_TARGET {\n"
+                                  "    return p.z < 0.6 ? float4(1, 0, 0, 1) : float4(0, 0, 1, 1);\n"
+                                  "}\n";
         std::shared_ptr<ID3DBlob> code, errors;
         EXPECT_TRUE(SUCCEEDED(D3DCompile(vertex.data(), vertex.size(), "quad", nullptr, nullptr, "main", "vs_5_0", 0, 0,
                                          &code, &errors)));
         EXPECT_TRUE(SUCCEEDED(device.CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &m_vs)));
-        const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+        const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
+                                               D3D11_INPUT_PER_VERTEX_DATA, 0};
         EXPECT_TRUE(SUCCEEDED(
             device.CreateInputLayout(&element, 1, code->GetBufferPointer(), code->GetBufferSize(), &m_layout)));
-        EXPECT_TRUE(SUCCEEDED(D3DCompile(pixel.data(), pixel.size(), "red", nullptr, nullptr, "main", "ps_5_0", 0, 0,
+        EXPECT_TRUE(SUCCEEDED(D3DCompile(pixel.data(), pixel.size(), "colour", nullptr, nullptr, "main", "ps_5_0", 0, 0,
                                          &code, &errors)));
         EXPECT_TRUE(SUCCEEDED(device.CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &m_ps)));
-        const float corners[] = {-1, 1, 1, 1, -1, -1, 1, -1};
         const uint16_t indices[] = {0, 1, 2, 3};
-        m_vertices = Buffer(device, corners, sizeof corners, D3D11_BIND_VERTEX_BUFFER);
-        m_indices = Buffer(device, indices, sizeof indices, D3D11_BIND_INDEX_BUFFER);
+        m_indices = Buffer(indices, sizeof indices, D3D11_BIND_INDEX_BUFFER);
+        D3D11_DEPTH_STENCIL_DESC less;
+        less.DepthFunc = D3D11_COMPARISON_LESS;
+        EXPECT_TRUE(SUCCEEDED(device.CreateDepthStencilState(&less, &m_depthLess)));
     }
 
-    void Paint() {
-        ID3D11Buffer* vertices = m_vertices.get();
-        const uint32_t stride = 8, offset = 0;
+    // With depthTest the quad is drawn only where it is nearer than what the depth buffer holds.
+    void Paint(float depth = 0.5f, bool depthTest = false) {
+        const float corners[] = {-1, 1, depth, 1, 1, depth, -1, -1, depth, 1, -1, depth};
+        const std::shared_ptr<ID3D11Buffer> vertices = Buffer(corners, sizeof corners, D3D11_BIND_VERTEX_BUFFER);
+        ID3D11Buffer* bound = vertices.get();
+        const uint32_t stride = 12, offset = 0;
+        if (depthTest) m_context.OMSetDepthStencilState(m_depthLess.get(), 0);
         m_context.IASetInputLayout(m_layout.get());
-        m_context.IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+        m_context.IASetVertexBuffers(0, 1, &bound, &stride, &offset);
         m_context.IASetIndexBuffer(m_indices.get(), DXGI_FORMAT_R16_UINT, 0);
         m_context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
         m_context.VSSetShader(m_vs.get());
@@ -54,21 +63,23 @@ public:
     }
 
 private:
-    static std::shared_ptr<ID3D11Buffer> Buffer(ID3D11Device& device, const void* data, uint32_t size, uint32_t binding) {
+    std::shared_ptr<ID3D11Buffer> Buffer(const void* data, uint32_t size, uint32_t binding) {
         D3D11_BUFFER_DESC desc;
         desc.ByteWidth = size;
         desc.BindFlags = binding;
         const D3D11_SUBRESOURCE_DATA initial{data, 0, 0};
         std::shared_ptr<ID3D11Buffer> buffer;
-        EXPECT_TRUE(SUCCEEDED(device.CreateBuffer(&desc, &initial, &buffer)));
+        EXPECT_TRUE(SUCCEEDED(m_device.CreateBuffer(&desc, &initial, &buffer)));
         return buffer;
     }
 
+    ID3D11Device& m_device;
     ID3D11DeviceContext& m_context;
     std::shared_ptr<ID3D11VertexShader> m_vs;
     std::shared_ptr<ID3D11PixelShader> m_ps;
     std::shared_ptr<ID3D11InputLayout> m_layout;
-    std::shared_ptr<ID3D11Buffer> m_vertices, m_indices;
+    std::shared_ptr<ID3D11Buffer> m_indices;
+    std::shared_ptr<ID3D11DepthStencilState> m_depthLess;
 };
 
 class EmoteSurface : public CGpuFixture {
@@ -77,8 +88,7 @@ protected:
         CGpuFixture::SetUp();
         m_library.Install();
         m_library.onRender = [this](CFakeEmotePlayer&) {
-            if (!m_painter) m_painter = std::make_unique<CQuadPainter>(*m_library.init.device, *m_library.init.context);
-            m_painter->Paint();
+            Painter().Paint();
         };
     }
     void TearDown() override {
@@ -99,6 +109,11 @@ protected:
         auto layer = std::make_shared<CEmoteLayer>(m_renderer);
         layer->SetEmoteSurface(surface);
         return layer;
+    }
+
+    CQuadPainter& Painter() {
+        if (!m_painter) m_painter = std::make_unique<CQuadPainter>(*m_library.init.device, *m_library.init.context);
+        return *m_painter;
     }
 
     CFakeEmotePlayer& PlayerOf(const CEmoteSurface& surface) { return *static_cast<CFakeEmotePlayer*>(surface.GetPlayer()); }
@@ -214,6 +229,21 @@ TEST_F(EmoteSurface, LayerDrawnAfterTheCharacterIsRight) {
     shot = PresentAndCapture();
     EXPECT_EQ(shot->GetPixel(IntPoint(5, 5)) & 0xFFFFFF, 0u);
     EXPECT_EQ(shot->GetPixel(IntPoint(41, 41)) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(EmoteSurface, CharacterDrawsOverADepthBufferClearedEachFrame) {
+    // Near, then far behind it: with the depth buffer the near quad stays in front.
+    m_library.onRender = [this](CFakeEmotePlayer&) {
+        Painter().Paint(0.5f, true);
+        Painter().Paint(0.7f, true);
+    };
+    auto character = EmoteLayer(Loaded(16, 16, false));
+    for (int frame = 0; frame < 2; ++frame) {  // the second frame finds the buffer at 1.0 again
+        SCOPED_TRACE(frame);
+        m_renderer->Clear();
+        Draw(*character, 0, 0);
+        EXPECT_EQ(PresentAndCapture()->GetPixel(IntPoint(8, 8)) & 0xFFFFFF, 0xFF0000u);
+    }
 }
 
 TEST_F(EmoteSurface, LayerAlwaysReportsContentAndTakesNoOtherImage) {
