@@ -200,6 +200,7 @@ public:
         players.push_back(new CFakeEmotePlayer());
         players.back()->profiles = profiles;
         players.back()->onRender = onRender;
+        ended.push_back(players.back()->destroyed);
         *player = players.back();
     }
     void SetRenderTarget(platform::ID3D11RenderTargetView* target, platform::ID3D11DepthStencilView* depth) override {
@@ -216,6 +217,7 @@ public:
     std::vector<uint32_t> configured;
     std::vector<std::vector<std::vector<uint8_t>>> loads;
     std::vector<CFakeEmotePlayer*> players;  // each ends itself at its last release
+    std::vector<std::shared_ptr<bool>> ended;  // of each player: whether it has ended
     EmoteProfiles profiles;                  // what new players report
     std::function<void(CFakeEmotePlayer&)> onRender;  // what new players draw
     platform::ID3D11RenderTargetView* renderTarget = nullptr;

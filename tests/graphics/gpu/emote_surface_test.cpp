@@ -168,7 +168,7 @@ TEST_F(EmoteSurface, FailedLoadsHoldNoPlayer) {
     EXPECT_TRUE(surface->Load({std::make_shared<CEmoteDataFile>("Emote")}, 20000, 8, true));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: device->CreateTexture2D(&textureDesc,NULL,&texture) failed. (0x80070057)\n");
-    EXPECT_TRUE(*m_library.players.back()->destroyed);
+    EXPECT_TRUE(*m_library.ended.back());
     EXPECT_FALSE(surface->GetPlayer());
 }
 
