@@ -80,6 +80,14 @@ void CGpuSurface::MarkDirty() {
     if (!(GetFlags() & kSurfaceRenderTarget)) m_uploaded = false;
 }
 
+void CGpuSurface::Clear() {
+    CSurface::Clear();
+    if (!m_renderTargetView || !m_renderer) return;
+    const std::shared_ptr<ID3D11DeviceContext> context = m_renderer->GetContext();
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (context) context->ClearRenderTargetView(m_renderTargetView.get(), transparent);
+}
+
 void CGpuSurface::Upload() {
     if (m_texture && GetRow(0)) {
         m_renderer->GetContext()->UpdateSubresource(m_texture.get(), 0, nullptr, GetRow(0), static_cast<uint32_t>(GetPitch()),

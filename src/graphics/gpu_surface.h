@@ -25,6 +25,9 @@ public:
     int GetTextureWidth() const override { return m_textureWidth; }
     int GetTextureHeight() const override { return m_textureHeight; }
     void MarkDirty() override;  // the next read by the GPU uploads the pixels; not for render targets
+    // Every byte 0; a render target's texture too, on the main thread, since
+    // its picture lives only there.
+    void Clear() override;
 
     // A render target's copy to read while it is drawn into. True on failure.
     [[nodiscard]] virtual bool MakeCopy();

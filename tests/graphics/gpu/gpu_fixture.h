@@ -1,10 +1,12 @@
 // The GPU renderer on an offscreen 64 x 64 window (llvmpipe), with helpers to
-// make uniform images and read a whole frame back after Present.
+// make uniform images and read a whole frame back after Present (of either
+// renderer).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "display/matrix_2d.h"
 #include "graphics/gpu_layer.h"
@@ -14,19 +16,43 @@
 
 namespace velmora {
 
+// A visible popup window with a client area of the given size, for either renderer.
+inline platform::HWND MakeTestWindow(int width, int height) {
+    platform::WNDCLASS windowClass;
+    windowClass.lpfnWndProc = [](platform::HWND w, uint32_t m, platform::WPARAM wp, platform::LPARAM lp) {
+        return platform::DefWindowProc(w, m, wp, lp);
+    };
+    windowClass.lpszClassName = "VelmoraGpuRendererTest";
+    platform::RegisterClass(&windowClass);  // 0 after the first time
+    return platform::CreateWindowEx(0, "VelmoraGpuRendererTest", "gpu", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0,
+                                    width, height, nullptr, nullptr);
+}
+
+// Presents the frame and reads it back: 0xAARRGGBB per pixel.
+inline std::shared_ptr<CSurface> PresentAndCapture(IGraphicsRenderer& renderer) {
+    renderer.Present();
+    auto shot = std::make_shared<CSurface>();
+    renderer.CaptureBackBuffer(shot);
+    return shot;
+}
+
+// The text of a named shader that returns what `result` makes of the image's sample `fore`.
+inline std::string ImageShaderText(const std::string& result) {
+    return R"(
+struct SVertexShaderResult { float4 position : SV_POSITION; float2 texCoord0 : TEXCOORD0; float2 texCoord1 : TEXCOORD1; };
+SamplerState samplerState : register(s0);
+Texture2D textureFore : register(t1);
+float4 main(SVertexShaderResult input) : SV_TARGET {
+    float4 fore = textureFore.Sample(samplerState, input.texCoord1);
+    return )" + result + "; }";
+}
+
 class CGpuFixture : public ::testing::Test {
 protected:
     static constexpr int kSize = 64;
 
     void SetUp() override {
-        platform::WNDCLASS windowClass;
-        windowClass.lpfnWndProc = [](platform::HWND w, uint32_t m, platform::WPARAM wp, platform::LPARAM lp) {
-            return platform::DefWindowProc(w, m, wp, lp);
-        };
-        windowClass.lpszClassName = "VelmoraGpuRendererTest";
-        platform::RegisterClass(&windowClass);  // 0 after the first time
-        m_window = platform::CreateWindowEx(0, "VelmoraGpuRendererTest", "gpu", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0,
-                                            kSize, kSize, nullptr, nullptr);
+        m_window = MakeTestWindow(kSize, kSize);
         ASSERT_TRUE(m_window);
         m_renderer = std::make_shared<CGpuRenderer>();
         ASSERT_FALSE(m_renderer->Initialize(m_window));
@@ -61,13 +87,7 @@ protected:
     // Draws the layer at (x, y) with every change bit pending, as its first frame does.
     void Draw(CGpuLayer& layer, float x, float y, float alpha = 1.0f) { layer.Draw(At(x, y), alpha, 0xFFFFFFFFu); }
 
-    // Presents the frame and reads it back: 0xAARRGGBB per pixel.
-    std::shared_ptr<CSurface> PresentAndCapture() {
-        m_renderer->Present();
-        auto shot = std::make_shared<CSurface>();
-        m_renderer->CaptureBackBuffer(shot);
-        return shot;
-    }
+    std::shared_ptr<CSurface> PresentAndCapture() { return velmora::PresentAndCapture(*m_renderer); }
 
     static int Channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); }
 

@@ -68,6 +68,10 @@ TEST_F(GpuSurface, RenderTargetIsDrawnIntoNotUploaded) {
     m_renderer->SetRenderTarget(nullptr);
     Draw(*Layer(target), 0, 0);
     EXPECT_EQ(PresentAndCapture()->GetPixel(IntPoint(5, 5)) & 0xFFFFFF, 0x00FF00u);
+    target->Clear();  // reaches the texture, bound or not
+    m_renderer->Clear();
+    Draw(*Layer(target), 0, 0);
+    EXPECT_EQ(PresentAndCapture()->GetPixel(IntPoint(5, 5)) & 0xFFFFFF, 0u);
     EXPECT_TRUE(surface->MakeCopy() == false);
     EXPECT_TRUE(dynamic_cast<CGpuSurface*>(Image(4, 4, kFormatOpaque, 0).get())->MakeCopy());  // only render targets
 }

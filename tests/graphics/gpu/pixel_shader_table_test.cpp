@@ -158,18 +158,10 @@ TEST_F(PixelShaderTable, BlendedGroupsMatchTheirFormulasOverTheBackBuffer) {
 }
 
 TEST_F(PixelShaderTable, CompositeGroupsComputeTheWholeResultInATargetWithAlpha) {
-    ASSERT_EQ(m_renderer->CompileShader("colour", R"(
-struct SVertexShaderResult { float4 position : SV_POSITION; float2 texCoord0 : TEXCOORD0; float2 texCoord1 : TEXCOORD1; };
-SamplerState samplerState : register(s0);
-Texture2D textureFore : register(t1);
-float4 main(SVertexShaderResult input) : SV_TARGET { return float4(textureFore.Sample(samplerState, input.texCoord1).rgb, 1); })"),
-              "");
-    ASSERT_EQ(m_renderer->CompileShader("alpha", R"(
-struct SVertexShaderResult { float4 position : SV_POSITION; float2 texCoord0 : TEXCOORD0; float2 texCoord1 : TEXCOORD1; };
-SamplerState samplerState : register(s0);
-Texture2D textureFore : register(t1);
-float4 main(SVertexShaderResult input) : SV_TARGET { return textureFore.Sample(samplerState, input.texCoord1).aaaa + float4(0, 0, 0, 1); })"),
-              "");
+    // Named shaders that write what they make of the image's sample: its colour, its alpha, or all of it.
+    ASSERT_EQ(m_renderer->CompileShader("colour", ImageShaderText("float4(fore.rgb, 1)")), "");
+    ASSERT_EQ(m_renderer->CompileShader("alpha", ImageShaderText("fore.aaaa + float4(0, 0, 0, 1)")), "");
+    ASSERT_EQ(m_renderer->CompileShader("copy", ImageShaderText("fore")), "");
     std::vector<SCase> cases;
     for (int mode : {kLayerNormal, kLayerAdd, kLayerScreen, kLayerMultiply}) {
         for (int variant : {kMaskVariantNone, kMaskVariantMask, kMaskVariantRule}) {
@@ -178,14 +170,25 @@ float4 main(SVertexShaderResult input) : SV_TARGET { return textureFore.Sample(s
             }
         }
     }
-    constexpr int kBackAlpha = 153;
+    // Bands of 16 rows whose pixels have the back colour at these alphas; every case in each band.
+    constexpr int kBackAlphas[] = {153, 0, 128, 255};
+    constexpr int kBand = 16;
+    ASSERT_LE((cases.size() + 15) / 16 * 4, size_t{kBand});
     std::shared_ptr<ISurface> target = Image(kSize, kSize, kFormatAlpha, 0, kSurfaceRenderTarget);
     m_renderer->SetRenderTarget(target.get());
     m_renderer->SetRenderState(1);  // the first layer clears the target: the back colour lands as it is
-    Draw(*Layer(Image(kSize, kSize, kFormatAlpha, uint32_t(kBackAlpha) << 24 | kBackPixel)), 0, 0);
+    Draw(*Layer(Image(kSize, kBand, kFormatAlpha, uint32_t(kBackAlphas[0]) << 24 | kBackPixel)), 0, 0);
     EXPECT_EQ(m_renderer->GetRenderState(), 0);
-    for (size_t i = 0; i < cases.size(); ++i) {
-        Draw(*CaseLayer(cases[i]), float(i % 16 * 4), float(i / 16 * 4), float(cases[i].alpha));
+    for (int band = 1; band < 4; ++band) {  // alpha 0 would divide 0 by 0 in a table program: copied as it is
+        auto back = Layer(Image(kSize, kBand, kFormatAlpha, uint32_t(kBackAlphas[band]) << 24 | kBackPixel));
+        back->SetShader("copy");
+        Draw(*back, 0, float(band * kBand));
+    }
+    const auto tile = [&](int band, size_t i) { return IntPoint(int(i % 16 * 4), band * kBand + int(i / 16 * 4)); };
+    for (int band = 0; band < 4; ++band) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            Draw(*CaseLayer(cases[i]), float(tile(band, i).GetX()), float(tile(band, i).GetY()), float(cases[i].alpha));
+        }
     }
     m_renderer->SetRenderTarget(nullptr);
     auto reader = Layer(target);
@@ -195,14 +198,17 @@ float4 main(SVertexShaderResult input) : SV_TARGET { return textureFore.Sample(s
     reader->SetShader("alpha");
     Draw(*reader, 0, 0);
     auto alphas = PresentAndCapture();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const SCase& c = cases[i];
-        const std::array<double, 4> expected =
-            Composited(c.mode, Program(c.variant, c.filters, c.alpha), kBack, kBackAlpha / 255.0);
-        const IntPoint at(int(i % 16 * 4) + 1, int(i / 16 * 4) + 1);
-        ExpectColour(colours->GetPixel(at), expected.data(), 3, Describe(c));
-        const double alpha[] = {expected[3]};
-        ExpectColour(alphas->GetPixel(at), alpha, 1, Describe(c) + " alpha");
+    for (int band = 0; band < 4; ++band) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const SCase& c = cases[i];
+            const std::string what = Describe(c) + " over alpha " + std::to_string(kBackAlphas[band]);
+            const std::array<double, 4> expected =
+                Composited(c.mode, Program(c.variant, c.filters, c.alpha), kBack, kBackAlphas[band] / 255.0);
+            const IntPoint at(tile(band, i).GetX() + 1, tile(band, i).GetY() + 1);
+            ExpectColour(colours->GetPixel(at), expected.data(), 3, what);
+            const double alpha[] = {expected[3]};
+            ExpectColour(alphas->GetPixel(at), alpha, 1, what + " alpha");
+        }
     }
 
     // a clear layer over a clear target: 0 / 0, which every driver must write as nothing
