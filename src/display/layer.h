@@ -150,6 +150,8 @@ protected:
     const std::shared_ptr<IGraphicsRenderer>& GetRenderer() const { return m_renderer; }
     // Sets or clears the mask without the software renderer's checks (a renderer's own SetMask checks).
     void StoreMask(std::shared_ptr<ISurface> mask);
+    // Sets the image without SetSurface's change bits (a layer that redraws every frame anyway).
+    void StoreSurface(std::shared_ptr<ISurface> surface) { m_surface = std::move(surface); }
     const CMatrix2D& GetInverseWorldMatrix() const { return m_inverseWorldMatrix; }
 
 private:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/emote_surface.h"
 #include "graphics/gpu_failure.h"
 #include "graphics/gpu_layer.h"
 #include "graphics/gpu_surface.h"
@@ -339,6 +340,7 @@ std::shared_ptr<ID3D11PixelShader> CGpuRenderer::GetPixelShader(int index) {
 }
 
 void CGpuRenderer::ReleaseDeviceObjects() {
+    ReleaseEmoteDevice();  // it draws with this device: first to go
     ReleaseImageScalingObjects();
     m_rasterizer.reset();
     m_sampler.reset();

@@ -40,6 +40,9 @@ public:
     virtual void Upload();
     virtual void OnDeviceReset(bool restore);
 
+protected:
+    const std::shared_ptr<CGpuRenderer>& GetGpuRenderer() const { return m_renderer; }
+
 private:
     [[nodiscard]] bool CreateDeviceObjects();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/layer.h"
+#include "graphics/emote_layer.h"
 #include "graphics/emote_surface.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/velmora_layer.h"
@@ -59,10 +60,10 @@ luabind::object CLua::createEmoteLayer(const luabind::object& request) {
     }
     const LuaGraphics graphics = m_engine->GetLuaGraphics();
     if (!graphics.renderer || !graphics.root) return {};  // no stage yet
-    auto surface = std::make_shared<CEmoteSurface>();
+    const std::shared_ptr<CEmoteSurface> surface = MakeEmoteSurface(graphics.renderer);
     (void)surface->Load(files, width, height, progress);  // a failed load still places the (empty) layer
-    std::shared_ptr<ILayer> page = graphics.renderer->CreateLayer();
-    page->SetSurface(surface);
+    const std::shared_ptr<CEmoteLayer> page = MakeEmoteLayer(graphics.renderer);
+    page->SetEmoteSurface(surface);
     graphics.root->SetChild(id, std::make_shared<CVelmoraLayer>(graphics.renderer, graphics.surfaces, page));
     return PlayerObject(m_state, surface);
 }

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "display/layer.h"
+#include "display/matrix_2d.h"
 #include "graphics/emote_surface.h"
+#include "graphics/fake_emote_player.h"
 #include "graphics/fake_image_loading.h"
 #include "graphics/image_loaders.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
-#include "lua/fake_emote_player.h"
 #include "lua/recording_lua_engine.h"
 #include "resources/pack_test_folder.h"
 
@@ -37,12 +38,13 @@ protected:
         m_folder.Write("a.emt", "E-mote body");
         m_folder.Write("b.emt", "E-mote textures");
         m_folder.Write("bad.emt", "not a character");
-        platform::SetEmoteDevice(&m_device);
+        m_device.Install();
     }
     ~LuaEmoteTest() override {
         Run("collectgarbage()");  // player objects go before the layers
         m_engine.graphics.root.reset();
-        platform::SetEmoteDevice(nullptr);
+        ReleaseEmoteDevice();  // no GPU renderer here to release it
+        platform::SetEmoteCreate(nullptr);
     }
     std::shared_ptr<CLayerSet> Find(const char* id) { return m_engine.graphics.root->FindLayer(id); }
 
@@ -62,7 +64,8 @@ TEST_F(LuaEmoteTest, CreateEmoteLayerPlacesTheCharacter) {
     ASSERT_TRUE(surface);
     EXPECT_FALSE(surface->IsAutoProgress());
     EXPECT_EQ(surface->GetPlayer(), m_device.players[0]);
-    EXPECT_EQ(m_device.players[0]->calls, std::vector<std::string>{"show"});
+    // Without a height the size comes from the character's profiles.
+    EXPECT_EQ(m_device.players[0]->calls, (std::vector<std::string>{"countCharaProfiles", "show"}));
     // Two lookups give two objects of the one player.
     Expect("local a, b = e:getEmoteLayer{id = 'chara'}, e:getEmoteLayer{id = 'chara', next = true}\n"
            "a:hide() assert(b:isHidden() == true and p:isHidden() == true)",
@@ -98,7 +101,7 @@ TEST_F(LuaEmoteTest, MethodsReachThePlayer) {
            // Reference parameters take no numbers from Lua: luabind finds no overload.
            "assert(not pcall(p.getCoord, p, 1, 2))",
            "");
-    const std::vector<std::string> kCalls = {"show", "setVariable face 1.000000", "getVariable face",
+    const std::vector<std::string> kCalls = {"countCharaProfiles", "show", "setVariable face 1.000000", "getVariable face",
                                              "getVariableLabelAt", "getVariableLabelAt", "getColor",
                                              "progress", "playTimeline"};
     EXPECT_EQ(m_device.players[0]->calls, kCalls);
@@ -119,6 +122,19 @@ TEST_F(LuaEmoteTest, ObjectsOfAGoneLayerAreInert) {
     Expect("assert(q:isHidden() == nil)", "");
 }
 
+TEST_F(LuaEmoteTest, DrawingTheLayerAdvancesItsPlayer) {
+    Expect("e:createEmoteLayer{id = 'auto', files = {'a.emt'}}\n"
+           "e:createEmoteLayer{id = 'still', files = {'a.emt'}, progress = false}",
+           "");
+    m_engine.graphics.root->Flip();  // new layers wait on the back page
+    m_engine.graphics.root->Render(CMatrix2D(), 1.0f);
+    EXPECT_EQ(m_device.players[0]->progressed, std::vector<float>{0.0f});  // the first frame starts its clock
+    EXPECT_TRUE(m_device.players[1]->progressed.empty());
+    // A character changes every frame, so power saving keeps drawing.
+    m_engine.graphics.root->ClearChangeFlags();
+    EXPECT_NE(Find("still")->GetChangeFlags() & kChangeContent, 0u);
+}
+
 TEST_F(LuaEmoteTest, LuaReleasesOnlyWhatItTook) {
     Expect("p = e:createEmoteLayer{id = 'chara', files = {'a.emt'}}\n"
            "assert(p:release() == nil and p:refCount() == 1)\n"  // the layer's reference is not Lua's
@@ -135,13 +151,15 @@ TEST_F(LuaEmoteTest, LuaReleasesOnlyWhatItTook) {
 }
 
 TEST_F(LuaEmoteTest, WithoutTheLibraryNothingLoads) {
-    platform::SetEmoteDevice(nullptr);
+    platform::SetEmoteCreate(nullptr);
     testing::internal::CaptureStderr();
+    // The missing library is told once, not at every load.
     Expect("assert(e:createEmoteLayer{id = 'chara', files = {'a.emt', 'b.emt'}} == nil)\n"
+           "assert(e:createEmoteLayer{id = 'other', files = {'a.emt'}} == nil)\n"
            "assert(e:getEmoteVersion() == 'none (no E-mote player library)\\n' .. e:getEmoteVersion():sub(33))",
            "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "E-mote: no player library is installed; a character of 2 file(s) was not loaded\n");
+              "E-mote: no player library is installed; E-mote characters do not load\n");
     EXPECT_TRUE(Find("chara"));
 }
 

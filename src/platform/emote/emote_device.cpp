@@ -1,7 +1,8 @@
 // The shipped E-mote device: there is no player library on this system, so
-// every load fails with one line on standard error (the engine's log is for
-// scripts, and this is a fact about the installation).
+// no player is ever made, and the device says so once on standard error (the
+// engine's log is for scripts, and this is a fact about the installation).
 #include <cstdio>
+#include <utility>
 
 #include "platform/emote/emote_player.h"
 
@@ -10,21 +11,32 @@ namespace {
 
 class CMissingLibraryDevice : public IEmoteDevice {
 public:
-    IEmotePlayer* CreatePlayer(const std::vector<std::vector<uint8_t>>& files) override {
-        std::fprintf(stderr, "E-mote: no player library is installed; a character of %zu file(s) was not loaded\n",
-                     files.size());
-        return nullptr;
+    void Release() override { delete this; }
+    void Configure(uint32_t) override {}
+    void CreatePlayer(uint32_t, const uint8_t* const*, const int32_t*, IEmotePlayer** player) override {
+        if (player) *player = nullptr;
+        if (m_told) return;
+        m_told = true;
+        std::fprintf(stderr, "E-mote: no player library is installed; E-mote characters do not load\n");
     }
+    void SetRenderTarget(ID3D11RenderTargetView*, ID3D11DepthStencilView*) override {}
+    void SetViewRect(float, float, float, float, float) override {}
+
+private:
+    bool m_told = false;  // the engine makes one device per process
 };
 
-CMissingLibraryDevice g_missingLibrary;
-IEmoteDevice* g_device = nullptr;
+std::function<IEmoteDevice*(const IEmoteDevice::InitParam&)> g_create;
 
 }  // namespace
 
-IEmoteDevice* EmoteCreate() { return g_device ? g_device : &g_missingLibrary; }
+IEmoteDevice* EmoteCreate(const IEmoteDevice::InitParam& param) {
+    return g_create ? g_create(param) : new CMissingLibraryDevice();
+}
 
-void SetEmoteDevice(IEmoteDevice* device) { g_device = device; }
+void SetEmoteCreate(std::function<IEmoteDevice*(const IEmoteDevice::InitParam&)> create) {
+    g_create = std::move(create);
+}
 
 const char* EmoteGetSDKVersion() { return "none (no E-mote player library)"; }
 

@@ -1,11 +1,12 @@
 // The E-mote player library's two interfaces and its three functions, as the
 // engine calls them. Players animate E-mote characters; the Lua class
 // "IEmotePlayer" binds the members of slots 1 to 100 by their names, in this
-// order. No E-mote library exists here: the shipped device makes no player
-// (see emote_device.cpp), and tests put a device of their own in its place.
+// order. The device draws players with the renderer's own device. No E-mote
+// library exists here: the shipped device makes no player (see
+// emote_device.cpp), and tests put a library of their own in its place.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 namespace velmora::platform {
 
@@ -117,18 +118,43 @@ public:
     virtual bool getBlinkEnabled() const = 0;
 };
 
+class ID3D11Device;
+class ID3D11DeviceContext;
+class ID3D11RenderTargetView;
+class ID3D11DepthStencilView;
+
 class IEmoteDevice {
 public:
-    virtual ~IEmoteDevice() = default;
-    // A player for a character from its data files' bytes, with one
-    // reference; null when none can be made.
-    virtual IEmotePlayer* CreatePlayer(const std::vector<std::vector<uint8_t>>& files) = 0;
+    // What EmoteCreate is given: the renderer's device and immediate context
+    // (borrowed; null on the software renderer), the rest zero. 64 bytes.
+    struct InitParam {
+        ID3D11Device* device = nullptr;
+        ID3D11DeviceContext* context = nullptr;
+        void* reserved[6] = {};
+    };
+    static_assert(sizeof(InitParam) == 64 || sizeof(void*) != 8, "the record is 64 bytes");
+
+    virtual ~IEmoteDevice() = default;  // devices end through Release
+    virtual void Release() = 0;
+    // Called once with 1 right after creation; what it sets is the library's.
+    virtual void Configure(uint32_t value) = 0;
+    // A player for a character from its data blocks (count pointers and
+    // sizes), with one reference; *player stays null when none can be made.
+    // The blocks need to live only during the call.
+    virtual void CreatePlayer(uint32_t count, const uint8_t* const* blocks, const int32_t* sizes,
+                              IEmotePlayer** player) = 0;
+    // Where players render: a render target and its depth-stencil buffer.
+    virtual void SetRenderTarget(ID3D11RenderTargetView* target, ID3D11DepthStencilView* depthStencil) = 0;
+    // The rectangle players render into; the engine passes 1 as the last value.
+    virtual void SetViewRect(float left, float top, float width, float height, float unit) = 0;
 };
 
-// The process's device, made at the first call (the library's EmoteCreate).
-IEmoteDevice* EmoteCreate();
-// Replaces the process's device (tests' fakes); null brings the shipped one back.
-void SetEmoteDevice(IEmoteDevice* device);
+// A new device that draws with the given device and context; the caller
+// releases it.
+IEmoteDevice* EmoteCreate(const IEmoteDevice::InitParam& param);
+// Tests: EmoteCreate calls create instead of the shipped library; empty
+// brings the shipped one back.
+void SetEmoteCreate(std::function<IEmoteDevice*(const IEmoteDevice::InitParam&)> create);
 const char* EmoteGetSDKVersion();
 const char* EmoteGetBuildDateTime();
 

@@ -1,11 +1,16 @@
-// A stand-in E-mote player that records the calls it gets, and a device
-// that hands out such players (or none, as the shipped device does).
+// A stand-in E-mote player that records the calls it gets, reports the
+// character profiles it is given and renders through a hook; and a library
+// whose device hands out such players (or none, as the shipped one does).
 #pragma once
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/emote/emote_player.h"
+#include "resources/file.h"
 
 namespace velmora {
 
@@ -23,6 +28,8 @@ public:
     IEmotePlayer* clone() override {
         calls.push_back("clone");
         lastClone = new CFakeEmotePlayer();
+        lastClone->profiles = profiles;
+        lastClone->onRender = onRender;
         return lastClone;
     }
     void assignState(IEmotePlayer* other) override { calls.push_back("assignState"); assigned = other; }
@@ -90,9 +97,12 @@ public:
     void skip() override { calls.push_back("skip"); }
     void pass() override { calls.push_back("pass"); }
     void step() override { calls.push_back("step"); }
-    void progress(float) override { calls.push_back("progress"); }
+    void progress(float frames) override { calls.push_back("progress"); progressed.push_back(frames); }
     bool isModified() const override { calls.push_back("isModified"); return false; }
-    void render() override { calls.push_back("render"); }
+    void render() override {
+        calls.push_back("render");
+        if (onRender) onRender(*this);
+    }
     void setStereovisionEnabled(bool) override { calls.push_back("setStereovisionEnabled"); }
     bool getStereovisionEnabled() const override { calls.push_back("getStereovisionEnabled"); return false; }
     void setStereovisionVolume(float) override { calls.push_back("setStereovisionVolume"); }
@@ -103,9 +113,21 @@ public:
     unsigned int getStereovisionRenderScreen() const override { calls.push_back("getStereovisionRenderScreen"); return 0; }
     bool isCharaProfileAvailable() const override { calls.push_back("isCharaProfileAvailable"); return false; }
     float getCharaHeight() const override { calls.push_back("getCharaHeight"); return 0; }
-    unsigned int countCharaProfiles() const override { calls.push_back("countCharaProfiles"); return 0; }
-    const char* getCharaProfileLabelAt(unsigned int) const override { calls.push_back("getCharaProfileLabelAt"); return ""; }
-    float getCharaProfile(const char*) const override { calls.push_back("getCharaProfile"); return 0; }
+    unsigned int countCharaProfiles() const override {
+        calls.push_back("countCharaProfiles");
+        return static_cast<unsigned int>(profiles.size());
+    }
+    const char* getCharaProfileLabelAt(unsigned int index) const override {
+        calls.push_back("getCharaProfileLabelAt");
+        return index < profiles.size() ? profiles[index].first.c_str() : nullptr;
+    }
+    float getCharaProfile(const char* label) const override {
+        calls.push_back("getCharaProfile");
+        for (const auto& profile : profiles) {
+            if (profile.first == label) return profile.second;
+        }
+        return 0;
+    }
     void setOuterRot(float, float, float) override { calls.push_back("setOuterRot"); }
     float getOuterRot() const override { calls.push_back("getOuterRot"); return 0; }
     void startRecordAPILog() override { calls.push_back("startRecordAPILog"); }
@@ -127,21 +149,80 @@ public:
     bool hidden = true;
     IEmotePlayer* assigned = nullptr;
     CFakeEmotePlayer* lastClone = nullptr;  // ends itself at its last release
+    std::vector<std::pair<std::string, float>> profiles;
+    std::vector<float> progressed;  // the frames of each progress call
+    std::function<void(CFakeEmotePlayer&)> onRender;
     std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);
 };
 
+// A character's data file held in memory.
+class CEmoteDataFile : public CFile {
+public:
+    explicit CEmoteDataFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+    uint64_t Read(void* buffer, uint64_t count) override {
+        const uint64_t taken = std::min<uint64_t>(count, m_bytes.size() - m_position);
+        m_bytes.copy(static_cast<char*>(buffer), taken, m_position);
+        m_position += taken;
+        return taken;
+    }
+    int32_t GetSize() override { return static_cast<int32_t>(m_bytes.size()); }
+
+private:
+    std::string m_bytes;
+    size_t m_position = 0;
+};
+
+using EmoteProfiles = std::vector<std::pair<std::string, float>>;
+
 class CFakeEmoteDevice : public platform::IEmoteDevice {
 public:
-    // Files that all begin with 'E' make a player.
-    platform::IEmotePlayer* CreatePlayer(const std::vector<std::vector<uint8_t>>& files) override {
-        loads.push_back(files);
-        for (const auto& file : files)
-            if (file.empty() || file[0] != 'E') return nullptr;
-        players.push_back(new CFakeEmotePlayer());
-        return players.back();
+    // Makes EmoteCreate hand out this device, and recalls what it was given.
+    void Install() {
+        platform::SetEmoteCreate([this](const InitParam& param) {
+            init = param;
+            ++created;
+            return this;
+        });
     }
+    void Release() override { ++released; }  // the test owns the device
+    void Configure(uint32_t value) override { configured.push_back(value); }
+    // Blocks that all begin with 'E' make a player.
+    void CreatePlayer(uint32_t count, const uint8_t* const* blocks, const int32_t* sizes,
+                      platform::IEmotePlayer** player) override {
+        std::vector<std::vector<uint8_t>>& files = loads.emplace_back();
+        bool valid = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            files.emplace_back(blocks[i], blocks[i] + sizes[i]);
+            valid = valid && sizes[i] > 0 && blocks[i][0] == 'E';
+        }
+        *player = nullptr;
+        if (!valid) return;
+        players.push_back(new CFakeEmotePlayer());
+        players.back()->profiles = profiles;
+        players.back()->onRender = onRender;
+        ended.push_back(players.back()->destroyed);
+        *player = players.back();
+    }
+    void SetRenderTarget(platform::ID3D11RenderTargetView* target, platform::ID3D11DepthStencilView* depth) override {
+        renderTarget = target;
+        depthStencil = depth;
+    }
+    void SetViewRect(float left, float top, float width, float height, float unit) override {
+        viewRect = {left, top, width, height, unit};
+    }
+
+    InitParam init;
+    int created = 0;
+    int released = 0;
+    std::vector<uint32_t> configured;
     std::vector<std::vector<std::vector<uint8_t>>> loads;
     std::vector<CFakeEmotePlayer*> players;  // each ends itself at its last release
+    std::vector<std::shared_ptr<bool>> ended;  // of each player: whether it has ended
+    EmoteProfiles profiles;                  // what new players report
+    std::function<void(CFakeEmotePlayer&)> onRender;  // what new players draw
+    platform::ID3D11RenderTargetView* renderTarget = nullptr;
+    platform::ID3D11DepthStencilView* depthStencil = nullptr;
+    std::vector<float> viewRect;
 };
 
 }  // namespace velmora
