@@ -1,7 +1,8 @@
 // The GPU renderer: a Direct3D 11-shaped device and swap chain on the game
 // window, the vertex shader every layer draws with, the table of layer
-// programs compiled on first use, the shaders scripts compile by name, and
-// the device-reset callbacks of its surfaces and layers.
+// programs compiled on first use, the shaders scripts compile by name, the
+// image-scaling pass (gpu_image_scaling.cpp), and the device-reset callbacks
+// of its surfaces and layers.
 #pragma once
 #include <cstddef>
 #include <functional>
