@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "graphics/stage/stage.h"
 #include "lua/lua.h"
 #include "lua/lua_values.h"
-#include "graphics/stage/stage.h"
 #include "resources/number_parsing.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_touch.h"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "graphics/fake_gpu_renderer.h"
 #include "graphics/surface.h"
@@ -110,17 +111,19 @@ TEST_F(GpuImageScaling, EnlargesInStepsOfTwoAtMost) {
         int inputWidth, inputHeight, outputWidth, outputHeight;
         bool failed;
         std::vector<SStep> steps;
-        std::vector<int> chainWidths;  // first to last
+        std::vector<std::pair<int, int>> chainSizes;  // first to last
     } kCases[] = {
         {"1.8", 800, 600, 1440, 1080, false, {{45, 45, 800, 1440, 1080, 0.75f}}, {}},
         {"exactly 2", 100, 50, 200, 100, false, {{7, 5, 100, 200, 100, 0.75f}}, {}},
         {"1 along one axis", 100, 100, 150, 100, false, {{5, 5, 100, 150, 100, 0.75f}}, {}},
         {"6, twice split", 640, 360, 3840, 2160, false,
          {{40, 30, 640, 1280, 720, 0.0f}, {80, 60, 1280, 2560, 1440, 0.0f}, {120, 90, 2560, 3840, 2160, 0.75f}},
-         {2560, 1280}},
+         {{2560, 1440}, {1280, 720}}},
         {"shrinking", 100, 100, 99, 99, true, {}, {}},
         // Factor 2 by width but the height shrinks: the scaler refuses it.
         {"shrinking along one axis", 100, 100, 200, 90, true, {}, {}},
+        // The second step would shrink the height: the whole fails, and the chain keeps its surface.
+        {"a step that fails", 100, 100, 300, 150, true, {{7, 9, 100, 200, 200, 0.0f}}, {{200, 200}}},
     };
     ASSERT_FALSE(m_renderer->SetupImageScaling());
     for (const auto& c : kCases) {
@@ -145,12 +148,14 @@ TEST_F(GpuImageScaling, EnlargesInStepsOfTwoAtMost) {
         }
         if (!c.steps.empty()) {
             EXPECT_EQ(m_dispatches.front().input, TextureOf(*input));
+        }
+        if (!c.failed) {
             EXPECT_EQ(m_dispatches.back().output, TextureOf(*output));
         }
-        ASSERT_EQ(chain.size(), c.chainWidths.size());
+        ASSERT_EQ(chain.size(), c.chainSizes.size());
         for (size_t i = 0; i < chain.size(); ++i) {
-            EXPECT_EQ(chain[i]->GetWidth(), c.chainWidths[i]);
-            EXPECT_EQ(chain[i]->GetHeight(), c.chainWidths[i] * 9 / 16);
+            EXPECT_EQ(chain[i]->GetWidth(), c.chainSizes[i].first);
+            EXPECT_EQ(chain[i]->GetHeight(), c.chainSizes[i].second);
             EXPECT_EQ(chain[i]->GetFlags(), kSurfaceRenderTarget | kSurfaceUnorderedRgba);
         }
         // t0 and u0 are unbound afterwards: the output is read by a layer next.

@@ -117,12 +117,12 @@ public:
     const std::shared_ptr<CSurface>& GetScreenCopy() const { return m_screenCopy; }
     void SetScreenCopyMargins(float x, float y) { m_screenCopyMarginX = x, m_screenCopyMarginY = y; }
 
-    // Image scaling (the GPU renderer at feature level 11_0 only): with a
-    // sharpness of 0 or more the scene is drawn at the logical size and
-    // enlarged by the renderer's scaler whenever the window is larger. A
-    // sharpness of 0 or more sets the renderer's pass up first: true when that
-    // fails (the software renderer has none), and nothing changes. A negative
-    // sharpness switches scaling off.
+    // Image scaling (the GPU renderer at feature level 11_0 only): while the
+    // sharpness is 0 or more, a window larger than the logical screen shows
+    // the scene drawn at the logical size and enlarged by the renderer's
+    // scaler. Setting a sharpness of 0 or more sets the pass up first: true
+    // when that fails (the software renderer has none), and nothing changes.
+    // A negative sharpness switches scaling off.
     [[nodiscard]] virtual bool SetSharpness(float sharpness);
     float GetSharpness() const { return m_sharpness; }
     const CMatrix2D& GetRenderMatrix() const { return m_renderMatrix; }
