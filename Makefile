@@ -7,6 +7,8 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 HEADLESS   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 FUZZ_RUNS  ?= 20000
+# Extra cmake options for the normal build (CI batches its sources).
+BUILD_FLAGS ?=
 
 .PHONY: setup build engine run test check test-asan test-tsan fuzz bench clean
 
@@ -14,7 +16,7 @@ setup:
 	@sh scripts/setup.sh
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja $(BUILD_FLAGS)
 
 # The program and every test program.
 build: setup $(BUILD)/build.ninja
