@@ -1,23 +1,13 @@
 // Intermediate rendering of containers: the children are composed into one
 // off-screen image, redrawn only when the group changed, and that image is
 // drawn with the container's own mode, filters, shader, mask and alpha.
-#include <cmath>
-#include <limits>
-
 #include "display/layer_set.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/surface.h"
+#include "resources/float_to_int.h"
 
 namespace velmora {
 namespace {
-
-// A size in whole pixels, rounded up (30.5 gives 31); what no surface can
-// have (negative, NaN, beyond int) gives -1, which Create refuses.
-int CeilToPixels(float size) {
-    const double rounded = std::ceil(static_cast<double>(size));
-    if (!(rounded >= 0.0) || rounded > std::numeric_limits<int>::max()) return -1;
-    return static_cast<int>(rounded);
-}
 
 bool HasClip(const FloatRect& clip) { return clip.GetWidth() > 0.0f && clip.GetHeight() > 0.0f; }
 

@@ -8,6 +8,7 @@
 
 #include "display/easing.h"
 #include "resources/clock.h"
+#include "resources/float_to_int.h"
 
 namespace velmora {
 namespace {
@@ -17,11 +18,7 @@ T ToValue(double value);
 
 template <>
 int ToValue<int>(double value) {
-    // a curve overshooting near the int limits saturates instead of being undefined
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    return static_cast<int>(value);  // toward zero
+    return TruncateToInt32(value);  // a curve overshooting near the int limits saturates
 }
 
 template <>

@@ -2,26 +2,15 @@
 #include "shell/game_window.h"
 
 #include <cmath>
-#include <limits>
 
 #include "platform/sdl/display.h"
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_placement.h"
+#include "resources/float_to_int.h"
 
 namespace velmora {
 
 using namespace platform;
-
-namespace {
-
-// The integer part, kept in range: a degenerate shape must not make the conversion undefined.
-int32_t IntegerPart(float value) {
-    if (!(value > std::numeric_limits<int32_t>::min())) return std::isnan(value) ? 0 : std::numeric_limits<int32_t>::min();
-    if (!(value < std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
 
 FittedPlacement FitToDesktop(int32_t desktopWidth, int32_t desktopHeight, int32_t frameWidth, int32_t frameHeight,
                              int32_t askedWidth, int32_t askedHeight) {
@@ -31,12 +20,12 @@ FittedPlacement FitToDesktop(int32_t desktopWidth, int32_t desktopHeight, int32_
     FittedPlacement placement{};
     if (static_cast<float>(availableWidth) / static_cast<float>(availableHeight) > ratio) {
         placement.height = availableHeight;
-        placement.width = IntegerPart(std::floor(static_cast<float>(availableHeight) * ratio + 0.5f));
+        placement.width = TruncateToInt32(std::floor(static_cast<float>(availableHeight) * ratio + 0.5f));
         placement.x = (desktopWidth - placement.width) / 2;
         placement.y = 0;
     } else {
         placement.width = availableWidth;
-        placement.height = IntegerPart(std::floor(static_cast<float>(availableWidth) / ratio + 0.5f));
+        placement.height = TruncateToInt32(std::floor(static_cast<float>(availableWidth) / ratio + 0.5f));
         placement.x = 0;
         placement.y = (desktopHeight - placement.height) / 2;
     }
@@ -50,7 +39,7 @@ bool KeepAspectWhileSizing(RECT& proposed, uint32_t edge, const RECT& current, i
                                      : proposed.left != current.left || proposed.right != current.right;
     if (heightFromWidth) {
         const int32_t height =
-            IntegerPart(static_cast<float>(proposed.right - proposed.left - frameWidth + 1) / aspectRatio);
+            TruncateToInt32(static_cast<float>(proposed.right - proposed.left - frameWidth + 1) / aspectRatio);
         switch (edge) {
         case WMSZ_LEFT: case WMSZ_RIGHT: case WMSZ_BOTTOMLEFT: case WMSZ_BOTTOMRIGHT:
             proposed.bottom = proposed.top + height + frameHeight - 1;
@@ -62,7 +51,7 @@ bool KeepAspectWhileSizing(RECT& proposed, uint32_t edge, const RECT& current, i
         return false;
     }
     const int32_t width =
-        IntegerPart(static_cast<float>(proposed.bottom - proposed.top - frameHeight + 1) * aspectRatio);
+        TruncateToInt32(static_cast<float>(proposed.bottom - proposed.top - frameHeight + 1) * aspectRatio);
     switch (edge) {
     case WMSZ_TOPLEFT: case WMSZ_BOTTOMLEFT:
         proposed.left = proposed.right - width - frameWidth + 1;
