@@ -3,6 +3,8 @@
 // and its blend into the renderer's target.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "display/blit_rect.h"
@@ -22,6 +24,12 @@ int FloorToInt(float value) {
     if (!(value > -kFarAway)) return -kFarAway;
     if (!(value < kFarAway)) return kFarAway;
     return static_cast<int>(std::floor(value));
+}
+
+// The pixels from first to last, both included, held to int: corners rounded
+// to -kFarAway and kFarAway are further apart than an int counts.
+int SpanOf(int first, int last) {
+    return static_cast<int>(std::min<int64_t>(int64_t{last} - first + 1, std::numeric_limits<int>::max()));
 }
 
 // 16.16 fixed point, truncated; 64 bits so that the inverse of a tiny scale cannot overflow.
@@ -114,7 +122,7 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
         minY = std::min(minY, p.GetY()), maxY = std::max(maxY, p.GetY());
     }
     int left = FloorToInt(minX), top = FloorToInt(minY), right = FloorToInt(maxX), bottom = FloorToInt(maxY);
-    m_transformedBounds = IntRect(left, top, right - left + 1, bottom - top + 1);
+    m_transformedBounds = IntRect(left, top, SpanOf(left, right), SpanOf(top, bottom));
     m_worldMatrixChanged = false;
 
     if (!m_transformedSurfaceStale && !(bits & kChangeContent) && m_transformedSurface) return;  // moved only

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -187,6 +188,45 @@ TEST_F(LayerDrawingTest, ACopyCutAtTheEdgeIsRebuiltWhenItMovesAndAWholeOneIsKept
     Frame(*layer);
     EXPECT_EQ(layer->GetTransformedSurface(), whole);
     EXPECT_EQ(layer->GetTransformedBounds().GetWidth(), whole->GetWidth());
+}
+
+// Far-off places and scales from a script: corners beyond the int range are
+// rounded to a far edge, the bounds between two far edges are held to int,
+// and what lies on the target is still drawn, pixel for pixel.
+TEST_F(LayerDrawingTest, AFarOffLayerDrawsOnlyWhatCrossesTheTarget) {
+    constexpr int kFar = 1 << 30, kMaxInt = std::numeric_limits<int>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        float x, y, scaleX, scaleY;
+        int left, top, width, height;  // the bounds after the frame
+        int drawn;                     // target pixels changed
+    } kCases[] = {
+        {"spanning every column", -2e9f, 0, 1e9f, 1, 0, 0, 200, 10, 200 * 10},
+        {"spanning every row", 0, -2e9f, 1, 1e9f, 0, 0, 10, 150, 10 * 150},
+        {"spanning both, from further off", -1e12f, -3e9f, 1e12f, 1e9f, 0, 0, 200, 150, 200 * 150},
+        {"spanning the columns below the target", -2e9f, 500, 1e9f, 1, -kFar, 500, kMaxInt, 10, 0},
+        {"spanning the rows left of the target", -500, -2e9f, 1, 1e9f, -500, -kFar, 10, kMaxInt, 0},
+        {"beyond the right", 3e9f, 0, 1, 1, kFar, 0, 1, 10, 0},
+        {"not a number", nan, 0, 1, 1, -kFar, -kFar, 1, 1, 0},  // NaN spreads to both axes
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        m_target.Fill(0xFF102030u);
+        auto layer = MakeLayer(MakeCoordinates(10, 10, kFormatOpaque));
+        layer->SetX(c.x), layer->SetY(c.y);
+        layer->SetScaleX(c.scaleX), layer->SetScaleY(c.scaleY);
+        Frame(*layer);
+        const IntRect& bounds = layer->GetTransformedBounds();
+        EXPECT_EQ(bounds.GetLeft(), c.left);
+        EXPECT_EQ(bounds.GetTop(), c.top);
+        EXPECT_EQ(bounds.GetWidth(), c.width);
+        EXPECT_EQ(bounds.GetHeight(), c.height);
+        int drawn = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) drawn += TargetAt(x, y) != 0xFF102030u;
+        EXPECT_EQ(drawn, c.drawn);
+    }
 }
 
 TEST_F(LayerDrawingTest, OpacityChoosesTheBlend) {
