@@ -3,7 +3,6 @@
 #include "text/text_link.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "display/tween_registry.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/surface.h"
+#include "resources/float_to_int.h"
 #include "text/font_renderer.h"
 
 namespace velmora {
@@ -205,7 +205,7 @@ CLinkableTextLayer::CLinkableOneChar::CLinkableOneChar(CLinkableTextLayer& layer
                    : static_cast<float>(property.size) + property.spacemiddle + static_cast<float>(property.shadow) +
                          2.0f * static_cast<float>(property.outline) + property.spacebottom;
         std::shared_ptr<ISurface> cell = renderer->CreateSurface();
-        if (!cell || cell->Create(static_cast<int>(std::ceil(GetAdvance())), static_cast<int>(std::ceil(height)),
+        if (!cell || cell->Create(CeilToPixels(GetAdvance()), CeilToPixels(height),
                                   kFormatAlpha, 0)) {
             return;  // a glyph without width has no highlight
         }

@@ -2,6 +2,7 @@
 // rendered glyphs, with the tween clock driven by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,35 @@ TEST_F(LinkTest, CharactersPrintedInALinkGetAGlowCellOverTheirRow) {
     }
     ASSERT_EQ(m_layer->GetLinks().size(), 1u);
     EXPECT_EQ(m_layer->GetLinks()[0]->GetChars().size(), 3u);  // two base glyphs and the ruby glyph
+}
+
+// Far-off sizes and spacings from a script ask for a glow cell no surface can
+// have (beyond int, negative or not a number): the glyph goes without a glow.
+TEST_F(LinkTest, AGlowCellBeyondAnySurfaceIsLeftOut) {
+    const struct {
+        const char* what;
+        void (*set)(CTextLayer::CProperty&);
+    } kCases[] = {
+        {"kerning", [](CTextLayer::CProperty& p) { p.kerning = 1e12f; }},
+        {"negative kerning", [](CTextLayer::CProperty& p) { p.kerning = -3e9f; }},
+        {"spacing below", [](CTextLayer::CProperty& p) { p.spacebottom = 3e9f; }},
+        {"spacing not a number", [](CTextLayer::CProperty& p) { p.spacemiddle = std::nanf(""); }},
+        {"font size", [](CTextLayer::CProperty& p) { p.size = 4000000000u; }},
+        {"outline", [](CTextLayer::CProperty& p) { p.outline = 3000000000u; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MakeLayer();
+        Property().width = Property().height = 1e13f;  // room for the far-off glyph on the page
+        c.set(Property());
+        BeginLink("1");
+        (void)m_layer->Print("a");
+        m_layer->EndLink();
+        ASSERT_EQ(m_layer->GetLinks().size(), 1u);
+        ASSERT_FALSE(m_layer->GetLinks()[0]->GetChars().empty());
+        for (const CLinkableOneChar* glyph : m_layer->GetLinks()[0]->GetChars())
+            EXPECT_EQ(glyph->GetHighlight(), nullptr);
+    }
 }
 
 TEST_F(LinkTest, ThePointerMovingAlongALinkHighlightsItOnceWithoutFlicker) {
