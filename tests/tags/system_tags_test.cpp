@@ -118,6 +118,39 @@ TEST_F(SystemTagsTest, ImeFieldTakesTypingOverTheSceneAndEndsOnEnterAfterASecond
     EXPECT_EQ(backBuffer->GetPixel(IntPoint(109, 39)) & 0xFFFFFF, 0u) << "gone from the screen";
 }
 
+// Fields whose edges lie beyond int: each is kept where the script put it,
+// held to int, and still takes typing; neither shows on the screen.
+TEST_F(SystemTagsTest, AnImeFieldAtTheLimitsOfIntStaysUsable) {
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    Frame();
+    const struct {
+        const char *left, *top, *width, *varname;
+        int32_t x;
+    } kCases[] = {
+        {"-2147483648", "0", "-1", "first", -2147483647 - 1},
+        {"2147483647", "2147483647", "10", "second", 2147483647},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.varname);
+        CScriptBlock tag("ime", 0);
+        for (const auto& [key, value] : {std::pair{"type", "field"}, {"left", c.left}, {"top", c.top},
+                                         {"width", c.width}, {"height", "20"}, {"varname", c.varname}})
+            tag.SetAttribute(key, value);
+        Engine().ExecuteTag(tag, false);
+        ASSERT_NE(Engine().GetTextField(), nullptr);
+        EXPECT_EQ(Engine().GetTextField()->GetX(), c.x);
+        Type("x");
+        EXPECT_EQ(Variables().GetString(c.varname), "x");
+        Frame();
+        Engine().RenderStage();
+        auto* backBuffer = dynamic_cast<CGdiRenderer*>(Engine().GetStage().GetRenderer().get());
+        ASSERT_NE(backBuffer, nullptr);
+        EXPECT_EQ(backBuffer->GetPixel(IntPoint(0, 10)) & 0xFFFFFF, 0u) << "nothing on the screen";
+    }
+}
+
 TEST_F(SystemTagsTest, ASecondImeFieldReplacesTheFirst) {
     ASSERT_TRUE(Open());
     Write("main.iet", "[ime type=field left=0 top=0 width=50 height=20 varname=first]\n[stop]\n");

@@ -1,6 +1,7 @@
 // The engine's touch and text-input objects: the long-press switch, the
 // "ime" input's and text field's lifetime, and the dialog's frame.
 #include "graphics/stage/stage.h"
+#include "resources/float_to_int.h"
 #include "script/engine/velmora.h"
 #include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
@@ -38,10 +39,10 @@ void CVelmora::UpdateTextInput() {
 // The text field's rectangle of the logical screen in window pixels, each value truncated.
 IntRect CVelmora::ScaledTextFieldRect() const {
     const float scale = m_stage->GetScale(), marginX = m_stage->GetMarginX(), marginY = m_stage->GetMarginY();
-    return IntRect(static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetLeft()) * scale + marginX),
-                   static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetTop()) * scale + marginY),
-                   static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetWidth()) * scale),
-                   static_cast<int32_t>(static_cast<float>(m_textFieldRect.GetHeight()) * scale));
+    return IntRect(TruncateToInt32(static_cast<float>(m_textFieldRect.GetLeft()) * scale + marginX),
+                   TruncateToInt32(static_cast<float>(m_textFieldRect.GetTop()) * scale + marginY),
+                   TruncateToInt32(static_cast<float>(m_textFieldRect.GetWidth()) * scale),
+                   TruncateToInt32(static_cast<float>(m_textFieldRect.GetHeight()) * scale));
 }
 
 void CVelmora::PlaceTextField() {

@@ -9,6 +9,7 @@
 #include "platform/posix/clock.h"
 #include "platform/sdl/message_queue.h"
 #include "platform/sdl/virtual_keys.h"
+#include "resources/float_to_int.h"
 #include "shell/window.h"
 
 namespace velmora {
@@ -104,8 +105,10 @@ void CTextField::Redraw() {
         m_layer->AddChangeFlags(kChangeContent);  // power saving draws the change
     }
     if (m_context) {  // the input method's window follows the caret
-        const int32_t caretX = m_x + m_edit.GetCaretX();
-        (void)ImmSetCompositionWindow(m_context, RECT{caretX, m_y, caretX + 1, m_y + m_height});
+        // Sums held to int: a script may place the field at the far end of its range.
+        const int32_t caretX = TruncateToInt32(static_cast<double>(m_x) + m_edit.GetCaretX());
+        const int32_t bottom = TruncateToInt32(static_cast<double>(m_y) + m_height);
+        (void)ImmSetCompositionWindow(m_context, RECT{caretX, m_y, TruncateToInt32(caretX + 1.0), bottom});
     }
 }
 
