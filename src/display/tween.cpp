@@ -18,7 +18,7 @@ T ToValue(double value);
 
 template <>
 int ToValue<int>(double value) {
-    return TruncateToInt32(value);  // a curve overshooting near the int limits saturates
+    return SaturateToInt32(value);  // a curve overshooting near the int limits saturates
 }
 
 template <>

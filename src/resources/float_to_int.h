@@ -1,5 +1,6 @@
 // Conversions of floating-point values to whole numbers that stay defined for
 // any value: a plain cast of NaN or of a value beyond the target type is not.
+// (TruncateToInt32 in number_parsing.h gives the processor's answer instead.)
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,7 @@
 namespace velmora {
 
 // Truncated toward zero and held to the int32 range; NaN gives 0.
-inline int32_t TruncateToInt32(double value) {
+inline int32_t SaturateToInt32(double value) {
     if (std::isnan(value)) return 0;
     if (!(value > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
     if (!(value < std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();

@@ -20,12 +20,12 @@ FittedPlacement FitToDesktop(int32_t desktopWidth, int32_t desktopHeight, int32_
     FittedPlacement placement{};
     if (static_cast<float>(availableWidth) / static_cast<float>(availableHeight) > ratio) {
         placement.height = availableHeight;
-        placement.width = TruncateToInt32(std::floor(static_cast<float>(availableHeight) * ratio + 0.5f));
+        placement.width = SaturateToInt32(std::floor(static_cast<float>(availableHeight) * ratio + 0.5f));
         placement.x = (desktopWidth - placement.width) / 2;
         placement.y = 0;
     } else {
         placement.width = availableWidth;
-        placement.height = TruncateToInt32(std::floor(static_cast<float>(availableWidth) / ratio + 0.5f));
+        placement.height = SaturateToInt32(std::floor(static_cast<float>(availableWidth) / ratio + 0.5f));
         placement.x = 0;
         placement.y = (desktopHeight - placement.height) / 2;
     }
@@ -39,7 +39,7 @@ bool KeepAspectWhileSizing(RECT& proposed, uint32_t edge, const RECT& current, i
                                      : proposed.left != current.left || proposed.right != current.right;
     if (heightFromWidth) {
         const int32_t height =
-            TruncateToInt32(static_cast<float>(proposed.right - proposed.left - frameWidth + 1) / aspectRatio);
+            SaturateToInt32(static_cast<float>(proposed.right - proposed.left - frameWidth + 1) / aspectRatio);
         switch (edge) {
         case WMSZ_LEFT: case WMSZ_RIGHT: case WMSZ_BOTTOMLEFT: case WMSZ_BOTTOMRIGHT:
             proposed.bottom = proposed.top + height + frameHeight - 1;
@@ -51,7 +51,7 @@ bool KeepAspectWhileSizing(RECT& proposed, uint32_t edge, const RECT& current, i
         return false;
     }
     const int32_t width =
-        TruncateToInt32(static_cast<float>(proposed.bottom - proposed.top - frameHeight + 1) * aspectRatio);
+        SaturateToInt32(static_cast<float>(proposed.bottom - proposed.top - frameHeight + 1) * aspectRatio);
     switch (edge) {
     case WMSZ_TOPLEFT: case WMSZ_BOTTOMLEFT:
         proposed.left = proposed.right - width - frameWidth + 1;

@@ -118,25 +118,27 @@ TEST_F(SystemTagsTest, ImeFieldTakesTypingOverTheSceneAndEndsOnEnterAfterASecond
     EXPECT_EQ(backBuffer->GetPixel(IntPoint(109, 39)) & 0xFFFFFF, 0u) << "gone from the screen";
 }
 
-// Fields whose edges lie beyond int: each is kept where the script put it,
-// held to int, and still takes typing; neither shows on the screen.
+// Fields whose edges lie beyond int: each is kept where the script put it
+// (a place beyond int, once scaled, as the processor converts it: INT32_MIN),
+// still takes typing, and shows nowhere on the screen.
 TEST_F(SystemTagsTest, AnImeFieldAtTheLimitsOfIntStaysUsable) {
     ASSERT_TRUE(Open());
     Write("main.iet", "[stop]\n");
     ASSERT_FALSE(Engine().Boot(false));
     Frame();
     const struct {
-        const char *left, *top, *width, *varname;
+        const char *left, *top, *width, *height, *varname;
         int32_t x;
     } kCases[] = {
-        {"-2147483648", "0", "-1", "first", -2147483647 - 1},
-        {"2147483647", "2147483647", "10", "second", 2147483647},
+        {"-2147483648", "0", "-1", "20", "first", -2147483647 - 1},           // right edge below int
+        {"2147483647", "2147483647", "10", "20", "second", -2147483647 - 1},  // beyond int as a float
+        {"2147483000", "2147483000", "10", "1000", "third", 2147483008},      // bottom edge beyond int
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.varname);
         CScriptBlock tag("ime", 0);
         for (const auto& [key, value] : {std::pair{"type", "field"}, {"left", c.left}, {"top", c.top},
-                                         {"width", c.width}, {"height", "20"}, {"varname", c.varname}})
+                                         {"width", c.width}, {"height", c.height}, {"varname", c.varname}})
             tag.SetAttribute(key, value);
         Engine().ExecuteTag(tag, false);
         ASSERT_NE(Engine().GetTextField(), nullptr);

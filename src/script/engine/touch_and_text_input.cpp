@@ -1,7 +1,7 @@
 // The engine's touch and text-input objects: the long-press switch, the
 // "ime" input's and text field's lifetime, and the dialog's frame.
 #include "graphics/stage/stage.h"
-#include "resources/float_to_int.h"
+#include "resources/number_parsing.h"
 #include "script/engine/velmora.h"
 #include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
@@ -36,7 +36,8 @@ void CVelmora::UpdateTextInput() {
     m_textField->Update();
 }
 
-// The text field's rectangle of the logical screen in window pixels, each value truncated.
+// The text field's rectangle of the logical screen in window pixels, each value truncated
+// (one beyond int32 gives INT32_MIN, as the processor's conversion does).
 IntRect CVelmora::ScaledTextFieldRect() const {
     const float scale = m_stage->GetScale(), marginX = m_stage->GetMarginX(), marginY = m_stage->GetMarginY();
     return IntRect(TruncateToInt32(static_cast<float>(m_textFieldRect.GetLeft()) * scale + marginX),

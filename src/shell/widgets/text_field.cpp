@@ -106,9 +106,9 @@ void CTextField::Redraw() {
     }
     if (m_context) {  // the input method's window follows the caret
         // Sums held to int: a script may place the field at the far end of its range.
-        const int32_t caretX = TruncateToInt32(static_cast<double>(m_x) + m_edit.GetCaretX());
-        const int32_t bottom = TruncateToInt32(static_cast<double>(m_y) + m_height);
-        (void)ImmSetCompositionWindow(m_context, RECT{caretX, m_y, TruncateToInt32(caretX + 1.0), bottom});
+        const int32_t caretX = SaturateToInt32(static_cast<double>(m_x) + m_edit.GetCaretX());
+        const int32_t bottom = SaturateToInt32(static_cast<double>(m_y) + m_height);
+        (void)ImmSetCompositionWindow(m_context, RECT{caretX, m_y, SaturateToInt32(caretX + 1.0), bottom});
     }
 }
 
