@@ -109,9 +109,14 @@ void CStage::RenderTransition() {
         m_backPageDirty = false;
         ISurface* target = m_renderer->GetRenderTarget();
         const int state = m_renderer->GetRenderState();
-        m_renderer->SetRenderTarget(m_transitionLayer->GetSurface().get());
+        ISurface* const page = m_transitionLayer->GetSurface().get();
+        m_renderer->SetRenderTarget(page);
         m_renderer->SetRenderState(1);  // the back page replaces the last one instead of blending over it
         m_rootLayer->RenderBackPage(m_identityMatrix, 1.0f);
+        // Nothing on the back page drew (no layer, or all hidden): the image
+        // would keep an earlier transition's picture, so it is emptied as the
+        // first layer drawn would have done.
+        if (page && m_renderer->GetRenderState() == 1) page->Clear();
         m_renderer->SetRenderTarget(target);
         m_renderer->SetRenderState(state);
     }
