@@ -2,7 +2,6 @@
 #include "display/tween.h"
 
 #include <cassert>
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
