@@ -3,6 +3,8 @@
 // atlases emptied before each batch) against plain FreeType loading and
 // rendering the same characters of the same face. The goal: the engine at
 // 0.8 of plain FreeType's speed or better ("engine_speed" of the third benchmark).
+// The last one renders glyphs with outlines from thin to as wide as a cell
+// allows, whose cost should follow the cell's area, not the outline's square.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -43,12 +45,13 @@ public:
         CGlyphCache::GetMap().clear();
         CFontRenderer::s_atlases.clear();
     }
-    size_t RenderAll() {
+    size_t RenderAll(int count = kCount) {
         size_t cells = 0;
-        for (int i = 0; i < kCount; ++i)
+        for (int i = 0; i < count; ++i)
             cells += m_renderer->RenderChar(static_cast<uint16_t>(kFirst + i), 0xFFFFFF, 0, 0).surface != nullptr;
         return cells;
     }
+    void SetOutline(int32_t outline) { m_renderer->SetOutline(outline); }
 
 private:
     std::shared_ptr<CFontRenderer> m_renderer;
@@ -119,5 +122,20 @@ void BM_EngineVersusPlainFreeType(benchmark::State& state) {
     state.counters["engine_speed"] = double(plainTime) / double(engineTime);  // goal >= 0.8
 }
 BENCHMARK(BM_EngineVersusPlainFreeType)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Arguments: the outline width and how many characters each iteration renders.
+void BM_EngineOutlined(benchmark::State& state) {
+    CEngineGlyphs engine;
+    engine.SetOutline(static_cast<int32_t>(state.range(0)));
+    const int count = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        CEngineGlyphs::Forget();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(engine.RenderAll(count));
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_EngineOutlined)->Args({1, 1000})->Args({8, 100})->Args({240, 10})->Unit(benchmark::kMillisecond);
 
 }  // namespace

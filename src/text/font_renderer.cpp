@@ -116,6 +116,45 @@ void DrawPlainBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph& g
     }
 }
 
+// Writes to out, step outStep apart, the largest of each run of span values
+// of in (step inStep apart) for count runs starting one value apart, in time
+// linear in count + span: in blocks of span values, a run's maximum is the
+// larger of its first block's suffix maximum and its second block's prefix
+// maximum (van Herk, Gil and Werman).
+void SlidingMax(const uint8_t* in, ptrdiff_t inStep, int32_t count, int32_t span, uint8_t* out, ptrdiff_t outStep,
+                std::vector<uint8_t>& scratch) {
+    const int32_t length = count + span - 1;
+    scratch.resize(2 * static_cast<size_t>(length));
+    uint8_t* const prefix = scratch.data();
+    uint8_t* const suffix = prefix + length;
+    for (int32_t start = 0; start < length; start += span) {
+        const int32_t end = std::min(length, start + span);
+        prefix[start] = in[start * inStep];
+        for (int32_t i = start + 1; i < end; ++i) prefix[i] = std::max(prefix[i - 1], in[i * inStep]);
+        suffix[end - 1] = in[(end - 1) * inStep];
+        for (int32_t i = end - 2; i >= start; --i) suffix[i] = std::max(suffix[i + 1], in[i * inStep]);
+    }
+    for (int32_t k = 0; k < count; ++k) out[k * outStep] = std::max(suffix[k], prefix[k + span - 1]);
+}
+
+// The strongest coverage within the outline's reach, a square of 2w + 1
+// pixels, for every pixel of the cell, row after row. The square's maximum
+// is a row-wise sliding maximum followed by a column-wise one, so the cost
+// follows the cell's area whatever the outline (a search per pixel took
+// minutes per glyph at outlines of a few hundred). The reach extends w
+// pixels past the cell, where bars and the glyph still count.
+std::vector<uint8_t> OutlineReach(const CCoverage& coverage, int32_t width, int32_t height, int32_t outline) {
+    const int32_t span = 2 * outline + 1, wide = width + 2 * outline, tall = height + 2 * outline;
+    std::vector<uint8_t> line(static_cast<size_t>(wide)), scratch;
+    std::vector<uint8_t> rows(static_cast<size_t>(tall) * width), reach(static_cast<size_t>(height) * width);
+    for (int32_t y = 0; y < tall; ++y) {
+        for (int32_t x = 0; x < wide; ++x) line[x] = static_cast<uint8_t>(coverage.At(x - outline, y - outline));
+        SlidingMax(line.data(), 1, width, span, rows.data() + static_cast<size_t>(y) * width, 1, scratch);
+    }
+    for (int32_t x = 0; x < width; ++x) SlidingMax(rows.data() + x, width, height, span, reach.data() + x, width, scratch);
+    return reach;
+}
+
 // Pass 1 with an outline of w pixels: body, outline and bars into every
 // pixel of the cell. Mixes are computed in integers, which truncates exactly
 // where fractions would.
@@ -124,6 +163,7 @@ void DrawOutlinedBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph
     const int32_t left = static_cast<int32_t>(cell.GetLeft()), top = static_cast<int32_t>(cell.GetTop());
     const int32_t width = static_cast<int32_t>(cell.GetWidth()), height = static_cast<int32_t>(cell.GetHeight());
     const bool color32 = glyph.format == CFont::kColor;
+    const std::vector<uint8_t> reach = OutlineReach(coverage, width, height, outline);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = page.GetRow(top + y) + static_cast<ptrdiff_t>(left) * 4;
         if (coverage.IsBar(y)) {
@@ -145,10 +185,7 @@ void DrawOutlinedBody(ISurface& page, const FloatRect& cell, const CFont::CGlyph
                 }
                 SetPixel(pixel, mixed, 255);
             } else {
-                int32_t most = 0;  // the strongest coverage within the outline's reach
-                for (int32_t j = -outline; j <= outline && most < 255; ++j)
-                    for (int32_t i = -outline; i <= outline; ++i) most = std::max(most, coverage.At(x + i, y + j));
-                SetPixel(pixel, outlineColor, most);
+                SetPixel(pixel, outlineColor, reach[static_cast<size_t>(y) * width + x]);
             }
         }
     }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "graphics/stage/memory_renderer.h"
 #include "graphics/surface.h"
 #include "resources/string_helpers.h"
@@ -56,6 +59,9 @@ public:
         case 'W':  // wider than a page with any effect
             glyph.cellWidth = 510;
             return false;
+        case 'P':
+            glyph = pattern;
+            return false;
         default:
             return true;
         }
@@ -69,6 +75,7 @@ public:
 
     std::vector<std::string> opened;
     int glyphs = 0;
+    CGlyph pattern;  // what 'P' gives
 
 private:
     std::string m_accepted;
@@ -241,6 +248,103 @@ TEST_F(FontRendererTest, OutlineSurroundsTheCoverage) {
     EXPECT_EQ(Pixel(cell, 4, 5), 0xFF4040FFu) << "coverage 64: mixed, opaque";
     EXPECT_EQ(Pixel(cell, 5, 6), 0x400000FFu) << "next to coverage 64 only: the outline at alpha 64";
     EXPECT_EQ(Pixel(cell, 0, 3), 0x000000FFu) << "two columns away: transparent";
+}
+
+// Scattered coverage, 7 x 5 with a spare byte per row.
+const uint8_t kScattered[5][8] = {{0, 255, 0, 0, 17, 0, 0, 99},  //
+                                  {0, 0, 0, 0, 0, 0, 200, 99},   //
+                                  {90, 0, 0, 255, 0, 0, 0, 99},  //
+                                  {0, 0, 0, 0, 0, 0, 0, 99},     //
+                                  {0, 3, 0, 0, 0, 128, 0, 99}};
+
+// Every pixel's alpha, and the outline's colour where the glyph has no
+// coverage, against a search from each covered pixel and bar outward: the
+// outline takes the strongest coverage within its square (Chebyshev distance
+// w), bars counting whole rows at any column, even outside the cell.
+TEST_F(FontRendererTest, OutlineTakesTheStrongestCoverageWithinItsSquare) {
+    struct SBar { int32_t first, size; };
+    const struct {
+        const char* name;
+        int32_t cellWidth, cellHeight, left, top;
+        bool color;
+        SBar underline, strikeout;  // size 0: none
+    } kGlyphs[] = {
+        {"coverage", 10, 9, 1, 2, false, {}, {}},
+        {"colour", 10, 9, 1, 2, true, {}, {}},
+        {"bitmap past the cell's right and bottom", 6, 5, 2, 3, false, {}, {}},
+        {"bars above, inside and below the cell", 10, 9, 1, 2, false, {10, 3}, {-3, 1}},
+    };
+    uint8_t scatteredColor[5][8 * 4];
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8 * 4; ++x) scatteredColor[y][x] = static_cast<uint8_t>(x % 4 == 3 ? kScattered[y][x / 4] : x);
+    const uint32_t kColor = 0x112233, kOutlineColor = 0x0000FF;
+    for (const auto& glyph : kGlyphs) {
+        for (const int32_t outline : {0, 1, 2, 7, 30, 250}) {
+            SCOPED_TRACE(::testing::Message() << glyph.name << ", outline " << outline);
+            CGlyphCache::GetMap().clear();  // glyphs of one code and key differ from case to case
+            CFont::CGlyph& pattern = m_font->pattern;
+            pattern.cellWidth = glyph.cellWidth;
+            pattern.cellHeight = glyph.cellHeight;
+            pattern.left = glyph.left;
+            pattern.top = glyph.top;
+            pattern.width = 7;
+            pattern.rows = 5;
+            pattern.format = glyph.color ? CFont::kColor : CFont::kCoverage;
+            pattern.bits = glyph.color ? &scatteredColor[0][0] : &kScattered[0][0];
+            pattern.pitch = glyph.color ? 8 * 4 : 8;
+            m_font->SetBars(glyph.underline.first, glyph.underline.size, glyph.strikeout.first, glyph.strikeout.size);
+            auto renderer = MakeRenderer();
+            renderer->SetOutline(outline);
+            renderer->SetStyle((glyph.underline.size ? CFontRenderer::FontUnderline : 0) |
+                               (glyph.strikeout.size ? CFontRenderer::FontStrikeout : 0));
+
+            // Fill the page so that the cell takes its bottom right corner.
+            const int32_t width = glyph.cellWidth + 2 * outline, height = glyph.cellHeight + 2 * outline;
+            auto& atlas = CFontRenderer::s_atlases[24 / 8] = MakeAtlas(m_graphics, 512, 512);
+            atlas->Allocate(512, 512 - height - 1);
+            atlas->Allocate(512 - width - 1, height);
+            const auto cell = renderer->RenderChar('P', kColor, 0, kOutlineColor);
+            ASSERT_NE(cell.surface, nullptr);
+            ASSERT_EQ(cell.rect.GetRight(), 511);
+            ASSERT_EQ(cell.rect.GetBottom(), 511);
+
+            auto isBar = [&](int32_t y) {
+                for (const SBar& bar : {glyph.underline, glyph.strikeout})
+                    if (y >= bar.first && y < bar.first + bar.size) return true;
+                return false;
+            };
+            auto coverage = [&](int32_t x, int32_t y) {
+                const int32_t gx = x - glyph.left - outline, gy = y - glyph.top - outline;
+                return gx < 0 || gy < 0 || gx >= 7 || gy >= 5 ? 0 : int32_t{kScattered[gy][gx]};
+            };
+            auto reach = [&](int32_t x, int32_t y) {
+                for (const SBar& bar : {glyph.underline, glyph.strikeout})
+                    if (bar.size > 0 && bar.first <= y + outline && bar.first + bar.size - 1 >= y - outline) return 255;
+                int32_t most = 0;
+                for (int32_t gy = 0; gy < 5; ++gy)
+                    for (int32_t gx = 0; gx < 7; ++gx)
+                        if (std::abs(glyph.left + outline + gx - x) <= outline &&
+                            std::abs(glyph.top + outline + gy - y) <= outline)
+                            most = std::max(most, int32_t{kScattered[gy][gx]});
+                return most;
+            };
+            int mismatches = 0;
+            for (int32_t y = 0; y < height && mismatches < 5; ++y) {
+                for (int32_t x = 0; x < width && mismatches < 5; ++x) {
+                    const uint32_t pixel = Pixel(cell, x, y);
+                    const int32_t a = coverage(x, y);
+                    uint32_t expected = pixel & 0xFFFFFF;
+                    if (isBar(y)) expected = 0xFF000000u | kColor;
+                    else if (a > 0) expected |= uint32_t(outline > 0 ? 255 : a) << 24;
+                    else if (outline > 0) expected = uint32_t(reach(x, y)) << 24 | kOutlineColor;
+                    if (pixel != expected) {
+                        ++mismatches;
+                        ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << pixel << " for " << expected;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FontRendererTest, ShadowLiesUnderTheDrawing) {
