@@ -130,6 +130,18 @@ std::string Ask(CVelmora& engine, uint16_t port, const std::string& request) {
     return answer;
 }
 
+// Whether one of the listeners answers Ask's IPv4 connection: on loopback a
+// port that another process holds in IPv4 may still open on ::1 alone.
+bool TakesIpv4Clients(const std::vector<platform::SocketHandle>& listeners) {
+    for (const int listener : listeners) {
+        sockaddr_in6 bound{};
+        socklen_t size = sizeof bound;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &size);
+        if (bound.sin6_family == AF_INET || IN6_IS_ADDR_UNSPECIFIED(&bound.sin6_addr)) return true;
+    }
+    return false;
+}
+
 // Starts the debug server of the tag on a free port of its range; 0 when none listens.
 uint16_t StartServer(DebugTagTest& test, CVelmora& engine, const char* root,
                      std::string (DebugTagTest::*run)(const std::string&,
@@ -143,7 +155,7 @@ uint16_t StartServer(DebugTagTest& test, CVelmora& engine, const char* root,
         testing::internal::CaptureStderr();
         engine.PollDebugServer();
         testing::internal::GetCapturedStderr();
-        if (!engine.GetDebugServer()->GetListeners().empty()) return candidate;
+        if (TakesIpv4Clients(engine.GetDebugServer()->GetListeners())) return candidate;
     }
     return 0;
 }
