@@ -14,6 +14,7 @@
 #include "lua/lua_values.h"
 #include "lua/pluto.h"
 #include "platform/posix/charset.h"
+#include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
 #include "script/script_block.h"
 
@@ -197,8 +198,9 @@ void CLua::PushTable(const Parameters& entries) {
 
 bool CLua::CallFilter(int32_t argumentCount, int32_t& result) {
     if (CallWithSelf(argumentCount)) return true;
-    // A result that is not a number leaves result as the caller set it.
-    if (lua_type(m_state, -1) == LUA_TNUMBER) result = static_cast<int32_t>(lua_tonumber(m_state, -1));
+    // A result that is not a number leaves result as the caller set it; one
+    // beyond int32 (or NaN) converts as the processor does, never undefined.
+    if (lua_type(m_state, -1) == LUA_TNUMBER) result = TruncateToInt32(lua_tonumber(m_state, -1));
     lua_pop(m_state, 1);
     return false;
 }

@@ -68,6 +68,13 @@ TEST_F(LuaTest, EventFilterGetsTheNameAndAttributes) {
     int32_t result = 0;
     EXPECT_FALSE(m_lua.CallEventFilter(event, result));
     EXPECT_EQ(result, 2);
+    // Numbers past int32 and NaN give INT32_MIN, as the processor's conversion does.
+    for (const char* number : {"1e12", "-1e12", "0/0"}) {
+        SCOPED_TRACE(number);
+        Install((std::string("e:setEventFilter(function() return ") + number + " end)").c_str());
+        EXPECT_FALSE(m_lua.CallEventFilter(event, result));
+        EXPECT_EQ(result, INT32_MIN);
+    }
 }
 
 TEST_F(LuaTest, FailingLogFilterIsDropped) {
