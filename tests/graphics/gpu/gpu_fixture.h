@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "display/matrix_2d.h"
+#include "graphics/gdi_renderer.h"
 #include "graphics/gpu_layer.h"
 #include "graphics/gpu_renderer.h"
 #include "graphics/gpu_surface.h"
@@ -26,6 +28,14 @@ inline platform::HWND MakeTestWindow(int width, int height) {
     platform::RegisterClass(&windowClass);  // 0 after the first time
     return platform::CreateWindowEx(0, "VelmoraGpuRendererTest", "gpu", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0,
                                     width, height, nullptr, nullptr);
+}
+
+// The two renderers, for tests that run one scene on each.
+enum class ERendererKind { kSoftware, kGpu };
+inline void PrintTo(ERendererKind kind, std::ostream* out) { *out << (kind == ERendererKind::kGpu ? "GPU" : "software"); }
+inline std::shared_ptr<IGraphicsRenderer> MakeRenderer(ERendererKind kind) {
+    if (kind == ERendererKind::kGpu) return std::make_shared<CGpuRenderer>();
+    return std::make_shared<CGdiRenderer>();
 }
 
 // Presents the frame and reads it back: 0xAARRGGBB per pixel.

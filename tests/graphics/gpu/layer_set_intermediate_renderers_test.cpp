@@ -8,19 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "display/layer_set.h"
-#include "graphics/gdi_renderer.h"
 #include "gpu_fixture.h"
 
 namespace velmora {
 namespace {
-
-enum class ERenderer { kSoftware, kGpu };
-void PrintTo(ERenderer renderer, std::ostream* out) { *out << (renderer == ERenderer::kGpu ? "GPU" : "software"); }
 
 constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kGrey = 0x404040u;  // the background where one is drawn, 0xRRGGBB
@@ -45,18 +40,14 @@ uint32_t Added(uint32_t colour, uint32_t below) {
     return out;
 }
 
-class IntermediateOnBothRenderers : public ::testing::TestWithParam<ERenderer> {
+class IntermediateOnBothRenderers : public ::testing::TestWithParam<ERendererKind> {
 protected:
     static constexpr int kSize = 64;
 
     void SetUp() override {
         m_window = MakeTestWindow(kSize, kSize);
         ASSERT_TRUE(m_window);
-        if (GetParam() == ERenderer::kGpu) {
-            m_renderer = std::make_shared<CGpuRenderer>();
-        } else {
-            m_renderer = std::make_shared<CGdiRenderer>();
-        }
+        m_renderer = MakeRenderer(GetParam());
         ASSERT_FALSE(m_renderer->Initialize(m_window));
     }
 
@@ -222,7 +213,7 @@ TEST_P(IntermediateOnBothRenderers, AClipChoosesThePartOfTheChildren) {
 
 // The container's filters and shader reach its image on every draw: the overlap shows the top child changed.
 TEST_P(IntermediateOnBothRenderers, TheGroupsFiltersAndShaderActOnTheComposedImage) {
-    if (GetParam() == ERenderer::kSoftware) GTEST_SKIP() << "the software renderer draws neither filters nor shaders";
+    if (GetParam() == ERendererKind::kSoftware) GTEST_SKIP() << "the software renderer draws neither filters nor shaders";
     ASSERT_EQ(m_renderer->CompileShader("swap", ImageShaderText("fore.bgra")), "");
     constexpr uint32_t kMultiply = 0x80C040;
     const auto channels = [](uint32_t colour, const std::function<double(double, int)>& f) {
@@ -299,12 +290,12 @@ TEST_P(IntermediateOnBothRenderers, TheFirstChildIsCopiedInSoftwareAndBlendedOnT
     group->SetChild("1", child);
     group->Flip();
     group->SetIntermediateRender(true);
-    ExpectPixel(*Frame({group.get()}), 5, 5, GetParam() == ERenderer::kGpu ? Over(kRed, 0.5) : kRed);
+    ExpectPixel(*Frame({group.get()}), 5, 5, GetParam() == ERendererKind::kGpu ? Over(kRed, 0.5) : kRed);
 }
 
-INSTANTIATE_TEST_SUITE_P(, IntermediateOnBothRenderers, ::testing::Values(ERenderer::kSoftware, ERenderer::kGpu),
-                         [](const ::testing::TestParamInfo<ERenderer>& info) {
-                             return std::string(info.param == ERenderer::kGpu ? "Gpu" : "Software");
+INSTANTIATE_TEST_SUITE_P(, IntermediateOnBothRenderers, ::testing::Values(ERendererKind::kSoftware, ERendererKind::kGpu),
+                         [](const ::testing::TestParamInfo<ERendererKind>& info) {
+                             return std::string(info.param == ERendererKind::kGpu ? "Gpu" : "Software");
                          });
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 
-#include "graphics/gdi_renderer.h"
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "gpu_fixture.h"
@@ -18,25 +16,16 @@
 namespace velmora {
 namespace {
 
-enum class EStageRenderer { kSoftware, kGpu };
-void PrintTo(EStageRenderer renderer, std::ostream* out) {
-    *out << (renderer == EStageRenderer::kGpu ? "GPU" : "software");
-}
+constexpr uint32_t kBackgroundGreen = 0xFF00FF00u, kSquareBlue = 0xFF0000FFu;
 
-constexpr uint32_t kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
-
-class StageTransitionOnBothRenderers : public ::testing::TestWithParam<EStageRenderer> {
+class StageTransitionOnBothRenderers : public ::testing::TestWithParam<ERendererKind> {
 protected:
     static constexpr int kSize = 64;
 
     void SetUp() override {
         m_window = MakeTestWindow(kSize, kSize);
         ASSERT_TRUE(m_window);
-        if (GetParam() == EStageRenderer::kGpu) {
-            m_renderer = std::make_shared<CGpuRenderer>();
-        } else {
-            m_renderer = std::make_shared<CGdiRenderer>();
-        }
+        m_renderer = MakeRenderer(GetParam());
         ASSERT_FALSE(m_renderer->Initialize(m_window));
         CDynamicVariables::GetInstance()->SetInt("ini.Width", kSize);
         CDynamicVariables::GetInstance()->SetInt("ini.Height", kSize);
@@ -97,7 +86,7 @@ protected:
     // blends by the image's alpha, and black to the software one, which copies
     // an opaque image as it is.
     uint32_t EmptyPageOver(uint32_t current) const {
-        return GetParam() == EStageRenderer::kGpu ? current & 0xFFFFFFu : 0u;
+        return GetParam() == ERendererKind::kGpu ? current & 0xFFFFFFu : 0u;
     }
 
     platform::HWND m_window = nullptr;
@@ -115,29 +104,29 @@ TEST_P(StageTransitionOnBothRenderers, ABackPageWhereNothingDrawsShowsNoEarlierT
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         CVelmoraLayer& root = *m_stage->GetRootLayer();
-        root.SetChild("bg", Square(kSize, kSize, kGreen));
+        root.SetChild("bg", Square(kSize, kSize, kBackgroundGreen));
         root.Flip();
         Frame();
 
-        root.SetChild("fg", Square(20, 20, kBlue));  // onto the back page
+        root.SetChild("fg", Square(20, 20, kSquareBlue));  // onto the back page
         auto frame = FadedIn();
-        ExpectPixel(*frame, 5, 5, kBlue);
-        ExpectPixel(*frame, 40, 40, kGreen);
+        ExpectPixel(*frame, 5, 5, kSquareBlue);
+        ExpectPixel(*frame, 40, 40, kBackgroundGreen);
         m_stage->Invalidate();
         root.SetChild("fg", nullptr);
         m_stage->Invalidate();  // an immediate flip: green alone again
-        ExpectPixel(*Frame(), 5, 5, kGreen);
+        ExpectPixel(*Frame(), 5, 5, kBackgroundGreen);
 
         if (c.hidden) {
-            std::shared_ptr<CVelmoraLayer> hidden = Square(kSize, kSize, kBlue);
+            std::shared_ptr<CVelmoraLayer> hidden = Square(kSize, kSize, kSquareBlue);
             hidden->SetVisible(false);
             root.SetChild("bg", hidden);
         } else {
             root.SetChild("bg", nullptr);
         }
         frame = FadedIn();
-        ExpectPixel(*frame, 5, 5, EmptyPageOver(kGreen));
-        ExpectPixel(*frame, 40, 40, EmptyPageOver(kGreen));
+        ExpectPixel(*frame, 5, 5, EmptyPageOver(kBackgroundGreen));
+        ExpectPixel(*frame, 40, 40, EmptyPageOver(kBackgroundGreen));
         m_stage->Invalidate();
         root.SetChild("bg", nullptr);
         m_stage->Invalidate();
@@ -145,7 +134,7 @@ TEST_P(StageTransitionOnBothRenderers, ABackPageWhereNothingDrawsShowsNoEarlierT
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, StageTransitionOnBothRenderers,
-                         ::testing::Values(EStageRenderer::kSoftware, EStageRenderer::kGpu));
+                         ::testing::Values(ERendererKind::kSoftware, ERendererKind::kGpu));
 
 }  // namespace
 }  // namespace velmora
