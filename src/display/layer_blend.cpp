@@ -30,8 +30,6 @@ void ForEachColourByte(ISurface& target, ISurface& source, const BlitRect& rect,
     });
 }
 
-int Min255(int x) { return x > 255 ? 255 : x; }
-
 // In place, into an opaque target.
 void NormalOpacity(ISurface& target, ISurface& source, const BlitRect& rect, int w, int) {
     ForEachColourByte(target, source, rect, [w](int d, int s, int) { return d + (w * (s - d) >> 8); });

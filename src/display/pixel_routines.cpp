@@ -14,7 +14,6 @@ namespace velmora {
 namespace {
 
 int Shift(int x) { return x >> 8; }  // x / 256 rounded down, also below 0
-int Min255(int x) { return x > 255 ? 255 : x; }
 
 // x divided by the float alpha / 255, truncated toward zero.
 uint8_t DivideByAlpha(int x, int alpha) {

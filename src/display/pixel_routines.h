@@ -39,6 +39,9 @@ void ForEachBlitPixel(ISurface& target, ISurface& source, const BlitRect& rect, 
     });
 }
 
+// A channel sum held to the byte's range.
+inline int Min255(int x) { return x > 255 ? 255 : x; }
+
 // True when the pixel's bytes B, G, R read as B + 256·G + 65536·R equal key.
 inline bool MatchesColorKey(const uint8_t* pixel, int key) {
     return pixel[0] + (pixel[1] << 8) + (pixel[2] << 16) == key;

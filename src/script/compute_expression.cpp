@@ -38,14 +38,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool IsDecimalDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsHexDigit(char c) {
-    return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 size_t OperatorLength(uint32_t op) {
     return (op & (kOpLessEqual | kOpGreaterEqual | kOpEqual | kOpNotEqual | kOpAnd | kOpOr)) ? 2 : 1;
 }

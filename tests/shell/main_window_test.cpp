@@ -14,13 +14,13 @@
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_placement.h"
 #include "resources/dynamic_variables.h"
+#include "window_style.h"
 
 namespace velmora {
 namespace {
 
 using namespace platform;
 
-const uint32_t kStyle = 0x00CA0000;
 
 // Takes every waiting message, WM_QUIT included, and says whether one of them was `wanted`.
 bool Drain(uint32_t wanted = WM_NULL) {
@@ -55,7 +55,7 @@ protected:
     bool Create(int32_t width = 640, int32_t height = 480) {
         m_window = std::make_unique<CMainWindow>();
         return m_window->Create(CWindow::kCentered, CWindow::kCentered, width, height, nullptr, "Velmora", "",
-                                kStyle, SW_SHOWNORMAL, nullptr);
+                                kFramedStyle, SW_SHOWNORMAL, nullptr);
     }
     LRESULT Send(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0) {
         return SendMessage(m_window->GetHandle(), message, wParam, lParam);
@@ -338,7 +338,7 @@ TEST_F(MainWindowTest, DestroyingTheWindowJoinsARunningLoop) {
 // through a listener the main window puts on it.
 TEST_F(MainWindowTest, TheDialogsLoopsAreTrackedThroughItsListener) {
     CWindow dialog;
-    ASSERT_FALSE(dialog.Create(CWindow::kCentered, CWindow::kCentered, 200, 100, nullptr, "CDialog", "", kStyle,
+    ASSERT_FALSE(dialog.Create(CWindow::kCentered, CWindow::kCentered, 200, 100, nullptr, "CDialog", "", kFramedStyle,
                                SW_SHOWNORMAL, nullptr));
     m_engine->m_dialog = &dialog;
     ASSERT_FALSE(Create());

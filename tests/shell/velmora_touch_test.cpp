@@ -16,11 +16,10 @@
 #include "platform/sdl/touch.h"
 #include "shell/velmora_input.h"
 #include "shell/window.h"
+#include "window_style.h"
 
 namespace velmora::testing {
 namespace {
-
-constexpr uint32_t kStyle = 0x00CA0000;  // framed, not sizeable
 
 // The game window (at 100, 50 on the desktop), the engine's input and touch
 // objects on it, and a clock the test moves.
@@ -30,7 +29,7 @@ protected:
 
     void SetUp() override {
         platform::ForceTouchDevice(true);
-        ASSERT_FALSE(m_window.Create(100, 50, kWidth, kHeight, nullptr, "TouchTest", "", kStyle,
+        ASSERT_FALSE(m_window.Create(100, 50, kWidth, kHeight, nullptr, "TouchTest", "", kFramedStyle,
                                      platform::SW_SHOWNORMAL, nullptr));
         platform::testing::PushWindowEvent(m_window.GetHandle(), SDL_WINDOWEVENT_FOCUS_GAINED);
         platform::testing::PumpAndDispatch();
@@ -196,7 +195,7 @@ TEST_F(TouchFixture, WhileSuspendedGesturesDoNothing) {
 
 TEST(TouchTest, WithoutATouchDeviceNothingIsRegistered) {
     CWindow window;
-    ASSERT_FALSE(window.Create(0, 0, 320, 240, nullptr, "NoTouch", "", kStyle, platform::SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(window.Create(0, 0, 320, 240, nullptr, "NoTouch", "", kFramedStyle, platform::SW_SHOWNORMAL, nullptr));
     CVelmoraInput input(window.GetHandle());
     CVelmoraTouch touch(&window, &input);
     EXPECT_FALSE(touch.IsRegistered());

@@ -11,13 +11,12 @@
 #include "platform/sdl/window_placement.h"
 #include "platform/sdl/window_events.h"
 #include "shell/game_window.h"
+#include "window_style.h"
 
 namespace velmora {
 namespace {
 
 using namespace platform;
-
-const uint32_t kStyle = 0x00CA0000;  // framed, not sizeable
 
 using platform::testing::PushWindowEvent;
 const auto Pump = platform::testing::PumpAndDispatch;
@@ -34,13 +33,13 @@ public:
 
 TEST(WindowTest, CreatedCentredOnTheDesktopAndFoundFromItsHandle) {
     CWindow window;
-    ASSERT_FALSE(window.Create(CWindow::kCentered, CWindow::kCentered, 800, 600, nullptr, "Velmora", "", kStyle,
+    ASSERT_FALSE(window.Create(CWindow::kCentered, CWindow::kCentered, 800, 600, nullptr, "Velmora", "", kFramedStyle,
                                SW_SHOWNORMAL, nullptr));
     EXPECT_EQ(window.GetDesktopWidth(), 1024);
     EXPECT_EQ(window.GetX(), (1024 - 800) / 2);
     EXPECT_EQ(window.GetY(), (768 - 600) / 2);
     EXPECT_FLOAT_EQ(window.GetAspectRatio(), 800.0f / 600.0f);
-    EXPECT_EQ(window.GetStyle(), kStyle | WS_CLIPCHILDREN);
+    EXPECT_EQ(window.GetStyle(), kFramedStyle | WS_CLIPCHILDREN);
     EXPECT_EQ(window.GetClassName(), "Velmora");
     ASSERT_NE(window.GetHandle(), nullptr);
     EXPECT_NE(window.GetDC(), nullptr);
@@ -55,7 +54,7 @@ TEST(WindowTest, CreatedCentredOnTheDesktopAndFoundFromItsHandle) {
 
     // Created again: the old window and class go first.
     const HWND first = window.GetHandle();
-    ASSERT_FALSE(window.Create(10, 20, 320, 240, nullptr, "Velmora", "", kStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(window.Create(10, 20, 320, 240, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(window.GetX(), 10);
     window.Destroy();
@@ -67,8 +66,8 @@ TEST(WindowTest, CreatedCentredOnTheDesktopAndFoundFromItsHandle) {
 TEST(WindowTest, AWindowLargerThanTheDesktopIsRefusedBeforeAnythingIsMade) {
     {
         CWindow window;
-        EXPECT_TRUE(window.Create(CWindow::kCentered, CWindow::kCentered, 1920, 1080, nullptr, "Velmora", "", kStyle,
-                                  SW_SHOWNORMAL, nullptr));
+        EXPECT_TRUE(window.Create(CWindow::kCentered, CWindow::kCentered, 1920, 1080, nullptr, "Velmora", "",
+                                  kFramedStyle, SW_SHOWNORMAL, nullptr));
         EXPECT_EQ(window.GetHandle(), nullptr);
         EXPECT_TRUE(g_windowList.empty());
         WNDCLASS probe;
@@ -79,8 +78,8 @@ TEST(WindowTest, AWindowLargerThanTheDesktopIsRefusedBeforeAnythingIsMade) {
     }
     // A class name in use fails the second window.
     CWindow first, second;
-    ASSERT_FALSE(first.Create(0, 0, 100, 100, nullptr, "Shared", "", kStyle, SW_SHOWNORMAL, nullptr));
-    EXPECT_TRUE(second.Create(0, 0, 100, 100, nullptr, "Shared", "", kStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(first.Create(0, 0, 100, 100, nullptr, "Shared", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
+    EXPECT_TRUE(second.Create(0, 0, 100, 100, nullptr, "Shared", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     second.Destroy();
     EXPECT_TRUE(IsWindow(first.GetHandle())) << "the failed window does not take the other's class away";
     EXPECT_FALSE(UnregisterClass("Shared"));
@@ -94,14 +93,14 @@ TEST(WindowTest, ANativeWindowThatIsNotMadeIsAFailure) {
         result = -1;  // refuse the window
         return false;
     });
-    EXPECT_TRUE(window.Create(0, 0, 100, 100, nullptr, "Velmora", "", kStyle, SW_SHOWNORMAL, nullptr));
+    EXPECT_TRUE(window.Create(0, 0, 100, 100, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     EXPECT_EQ(window.GetHandle(), nullptr);
     EXPECT_TRUE(g_windowList.empty());
 }
 
 TEST(WindowTest, ListenersRunInKeyOrderAndAFalseEndsTheMessage) {
     CCountingWindow window;
-    ASSERT_FALSE(window.Create(0, 0, 100, 100, nullptr, "Velmora", "", kStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(window.Create(0, 0, 100, 100, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     const int keys[3] = {};
     std::vector<int> calls;
     window.AddListener(&keys[2], [&](HWND, uint32_t message, WPARAM, LPARAM, LRESULT&) {
@@ -143,7 +142,7 @@ TEST(WindowTest, ListenersRunInKeyOrderAndAFalseEndsTheMessage) {
 
 TEST(WindowTest, AListenerMayRemoveItself) {
     CWindow window;
-    ASSERT_FALSE(window.Create(0, 0, 100, 100, nullptr, "Velmora", "", kStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(window.Create(0, 0, 100, 100, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     const int keys[2] = {};
     int later = 0;
     window.AddListener(&keys[0], [&](HWND, uint32_t, WPARAM, LPARAM, LRESULT&) {
@@ -180,7 +179,7 @@ TEST(GameWindowTest, ATooLargeWindowIsFittedToTheDesktopOnce) {
     }
 
     CGameWindow window;
-    ASSERT_FALSE(window.Create(CWindow::kCentered, CWindow::kCentered, 1920, 1080, nullptr, "Velmora", "", kStyle,
+    ASSERT_FALSE(window.Create(CWindow::kCentered, CWindow::kCentered, 1920, 1080, nullptr, "Velmora", "", kFramedStyle,
                                SW_SHOWNORMAL, nullptr));
     EXPECT_EQ(window.GetClientWidth(), 1024);
     EXPECT_EQ(window.GetClientHeight(), 576);
@@ -238,7 +237,7 @@ TEST(GameWindowTest, AnAspectLockedWindowIsCorrectedAfterTheWindowManagerSizedIt
 
 TEST(GameWindowTest, FullScreenCoversTheMonitorAndLeavingRestoresTheCreationPlace) {
     CGameWindow window;
-    ASSERT_FALSE(window.Create(100, 50, 640, 480, nullptr, "Velmora", "", kStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(window.Create(100, 50, 640, 480, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     SetWindowPos(window.GetHandle(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // the player moves it
 
     window.ToggleFullScreen();
@@ -269,7 +268,7 @@ TEST(GameWindowTest, FullScreenCoversTheMonitorAndLeavingRestoresTheCreationPlac
 TEST(GameWindowTest, TheWindowListHoldsTopLevelWindowsInCreationOrder) {
     auto game = std::make_unique<CGameWindow>();
     CWindow dialog, child;
-    ASSERT_FALSE(game->Create(0, 0, 200, 100, nullptr, "Velmora", "", kStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(game->Create(0, 0, 200, 100, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     ASSERT_FALSE(dialog.Create(0, 0, 200, 100, nullptr, "CDialog", "", WS_POPUP | WS_CAPTION, SW_SHOWNORMAL, nullptr));
     ASSERT_FALSE(child.Create(0, 0, 20, 10, nullptr, "Child", "", WS_CHILD, SW_SHOWNORMAL, dialog.GetHandle()));
     ASSERT_EQ(g_windowList.size(), 2u);

@@ -9,11 +9,12 @@
 #include "resources/globals.h"
 #include "resources/serializer.h"
 #include "resources/string_helpers.h"
+#include "font_test_files.h"
 
 namespace velmora {
 namespace {
 
-const char kGothicShiftJis[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+using test::kGothicShiftJis;
 
 CFontProperty Parsed(const CScriptBlock::Attributes& attributes, CFontProperty property = CFontProperty()) {
     property.ParseTag(attributes);

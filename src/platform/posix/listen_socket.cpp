@@ -14,8 +14,6 @@ namespace velmora::platform {
 
 namespace {
 
-int32_t LastError() { return WinSockErrorOf(errno); }
-
 // Binds and listens one address; kInvalidSocket with failure filled in.
 SocketHandle Listen(const addrinfo& address, ListenFailure& failure) {
     const SocketHandle handle =

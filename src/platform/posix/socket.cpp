@@ -88,8 +88,6 @@ const struct {
     {EAI_BADFLAGS, WSAEINVAL},
 };
 
-int32_t LastError() { return WinSockErrorOf(errno); }
-
 }  // namespace
 
 int32_t WinSockErrorOf(int error) {

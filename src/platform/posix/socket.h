@@ -2,6 +2,7 @@
 // WinSock error numbers that scripts see. A peer that resets the connection
 // never raises SIGPIPE, and sockets are closed across exec.
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,8 @@ using AddressList = std::unique_ptr<CAddressList, AddressListDeleter>;
 // The WinSock number of errno's value, or of a resolver result (EAI_*).
 int32_t WinSockErrorOf(int error);
 int32_t WinSockErrorOfResolver(int result);
+// The WinSock number of the calling thread's errno.
+inline int32_t LastError() { return WinSockErrorOf(errno); }
 
 // Resolves host for a stream socket of any family; 0 or the WinSock error.
 int32_t ResolveHost(const std::string& host, uint16_t port, AddressList& out);
