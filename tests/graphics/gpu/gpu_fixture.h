@@ -38,6 +38,26 @@ inline std::shared_ptr<IGraphicsRenderer> MakeRenderer(ERendererKind kind) {
     return std::make_shared<CGdiRenderer>();
 }
 
+// A kSize x kSize test window and the renderer of the test's parameter on it.
+class CBothRenderersFixture : public ::testing::TestWithParam<ERendererKind> {
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override {
+        m_window = MakeTestWindow(kSize, kSize);
+        ASSERT_TRUE(m_window);
+        m_renderer = MakeRenderer(GetParam());
+        ASSERT_FALSE(m_renderer->Initialize(m_window));
+    }
+    void TearDown() override {
+        m_renderer.reset();
+        if (m_window) platform::DestroyWindow(m_window);
+    }
+
+    platform::HWND m_window = nullptr;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+};
+
 // Presents the frame and reads it back: 0xAARRGGBB per pixel.
 inline std::shared_ptr<CSurface> PresentAndCapture(IGraphicsRenderer& renderer) {
     renderer.Present();

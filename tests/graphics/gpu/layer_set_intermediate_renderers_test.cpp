@@ -40,22 +40,8 @@ uint32_t Added(uint32_t colour, uint32_t below) {
     return out;
 }
 
-class IntermediateOnBothRenderers : public ::testing::TestWithParam<ERendererKind> {
+class IntermediateOnBothRenderers : public CBothRenderersFixture {
 protected:
-    static constexpr int kSize = 64;
-
-    void SetUp() override {
-        m_window = MakeTestWindow(kSize, kSize);
-        ASSERT_TRUE(m_window);
-        m_renderer = MakeRenderer(GetParam());
-        ASSERT_FALSE(m_renderer->Initialize(m_window));
-    }
-
-    void TearDown() override {
-        m_renderer.reset();
-        if (m_window) platform::DestroyWindow(m_window);
-    }
-
     // A width x height image of one 0xAARRGGBB value (one byte for format 0).
     std::shared_ptr<ISurface> Image(int width, int height, int format, uint32_t value) {
         std::shared_ptr<ISurface> surface = m_renderer->CreateSurface();
@@ -110,8 +96,6 @@ protected:
                                  << (expected & 0xFFFFFF);
     }
 
-    platform::HWND m_window = nullptr;
-    std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CLayerSet> m_background;
 };
 

@@ -18,15 +18,11 @@ namespace {
 
 constexpr uint32_t kBackgroundGreen = 0xFF00FF00u, kSquareBlue = 0xFF0000FFu;
 
-class StageTransitionOnBothRenderers : public ::testing::TestWithParam<ERendererKind> {
+class StageTransitionOnBothRenderers : public CBothRenderersFixture {
 protected:
-    static constexpr int kSize = 64;
-
     void SetUp() override {
-        m_window = MakeTestWindow(kSize, kSize);
-        ASSERT_TRUE(m_window);
-        m_renderer = MakeRenderer(GetParam());
-        ASSERT_FALSE(m_renderer->Initialize(m_window));
+        CBothRenderersFixture::SetUp();
+        if (HasFatalFailure()) return;
         CDynamicVariables::GetInstance()->SetInt("ini.Width", kSize);
         CDynamicVariables::GetInstance()->SetInt("ini.Height", kSize);
         m_stage = std::make_unique<CStage>(nullptr, m_renderer);
@@ -34,9 +30,8 @@ protected:
 
     void TearDown() override {
         m_stage.reset();
-        m_renderer.reset();
         CDynamicVariables::DeleteInstance();
-        if (m_window) platform::DestroyWindow(m_window);
+        CBothRenderersFixture::TearDown();
     }
 
     // A script layer showing a width x height image of one colour at (x, y).
@@ -89,8 +84,6 @@ protected:
         return GetParam() == ERendererKind::kGpu ? current & 0xFFFFFFu : 0u;
     }
 
-    platform::HWND m_window = nullptr;
-    std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::unique_ptr<CStage> m_stage;
 };
 
