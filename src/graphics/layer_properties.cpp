@@ -10,6 +10,7 @@
 #include "display/layer.h"
 #include "graphics/surface.h"
 #include "resources/globals.h"
+#include "resources/float_to_int.h"
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
 #include "script/variables.h"

@@ -14,7 +14,7 @@
 #include "lua/lua_values.h"
 #include "lua/pluto.h"
 #include "platform/posix/charset.h"
-#include "resources/number_parsing.h"
+#include "resources/float_to_int.h"
 #include "resources/string_helpers.h"
 #include "script/script_block.h"
 

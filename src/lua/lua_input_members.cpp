@@ -7,7 +7,7 @@
 #include "graphics/stage/stage.h"
 #include "lua/lua.h"
 #include "lua/lua_values.h"
-#include "resources/number_parsing.h"
+#include "resources/float_to_int.h"
 #include "shell/velmora_input.h"
 #include "shell/velmora_touch.h"
 

@@ -7,7 +7,7 @@
 
 #include "lua/lua.h"
 #include "lua/lua_values.h"
-#include "resources/number_parsing.h"
+#include "resources/float_to_int.h"
 #include "script/script_block.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // Reading the values that Lua hands to the members.
 #include "lua/lua_values.h"
 
-#include "resources/number_parsing.h"
+#include "resources/float_to_int.h"
 
 namespace velmora {
 

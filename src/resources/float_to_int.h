@@ -1,12 +1,18 @@
 // Conversions of floating-point values to whole numbers that stay defined for
 // any value: a plain cast of NaN or of a value beyond the target type is not.
-// (TruncateToInt32 in number_parsing.h gives the processor's answer instead.)
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace velmora {
+
+// Truncated toward zero as the processor's conversion does: NaN and values
+// beyond int32 give INT32_MIN.
+inline int32_t TruncateToInt32(double value) {
+    if (!(value >= -2147483648.0 && value < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
 
 // Truncated toward zero and held to the int32 range; NaN gives 0.
 inline int32_t SaturateToInt32(double value) {

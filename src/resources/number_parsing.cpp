@@ -109,9 +109,4 @@ double AtofC(const std::string& text) {
     return negative ? -value : value;
 }
 
-int32_t TruncateToInt32(double value) {
-    if (!(value >= -2147483648.0 && value < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 }  // namespace velmora

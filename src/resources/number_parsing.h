@@ -30,9 +30,4 @@ double AtofC(const std::string& text);
 inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsHexDigit(char c) { return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// A number converted to int32 as the processor's truncating conversion does:
-// toward zero, with NaN and values beyond int32 giving INT32_MIN instead of
-// undefined behaviour.
-int32_t TruncateToInt32(double value);
-
 }  // namespace velmora

@@ -9,7 +9,7 @@
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "platform/sdl/window_placement.h"
-#include "resources/number_parsing.h"
+#include "resources/float_to_int.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"

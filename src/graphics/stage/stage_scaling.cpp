@@ -44,7 +44,7 @@ void CStage::FitScalingOutput(float margin, bool fitWidth, bool fitHeight) {
     (void)output->Create(CoveringPixels(m_logicalWidth, m_scale), CoveringPixels(m_logicalHeight, m_scale), kFormatOpaque,
                          kSurfaceRenderTarget | kSurfaceUnorderedRgba);
     m_scalingOutputLayer->AddChangeFlags(kChangeContent);
-    if (m_sharpness >= 0.0f) m_renderMatrix = CMatrix2D();
+    if (IsScaling()) m_renderMatrix = CMatrix2D();
     m_scalingLayerMatrix = CMatrix2D();
     if (fitWidth) m_scalingLayerMatrix.Translate(0.0f, margin);
     if (fitHeight) m_scalingLayerMatrix.Translate(margin, 0.0f);
@@ -56,12 +56,11 @@ bool CStage::SetSharpness(float sharpness) {
     if (sharpness >= 0.0f) {
         auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
         if (!gpu || gpu->SetupImageScaling()) return true;
-        // Without a scaling source the scene is still stretched by the layout matrix.
-        m_renderMatrix = m_scale > 1.0f && m_scalingSource ? CMatrix2D() : m_layoutMatrix;
-    } else {
-        m_renderMatrix = m_layoutMatrix;
     }
     m_sharpness = sharpness;
+    // Scaled, the scene is drawn at the logical size; otherwise (also without
+    // a scaling source) the layout matrix stretches it.
+    m_renderMatrix = IsScaling() ? CMatrix2D() : m_layoutMatrix;
     return false;
 }
 

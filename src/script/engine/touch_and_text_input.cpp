@@ -1,7 +1,7 @@
 // The engine's touch and text-input objects: the long-press switch, the
 // "ime" input's and text field's lifetime, and the dialog's frame.
 #include "graphics/stage/stage.h"
-#include "resources/number_parsing.h"
+#include "resources/float_to_int.h"
 #include "script/engine/velmora.h"
 #include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
