@@ -3,13 +3,13 @@
 #include "graphics/emote_surface.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "graphics/gpu_renderer.h"
 #include "platform/emote/emote_player.h"
 #include "resources/clock.h"
 #include "resources/file.h"
+#include "resources/float_to_int.h"
 #include "resources/geometry.h"
 
 namespace velmora {
@@ -18,13 +18,10 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kLongestStep = 1000;            // ms: a paused character catches up by at most this
-constexpr float kFramesPerMillisecond = 0.06f;     // the player counts frames at 60 per second
-constexpr float kLargestSize = 2147483520.0f;      // the largest float below INT_MAX
+constexpr uint32_t kLongestStep = 1000;         // ms: a paused character catches up by at most this
+constexpr float kFramesPerMillisecond = 0.06f;  // the player counts frames at 60 per second
 
 IEmoteDevice* g_emoteDevice = nullptr;  // one per process
-
-int RoundUp(float size) { return static_cast<int>(std::min(std::ceil(size), kLargestSize)); }
 
 // The character's size from its bounds profiles, rounded up; false when the
 // profiles give no area.
@@ -40,8 +37,8 @@ bool BoundsSize(const IEmotePlayer& player, int& width, int& height) {
         if (std::strcmp(label, "boundsBottom") == 0) bounds.SetBottom(player.getCharaProfile(label));
     }
     if (!(bounds.GetWidth() > 0 && bounds.GetHeight() > 0)) return false;  // NaN too
-    width = RoundUp(bounds.GetWidth());
-    height = RoundUp(bounds.GetHeight());
+    width = CeilToPixels(bounds.GetWidth());  // beyond any surface: -1, which Create refuses
+    height = CeilToPixels(bounds.GetHeight());
     return true;
 }
 
