@@ -202,6 +202,7 @@ struct Reader {
     size_t size;
     size_t position;
     uint32_t nextId;
+    bool functions;  // the caller asked for them
 };
 
 [[noreturn]] void Damaged(lua_State* state) {
@@ -375,7 +376,10 @@ void ReadValue(lua_State* state, Reader& reader, int depth) {
         return;
     }
     case kTable: return ReadTable(state, reader, depth);
-    case kFunction: return ReadFunction(state, reader, depth);
+    case kFunction:
+        // Lua does not verify the bytecode it loads: a crafted function could do anything.
+        if (!reader.functions) luaL_error(state, "pluto: a function is read only when unpersist is asked for one");
+        return ReadFunction(state, reader, depth);
     case kReference: {
         const uint64_t id = ReadCount(state, reader);
         if (id == 0 || id >= reader.nextId) Damaged(state);
@@ -398,10 +402,11 @@ int Unpersist(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
     size_t size = 0;
     const char* bytes = luaL_checklstring(state, 2, &size);
+    const bool functions = lua_isboolean(state, 3) && lua_toboolean(state, 3);
     lua_settop(state, 2);
     lua_newtable(state);  // kReadObjects
     if (size < kMagicSize || std::memcmp(bytes, kMagic, kMagicSize) != 0) Damaged(state);
-    Reader reader{bytes, size, kMagicSize, 1};
+    Reader reader{bytes, size, kMagicSize, 1, functions};
     ReadValue(state, reader, 0);
     if (reader.position != reader.size) Damaged(state);
     return 1;

@@ -2,6 +2,9 @@
 #include "resources/file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
 
 #include "platform/posix/charset.h"
 #include "platform/posix/file_system.h"
@@ -162,11 +165,42 @@ bool IsNameConfined(const std::string& name, int32_t charset) {
     return part != "..";
 }
 
+bool CopyWholeFile(CFile& source, std::FILE* destination) {
+    const int32_t size = source.GetSize();
+    if (size < 0) return true;
+    std::vector<char> buffer(std::min<size_t>(kCopyBlock, static_cast<size_t>(size)));
+    for (uint64_t left = static_cast<uint64_t>(size); left > 0;) {
+        const uint64_t count = std::min<uint64_t>(left, kCopyBlock);
+        if (source.Read(buffer.data(), count) != count) return true;
+        if (std::fwrite(buffer.data(), 1, count, destination) != count) return true;
+        left -= count;
+    }
+    return false;
+}
+
+namespace {
+bool EndsWithIgnoringCase(const std::string& name, const char* ending) {
+    const size_t length = std::strlen(ending);
+    if (name.size() < length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != ending[i]) return false;
+    return true;
+}
+}  // namespace
+
+bool IsScriptFileName(const std::string& name) { return EndsWithIgnoringCase(name, ".iet"); }
+
+bool IsPluginFileName(const std::string& name) {
+    return EndsWithIgnoringCase(name, ".dll") || EndsWithIgnoringCase(name, ".so");
+}
+
 CReplacingFile::~CReplacingFile() { Discard(); }
 
 bool CReplacingFile::Open(const std::string& path, int32_t charset) {
     Discard();
     if (ToHostPath(path, charset, m_target)) return true;
+    // What the engine writes never runs as code.
+    if (IsScriptFileName(m_target) || IsPluginFileName(m_target)) return true;
     m_stream = platform::CreateTemporaryFileBeside(m_target, m_temporary);
     return m_stream == nullptr;
 }
@@ -187,6 +221,11 @@ void CReplacingFile::Discard() {
     std::fclose(m_stream);
     m_stream = nullptr;
     (void)platform::DeleteFile(m_temporary);
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder, int32_t charset) {
+    std::string host;
+    if (!ToHostPath(folder, charset, host)) platform::RemoveStaleTemporaries(host, kLeftoverTemporaryAge);
 }
 
 int32_t RemoveFile(const std::string& path, int32_t charset) {

@@ -59,6 +59,11 @@ private:
 // them so that a text can go on as a C string; true when it does not open.
 [[nodiscard]] bool ReadFileText(CFile& file, const std::string& name, std::vector<char>& bytes);
 
+// Copies all of a source just opened into the open destination in pieces
+// of at most kCopyBlock bytes; true when a read or a write came up short
+// (the source cut after it was opened, a full disk, a file-size limit).
+constexpr size_t kCopyBlock = 1 << 20;
+[[nodiscard]] bool CopyWholeFile(CFile& source, std::FILE* destination);
 // Creates the missing folders of path, then opens it for binary writing
 // (truncating). The open stream is handed to *stream when given (the caller
 // closes it), else closed at once. True on failure; *stream is then null.
@@ -67,6 +72,12 @@ private:
 // leading separator or a drive) or one with a ".." folder, which could reach
 // outside the folder the name belongs to.
 bool IsNameConfined(const std::string& name, int32_t charset);
+// Names of the files the engine runs as code, in any case (names are matched
+// without regard to case): tag scripts (".iet") and plug-ins (".dll",
+// ".so"). The engine writes no file of such a name, so a loose one is always
+// one the game shipped, never a save or a download.
+bool IsScriptFileName(const std::string& name);
+bool IsPluginFileName(const std::string& name);
 // A file written under a temporary name in its target's folder and renamed
 // over the target only when complete, so that a crash or a failed write
 // leaves the old file whole. Everything the engine writes for keeps goes
@@ -79,7 +90,7 @@ public:
     ~CReplacingFile();  // discards what was not committed
 
     // Creates the missing folders of path and the temporary file beside it.
-    // True on failure.
+    // True on failure, also for the name of a script or a plug-in.
     [[nodiscard]] bool Open(const std::string& path, int32_t charset);
     std::FILE* GetStream() const { return m_stream; }  // null when not open
     // Writes the file out to the disk and renames it over the target. True on
@@ -93,6 +104,12 @@ private:
     std::string m_target;
 };
 
+// A temporary file of CReplacingFile this old is no write under way: a
+// process killed in the middle of one left it.
+constexpr int64_t kLeftoverTemporaryAge = 60;  // seconds
+// Deletes such leftovers in folder (only files named as CReplacingFile names
+// its temporaries, and not in subfolders).
+void RemoveLeftoverTemporaries(const std::string& folder, int32_t charset);
 // Deletes a file (never a folder): 0 on success, -1 on failure.
 int32_t RemoveFile(const std::string& path, int32_t charset);
 // Makes path the current folder; failure is not reported.

@@ -43,7 +43,8 @@ bool Deflate(const CMemory* body, std::vector<uint8_t>& out) {
     return failed;
 }
 
-// True unless the stream inflates, to its verified end, to exactly length bytes.
+// True unless the stream inflates, to its verified end with nothing after
+// it, to exactly length bytes.
 bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CMemory>& out) {
     // a crafted length must not make us allocate gigabytes
     if (length > size * kMaxInflateRatio + kRatioSlack) return true;
@@ -65,7 +66,7 @@ bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CM
         stream.avail_out = static_cast<uInt>(body.size() - stream.total_out);
         result = inflate(&stream, Z_NO_FLUSH);
     }
-    const bool failed = result != Z_STREAM_END || stream.total_out != length;
+    const bool failed = result != Z_STREAM_END || stream.total_out != length || stream.avail_in != 0;
     inflateEnd(&stream);
     if (failed) return true;
     out = std::make_shared<CMemory>(length);
@@ -81,11 +82,14 @@ bool HasIndexOutside(const CMemory& body) {
 
 }  // namespace
 
+uint64_t MaxSaveContainerSize() { return kHeaderSize + compressBound(kMaxSaveBodySize); }
+
 bool WriteSaveContainer(const std::string& path, int32_t charset, CSerializer& body, char kind,
                         uint32_t& bufferHint) {
     body.Finish();
     const std::shared_ptr<CMemory> block = body.GetStream()->Flatten();
     const uint32_t length = block ? block->GetLength() : 0;
+    if (length > kMaxSaveBodySize) return true;  // no load would take it back
     while (bufferHint != 0 && bufferHint < length) bufferHint *= 2;  // the next body fits one chunk
     std::vector<uint8_t> compressed;
     if (Deflate(block.get(), compressed)) return true;
@@ -100,24 +104,27 @@ bool WriteSaveContainer(const std::string& path, int32_t charset, CSerializer& b
     return file.Commit();
 }
 
-bool ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& reader, char& kind, int32_t& version) {
-    if (size < 8 || std::memcmp(bytes, "BOW", 3) != 0) return true;
+const char* ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& reader, char& kind,
+                              int32_t& version) {
+    if (size < 8 || std::memcmp(bytes, "BOW", 3) != 0) return "it is not a save file";
     kind = static_cast<char>(bytes[3]);
     version = static_cast<int32_t>(GetWord(bytes + 4));
-    if (version < 1000 || version > 1099) return true;
+    if (version < 1000 || version > 1099) return "its version is not one this engine reads";
     std::shared_ptr<CMemory> body;
     if (version >= 1002) {
-        if (size < kHeaderSize || Inflate(bytes + kHeaderSize, size - kHeaderSize, GetWord(bytes + 8), body))
-            return true;
+        if (size < kHeaderSize) return "it is cut short";
+        if (GetWord(bytes + 8) > kMaxSaveBodySize) return "its body is larger than any save";
+        if (Inflate(bytes + kHeaderSize, size - kHeaderSize, GetWord(bytes + 8), body))
+            return "its compressed body is damaged";
     } else {
-        if (size - 8 > UINT32_MAX) return true;
+        if (size - 8 > kMaxSaveBodySize) return "its body is larger than any save";
         body = std::make_shared<CMemory>(static_cast<uint32_t>(size - 8));
         std::memcpy(body->GetData(), bytes + 8, size - 8);
     }
     const bool legacy = version == 1000;
-    if (!legacy && HasIndexOutside(*body)) return true;
+    if (!legacy && HasIndexOutside(*body)) return "its field index is damaged";
     reader.Begin(body, legacy);
-    return false;
+    return nullptr;
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -51,13 +52,19 @@ public:
 
     // The "onSave" hook, then a non-empty name writes that slot save; force,
     // or changed global variables, also write "saveg.dat" and "system.dat".
-    // With "ini.NoSave" nothing is written. A failed write is logged and
-    // leaves the old file whole. Names are relative to "SaveDataPath".
-    void Save(const std::string& name, bool withBackLog, bool force);
+    // With "ini.NoSave" nothing is written. Names are relative to
+    // "SaveDataPath"; a slot cannot take the name of the global or system
+    // file. True when a file was not written: that is logged, leaves the old
+    // file whole and is shown to the player in a message box (the saves the
+    // player asks for, with the back-log, every time; the engine's own
+    // once until a save succeeds again).
+    bool Save(const std::string& name, bool withBackLog, bool force);
     // Loads a save file of any kind from the save folder, else the packs,
     // then calls the "onLoad" hook; true, with nothing changed, when the
-    // file is missing or refused. saveGlobalFirst writes the global and
-    // system files before anything else.
+    // file is missing or refused, which is logged with the reason (a missing
+    // file only when saveGlobalFirst: the boot looks for global and system
+    // files that a new game does not have). saveGlobalFirst writes the
+    // global and system files before anything else.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange
@@ -71,11 +78,21 @@ public:
     void SetUnisonStallLimit(uint32_t milliseconds) { m_unisonStallLimit = milliseconds; }
 
     // The whole engine state into and out of the serializer's current scope;
-    // true on failure. Reading repairs the saved positions and rebuilds the
-    // scene; version is that of the file read (a state written in memory is
-    // of this engine's version).
+    // true on failure. Reading first checks the state (CheckState) and, when
+    // it fails, changes nothing and puts the reason in *refusal; then it
+    // repairs the saved positions and rebuilds the scene. version is that of
+    // the file read (a state written in memory is of this engine's version).
     [[nodiscard]] bool WriteState(CSerializer& serializer, bool withBackLog);
-    [[nodiscard]] bool ReadState(CSerializer& serializer, int32_t version = kSaveFileVersion);
+    [[nodiscard]] bool ReadState(CSerializer& serializer, int32_t version = kSaveFileVersion,
+                                 std::string* refusal = nullptr);
+    // Why a load must not take the state of a tagged body, or "" (a state in
+    // memory is always taken): the position, call stack and variables must be
+    // there, every position complete, in a run state a game can resume in and
+    // in a script of the game (never a file the engine wrote), inside it
+    // unless it carries the block it stood on for the repair to find, the call
+    // stack no deeper than calls go and matching the right-click depth, the
+    // autosave and debug modes in range and the script names in the game.
+    [[nodiscard]] std::string CheckState(CSerializer& serializer);
     int32_t GetLoadedVersion() const { return m_loadedVersion; }
     uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
 
@@ -128,14 +145,23 @@ public:
     virtual void ClearRecordedTags();
 
 private:
-    // Writes one container into the save folder; a failure is logged.
-    void WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint);
+    // Writes one container into the save folder; true, logged, on failure.
+    // The first write into a folder removes the temporary files that a
+    // killed save left there.
+    bool WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint);
+    // Reads a save file into the engine by its kind: "", else why it was not.
+    std::string ReadFile(const std::string& name, bool& missing);
+    // The message box of a failed save, unless one was shown for an earlier
+    // failure and the player did not ask for this save.
+    void ShowSaveFailure(const std::string& name, bool asked);
     void CallSaveHook(bool onLoad, const std::string& name);  // "onSave" or "onLoad"
     // The record's fields in their one order, written or read by the
     // serializer's direction; layerTree is field 64.
     void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
-    // A saved position whose script name is absolute or climbs out with "..".
-    [[nodiscard]] bool HasUnconfinedPositions(CSerializer& serializer);
+    // After a read: a position waiting without a condition of its own (the
+    // end of a transition, a tween or a text field, none of which a save
+    // holds) would wait for ever; it runs on as if the wait were over.
+    void ResumeWaits();
     // After a read: loads the positions' scripts and moves each position
     // (bottom of the call stack first, the current one last) back onto the
     // block it was saved on when an edit of its script moved that block.
@@ -163,6 +189,8 @@ private:
     uint32_t m_systemBufferHint = kSystemBufferHint;
     int32_t m_loadedVersion = 0;  // of the last file whose header read "BOW"
     uint32_t m_unisonStallLimit = kUnisonStallLimit;
+    bool m_failureShown = false;               // since the last save that succeeded
+    std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
 };
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "display/tween_registry.h"
 #include "platform/posix/charset.h"
+#include "platform/posix/file_system.h"
 #include "platform/posix/named_mutex.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/sdl/message_box.h"
@@ -167,6 +168,7 @@ std::string MakeBootErrorText(const std::string& rootPackPath, const std::string
 }
 
 int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
+    platform::IgnoreFileSizeLimitSignal();  // a save past the limit fails and keeps the old file
     CommandLineMap arguments;
     ParseCommandLine(commandLine.c_str(), arguments);
     CDynamicVariables& settings = *CDynamicVariables::GetInstance();

@@ -43,14 +43,15 @@ void CVelmora::TagCalllua(CScriptBlock& tag, bool) {
 }
 
 // A plug-in comes only from the game folder: never by an absolute name, a
-// ".." folder or the system's library search, since a script names it.
+// ".." folder or the system's library search, since a script names it; and
+// only under a plug-in's name, which no file the engine wrote has.
 void CVelmora::TagCallnative(CScriptBlock& tag, bool) {
     const std::string module = ReadAttribute(tag, "module");
     const std::string method = ReadAttribute(tag, "method");
     const std::string parameter = ReadAttribute(tag, "param");
     const std::string result = ReadAttribute(tag, "result");
     std::string text;
-    if (module.empty() || module.find(':') != std::string::npos || !IsNameConfined(module, m_charset))
+    if (!IsPluginFileName(module) || module.find(':') != std::string::npos || !IsNameConfined(module, m_charset))
         ReportScriptError(1, tag, kPluginOutside);
     else
         text = CallPluginDll("./" + module, method, parameter);  // "./": a path, so no search

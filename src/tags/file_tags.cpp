@@ -1,9 +1,7 @@
 // The file and HTTP tags: "file" copies a file of the game's file system onto
 // the disk, deletes a file or clears the pack caches; "httpget" and
 // "httppost" start a request and make the script wait for it.
-#include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "net/velmora_http.h"
 #include "resources/file.h"
@@ -22,24 +20,8 @@ const TagEntry kFileTags[] = {
     {"httppost", &CVelmora::TagHttpget},
 };
 
-constexpr size_t kCopyBlock = 1 << 20;  // one 1 MiB buffer, whatever the file's size
 constexpr char kSourceNotFound[] = "ファイルが見つかりません。";
 constexpr char kCannotWrite[] = "書き込み先ファイルが作成できません。";
-
-// Copies all of source into the open destination; true when a read or a
-// write came up short.
-bool CopyBytes(CFile& source, std::FILE* destination) {
-    const int32_t size = source.GetSize();
-    if (size < 0) return true;
-    std::vector<char> buffer(kCopyBlock);
-    for (uint64_t left = static_cast<uint64_t>(size); left > 0;) {
-        const uint64_t count = left < kCopyBlock ? left : kCopyBlock;
-        if (source.Read(buffer.data(), count) != count) return true;
-        if (std::fwrite(buffer.data(), 1, count, destination) != count) return true;
-        left -= count;
-    }
-    return false;
-}
 }  // namespace
 
 TagTable FileTags() { return kFileTags; }
@@ -56,7 +38,7 @@ void CVelmora::TagFile(CScriptBlock& tag, bool) {
         CReplacingFile output;
         if (!IsNameConfined(destination, m_charset) || output.Open(destination, m_charset))
             return ReportScriptError(1, tag, kCannotWrite);
-        if (CopyBytes(source, output.GetStream()) || output.Commit()) ReportScriptError(1, tag, kCannotWrite);
+        if (CopyWholeFile(source, output.GetStream()) || output.Commit()) ReportScriptError(1, tag, kCannotWrite);
     } else if (command == "delete") {
         const std::string target = ReadAttribute(tag, "target");
         if (IsNameConfined(target, m_charset)) (void)RemoveFile(target, m_charset);

@@ -15,9 +15,11 @@ const TagEntry kSaveTags[] = {{"save", &CVelmora::TagSave}, {"load", &CVelmora::
 
 TagTable SaveTags() { return kSaveTags; }
 
-// A slot save of "file" (none: only the global and system files), with the back-log, forced.
+// A slot save of "file" (none: only the global and system files), with the
+// back-log, forced; a file not written is reported as the tag's error.
 void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
-    m_saveData->Save(HasAttribute(tag, "file") ? ReadAttribute(tag, "file") : std::string(), true, true);
+    if (m_saveData->Save(HasAttribute(tag, "file") ? ReadAttribute(tag, "file") : std::string(), true, true))
+        ReportScriptError(1, tag, "セーブデータの書き込みに失敗しました。");
 }
 
 // A failed load leaves the engine as it was; a loaded game with a "type"

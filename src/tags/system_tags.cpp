@@ -52,7 +52,10 @@ void CVelmora::TagCaption(CScriptBlock& tag, bool) {
 
 // The URL goes to the desktop's opener as one argument, never through a shell.
 void CVelmora::TagOpenbrowser(CScriptBlock& tag, bool) {
-    (void)platform::SpawnDetached({"xdg-open", ReadAttribute(tag, "url")});  // failures are not reported
+    // As callShellExecute starts programs: none of our descriptors, and its
+    // output away from our standard output, which carries only the log.
+    int32_t exitCode = 0;
+    (void)platform::RunProgram({"xdg-open", ReadAttribute(tag, "url")}, false, exitCode);  // failures are not reported
 }
 
 void CVelmora::TagKeyconfig(CScriptBlock& tag, bool) {

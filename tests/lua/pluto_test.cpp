@@ -49,7 +49,7 @@ TEST_F(PlutoTest, CyclesSharedTablesAndMetatablesAreKept) {
     Run("local shared = {}\n"
         "local t = {a = shared, b = shared, mt = setmetatable({}, {__index = function() return 7 end})}\n"
         "t.self = t\n"
-        "local r = pluto.unpersist({}, pluto.persist({}, t))\n"
+        "local r = pluto.unpersist({}, pluto.persist({}, t), true)\n"
         "assert(r.self == r and r.a == r.b and r.a ~= shared)\n"
         "assert(r.mt.anything == 7)");
 }
@@ -57,11 +57,11 @@ TEST_F(PlutoTest, CyclesSharedTablesAndMetatablesAreKept) {
 TEST_F(PlutoTest, ClosuresKeepTheirUpvalues) {
     Run("local function counter(start) local n = start return function() n = n + 1 return n end end\n"
         "local c = counter(10) c()\n"
-        "local r = pluto.unpersist({}, pluto.persist({}, c))\n"
+        "local r = pluto.unpersist({}, pluto.persist({}, c), true)\n"
         "assert(r() == 12 and r() == 13 and c() == 12)\n"
         // A function that reaches itself through an upvalue, and a table holding it.
         "local fact fact = function(k) if k <= 1 then return 1 end return k * fact(k - 1) end\n"
-        "local t = pluto.unpersist({}, pluto.persist({}, {f = fact, g = fact}))\n"
+        "local t = pluto.unpersist({}, pluto.persist({}, {f = fact, g = fact}), true)\n"
         "assert(t.f(5) == 120 and t.f == t.g)");
 }
 
@@ -70,7 +70,7 @@ TEST_F(PlutoTest, FunctionsTravelWithoutBreakpointsAndTakeNewOnes) {
     ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "@f.lua"), 0);
     lua_call(L, 0, 0);
     Run("debug.sethalt('@f.lua', 2)\n"
-        "local copy = pluto.unpersist({}, pluto.persist({}, f))\n"
+        "local copy = pluto.unpersist({}, pluto.persist({}, f), true)\n"
         "assert(copy(1) == 2)\n"  // no __halt__: the copy carries no HALT
         "debug.clearhalt('')\n"
         "assert(debug.sethalt('@f.lua', 2) == 1)\n"  // the copy is the newest prototype
@@ -105,9 +105,21 @@ TEST_F(PlutoTest, DamagedTextIsAnError) {
     };
     for (const char* text : kCases) {
         SCOPED_TRACE(text);
-        EXPECT_NE(Fails((std::string("pluto.unpersist({}, ") + text + ")").c_str()), "");
+        EXPECT_NE(Fails((std::string("pluto.unpersist({}, ") + text + ", true)").c_str()), "");
     }
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(PlutoTest, FunctionsAreReadOnlyWhenAskedFor) {
+    // Bytecode is not verified by Lua: text from a save or a download must not bring code in unasked.
+    Run("text = pluto.persist({}, {n = 1, f = function() return 4 end})");
+    for (const char* flag : {"", ", false", ", 1", ", 'yes'"}) {
+        SCOPED_TRACE(flag);
+        EXPECT_NE(Fails((std::string("pluto.unpersist({}, text") + flag + ")").c_str()).find("function"),
+                  std::string::npos);
+    }
+    Run("assert(pluto.unpersist({}, text, true).f() == 4)\n"
+        "assert(pluto.unpersist({}, pluto.persist({}, {n = 1})).n == 1)");  // data alone needs no flag
 }
 
 }  // namespace

@@ -228,6 +228,60 @@ TEST(ReplacingFile, AFailedReplaceLeavesNothingBehind) {
     EXPECT_TRUE(file.Open(folder.Path() + "/dir/keep.txt/x", kCharsetUtf8));  // through a file
 }
 
+TEST(ReplacingFile, NeverWritesAScriptOrAPlugin) {
+    TempFolder folder;
+    for (const char* name : {"down.iet", "DOWN.IET", "a/b.Iet", "x.dll", "lib/x.SO"}) {
+        SCOPED_TRACE(name);
+        CReplacingFile file;
+        EXPECT_TRUE(file.Open(folder.Path() + "/" + name, kCharsetUtf8));
+    }
+    EXPECT_EQ(folder.List(""), "");
+    const struct {
+        const char* name;
+        bool script;
+    } kCases[] = {{"a.iet", true}, {".IET", true}, {"x/y.iEt", true}, {"a.iet.dat", false}, {"iet", false},
+                  {"a.ie", false}, {"", false}};
+    for (const auto& c : kCases) EXPECT_EQ(IsScriptFileName(c.name), c.script) << c.name;
+    EXPECT_TRUE(IsPluginFileName("a.DLL"));
+    EXPECT_TRUE(IsPluginFileName("b/c.so"));
+    EXPECT_FALSE(IsPluginFileName("libc.so.6"));
+    EXPECT_FALSE(IsPluginFileName("a.iet"));
+}
+
+// A file that is cut short on the disk as soon as its first read begins.
+class CutOnRead : public CFile {
+public:
+    explicit CutOnRead(std::string path) : m_path(std::move(path)) {}
+    uint64_t Read(void* buffer, uint64_t count) override {
+        if (!m_cut) std::filesystem::resize_file(m_path, 10);
+        m_cut = true;
+        return CFile::Read(buffer, count);
+    }
+
+private:
+    std::string m_path;
+    bool m_cut = false;
+};
+
+TEST(CopyWholeFile, AShortReadOrWriteFails) {
+    TempFolder folder;
+    folder.Write("source.bin", std::string(3 * kCopyBlock / 2, 'x'));
+    CutOnRead source(folder.Path() + "/source.bin");
+    ASSERT_FALSE(source.Open(folder.Path() + "/source.bin"));
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(CopyWholeFile(source, out));  // the size seen at the start is no longer there
+    std::fclose(out);
+    folder.Write("small.bin", "abc");
+    CFile whole;
+    ASSERT_FALSE(whole.Open(folder.Path() + "/small.bin"));
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);  // the write itself fails, not a later flush
+    EXPECT_TRUE(CopyWholeFile(whole, full));
+    std::fclose(full);
+}
+
 TEST(IsNameConfined, RefusesAbsoluteNamesAndParentFolders) {
     const struct {
         const char* name;

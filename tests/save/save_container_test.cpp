@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "platform/posix/file_system.h"
 #include "resources/globals.h"
 #include "temp_folder.h"
 
@@ -30,6 +33,37 @@ std::vector<uint8_t> WrittenContainer(TempFolder& folder, const std::string& val
     uint32_t hint = 1024;
     EXPECT_FALSE(WriteSaveContainer(folder.Path() + "/save.dat", kUtf8, body, kind, hint));
     return TextBytes(folder.Read("save.dat"));
+}
+
+// A container whose stream really inflates to length zero bytes, deflated
+// in pieces (some 1000 times smaller than the body).
+std::vector<uint8_t> ZerosContainer(uint32_t length) {
+    std::vector<uint8_t> bytes = TextBytes(std::string("BOWS\xEB\x03\0\0....", 12));
+    PutWord(bytes, 8, length);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    const std::vector<uint8_t> zeros(1 << 20);
+    std::vector<uint8_t> out(1 << 16);
+    for (uint32_t left = length; left > 0 || stream.avail_in > 0;) {
+        if (stream.avail_in == 0) {
+            stream.next_in = const_cast<uint8_t*>(zeros.data());
+            stream.avail_in = std::min<uint32_t>(left, zeros.size());
+            left -= stream.avail_in;
+        }
+        stream.next_out = out.data();
+        stream.avail_out = out.size();
+        deflate(&stream, Z_NO_FLUSH);
+        bytes.insert(bytes.end(), out.data(), stream.next_out);
+    }
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        stream.next_out = out.data();
+        stream.avail_out = out.size();
+        result = deflate(&stream, Z_FINISH);
+        bytes.insert(bytes.end(), out.data(), stream.next_out);
+    }
+    deflateEnd(&stream);
+    return bytes;
 }
 
 // Field 7 of a container, or "(refused)".
@@ -122,11 +156,15 @@ TEST(SaveContainer, RefusesDamagedFiles) {
     uLongf size = stream.size();
     ASSERT_EQ(compress2(stream.data(), &size, body.data(), body.size(), 9), Z_OK);
     badIndex.insert(badIndex.end(), stream.begin(), stream.begin() + size);
+    std::vector<uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
     } kCases[] = {
         {"trailer cut", cut},
+        {"bytes after the stream", trailing},
+        {"a zlib bomb", ZerosContainer(kMaxSaveBodySize + 1)},
         {"only the header", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
         {"a flipped byte", flipped},
         {"N one too big", withLength(length + 1)},
@@ -140,6 +178,12 @@ TEST(SaveContainer, RefusesDamagedFiles) {
     }
 }
 
+TEST(SaveContainer, ABodyBelowTheCeilingInflatesWhole) {
+    // Zeros are a body with an empty index: what they mean is the whole-state check's to judge.
+    EXPECT_EQ(ReadField(ZerosContainer(1 << 20)), "(absent)");
+    EXPECT_LE(MaxSaveContainerSize(), kMaxSaveBodySize + kMaxSaveBodySize / 500);
+}
+
 TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
     std::mt19937 random(7);
     std::string noise(50000, '\0');
@@ -151,6 +195,26 @@ TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
     ASSERT_FALSE(WriteSaveContainer(folder.Path() + "/a/b.dat", kUtf8, body, kSlotSave, hint));
     EXPECT_EQ(hint, 81920u);  // the body is a little over 50000 bytes
     EXPECT_EQ(ReadField(TextBytes(folder.Read("a/b.dat"))), noise);
+}
+
+TEST(SaveContainer, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    TempFolder folder;
+    folder.Write("slot.dat", "old bytes");
+    std::mt19937 random(3);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    // Without the signal ignored, SIGXFSZ would end the process in the middle of the write.
+    const std::string end = RunInChild([&] {
+        platform::IgnoreFileSizeLimitSignal();
+        if (!LimitFileSize(16 * 1024)) return 2;
+        CSerializer body;
+        body.WriteString(noise, 7);
+        uint32_t hint = 1024;
+        return WriteSaveContainer(folder.Path() + "/slot.dat", kUtf8, body, kSlotSave, hint) ? 0 : 1;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_EQ(folder.Read("slot.dat"), "old bytes");
+    EXPECT_EQ(folder.List(""), "slot.dat;");
 }
 
 TEST(SaveContainer, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
 #include "net/local_server.h"
+#include "platform/posix/file_system.h"
 #include "net/velmora_http.h"
 #include "resources/pack_writer.h"
 #include "script/engine/engine_fixture.h"
@@ -93,6 +95,23 @@ TEST_F(FileTagTest, CopyFailuresAreReportedAndLeaveTheOldDestinationWhole) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 4u);  // main.iet, root.pfs, old.bin, blocker
+}
+
+TEST_F(FileTagTest, ACopyPastTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
+    Write("root.pfs", MakeTestPack({{"big.bin", Pattern(2 * kCopyBlock)}}, PackLayout{}));
+    ASSERT_TRUE(Boot("[trophy]\n"));
+    Write("old.bin", "old contents");
+    NewLog();
+    const std::string end = RunInChild([this] {
+        platform::IgnoreFileSizeLimitSignal();  // as the engine does at its start
+        if (!LimitFileSize(kCopyBlock / 2)) return 2;
+        return Run("command=copy src=big.bin dst=old.bin").find("書き込み先ファイルが作成できません。") !=
+                       std::string::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_EQ(ReadDisk("old.bin"), "old contents");
 }
 
 TEST_F(FileTagTest, OtherCommandsDeletesAndCacheClearingSayNothing) {

@@ -3,16 +3,23 @@
 #include "platform/posix/file_system.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ctime>
 
 #include "platform/posix/charset.h"
 
 namespace velmora::platform {
 namespace {
+
+// A temporary file's name: its target's name, ".", six letters or digits, ".tmp".
+constexpr char kTemporaryMark[] = "XXXXXX";
+constexpr char kTemporarySuffix[] = ".tmp";
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -146,9 +153,36 @@ std::FILE* CreateFileForWriting(const std::string& path) {
 std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary) {
     const std::string resolved = ResolvePathCase(path);
     MakeParentFolders(resolved);
-    temporary = resolved + ".XXXXXX";
-    return StreamOf(mkostemp(temporary.data(), O_CLOEXEC), "wb");
+    temporary = resolved + "." + kTemporaryMark + kTemporarySuffix;
+    return StreamOf(mkostemps(temporary.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC), "wb");
 }
+
+bool IsTemporaryName(const std::string& name) {
+    const size_t suffix = sizeof kTemporarySuffix - 1, mark = sizeof kTemporaryMark - 1;
+    if (name.size() < 1 + 1 + mark + suffix || name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+        return false;
+    const size_t start = name.size() - suffix - mark;
+    return name[start - 1] == '.' &&
+           std::all_of(name.begin() + start, name.end() - suffix, [](char c) { return std::isalnum(c) != 0; });
+}
+
+void RemoveStaleTemporaries(const std::string& folder, int64_t ageSeconds) {
+    const std::string resolved = ResolvePathCase(folder.empty() ? "." : folder);
+    DIR* dir = opendir(resolved.c_str());
+    if (dir == nullptr) return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        const std::string path = resolved + "/" + entry->d_name;
+        struct stat info;
+        // A fresh one may be another process's save under way.
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime >= ageSeconds)
+            unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+void IgnoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool CloseFileDurably(std::FILE* stream) {
     bool failed = std::fflush(stream) != 0;

@@ -26,9 +26,19 @@ std::FILE* OpenFileForReading(const std::string& path);
 // not a regular file.
 std::FILE* CreateFileForWriting(const std::string& path);
 // Creates every missing parent folder of path, then a new file of a unique
-// name in path's folder, open for binary writing; its path goes to
-// temporary. Null on failure.
+// name in path's folder (path's own name, ".", six letters or digits and
+// ".tmp"), open for binary writing; its path goes to temporary. Null on
+// failure.
 std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary);
+// Whether a file name (no folder) has the form of those temporary files.
+bool IsTemporaryName(const std::string& name);
+// Deletes the regular files of folder (not its subfolders) whose names have
+// that form and that were last written at least ageSeconds ago: what a
+// process killed in the middle of a write left behind.
+void RemoveStaleTemporaries(const std::string& folder, int64_t ageSeconds);
+// A write past the file-size limit (ulimit -f) then fails with its error
+// instead of ending the process by SIGXFSZ.
+void IgnoreFileSizeLimitSignal();
 // Flushes the stream to the disk and closes it; true when anything failed.
 [[nodiscard]] bool CloseFileDurably(std::FILE* stream);
 // Renames a file over another, replacing it at once; 0 on success, -1 on failure.

@@ -43,15 +43,6 @@ bool IsExecutableFile(const std::string& path) {
 
 }  // namespace
 
-bool SpawnDetached(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return true;
-    std::vector<char*> argv = ArgumentVector(arguments);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return true;
-    ReapLater(child);
-    return false;
-}
-
 bool IsProgram(const std::string& name) {
     if (name.empty()) return false;
     if (name.find('/') != std::string::npos) return IsExecutableFile(name);

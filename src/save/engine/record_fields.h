@@ -39,6 +39,27 @@ bool InScope(CSerializer& s, TBody body) {
     return false;
 }
 
+// An object in an unnamed scope of its own; true when reading finds none left.
+template <typename TObject>
+bool Object(CSerializer& s, TObject& object) {
+    return InScope(s, [&] { s.IsReading() ? object.Deserialize(s) : object.Serialize(s); });
+}
+
+// An object in the scope of its named field; reading: true when it is absent.
+template <typename TObject>
+bool Scope(CSerializer& s, TObject& object, uint32_t id) {
+    if (!s.IsReading()) {
+        s.MarkField(id, true);
+        object.Serialize(s);
+        s.EndRecord();
+        return false;
+    }
+    if (s.SeekField(id, true)) return true;
+    object.Deserialize(s);
+    s.LeaveScope();
+    return false;
+}
+
 // The id marked and an int32 count; reading: true when the field is absent,
 // else count bounded by items of at least itemBytes each.
 inline bool Count(CSerializer& s, uint32_t id, uint32_t& count, uint32_t itemBytes) {
@@ -114,6 +135,11 @@ bool ScopedList(CSerializer& s, TList& list, const typename TList::value_type& i
         list.push_back(std::move(item));
     }
     return false;
+}
+
+template <typename TObject>
+void ObjectMap(CSerializer& s, std::map<std::string, TObject>& map, uint32_t id) {
+    Map(s, map, id, TObject{}, [](CSerializer& s, TObject& object) { return Object(s, object); });
 }
 
 }  // namespace velmora::record

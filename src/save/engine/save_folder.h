@@ -8,7 +8,12 @@
 namespace velmora {
 
 std::string InSaveFolder(const std::string& name);
-// The whole file, from the save folder or else the packs; true when neither has it.
-[[nodiscard]] bool ReadWholeFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes);
+// The folder part of a path ("." when it has none).
+std::string FolderOf(const std::string& path);
+// ReadSaveFile's reason for a file that neither the save folder nor the packs have.
+extern const char kSaveFileMissing[];
+// The whole file, from the save folder or else the packs: null, else why it
+// was not read (neither has it, or it is larger than any save container).
+[[nodiscard]] const char* ReadSaveFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes);
 
 }  // namespace velmora

@@ -126,7 +126,7 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
 
     // Upload: the local file, from the save folder first, then the packs.
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(file, charset, bytes)) return m_engine->Utf8ToScript(kCannotOpen);
+    if (ReadSaveFile(file, charset, bytes)) return m_engine->Utf8ToScript(kCannotOpen);
     auto content = std::make_shared<CMemory>(static_cast<uint32_t>(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), content->GetData());
     const auto textPart = [](const std::string& name, const std::string& body) {

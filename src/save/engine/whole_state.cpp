@@ -23,18 +23,11 @@ namespace {
 using record::Field;
 using record::InScope;
 using record::Map;
+using record::Object;
+using record::ObjectMap;
+using record::Scope;
 using record::ScopedList;
 using record::Strings;
-
-template <typename TObject>
-bool Object(CSerializer& s, TObject& object) {
-    return InScope(s, [&] { s.IsReading() ? object.Deserialize(s) : object.Serialize(s); });
-}
-
-template <typename TObject>
-void ObjectMap(CSerializer& s, std::map<std::string, TObject>& map, uint32_t id) {
-    Map(s, map, id, TObject{}, [](CSerializer& s, TObject& object) { return Object(s, object); });
-}
 
 void BlockNumberMap(CSerializer& s, std::map<int32_t, CScriptBlock>& map, uint32_t id) {
     Map(s, map, id, CScriptBlock{}, [](CSerializer& s, CScriptBlock& block) { return Object(s, block); });
@@ -54,19 +47,6 @@ void TweenLists(CSerializer& s, CVelmora::TweenLists& map, uint32_t id) {
         s.SerializeExtensionList(list, 0, kSavedTweenInfoDefault);
         return false;
     });
-}
-
-// A named object in its own scope.
-template <typename TObject>
-void Scope(CSerializer& s, TObject& object, uint32_t id) {
-    if (!s.IsReading()) {
-        s.MarkField(id, true);
-        object.Serialize(s);
-        s.EndRecord();
-    } else if (!s.SeekField(id, true)) {
-        object.Deserialize(s);
-        s.LeaveScope();
-    }
 }
 
 void Hook(CSerializer& s, CVelmora& engine, LuaHook hook, uint32_t id) {
@@ -96,41 +76,25 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
     return false;
 }
 
-bool CSaveData::ReadState(CSerializer& serializer, int32_t version) {
-    if (HasUnconfinedPositions(serializer)) return true;
-    if (m_engine->Boot(true)) return true;
+bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal) {
+    std::string why = CheckState(serializer);
+    if (why.empty() && m_engine->Boot(true)) why = "the boot script cannot be loaded";
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
+        return true;
+    }
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree);
+    ResumeWaits();
     RepairPositions();
     RebuildScene(layerTree, version);
     return false;
 }
 
-bool CSaveData::HasUnconfinedPositions(CSerializer& serializer) {
-    if (serializer.IsUntagged()) return false;  // our own state, written in memory
-    // A second reader over the same bytes, so that the real one stays at the
-    // start; scopes are entered in writing order, so those before the
-    // positions are read first.
-    CSerializer probe;
-    probe.Begin(serializer.GetStream()->GetBlock(), serializer.GetMode() == CSerializer::kLegacy);
-    std::map<std::string, CIconInfo> icons;
-    ObjectMap(probe, icons, 19);
-    CCaret caret;
-    Scope(probe, caret, 3);
-    std::deque<CCaret> stack;
-    uint32_t count = 0;
-    if (!record::Count(probe, 4, count, 1)) {
-        for (; count > 0; --count) {
-            CCaret position;
-            if (Object(probe, position)) break;
-            stack.push_back(std::move(position));
-        }
-    }
-    stack.push_back(caret);
-    const int32_t charset = m_engine->GetCharset();
-    for (const CCaret& position : stack)
-        if (!IsNameConfined(position.m_file, charset)) return true;
-    return false;
+void CSaveData::ResumeWaits() {
+    for (CCaret& caret : m_engine->m_callStack)
+        if (caret.m_status == kStateWait) caret.m_status = kStateRun;
+    if (m_engine->m_caret.m_status == kStateWait) m_engine->m_caret.m_status = kStateRun;
 }
 
 void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree) {

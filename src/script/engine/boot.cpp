@@ -14,6 +14,7 @@
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/message_box.h"
 #include "resources/dynamic_variables.h"
+#include "resources/file.h"
 #include "resources/globals.h"
 #include "resources/ini.h"
 #include "resources/pack_file.h"
@@ -202,52 +203,61 @@ void CVelmora::InitSystemVariables() {
     m_previousScreenDirection = m_screenDirection;
 }
 
+bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings) {
+    try {
+        CVelmoraPackFile file;
+        std::unique_ptr<char[]> bytes;  // the text, held only while it is parsed
+        size_t size = 0;
+        // A loose file runs only under a script's name, which the engine never
+        // writes: nothing it saved or downloaded is ever taken for a script.
+        const auto open = [&](const std::string& candidate) {
+            if (ReadWholeFile(file, candidate, bytes, size)) return true;
+            return file.GetPackName().empty() && !IsScriptFileName(candidate);
+        };
+        if (open(name)) {
+            if (open(name + ".iet")) return true;
+            name += ".iet";
+        }
+        const bool compiled = IsCompiledScript(bytes.get(), size);
+        CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
+        if (compiled) {
+            ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
+        } else {
+            parser.SetSource(bytes.get());
+            parser.Parse();
+        }
+        blocks = std::move(parser.GetBlocks());
+        labels = std::move(parser.GetLabels());
+        warnings = parser.GetWarnings();
+        return false;
+    } catch (const std::bad_alloc&) {
+        return true;  // a script too large for memory fails to load like a missing one
+    }
+}
+
 bool CVelmora::LoadScript(std::string& name) {
     if (m_scripts.count(name)) return false;
     if (m_scripts.count(name + ".iet")) {
         name += ".iet";
         return false;
     }
-    try {
-        Blocks blocks;
-        Labels labels;
-        std::vector<std::string> warnings;
-        {
-            CVelmoraPackFile file;
-            std::unique_ptr<char[]> bytes;  // the text, held only while it is parsed
-            size_t size = 0;
-            if (ReadWholeFile(file, name, bytes, size)) {
-                if (ReadWholeFile(file, name + ".iet", bytes, size)) return true;
-                name += ".iet";
-            }
-            const bool compiled = IsCompiledScript(bytes.get(), size);
-            CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
-            if (compiled) {
-                ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
-            } else {
-                parser.SetSource(bytes.get());
-                parser.Parse();
-            }
-            blocks = std::move(parser.GetBlocks());
-            labels = std::move(parser.GetLabels());
-            warnings = parser.GetWarnings();
-        }
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            if (blocks.GetName(i) != "lua") continue;
-            CScriptBlock block = blocks.Get(i);
-            if (m_lua->DoString(block.GetAttribute("script")))
-                Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), m_lua->m_response.c_str());
-            block.SetAttribute("script", "");
-            blocks.Set(i, block);
-        }
-        // The labels first: a file is loaded once its blocks are in m_scripts.
-        m_labels[name] = std::move(labels);
-        m_scripts[name] = std::move(blocks);
-        for (const std::string& warning : warnings) Log(1, "%s%s", name.c_str(), warning.c_str());
-        return false;
-    } catch (const std::bad_alloc&) {
-        return true;  // a script too large for memory fails to load like a missing one
+    Blocks blocks;
+    Labels labels;
+    std::vector<std::string> warnings;
+    if (ReadScript(name, blocks, labels, warnings)) return true;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks.GetName(i) != "lua") continue;
+        CScriptBlock block = blocks.Get(i);
+        if (m_lua->DoString(block.GetAttribute("script")))
+            Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), m_lua->m_response.c_str());
+        block.SetAttribute("script", "");
+        blocks.Set(i, block);
     }
+    // The labels first: a file is loaded once its blocks are in m_scripts.
+    m_labels[name] = std::move(labels);
+    m_scripts[name] = std::move(blocks);
+    for (const std::string& warning : warnings) Log(1, "%s%s", name.c_str(), warning.c_str());
+    return false;
 }
 
 void CVelmora::DebugReload(bool showBox) {

@@ -81,8 +81,15 @@ public:
 
     // Boot: the starting state, then the boot script loaded; true on failure.
     [[nodiscard]] bool Boot(bool reset) override;
-    // Loads a script once; name may gain ".iet". True when neither form opens.
+    // Loads a script once, running its "lua" blocks; name may gain ".iet".
+    // True when neither form opens.
     [[nodiscard]] bool LoadScript(std::string& name);
+    // Reads and parses a script as LoadScript does, without running or
+    // keeping it: name, else name + ".iet" (which name then becomes), from
+    // the packs or, under a script file's name only, loose. True when
+    // neither form is a script of the game.
+    [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
+                                         std::vector<std::string>& warnings);
     void InitSystemVariables();
     // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
     void DebugReload(bool showBox);

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lua_getglobal(state, "print");
     lua_setfield(state, -2, "print");
     lua_pushlstring(state, reinterpret_cast<const char*>(data), size);
-    (void)lua_pcall(state, 2, 1, 0);  // the value read back is not run: Lua's own checks are no sandbox
+    lua_pushboolean(state, 1);  // functions too, so that their checks are fuzzed
+    (void)lua_pcall(state, 3, 1, 0);  // the value read back is not run: Lua's own checks are no sandbox
     lua_close(state);
     return 0;
 }

@@ -1,6 +1,10 @@
 // Save and Load of the slot, global and system files on a booted engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
 #include "resources/pack_writer.h"
 #include "save/engine/save_fixture.h"
 
@@ -111,6 +115,68 @@ TEST_F(SaveTest, AFailedWriteIsLoggedAndKeepsTheOldFile) {
     EXPECT_EQ(m_folder.List("save"), "slot.dat;");
     Saves().Save("../out.dat", true, false);  // never outside the save folder
     EXPECT_FALSE(m_folder.Exists("out.dat"));
+}
+
+TEST_F(SaveTest, ASlotCannotTakeTheNameOfTheGlobalOrSystemFile) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    Variables().SetString("g.kept", "yes");
+    Saves().Save("", false, true);
+    const std::string global = SaveFile("saveg.dat");
+    for (const char* name : {"saveg.dat", "SYSTEM.DAT", "./saveg.dat", ".\\System.Dat"}) {
+        SCOPED_TRACE(name);
+        NewLog();
+        EXPECT_TRUE(Saves().Save(name, true, false));
+        EXPECT_NE(NewLog().find("a slot save cannot take the name of the global or system file"), std::string::npos);
+        EXPECT_EQ(SaveFile("saveg.dat"), global);  // no slot was written over it
+        CSerializer reader;
+        char kind = 0;
+        ASSERT_TRUE(OpenContainer("system.dat", reader, kind));
+        EXPECT_EQ(kind, kSystemSave);
+    }
+    EXPECT_FALSE(Saves().Save("sub/saveg.dat", true, false));  // another folder's file of that name is a slot
+}
+
+TEST_F(SaveTest, AFailedSaveIsShownToThePlayerAndToTheScript) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    m_folder.Write("save/slot.dat/keep", "x");       // a folder where the file should go
+    m_folder.Write("save/autosave.dat/keep", "x");
+    const auto shown = [this](const std::function<void()>& save) {
+        testing::internal::CaptureStderr();
+        save();
+        return testing::internal::GetCapturedStderr().find("セーブデータを書き込めませんでした") != std::string::npos;
+    };
+    // The engine's own saves tell once; the ones the player asks for, every time.
+    EXPECT_TRUE(shown([this] { EXPECT_TRUE(Saves().Save("autosave.dat", false, false)); }));
+    EXPECT_FALSE(shown([this] { EXPECT_TRUE(Saves().Save("autosave.dat", false, false)); }));
+    EXPECT_TRUE(shown([this] { EXPECT_TRUE(Saves().Save("slot.dat", true, true)); }));
+    EXPECT_FALSE(shown([this] { EXPECT_FALSE(Saves().Save("other.dat", false, false)); }));
+    EXPECT_TRUE(shown([this] { EXPECT_TRUE(Saves().Save("autosave.dat", false, false)); }));  // failing anew
+    // The save tag reports it as its error.
+    NewLog();
+    CScriptBlock tag("save");
+    tag.SetAttribute("file", "slot.dat");
+    (void)shown([&] { Engine().ExecuteTag(tag, false); });
+    EXPECT_NE(NewLog().find("[save file=\"slot.dat\"] セーブデータの書き込みに失敗しました。"), std::string::npos);
+}
+
+TEST_F(SaveTest, LeftoverTemporariesGoWhenTheFolderIsFirstWritten) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    const std::string old = "save/slot.dat.Ab12Cd.tmp";  // a save killed while it wrote
+    for (const char* name : {"save/slot.dat.Ab12Cd.tmp", "save/fresh.dat.Zz99yy.tmp", "save/app.config",
+                             "save/data.sqlite", "save/notes.Ab12Cd.txt", "save/sub/deep.dat.Ab12Cd.tmp"})
+        m_folder.Write(name, "x");
+    const auto age = [this](const std::string& name, int seconds) {
+        const auto path = m_folder.Path() + "/" + name;
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(seconds));
+    };
+    age(old, kLeftoverTemporaryAge + 5);
+    age("save/sub/deep.dat.Ab12Cd.tmp", kLeftoverTemporaryAge + 5);
+    age("save/app.config", 3600);
+    Saves().Save("", false, true);
+    // Only the old temporary of this folder: a fresh one may be a save under way.
+    EXPECT_EQ(m_folder.List("save"),
+              "app.config;data.sqlite;fresh.dat.Zz99yy.tmp;notes.Ab12Cd.txt;saveg.dat;sub;system.dat;");
+    EXPECT_TRUE(m_folder.Exists("save/sub/deep.dat.Ab12Cd.tmp"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The engine object: its starting members, boot and script loading.
 #include "script/engine/velmora.h"
 
+#include <filesystem>
+
 #include "engine_fixture.h"
 #include "resources/pack_writer.h"
 
@@ -79,6 +81,27 @@ TEST_F(EngineTest, LoadScriptParsesEachFileOnce) {
     name = "missing";
     EXPECT_TRUE(Engine().LoadScript(name));
     EXPECT_EQ(name, "missing");
+}
+
+TEST_F(EngineTest, ALooseFileIsAScriptOnlyUnderAScriptsName) {
+    // Saves and downloads share the game folder; the engine never writes a
+    // ".iet" file, so no file it wrote can run as a script, whoever names it.
+    Write("down.dat", "[lua]\nran = true\n[/lua]\n[a]\n");
+    Write("DOWN.DAT.IET", "[lua]\nupper = true\n[/lua]\n[a]\n");
+    m_folder.Write("root.pfs", MakeTestPack({{"packed.dat", "[b]\n"}}, PackLayout{}));
+    ASSERT_TRUE(Boot("[c]\n"));
+    std::string name = "down.dat";
+    ASSERT_FALSE(Engine().LoadScript(name));  // the loose file is passed over for "down.dat.iet"
+    EXPECT_EQ(name, "down.dat.iet");
+    EXPECT_FALSE(Engine().GetLua().DoString("assert(upper and not ran)")) << Engine().GetLua().m_response;
+    std::filesystem::remove(m_folder.Path() + "/DOWN.DAT.IET");
+    name = "down.dat";
+    Engine().DebugReload(false);
+    EXPECT_TRUE(Engine().LoadScript(name));
+    EXPECT_TRUE(Engine().Jump("down.dat", ""));
+    EXPECT_FALSE(Engine().GetLua().DoString("assert(not ran)")) << Engine().GetLua().m_response;
+    name = "packed.dat";  // the packs hold only the game's own files
+    EXPECT_FALSE(Engine().LoadScript(name));
 }
 
 TEST_F(EngineTest, ScriptsAndTagSettingsComeFromThePacks) {

@@ -240,6 +240,7 @@ TEST_F(DebugTagTest, CallnativeLoadsPluginsOfTheGameFolderOnly) {
     ASSERT_TRUE(BootStopped("[trophy]\n"));
     std::filesystem::create_directories(m_folder.Path() + "/plugins");
     std::filesystem::copy_file(VELMORA_TEST_PLUGIN, m_folder.Path() + "/plugins/test_plugin.so");
+    std::filesystem::copy_file(VELMORA_TEST_PLUGIN, m_folder.Path() + "/down.dat");  // as a download could be
     EXPECT_EQ(Run("callnative", {{"module", "plugins\\test_plugin.DLL"}, {"method", "Echo"}, {"param", "hi"},
                                  {"result", "r"}}),
               "");
@@ -252,7 +253,8 @@ TEST_F(DebugTagTest, CallnativeLoadsPluginsOfTheGameFolderOnly) {
         {"../plugins/test_plugin.so", true},
         {"plugins/../../x.so", true},
         {"c:\\plugins\\test_plugin.dll", true},
-        {"libc.so.6", false},              // the system's libraries are not searched
+        {"libc.so", false},                // the system's libraries are not searched
+        {"down.dat", true},                // no plug-in's name: no file the engine wrote
         {"", true},
     };
     for (const auto& c : kCases) {
