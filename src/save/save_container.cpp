@@ -53,17 +53,16 @@ bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CM
     stream.next_in = const_cast<uint8_t*>(in);
     stream.avail_in = static_cast<uInt>(size);
     // The buffer grows with what really comes out, never straight to a length
-    // that only the header claims; one spare byte catches a longer stream.
-    const size_t limit = size_t{length} + 1;
-    std::vector<uint8_t> body(std::min<size_t>(limit, size * 4 + kFirstInflateChunk));
+    // that only the header claims, in steps no larger than the body.
+    std::vector<uint8_t> body(std::min<size_t>(length, size * 4 + kFirstInflateChunk));
+    uint8_t spare = 0;  // once the body is full: catches a longer stream
     int result = Z_OK;
-    while (result == Z_OK) {
-        if (stream.total_out == body.size()) {
-            if (body.size() == limit) break;  // more than length bytes
-            body.resize(std::min<size_t>(limit, body.size() * 2));
-        }
-        stream.next_out = body.data() + stream.total_out;
-        stream.avail_out = static_cast<uInt>(body.size() - stream.total_out);
+    while (result == Z_OK && stream.total_out <= length) {
+        if (stream.total_out == body.size() && body.size() < length)
+            body.resize(std::min<size_t>(length, body.size() * 2));
+        const bool full = stream.total_out == length;
+        stream.next_out = full ? &spare : body.data() + stream.total_out;
+        stream.avail_out = full ? 1 : static_cast<uInt>(body.size() - stream.total_out);
         result = inflate(&stream, Z_NO_FLUSH);
     }
     const bool failed = result != Z_STREAM_END || stream.total_out != length || stream.avail_in != 0;
