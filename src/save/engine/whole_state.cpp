@@ -98,6 +98,10 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
 
 bool CSaveData::ReadState(CSerializer& serializer, int32_t version) {
     if (HasUnconfinedPositions(serializer)) return true;
+    // A file's positions are repaired against the scripts as they are now,
+    // read afresh as a new process would read them: one may have been edited
+    // since it was loaded. A state written in memory knows the loaded ones.
+    if (!serializer.IsUntagged()) m_engine->m_scripts.clear();
     if (m_engine->Boot(true)) return true;
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree);
