@@ -100,6 +100,29 @@ TEST_F(TextLayerTest, AUnitThatFitsNoLineOrPageIsDropped) {
     EXPECT_EQ(m_layer->GetCharCount(), 2);
 }
 
+// The message tags turn a full page and print the rest on the next one: an
+// empty page that answered "full" would make them turn pages for ever.
+TEST_F(TextLayerTest, AnEmptyPageTakesEveryUnitThatFitsTheBox) {
+    const std::string tenLetters(10, 'w');  // 100 px: the box's whole width
+    const struct { const char* text; const char* ruby; float height; int32_t result; } kCases[] = {
+        {tenLetters.c_str(), "", 90.0f, 10},
+        {"w", "", 30.0f, 1},                                 // exactly one line high
+        {"w", "rrrrrrrrrrrrrrrrrrrr", 30.0f, 21},           // ruby as wide as the box
+        {"\x81\x41", "", 30.0f, 1},                          // a mark that may not begin a line
+        {"w", "", 29.0f, CTextLayer::kUnitTooWide},           // no page holds it
+        {"wwwwwwwwwww", "", 90.0f, CTextLayer::kUnitTooWide},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.ruby);
+        MakeLayer();
+        Property().height = c.height;
+        EXPECT_EQ(m_layer->PutText(c.text, c.ruby), c.result);
+        // A turned page is as empty as a new one.
+        m_layer->StopAllTweens();
+        EXPECT_EQ(m_layer->PutText(c.text, c.ruby), c.result);
+    }
+}
+
 // Where the input method opens its windows: after the current line's text.
 TEST_F(TextLayerTest, TheCaretStandsAfterTheCurrentLinesText) {
     const struct { uint32_t align; bool vertical; const char* text; bool newLine; FloatRect caret; } kCases[] = {
