@@ -13,6 +13,20 @@
 
 namespace velmora {
 
+namespace {
+
+// One entry per use that layer holds: its image and its mask, except those
+// that shared (the current page, whose images a cloned back page still holds) shows.
+void CountOwnImages(ILayer& layer, ILayer* shared, std::vector<ISurface*>& uses) {
+    for (const std::shared_ptr<ISurface>& image : {layer.GetSurface(), layer.GetMask()}) {
+        if (!image) continue;
+        if (shared && (image == shared->GetSurface() || image == shared->GetMask())) continue;
+        uses.push_back(image.get());
+    }
+}
+
+}  // namespace
+
 CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IGraphicsRenderer> renderer,
                              std::shared_ptr<CSurfaceManager> surfaceManager)
     : CLayerSet(std::move(renderer)), m_surfaceManager(std::move(surfaceManager)) {}
@@ -50,30 +64,31 @@ void CVelmoraLayer::ReleaseSurfaces() {
     }
     std::vector<ISurface*> uses;   // one entry per use to give back
     std::vector<ILayer*> frames;   // frames already counted
-    // shared: the current page, whose images a cloned back page still holds
-    const auto countLayer = [&uses](ILayer& layer, ILayer* shared) {
-        for (const std::shared_ptr<ISurface>& image : {layer.GetSurface(), layer.GetMask()}) {
-            if (!image) continue;
-            if (shared && (image == shared->GetSurface() || image == shared->GetMask())) continue;
-            uses.push_back(image.get());
-        }
-    };
     const auto countPage = [&](ILayer& page, ILayer* shared) {
         auto* animation = dynamic_cast<CAnimationLayer*>(&page);
         if (!animation) {
-            countLayer(page, shared);
+            CountOwnImages(page, shared, uses);
             return;
         }
         for (const auto& entry : animation->GetFrames()) {
             ILayer* frame = entry.second.get();
             if (!frame || std::find(frames.begin(), frames.end(), frame) != frames.end()) continue;
             frames.push_back(frame);
-            countLayer(*frame, nullptr);
+            CountOwnImages(*frame, nullptr, uses);
         }
     };
     ILayer& current = *GetPage(GetCurrentPageIndex());
     countPage(current, nullptr);
     if (GetBackPageIndex() != GetCurrentPageIndex()) countPage(*GetPage(GetBackPageIndex()), &current);
+    for (ISurface* image : uses) m_surfaceManager->Release(image);
+}
+
+void CVelmoraLayer::ReleaseBackPageImages() {
+    if (!m_surfaceManager || GetBackPageIndex() == GetCurrentPageIndex()) return;
+    ILayer& back = *GetPage(GetBackPageIndex());
+    if (dynamic_cast<CAnimationLayer*>(&back)) return;  // its frames keep their images
+    std::vector<ISurface*> uses;
+    CountOwnImages(back, GetPage(GetCurrentPageIndex()).get(), uses);
     for (ISurface* image : uses) m_surfaceManager->Release(image);
 }
 

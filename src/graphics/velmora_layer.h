@@ -83,6 +83,9 @@ private:
     // Advances the video into page, when page is shown at all.
     void UpdateVideo(ILayer& page);
     void ReleaseSurfaces();
+    // The back page's uses of images that the current page does not show
+    // too, given back: setting the node's surface replaces both pages' images.
+    void ReleaseBackPageImages();
     // Edits the image that owner (this node, or a frame of its animation when
     // isFrame) shows, unless edited already holds it. True when the edit must
     // stop: result then holds the message, if any.

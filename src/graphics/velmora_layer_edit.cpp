@@ -134,6 +134,7 @@ std::shared_ptr<ISurface> CVelmoraLayer::MakePrivate(ILayer& owner, const std::s
     const size_t rowBytes = static_cast<size_t>(std::min(image->GetPitch(), copy->GetPitch()));
     for (int y = 0; y < height; ++y) std::memcpy(copy->GetRow(y), image->GetRow(y), rowBytes);
     m_surfaceManager->Release(image.get());
+    if (&owner == this) ReleaseBackPageImages();
     // Setting the surface drops the mask, which fits the copy as well as it
     // fitted the image; without it the mask's use would never be given back.
     const std::shared_ptr<ISurface> mask = owner.GetMask();

@@ -33,10 +33,6 @@ constexpr char kTooWide[] = "このシナリオブロックは単体で一行に
 constexpr char kOverflowed[] = "メッセージレイヤーがあふれました。(%s)";
 constexpr char kRubyTwice[] = "rubyタグは二重にできません。";
 constexpr char kNoRubyToClose[] = "対になるrubyタグが見つかりません。";
-
-// A page that holds nothing yet: text that fills it at once would fill the
-// next one too, so turning the page cannot help.
-bool IsPageEmpty(const CTextLayer& text) { return text.GetCharCount() == 0 && text.GetLineIndex() == 0; }
 }  // namespace
 
 TagTable MessageTags() { return kMessageTags; }
@@ -47,6 +43,8 @@ int32_t CVelmora::CurrentOverflow() const {
                                                                     : found->second.back().overflow;
 }
 
+// The turned page takes at least the rest's first unit, so this ends: a
+// unit that no empty page could hold was refused as too wide (-1) instead.
 void CVelmora::QueueRestOnNewPage(CScriptBlock rest) {
     m_caret.m_pendingTags.emplace_back("@", 0);
     m_caret.m_pendingTags.emplace_back("rp", 0);
@@ -66,7 +64,7 @@ void CVelmora::TagPrint(CScriptBlock& tag, bool replay) {
             ReportScriptError(2, tag, kOverflowed, resume);
             m_variables->SetInt("s.overflowed", 1);
             const size_t printed = static_cast<size_t>(resume - data.c_str());
-            if (CurrentOverflow() == 0 && !IsPageEmpty(*text)) {
+            if (CurrentOverflow() == 0) {
                 CScriptBlock rest = tag;
                 rest.SetAttribute("data", data.substr(printed));
                 QueueRestOnNewPage(std::move(rest));
@@ -138,7 +136,7 @@ void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
     if (result == CTextLayer::kPageFull) {
         ReportScriptError(2, tag, kOverflowed, m_rubyBase.c_str());
         m_variables->SetInt("s.overflowed", 1);
-        if (CurrentOverflow() == 0 && !IsPageEmpty(*text)) {
+        if (CurrentOverflow() == 0) {
             QueueRestOnNewPage(tag);  // the group stays open for the queued copy
             return;
         }

@@ -154,6 +154,41 @@ float CTextLayer::GetTextHeight() {
 
 float CTextLayer::GetLastLineWidth() { return m_lines.back()->GetLineWidth(); }
 
+FloatRect CTextLayer::GetCaretRect() {
+    Layout();
+    COneLine* line = CurrentLine();
+    const std::vector<COneBlock*>& blocks = line->GetBlocks();
+    // An empty line starts where its alignment would put its first block.
+    float x = m_property.align == kAlignCenter ? m_property.width * 0.5f
+              : m_property.align == kAlignRight ? m_property.width
+                                                : 0.0f;
+    if (!blocks.empty()) x = blocks.back()->GetBlockX() + blocks.back()->GetBlockWidth();
+    const float height = line->GetLineHeight() > 0.0f ? line->GetLineHeight() : m_property.LineHeight();
+    CMatrix2D local;
+    line->ApplyLocalTransform(local);  // a vertical line stands turned
+    const FloatPoint top = local.TransformPoint(x, 0.0f), bottom = local.TransformPoint(x, height);
+    const float left = std::min(top.GetX(), bottom.GetX()), upper = std::min(top.GetY(), bottom.GetY());
+    return FloatRect(left, upper, std::max(top.GetX(), bottom.GetX()) - left,
+                     std::max(top.GetY(), bottom.GetY()) - upper);
+}
+
+FloatRect CTextLayer::GetCaretRectInWorld() {
+    const FloatRect caret = GetCaretRect();
+    const float x0 = caret.GetLeft(), y0 = caret.GetTop();  // the far edges are not inside: a caret is thin
+    const float x1 = x0 + caret.GetWidth(), y1 = y0 + caret.GetHeight();
+    const CMatrix2D& world = GetWorldMatrix();
+    const FloatPoint corners[] = {world.TransformPoint(x0, y0), world.TransformPoint(x1, y0),
+                                  world.TransformPoint(x0, y1), world.TransformPoint(x1, y1)};
+    float left = corners[0].GetX(), top = corners[0].GetY(), right = left, bottom = top;
+    for (const FloatPoint& corner : corners) {
+        left = std::min(left, corner.GetX());
+        top = std::min(top, corner.GetY());
+        right = std::max(right, corner.GetX());
+        bottom = std::max(bottom, corner.GetY());
+    }
+    return FloatRect(left, top, right - left, bottom - top);
+}
+
 int32_t CTextLayer::GetCharset() { return m_charset; }
 
 void CTextLayer::SetCharset(int32_t charset) {

@@ -121,6 +121,13 @@ public:
     virtual float GetTextWidth();       // the widest line up to the current one
     virtual float GetTextHeight();      // down to the current line's bottom when it holds a glyph
     virtual float GetLastLineWidth();
+    // Where the next character goes, in the layer's coordinates: a caret as
+    // tall as the current line, after its text (zero wide; a vertical line
+    // turns it). Lays the page out first.
+    virtual FloatRect GetCaretRect();
+    // The caret's bounds where the last update pass placed the layer (the
+    // window's client pixels for a layer of the stage).
+    FloatRect GetCaretRectInWorld();
     virtual int32_t GetCharset();
     virtual void SetCharset(int32_t charset);  // also the renderer's and its fonts'; resets the tables
     // An empty set installs the built-in table of the current charset.

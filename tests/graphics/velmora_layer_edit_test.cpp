@@ -228,6 +228,29 @@ TEST_F(VelmoraLayerEditTest, ASharedImageIsCopiedAndTheOtherUserKeepsItsPixels) 
     EXPECT_EQ(m_manager->GetCachedSurfaces().count(m_image), 1u);
 }
 
+// The copy goes to both pages: a back page that showed another image and
+// mask of its own gives their uses back, once.
+TEST_F(VelmoraLayerEditTest, TheCopyReplacesABackPageImageAndGivesItsUseBack) {
+    auto edited = MakeNode(MakePage(m_image));
+    auto other = MakeNode(MakePage(m_image));
+    const std::string wideMask = Write("widemask.png", MakeImage(20, 1, kFormat8Bit, [](int x, int) { return 8u * x; }));
+    const std::shared_ptr<ILayer> back = edited->PrepareBackPage();
+    back->SetSurface(m_manager->GetSurface(m_wide));
+    back->SetMask(m_manager->GetSurface(wideMask));
+    const std::shared_ptr<ISurface> backImage = back->GetSurface(), backMask = back->GetMask();
+    ASSERT_TRUE(backImage && backMask);
+
+    std::string result;
+    edited->Edit(result, kNegative);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(back->GetSurface(), edited->GetSurface());
+    EXPECT_EQ(m_manager->GetUseCount(backImage.get()), 0);
+    EXPECT_EQ(m_manager->GetUseCount(backMask.get()), 0);
+    edited.reset();
+    other.reset();
+    EXPECT_TRUE(m_manager->GetLiveSurfaces().empty());
+}
+
 TEST_F(VelmoraLayerEditTest, TheSoleUserEditsInPlaceAndTheImageLeavesTheCache) {
     auto node = MakeNode(MakePage(m_image));
     const std::shared_ptr<ISurface> image = node->GetSurface();

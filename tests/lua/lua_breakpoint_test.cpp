@@ -159,13 +159,31 @@ TEST_F(BreakpointTest, ForgedHaltsAreRefused) {
     Run("assert(f(1) == 4)");
 }
 
-TEST_F(BreakpointTest, AYieldInTheHandlerIsAnError) {
-    // The handler runs inside a hook, a C call: Lua 5.1 cannot yield across it.
+TEST_F(BreakpointTest, AYieldInTheHandlerPausesTheCoroutineAndTheBreakpointFiresAgain) {
     Run("debug.sethalt('@test.lua', 5)\n"
-        "function __halt__() coroutine.yield('paused') end\n"
+        "fired = 0\n"
+        "function __halt__()\n"
+        "  fired = fired + 1 line = debug.getinfo(2, 'l').currentline\n"
+        "  if fired == 1 then coroutine.yield('paused') end\n"
+        "end\n"
         "local co = coroutine.create(function() return f(1) end)\n"
-        "local ok, message = coroutine.resume(co)\n"
-        "assert(not ok and message:find('attempt to yield across metamethod/C%-call boundary'), message)\n"
+        "local ok, value = coroutine.resume(co)\n"  // a hook yields no values
+        "assert(ok and value == nil and coroutine.status(co) == 'suspended' and fired == 1, tostring(value))\n"
+        "ok, value = coroutine.resume(co)\n"
+        "assert(ok and value == 4 and coroutine.status(co) == 'dead', tostring(value))\n"
+        "assert(fired == 2 and line == 5, fired)");
+    // Where nothing can pause (the main thread, or a coroutine inside a C
+    // call), the yield is the usual error.
+    Run("function __halt__() coroutine.yield() end\n"
+        "for _, call in ipairs{function() return pcall(f, 1) end,\n"
+        "                      coroutine.wrap(function() return pcall(f, 1) end)} do\n"
+        "  local ok, message = call()\n"
+        "  assert(not ok and message:find('attempt to yield across metamethod/C%-call boundary'), message)\n"
+        "end");
+    // An error of the handler meets the error function where it happened.
+    Run("function __halt__() error('stopped') end\n"
+        "local ok, trace = xpcall(function() return f(1) end, debug.traceback)\n"
+        "assert(not ok and trace:find('stopped') and trace:find('__halt__') and trace:find('test.lua:5'), trace)\n"
         "__halt__ = function() end assert(f(1) == 4)");
 }
 

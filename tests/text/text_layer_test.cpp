@@ -100,6 +100,59 @@ TEST_F(TextLayerTest, AUnitThatFitsNoLineOrPageIsDropped) {
     EXPECT_EQ(m_layer->GetCharCount(), 2);
 }
 
+// The message tags turn a full page and print the rest on the next one: an
+// empty page that answered "full" would make them turn pages for ever.
+TEST_F(TextLayerTest, AnEmptyPageTakesEveryUnitThatFitsTheBox) {
+    const std::string tenLetters(10, 'w');  // 100 px: the box's whole width
+    const struct { const char* text; const char* ruby; float height; int32_t result; } kCases[] = {
+        {tenLetters.c_str(), "", 90.0f, 10},
+        {"w", "", 30.0f, 1},                                 // exactly one line high
+        {"w", "rrrrrrrrrrrrrrrrrrrr", 30.0f, 21},           // ruby as wide as the box
+        {"\x81\x41", "", 30.0f, 1},                          // a mark that may not begin a line
+        {"w", "", 29.0f, CTextLayer::kUnitTooWide},           // no page holds it
+        {"wwwwwwwwwww", "", 90.0f, CTextLayer::kUnitTooWide},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.ruby);
+        MakeLayer();
+        Property().height = c.height;
+        EXPECT_EQ(m_layer->PutText(c.text, c.ruby), c.result);
+        // A turned page is as empty as a new one.
+        m_layer->StopAllTweens();
+        EXPECT_EQ(m_layer->PutText(c.text, c.ruby), c.result);
+    }
+}
+
+// Where the input method opens its windows: after the current line's text.
+TEST_F(TextLayerTest, TheCaretStandsAfterTheCurrentLinesText) {
+    const struct { uint32_t align; bool vertical; const char* text; bool newLine; FloatRect caret; } kCases[] = {
+        {CTextLayer::kAlignLeft, false, "ab", false, FloatRect(25.0f, 6.0f, 0.0f, 30.0f)},  // box at (5, 6)
+        {CTextLayer::kAlignCenter, false, "ab", false, FloatRect(65.0f, 6.0f, 0.0f, 30.0f)},
+        {CTextLayer::kAlignRight, false, "ab", false, FloatRect(105.0f, 6.0f, 0.0f, 30.0f)},
+        {CTextLayer::kAlignLeft, false, "", false, FloatRect(5.0f, 6.0f, 0.0f, 30.0f)},
+        {CTextLayer::kAlignCenter, false, "", false, FloatRect(55.0f, 6.0f, 0.0f, 30.0f)},
+        {CTextLayer::kAlignLeft, false, "ab", true, FloatRect(5.0f, 36.0f, 0.0f, 30.0f)},  // the next line
+        // A vertical line turns about the box's corner: the caret crosses it 20 px down.
+        {CTextLayer::kAlignLeft, true, "ab", false, FloatRect(-25.0f, 26.0f, 30.0f, 0.0f)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.align) + (c.vertical ? " vertical " : " ") + c.text +
+                     (c.newLine ? " + new line" : ""));
+        MakeLayer();
+        Property().left = 5.0f;
+        Property().top = 6.0f;
+        Property().align = c.align;
+        Property().vertical = c.vertical;
+        m_layer->Print(c.text);
+        if (c.newLine) m_layer->NewLine(false);
+        const FloatRect caret = m_layer->GetCaretRect();
+        EXPECT_NEAR(caret.GetLeft(), c.caret.GetLeft(), 1e-4);
+        EXPECT_NEAR(caret.GetTop(), c.caret.GetTop(), 1e-4);
+        EXPECT_NEAR(caret.GetWidth(), c.caret.GetWidth(), 1e-4);
+        EXPECT_NEAR(caret.GetHeight(), c.caret.GetHeight(), 1e-4);
+    }
+}
+
 TEST_F(TextLayerTest, NewLineSkipsEmptyLinesOnlyWhenAsked) {
     m_layer->NewLine(true);
     EXPECT_EQ(LineCount(), 1u);

@@ -33,6 +33,7 @@ std::map<WPARAM, CompositionStrings> g_pending;
 WPARAM g_nextKey = 1;
 CompositionStrings g_current;  // of the message being handled
 std::optional<CANDIDATELIST> g_candidates;
+RECT g_compositionArea{0, 0, 0, 0};  // in the window's client pixels
 
 HIMC ContextOf(HWND window) { return reinterpret_cast<HIMC>(window); }
 
@@ -54,10 +55,13 @@ void EndComposition(HWND window) {
 HIMC ImmGetContext(HWND window) {
     const WindowState* state = FindWindowState(window);
     if (!state || !state->native) return nullptr;
-    // The input method places its own windows by this area; the game's text is inside it.
-    SDL_Rect area{0, 0, state->rect.right - state->rect.left, state->rect.bottom - state->rect.top};
-    SDL_SetTextInputRect(&area);
-    if (g_contexts++ == 0) SDL_StartTextInput();
+    if (g_contexts++ == 0) {
+        // Until a caret is given, the area is the client area: the game's text is inside it.
+        g_compositionArea = {0, 0, state->rect.right - state->rect.left, state->rect.bottom - state->rect.top};
+        SDL_Rect area{0, 0, g_compositionArea.right, g_compositionArea.bottom};
+        SDL_SetTextInputRect(&area);
+        SDL_StartTextInput();
+    }
     return ContextOf(window);
 }
 
@@ -75,8 +79,15 @@ bool ImmSetOpenStatus(HIMC context, bool) { return context != nullptr; }
 
 bool ImmSetCompositionWindow(HIMC context, const RECT& area) {
     if (!context || g_contexts == 0) return false;
+    g_compositionArea = area;
     SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
     SDL_SetTextInputRect(&rect);
+    return true;
+}
+
+bool ImmGetCompositionWindow(HIMC context, RECT* area) {
+    if (!context || g_contexts == 0 || !area) return false;
+    *area = g_compositionArea;
     return true;
 }
 

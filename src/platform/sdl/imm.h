@@ -31,17 +31,19 @@ struct CANDIDATELIST {
     std::vector<std::u16string> candidates;
 };
 
-// Starts SDL text input for the window, with the text input area on its
-// client area; null when window is not a top-level window. Each context
-// taken is released once.
+// The first context taken starts SDL text input for the window, with the
+// text input area on its client area; null when window is not a top-level
+// window. Each context taken is released once.
 HIMC ImmGetContext(HWND window);
 // Stops text input once the last context is released; a composition in
 // progress is dropped. False for a context that is not held.
 bool ImmReleaseContext(HWND window, HIMC context);
-bool ImmSetOpenStatus(HIMC context, bool open);
+bool ImmSetOpenStatus(HIMC context, bool open);  // SDL2 has no open status: accepted, nothing changes
 // Where the input method shows its composition and candidates: area in the
 // window's client pixels (a text caret). False for no context.
-bool ImmSetCompositionWindow(HIMC context, const RECT& area);  // SDL2 has no open status: accepted, nothing changes
+bool ImmSetCompositionWindow(HIMC context, const RECT& area);
+// The area last set, ImmGetContext's whole client area at first. False for no context.
+bool ImmGetCompositionWindow(HIMC context, RECT* area);
 // GCS_COMPSTR or GCS_RESULTSTR of the WM_IME_COMPOSITION being handled; empty otherwise.
 std::u16string ImmGetCompositionStringW(HIMC context, uint32_t index);
 // False when there is no list, which is always the case with SDL2 unless a test handed one in.

@@ -81,8 +81,9 @@ void Present(SDL_Window* window, const BoxPicture& picture) {
     SDL_UpdateWindowSurface(window);
 }
 
-// Until the player answers: Enter, Escape, a button clicked, or the window closed.
-int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownAt) {
+// Until the player answers: Enter, Escape, a button clicked, or the window
+// closed; dismissed tells the last two.
+int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownAt, bool& dismissed) {
     const uint32_t id = SDL_GetWindowID(window);
     std::vector<SDL_Event> held;
     int32_t pressed = 0;  // the button under the mouse when it went down
@@ -96,7 +97,10 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
         }
         switch (event.type) {
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) answer = box.GetCancelButton();
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                answer = box.GetCancelButton();
+                dismissed = true;
+            }
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Present(window, box.GetPicture());
             break;
         case SDL_KEYDOWN:
@@ -104,7 +108,10 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
             if (event.key.repeat || static_cast<int32_t>(event.key.timestamp - shownAt) < 0) break;
             if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
                 answer = box.GetDefaultButton();
-            if (event.key.keysym.sym == SDLK_ESCAPE) answer = box.GetCancelButton();
+            if (event.key.keysym.sym == SDLK_ESCAPE) {
+                answer = box.GetCancelButton();
+                dismissed = true;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) pressed = box.ButtonAt(event.button.x, event.button.y);
@@ -123,7 +130,8 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
 }
 
 // True when no box of our own could be shown (no video, no face, no window).
-bool ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type, int32_t& answer) {
+bool ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type, int32_t& answer,
+                bool& dismissed) {
     if (EnsureVideo()) return true;
     SDL_Window* parent = GetNativeWindow(owner);
     const int display = parent ? std::max(SDL_GetWindowDisplayIndex(parent), 0) : 0;
@@ -145,14 +153,14 @@ bool ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     Present(window, picture);
-    answer = RunBox(window, box, shownAt);
+    answer = RunBox(window, box, shownAt, dismissed);
     SDL_DestroyWindow(window);
     return false;
 }
 
 }  // namespace
 
-int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type) {
+int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, bool* dismissed) {
     text = text ? text : "";
     caption = caption ? caption : "";
     if (*caption)
@@ -160,11 +168,14 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     else
         std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
+    if (dismissed) *dismissed = false;
     if (!CanShowMessageBox()) return IDOK;
     int32_t answer = IDOK;
+    bool closed = false;
     // Without a face of our own, SDL's box at least shows the caption and the Latin text.
-    if (ShowOwnBox(owner, text, caption, type, answer))
+    if (ShowOwnBox(owner, text, caption, type, answer, closed))
         SDL_ShowSimpleMessageBox(BoxFlags(type), caption, text, GetNativeWindow(owner));
+    if (dismissed) *dismissed = closed;
     return answer;
 }
 

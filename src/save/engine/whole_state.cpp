@@ -78,7 +78,13 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
 
 bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal) {
     std::string why = CheckState(serializer);
-    if (why.empty() && m_engine->Boot(true)) why = "the boot script cannot be loaded";
+    if (why.empty()) {
+        // A file's positions are repaired against the scripts as they are now,
+        // read afresh as a new process would read them: one may have been edited
+        // since it was loaded. A state written in memory knows the loaded ones.
+        if (!serializer.IsUntagged()) m_engine->m_scripts.clear();
+        if (m_engine->Boot(true)) why = "the boot script cannot be loaded";
+    }
     if (!why.empty()) {
         if (refusal) *refusal = why;
         return true;

@@ -3,6 +3,7 @@
 
 #include "platform/posix/charset.h"
 #include "platform/sdl/window_manager.h"
+#include "resources/float_to_int.h"
 #include "resources/string_helpers.h"
 #include "shell/window.h"
 #include "text/text_layer.h"
@@ -159,6 +160,7 @@ void CIme::Redraw() {
     if (m_onChange) m_onChange(m_text);
     m_layer->StopAllTweens();
     m_layer->Print(m_text.c_str());
+    PlaceCompositionWindow();  // where the composition begins
     uint32_t& style = m_layer->GetProperty().style;
     const uint32_t saved = style;
     style |= kCompositionStyle;
@@ -171,6 +173,17 @@ void CIme::Redraw() {
     m_layer->NewLine(false);
     for (const std::string& candidate : m_candidates)
         m_layer->Print((candidate == m_composition ? "[" + candidate + "] " : candidate + " ").c_str());
+}
+
+// The input method opens its own windows (its candidates) by this area: the
+// text layer's caret, where the stage shows it in the window.
+void CIme::PlaceCompositionWindow() {
+    if (!m_context) return;
+    const FloatRect caret = m_layer->GetCaretRectInWorld();
+    const int32_t left = TruncateToInt32(caret.GetLeft()), top = TruncateToInt32(caret.GetTop());
+    const int32_t right = TruncateToInt32(caret.GetLeft() + caret.GetWidth());
+    const int32_t bottom = TruncateToInt32(caret.GetTop() + caret.GetHeight());
+    (void)ImmSetCompositionWindow(m_context, RECT{left, top, right + 1, bottom + 1});
 }
 
 }  // namespace velmora

@@ -38,7 +38,8 @@ public:
     // The window listener; true passes the message on.
     virtual bool OnMessage(platform::HWND window, uint32_t message, platform::WPARAM wParam,
                            platform::LPARAM lParam, platform::LRESULT& result);
-    // The text, the composition (in the composition style) and the cursor or the candidates.
+    // The text, the composition (in the composition style) and the cursor or
+    // the candidates; the input method's own windows go to the caret after the text.
     virtual void Redraw();
     virtual void Disable();  // the text is emptied; the window and its context are let go
 
@@ -46,6 +47,7 @@ private:
     bool OnCharacter(char16_t unit);  // WM_CHAR
     void OnCandidates();
     void Append(char16_t unit);
+    void PlaceCompositionWindow();  // at the caret after the typed text
 
     std::shared_ptr<CTextLayer> m_layer;
     std::string m_text;

@@ -30,10 +30,13 @@ constexpr uint32_t kWindowFace = 0xFFF0F0F0u, kCaptionBar = 0xFF2B579Au, kCaptio
                    kEditBorder = 0xFF7A7A7Au, kButtonFace = 0xFFE1E1E1u, kButtonBorder = 0xFFADADADu,
                    kFocusBorder = 0xFF0078D7u, kLabel = 0xFF000000u;
 
+// A box closed without a button (Escape, its close button) cancels, even
+// when its only button is OK.
 int32_t MessageBoxOrNothing(HWND owner, const std::string& text, const std::string& caption, uint32_t type) {
     const bool shown = CanShowMessageBox();
-    const int32_t answer = MessageBox(owner, text.c_str(), caption.c_str(), type);
-    return shown ? answer : 0;
+    bool dismissed = false;
+    const int32_t answer = MessageBox(owner, text.c_str(), caption.c_str(), type, &dismissed);
+    return !shown ? 0 : dismissed ? IDCANCEL : answer;
 }
 
 bool Contains(const IntRect& rect, int32_t x, int32_t y) {

@@ -4,7 +4,8 @@
 // a client area with a one-line edit and OK (and Cancel) buttons, keys from
 // the game window (Tab moves the focus, Enter answers OK, Escape Cancel),
 // while frames go on. Either answers through the callback (1 OK or 0 Cancel,
-// the edit's text in UTF-8); an answer within 500 ms of opening is ignored
+// which a message box closed by Escape or its close button also answers; the
+// edit's text in UTF-8); an answer within 500 ms of opening is ignored
 // (the message box is shown again), so that a key meant for the game does
 // not answer it.
 #pragma once
@@ -31,7 +32,8 @@ public:
     using Callback = std::function<void(int32_t button, const std::string& text)>;  // 1 OK, 0 Cancel; UTF-8
     using Clock = std::function<uint32_t()>;  // milliseconds, wrapping
     // Shows a blocking box (texts in UTF-8, type MB_OK or MB_OKCANCEL) and
-    // gives IDOK or IDCANCEL, or 0 when no box could appear (no display).
+    // gives IDOK, IDCANCEL (also for a box closed without a button), or 0
+    // when no box could appear (no display).
     using MessageBoxFunction =
         std::function<int32_t(platform::HWND owner, const std::string& text, const std::string& caption, uint32_t type)>;
     enum : int32_t { kEditId = 100, kOkId = 101, kCancelId = 102 };  // the controls

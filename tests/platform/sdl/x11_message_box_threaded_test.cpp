@@ -90,9 +90,10 @@ void PushKey(SDL_Keycode key) {
 }
 
 // Shows a box and, once its window shows the picture of its text, answers it
-// as answer does; the box's own answer. found and shown say what was seen.
+// as answer does; the box's own answer. found and shown say what was seen,
+// dismissed how the box says it was closed.
 int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(Display*, Window)>& answer,
-                      bool& found, bool& shown) {
+                      bool& found, bool& shown, bool* dismissed = nullptr) {
     MessageBoxPicture expected;
     EXPECT_FALSE(expected.Make(text, type, 960, 900));  // short lines: the screen's width changes nothing
     found = shown = false;
@@ -114,7 +115,7 @@ int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(
         XCloseDisplay(display);
     });
     setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
-    const int32_t result = MessageBox(nullptr, text, kCaption, type);
+    const int32_t result = MessageBox(nullptr, text, kCaption, type, dismissed);
     setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
     watcher.join();
     XSetErrorHandler(previous);
@@ -128,21 +129,25 @@ bool UnderX11() {
 
 TEST(X11Test, TheStartupErrorBoxShowsItsJapaneseText) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
-    bool found = false, shown = false;
-    EXPECT_EQ(ShowAndAnswer(kText, MB_OK | MB_ICONERROR, SendClose, found, shown), IDOK);  // closing an OK box
+    bool found = false, shown = false, dismissed = false;
+    // Closing an OK box answers OK, and says it was closed.
+    EXPECT_EQ(ShowAndAnswer(kText, MB_OK | MB_ICONERROR, SendClose, found, shown, &dismissed), IDOK);
+    EXPECT_TRUE(dismissed);
     EXPECT_TRUE(found) << "no window named " << kCaption;
     EXPECT_TRUE(shown) << "the box does not show the picture of its text";
 }
 
-TEST(X11Test, EnterAndEscapeAnswerAnOkCancelBox) {
+TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
-    const struct { SDL_Keycode key; int32_t answer; } kCases[] = {
-        {SDLK_ESCAPE, IDCANCEL}, {SDLK_RETURN, IDOK}, {SDLK_KP_ENTER, IDOK}};
+    const struct { SDL_Keycode key; uint32_t type; int32_t answer; bool dismissed; } kCases[] = {
+        {SDLK_ESCAPE, MB_OKCANCEL, IDCANCEL, true}, {SDLK_RETURN, MB_OKCANCEL, IDOK, false},
+        {SDLK_KP_ENTER, MB_OKCANCEL, IDOK, false}, {SDLK_ESCAPE, MB_OK, IDOK, true}};
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.key);
-        bool found = false, shown = false;
+        SCOPED_TRACE(std::to_string(c.key) + (c.type == MB_OK ? " in an OK box" : ""));
+        bool found = false, shown = false, dismissed = !c.dismissed;
         const auto press = [&](Display*, Window) { PushKey(c.key); };
-        EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, press, found, shown), c.answer);
+        EXPECT_EQ(ShowAndAnswer("続けますか?", c.type, press, found, shown, &dismissed), c.answer);
+        EXPECT_EQ(dismissed, c.dismissed);
         EXPECT_TRUE(shown);
     }
     // The close button cancels; an Enter pressed before the box appeared does not answer it.

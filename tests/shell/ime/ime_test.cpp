@@ -34,6 +34,10 @@ public:
     }
     void NewLine(bool) override { m_drawn += "/"; }
     void StopAllTweens() override { m_drawn += "|"; CTextLayer::StopAllTweens(); }
+    // 10 px right of the layer's origin per byte drawn so far, 3 px down, 20 px tall.
+    FloatRect GetCaretRect() override {
+        return FloatRect(10.0f * static_cast<float>(LastDrawing().size()), 3.0f, 0.0f, 20.0f);
+    }
     // What the last redraw drew.
     std::string LastDrawing() const { return m_drawn.substr(m_drawn.rfind('|') + 1); }
 
@@ -163,6 +167,26 @@ TEST_F(ImeTest, CandidatesShowOnANewLineWithTheSelectedOneInBrackets) {
     Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS);
     Send(WM_CHAR, 'k');
     EXPECT_EQ(m_ime.GetText(), "k");
+}
+
+TEST_F(ImeTest, TheInputMethodsWindowsOpenAtTheCaretAfterTheText) {
+    CMatrix2D placement;  // the layer stands at (5, 7) of a window that shows it twice as large
+    placement.Translate(5.0f, 7.0f);
+    placement.Scale(2.0f, 2.0f);
+    m_layer->Update(placement, 1.0f);
+    ASSERT_FALSE(m_ime.Enable(m_layer, "名前:"));
+    PushText(SDL_TEXTEDITING, "か");
+    testing::PumpAndDispatch();
+    ASSERT_EQ(m_layer->LastDrawing(), "名前:{か}_");
+    const HIMC context = ImmGetContext(m_window.GetHandle());
+    RECT area{};
+    ASSERT_TRUE(ImmGetCompositionWindow(context, &area));
+    ImmReleaseContext(m_window.GetHandle(), context);
+    // The caret after "名前:" (7 bytes), not after the composition: (70, 3) to (70, 23) in the layer.
+    EXPECT_EQ(area.left, 145);
+    EXPECT_EQ(area.top, 13);
+    EXPECT_EQ(area.right, 146);
+    EXPECT_EQ(area.bottom, 54);
 }
 
 TEST_F(ImeTest, NothingIsEnabledWithoutALayer) {

@@ -1,6 +1,6 @@
-// On a real X server: keys typed with xdotool reach the text field, and
-// Return answers a real message box of a message dialog. Runs under Xvfb
-// with xdotool (see CMakeLists.txt); skipped elsewhere.
+// On a real X server: keys typed with xdotool reach the text field, and a
+// real message box of a message dialog answers as it was closed. Runs under
+// Xvfb with xdotool (see CMakeLists.txt); skipped elsewhere.
 #include <gtest/gtest.h>  // before X11, whose macros (None, Bool) break it
 
 #include <SDL.h>
@@ -15,6 +15,11 @@
 #include "shell/widgets/dialog.h"
 #include "shell/widgets/text_field.h"
 #include "shell/window.h"
+
+// Built beside Xvfb and xdotool, without which these tests are skipped.
+#ifndef VELMORA_WM_REQUEST
+#define VELMORA_WM_REQUEST "false"
+#endif
 
 namespace velmora {
 namespace {
@@ -67,28 +72,41 @@ TEST(WidgetsX11Test, TypedKeysAndReturnReachTheTextField) {
     EXPECT_EQ(changed, "ab");
 }
 
-TEST(WidgetsX11Test, ReturnAnswersTheMessageBoxOfAMessage) {
+// A message with OK alone: Return answers OK; Escape and the close button a
+// window manager offers answer Cancel, as the box was not answered.
+TEST(WidgetsX11Test, AMessageBoxAnswersAsItWasClosed) {
     if (!OnX11()) GTEST_SKIP() << "needs an X server";
     CWindow window;
     ASSERT_FALSE(window.Create(0, 0, 320, 240, nullptr, "DialogX11", "", 0x00CA0000, platform::SW_SHOWNORMAL, nullptr));
     platform::testing::PumpAndDispatch();
-    // The box blocks this thread: a helper waits for it, past the half second
-    // in which an answer would show it again, and presses Return in it.
-    ASSERT_EQ(std::system("timeout 20 sh -c 'w=$(xdotool search --sync --name \"^MessageX11$\" | head -n 1); "
-                          "sleep 1; xdotool windowfocus --sync \"$w\" key Return' >/dev/null 2>&1 &"),
-              0);
-    setenv("VELMORA_NO_MESSAGEBOX", "0", 1);  // the test main turns boxes off
-    CDialog dialog(nullptr);
-    int32_t button = -1;
-    std::string text;
-    ASSERT_FALSE(dialog.Show(&window, "MessageX11", "Return answers OK.", true, false,
-                             [&](int32_t pressed, const std::string& shown) {
-                                 button = pressed;
-                                 text = shown;
-                             }));
-    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
-    EXPECT_EQ(button, 1);
-    EXPECT_EQ(text, "Return answers OK.\r\n");
+    const std::string closeRequest = std::string(VELMORA_WM_REQUEST) + " close $w";
+    const struct { const char* answer; int32_t button; } kCases[] = {
+        {"xdotool windowfocus $w; sleep 0.2; xdotool key Return", 1},
+        {"xdotool windowfocus $w; sleep 0.2; xdotool key Escape", 0},
+        {closeRequest.c_str(), 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        // The box blocks this thread: a helper waits for it, past the half
+        // second in which an answer would show it again, and answers it, again
+        // while that box stays (a loaded server may take a focus late).
+        const std::string helper = "w=$(xdotool search --sync --name \"^MessageX11$\" | head -n 1); sleep 1; "
+                                   "for try in 1 2 3 4 5 6 7 8 9 10; do " + std::string(c.answer) +
+                                   "; sleep 1; xdotool getwindowname $w || break; done";
+        ASSERT_EQ(std::system(("timeout 40 sh -c '" + helper + "' >/dev/null 2>&1 &").c_str()), 0);
+        setenv("VELMORA_NO_MESSAGEBOX", "0", 1);  // the test main turns boxes off
+        CDialog dialog(nullptr);
+        int32_t button = -1;
+        std::string text;
+        ASSERT_FALSE(dialog.Show(&window, "MessageX11", "A message.", false, false,
+                                 [&](int32_t pressed, const std::string& shown) {
+                                     button = pressed;
+                                     text = shown;
+                                 }));
+        setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
+        EXPECT_EQ(button, c.button);
+        EXPECT_EQ(text, "A message.\r\n");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#!/bin/sh
+# Under a real X server (run through xvfb-run) with a window manager: the
+# "exec" tag's full screen (under evilwm, which speaks the EWMH full-screen
+# state) and minimise (under twm, which iconifies as ICCCM asks) change the
+# game window's state and bring it back, and Lua's writeClipboard puts the
+# Shift_JIS script's text on the X clipboard as UTF-8.
+# The game waits at each step until this script, having seen the state it
+# expects, makes the file the step names. Usage: exec_window_test.sh path/to/velmora
+set -u
+game=$(mktemp -d)
+pid=""
+wm=""
+trap 'kill -9 $pid $wm 2>/dev/null; rm -rf "$game"' EXIT
+cp "$1" "$game/velmora"
+cd "$game"
+printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\n' >system.ini
+printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >twmrc
+# A step: the tag, then a wait until the file "goN" exists.
+step() {
+    printf '%s\n*wait%s\n[wait time=50]\n[var name=go system=file_exists file=go%s]\n' "$1" "$2" "$2"
+    printf '[if estimate="$go==0"][jump label=wait%s][/if]\n' "$2"
+}
+
+fail() {
+    echo "exec_window_test: $*" >&2
+    exit 1
+}
+
+# Polls up to 20 s (a loaded machine is slow) until the command succeeds.
+until_true() {
+    for attempt in $(seq 80); do
+        if eval "$1"; then return 0; fi
+        sleep 0.25
+    done
+    return 1
+}
+
+window() { xdotool search --class Velmora 2>/dev/null | tail -n 1; }
+geometry() { xdotool getwindowgeometry "$(window)" 2>/dev/null | sed -n 's/ *Geometry: //p'; }
+states() { w=$(window); [ -n "$w" ] && xprop -id "$w" WM_STATE _NET_WM_STATE 2>/dev/null; }
+
+run() {  # the window manager's command line
+    $1 >/dev/null 2>&1 &
+    wm=$!
+    rm -f go*
+    ./velmora >/dev/null 2>&1 &
+    pid=$!
+}
+
+finish() {
+    until_true '! kill -0 $pid 2>/dev/null' || fail "the game did not end"
+    kill $wm 2>/dev/null
+    wait $wm 2>/dev/null
+}
+
+# テキスト in Shift_JIS, inside a Shift_JIS script.
+{
+    printf '[lua]\nfunction copy(e) e:writeClipboard("\203\145\203\114\203\130\203\147") end\n[/lua]\n'
+    step '[calllua function=copy]' 1
+    step '[exec command=fullscreen]' 2
+    step '[exec command=fullscreen]' 3
+} >main.iet
+run "evilwm -fn fixed"
+until_true '[ "$(geometry)" = "320x240" ]' || fail "no game window"
+until_true '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "テキスト" ]' ||
+    fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null)'"
+touch go1
+until_true '[ "$(geometry)" = "800x600" ] && states | grep -q _NET_WM_STATE_FULLSCREEN' ||
+    fail "not full screen: $(geometry), $(states)"
+touch go2
+until_true '[ "$(geometry)" = "320x240" ] && ! states | grep -q _NET_WM_STATE_FULLSCREEN' ||
+    fail "full screen stays: $(geometry), $(states)"
+touch go3
+finish
+
+{
+    step '' 1  # until the window manager has taken the window
+    step '[exec command=minimize]' 2
+    step '[exec command=minimize]' 3
+} >main.iet
+run "twm -f $game/twmrc"
+until_true 'states | grep -q "window state: Normal"' || fail "no game window: $(states)"
+touch go1
+until_true 'states | grep -q "window state: Iconic"' || fail "not minimised: $(states)"
+touch go2
+until_true 'states | grep -q "window state: Normal"' || fail "not restored: $(states)"
+touch go3
+finish
+echo "exec_window_test: full screen, minimise and the clipboard came and went as asked"
