@@ -6,25 +6,25 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace velmora::platform {
 
-CGlSwapChain::CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window) : m_gl(std::move(gl)), m_window(window) {}
+CGlSwapChain::CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window, CFramePacer& pacer)
+    : m_gl(std::move(gl)), m_window(window), m_pacer(pacer) {}
 
 HRESULT CGlSwapChain::Create(const std::shared_ptr<CGlContext>& gl, HWND window, uint32_t width, uint32_t height,
-                             std::shared_ptr<CGlSwapChain>* swapChain) {
+                             std::shared_ptr<CGlSwapChain>* swapChain, CFramePacer& pacer) {
     swapChain->reset();
     if (!gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
     if (window && (!GetNativeWindow(window) || EnableOpenGl(window))) return E_INVALIDARG;
     // a display-less device cannot draw to a window
     if (window && gl->UseWindow(GetNativeWindow(window))) return DXGI_ERROR_INVALID_CALL;
-    std::shared_ptr<CGlSwapChain> chain(new CGlSwapChain(gl, window));
+    std::shared_ptr<CGlSwapChain> chain(new CGlSwapChain(gl, window, pacer));
     if (window) {
         SDL_DisplayMode mode;
         const int display = SDL_GetWindowDisplayIndex(GetNativeWindow(window));
         if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-            chain->m_period = std::chrono::nanoseconds(1000000000 / mode.refresh_rate);
+            chain->m_refreshPeriod = 1000000000 / uint64_t(mode.refresh_rate);
         }
     }
     gl->Use();
@@ -100,7 +100,7 @@ void CGlSwapChain::Blit(SDL_Window* window) {
 
 HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
-    const auto before = std::chrono::steady_clock::now();
+    const uint64_t before = m_pacer.Now();
     if (m_window) {
         SDL_Window* window = GetNativeWindow(m_window);
         if (m_gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // the window is gone
@@ -112,18 +112,20 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
     glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
                        GLsizei(d.Width), GLsizei(d.Height), 1);
-    WaitForTick(syncInterval, std::chrono::steady_clock::now() - before);
+    Pace(syncInterval, m_pacer.Now() - before);
     return glGetGraphicsResetStatus() == GL_NO_ERROR ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
 }
 
 // Where the driver waited for the vertical blank in the swap, the frame is
-// already paced; otherwise (no window, or no real vsync) sleep to the next
-// tick of the display's rate, so a frame loop never spins a core.
-void CGlSwapChain::WaitForTick(uint32_t syncInterval, std::chrono::steady_clock::duration swapTime) {
-    if (syncInterval == 0 || (m_window && swapTime >= m_period / 4)) return;
-    const auto now = std::chrono::steady_clock::now();
-    const auto ticks = (now - m_epoch) / m_period + syncInterval;
-    std::this_thread::sleep_until(m_epoch + ticks * m_period);
+// paced already; otherwise (no window, or no real vsync) the shared pacer
+// sleeps to its next tick, so a frame loop never spins a core. Either way the
+// pacer counts the present, and the main loop does not wait a second time.
+void CGlSwapChain::Pace(uint32_t syncInterval, uint64_t swapTime) {
+    if (syncInterval == 0 || (m_window && swapTime >= m_refreshPeriod / 4)) {
+        m_pacer.CountPresent();
+        return;
+    }
+    m_pacer.WaitForPresent();
 }
 
 } // namespace velmora::platform
