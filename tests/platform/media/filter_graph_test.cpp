@@ -5,6 +5,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -260,6 +267,58 @@ TEST_F(FilterGraphTest, WhatIsNoLocalMovieIsRefused) {
     }
     Graph g(m_window);
     EXPECT_EQ(g.graph->RenderFile(good), S_OK);
+}
+
+// A loopback listener that counts the connections made to it, closing each at once.
+class CountingListener {
+public:
+    CountingListener() {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_socket, 4) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd waiting{m_socket, POLLIN, 0};
+                if (poll(&waiting, 1, 10) == 1) {
+                    const int connection = accept(m_socket, nullptr, nullptr);
+                    ++m_connections;  // before the close that lets the peer go on
+                    if (connection >= 0) close(connection);
+                }
+            }
+        });
+    }
+    ~CountingListener() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_socket >= 0) close(m_socket);
+    }
+    int Port() const { return m_port; }
+    int Connections() const { return m_connections; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+// A local playlist is a local file, but the segments it names are opened by
+// the demuxer itself: only local files may be, so no request leaves.
+TEST_F(FilterGraphTest, APlaylistNamingAnHttpSegmentIsRefusedWithoutARequest) {
+    CountingListener listener;
+    ASSERT_NE(listener.Port(), 0);
+    const std::string segment = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/segment.ts";
+    m_folder.Write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + segment + "\n#EXT-X-ENDLIST\n");
+    Graph g(m_window);
+    EXPECT_TRUE(FAILED(g.graph->RenderFile(m_folder.Path() + "/list.m3u8")));
+    EXPECT_EQ(listener.Connections(), 0);
 }
 
 TEST_F(FilterGraphTest, ANameIsFoundInAnyCase) {
