@@ -16,22 +16,8 @@ program="${1:-build/velmora}"
 width="${2:-800}"
 height="${3:-600}"
 pin="${PIN:-}"
-[ -x "$program" ] || { echo "no engine at $program: build it first (cmake --build build --target velmora)" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "Xvfb is needed (scripts/setup.sh installs it)" >&2; exit 1; }
-
-game=$(mktemp -d)
-xvfb=""
-pid=""
-trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$game"' EXIT INT TERM
-cp "$program" "$game/velmora"
+. "$(dirname "$0")/xvfb_game.sh"
 printf '[@]\n[exit]\n' >"$game/main.iet"
-
-# A display number of our own: the first one with no lock file.
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() {  # user + system time of the process, in clock ticks

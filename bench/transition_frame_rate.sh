@@ -13,13 +13,7 @@ set -eu
 program="${1:-build/velmora}"
 runs="${2:-10}"
 pin="${PIN:-}"
-[ -x "$program" ] || { echo "no engine at $program: build it first (cmake --build build --target velmora)" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "Xvfb is needed (scripts/setup.sh installs it)" >&2; exit 1; }
-
-game=$(mktemp -d)
-xvfb=""
-trap 'kill $xvfb 2>/dev/null; rm -rf "$game"' EXIT INT TERM
-cp "$program" "$game/velmora"
+. "$(dirname "$0")/xvfb_game.sh"
 python3 - "$game" <<'PY'
 import struct, sys, zlib
 def png(name, width, height, colour):  # one colour per row
@@ -60,13 +54,6 @@ end
 [calllua function="record" on="0"]
 [calllua function="report"]
 EOF
-
-# A display number of our own: the first one with no lock file.
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
 
 echo "cross-fade of 3 s at 800 x 600 under Xvfb, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for renderer in gpu software; do

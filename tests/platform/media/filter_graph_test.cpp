@@ -20,6 +20,7 @@
 #include "movie_maker.h"
 #include "platform/d3d11.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/swap_chain_factory.h"
 #include "platform/media/direct_show.h"
 #include "platform/sdl/direct_sound.h"
 #include "platform/sdl/message_queue.h"
@@ -125,16 +126,10 @@ protected:
         ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                     &m_device, nullptr, &m_context),
                   S_OK);
-        std::shared_ptr<IDXGIDevice1> dxgiDevice;
-        std::shared_ptr<IDXGIAdapter> adapter;
-        std::shared_ptr<IDXGIFactory1> factory;
-        ASSERT_EQ(m_device->As(&dxgiDevice), S_OK);
-        ASSERT_EQ(dxgiDevice->GetAdapter(&adapter), S_OK);
-        ASSERT_EQ(adapter->GetParent(&factory), S_OK);
         DXGI_SWAP_CHAIN_DESC desc;  // the window's size
         desc.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
         desc.OutputWindow = m_window;
-        ASSERT_EQ(factory->CreateSwapChain(m_device.get(), &desc, &m_swapChain), S_OK);
+        ASSERT_EQ(testing::MakeSwapChain(m_device, desc, &m_swapChain), S_OK);
         std::shared_ptr<ID3D11Texture2D> backBuffer;
         std::shared_ptr<ID3D11RenderTargetView> view;
         ASSERT_EQ(m_swapChain->GetBuffer(0, &backBuffer), S_OK);
