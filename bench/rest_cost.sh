@@ -53,13 +53,10 @@ for renderer in software gpu; do
         awk -v r="$renderer" -v s="$saving" -v rss="$rss" -v t=$((after - before)) -v hz="$ticks_per_second" \
             -v cg="$core_goal" -v mg="$memory_goal" 'BEGIN {
             core = t / hz / 10; mib = rss / 1024
-            goal = ""; verdict = "reported"
-            if (cg > 0) { goal = sprintf("at most %.2f core", cg); verdict = core <= cg ? "ok" : "MISSED" }
-            if (mg > 0) {
-                goal = goal sprintf(" and %d MiB", mg)
-                if (mib > mg) verdict = "MISSED"
-            }
-            printf "%-8s POWER_SAVING=%s  resident %6.1f MiB  processor %5.2f s in 10 s = %.3f core  %s%s\n",
-                   r, s, mib, t / hz, core, verdict, (goal == "" ? "" : " (goal: " goal ")") }'
+            verdict = "reported"
+            if (cg > 0) verdict = sprintf("processor %s (goal: at most %.2f core)", core <= cg ? "ok" : "MISSED", cg)
+            if (mg > 0) verdict = verdict sprintf(", memory %s (goal: at most %d MiB)", mib <= mg ? "ok" : "MISSED", mg)
+            printf "%-8s POWER_SAVING=%s  resident %6.1f MiB  processor %5.2f s in 10 s = %.3f core  %s\n",
+                   r, s, mib, t / hz, core, verdict }'
     done
 done
