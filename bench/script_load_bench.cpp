@@ -1,9 +1,13 @@
-// Loading a large script: the engine program, started on a game whose boot
-// script is 30 MB of tags, runs until its first tag ("exit") ends it. Goals:
-// at most twice the CPU time that "luac5.1 -p" takes, in the same run, on a
-// Lua file of the same size made of small table constructors in do blocks,
-// and at most 3 times the script's size in resident memory. A 300 MB script
-// must stay within about 3 times its size as well.
+// Loading a large script: the engine program, started headless on a game
+// whose boot script is 30 MB of tags, runs until its first tag ("exit") ends
+// it. The goals hold on the software renderer ("FORCE_SOFTWARE_RENDER"), what
+// a headless run without a GPU stands for: at most twice the CPU time that
+// "luac5.1 -p" takes, in the same run, on a Lua file of the same size made of
+// small table constructors in do blocks, and at most 3 times the script's
+// size in resident memory. A 300 MB script must stay within about 3 times its
+// size as well. The 30 MB game's figures with the GPU renderer started (on
+// Mesa's llvmpipe where there is no GPU) are reported beside them, as
+// "gpu_*", against no goal.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -74,13 +78,20 @@ size_t WriteLuaSource(const fs::path& file, size_t size) {
     return out ? written : 0;
 }
 
+// The game's settings, with the software renderer or the GPU one.
+bool WriteSettings(const fs::path& folder, bool software) {
+    std::ofstream out(folder / "system.ini");
+    out << "[WINDOWS]\nWIDTH=800\nHEIGHT=600\nBOOT=main.iet\nCHARSET=UTF-8\nFORCE_SOFTWARE_RENDER="
+        << (software ? 1 : 0) << "\n";
+    return !out;
+}
+
 // The engine finds its game in its own folder: a copy of the program goes
-// beside "system.ini" and the script.
+// beside "system.ini" (the software renderer) and the script.
 bool MakeGame(const fs::path& folder, size_t scriptSize, size_t& written) {
     std::error_code error;
     fs::copy_file(VELMORA_ENGINE, folder / "velmora", error);
-    if (error) return false;
-    std::ofstream(folder / "system.ini") << "[WINDOWS]\nWIDTH=800\nHEIGHT=600\nBOOT=main.iet\nCHARSET=UTF-8\n";
+    if (error || WriteSettings(folder, true)) return false;
     written = WriteTagScript(folder / "main.iet", scriptSize);
     return written != 0;
 }
@@ -101,13 +112,14 @@ bool RunEngine(const fs::path& folder, ChildRun& run) {
     return velmora::bench::RunChildBestOfThree({(folder / "velmora").string()}, env.data(), run);
 }
 
-void Report(benchmark::State& state, size_t scriptBytes, const ChildRun& engine) {
+// The engine's figures under names that begin with prefix.
+void Report(benchmark::State& state, size_t scriptBytes, const ChildRun& engine, const std::string& prefix = "") {
     const double scriptMB = static_cast<double>(scriptBytes) / (1 << 20);
     state.counters["script_MB"] = scriptMB;
-    state.counters["engine_cpu_ms"] = engine.cpu * 1000;
-    state.counters["engine_wall_ms"] = engine.wall * 1000;
-    state.counters["resident_MB"] = engine.maxResidentMB;
-    state.counters["resident_per_script"] = engine.maxResidentMB / scriptMB;  // the goal: at most 3
+    state.counters[prefix + "engine_cpu_ms"] = engine.cpu * 1000;
+    state.counters[prefix + "engine_wall_ms"] = engine.wall * 1000;
+    state.counters[prefix + "resident_MB"] = engine.maxResidentMB;
+    state.counters[prefix + "resident_per_script"] = engine.maxResidentMB / scriptMB;  // software's goal: at most 3
     state.counters["cores"] = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
 }
 
@@ -136,6 +148,12 @@ void BM_LoadScript30MB(benchmark::State& state) {
     state.counters["luac_wall_ms"] = luac.wall * 1000;
     state.counters["cpu_vs_luac"] = engine.cpu / luac.cpu;  // the goal: at most 2
     state.counters["wall_vs_luac"] = engine.wall / luac.wall;
+    ChildRun gpu;
+    if (WriteSettings(game.Path(), false) || !RunEngine(game.Path(), gpu)) {
+        state.SkipWithError("the engine did not run to its first tag with the GPU renderer");
+        return;
+    }
+    Report(state, scriptBytes, gpu, "gpu_");
 }
 BENCHMARK(BM_LoadScript30MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

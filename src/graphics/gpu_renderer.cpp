@@ -85,6 +85,17 @@ bool CGpuRenderer::Initialize(HWND window) {
     return CreateDeviceAndSwapChain() || CreateBackBufferView(true) || CreateShadersAndStates();
 }
 
+bool CGpuRenderer::InitializeWith(HWND window, std::shared_ptr<ID3D11Device> device,
+                                  std::shared_ptr<ID3D11DeviceContext> context, std::shared_ptr<IDXGISwapChain> swapChain) {
+    ReleaseDeviceObjects();
+    m_window = window;
+    m_featureLevel = device->GetFeatureLevel();
+    m_device = std::move(device);
+    m_context = std::move(context);
+    m_swapChain = std::move(swapChain);
+    return CreateBackBufferView(true) || CreateShadersAndStates();
+}
+
 bool CGpuRenderer::CreateDeviceAndSwapChain() {
     const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
                                         D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};

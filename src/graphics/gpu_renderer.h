@@ -77,6 +77,13 @@ public:
     virtual bool ApplyImageScaling(const std::shared_ptr<ISurface>& output, const std::shared_ptr<ISurface>& input,
                                    std::vector<std::shared_ptr<ISurface>>& chain, float sharpness);
 
+protected:
+    // Initialize on a device, context and swap chain made elsewhere (a
+    // recording device): the back-buffer view, shaders and states. True on failure.
+    [[nodiscard]] bool InitializeWith(platform::HWND window, std::shared_ptr<platform::ID3D11Device> device,
+                                      std::shared_ptr<platform::ID3D11DeviceContext> context,
+                                      std::shared_ptr<platform::IDXGISwapChain> swapChain);
+
 private:
     static platform::D3D11_TEXTURE2D_DESC ZeroDesc() {
         platform::D3D11_TEXTURE2D_DESC desc;

@@ -1,9 +1,13 @@
 // A GPU renderer on a recording device: no GL, no window. Every Create call
 // succeeds (unless the test makes one fail) and is counted; the context keeps
 // what is bound and records each Dispatch with the image-scaling constants
-// and the views bound at that moment. Layers draw nothing on it.
+// and the views bound at that moment, each draw and each clear. Layers draw
+// no pixels on it. Started, the renderer also has a recording swap chain
+// whose calls a test can make fail, and staging textures hold bytes that
+// copies and maps move.
 #pragma once
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +20,13 @@ namespace velmora {
 
 class CFakeTexture : public platform::ID3D11Texture2D {
 public:
-    explicit CFakeTexture(const platform::D3D11_TEXTURE2D_DESC& desc) : m_desc(desc) {}
+    // Pixels (4 bytes each) only where the test reads them: staging textures and the swap chain's buffers.
+    explicit CFakeTexture(const platform::D3D11_TEXTURE2D_DESC& desc, bool withBytes = false) : m_desc(desc) {
+        if (withBytes || desc.Usage == platform::D3D11_USAGE_STAGING) m_bytes.resize(size_t(desc.Width) * desc.Height * 4);
+    }
     void GetDesc(platform::D3D11_TEXTURE2D_DESC* desc) const override { *desc = m_desc; }
     platform::D3D11_TEXTURE2D_DESC m_desc;
+    std::vector<uint8_t> m_bytes;
 };
 
 class CFakeBuffer : public platform::ID3D11Buffer {
@@ -107,7 +115,13 @@ public:
     HRESULT CreateVertexShader(const void*, size_t, std::nullptr_t,
                                std::shared_ptr<platform::ID3D11VertexShader>* s) override { return MakeObject(s); }
     HRESULT CreatePixelShader(const void*, size_t, std::nullptr_t,
-                              std::shared_ptr<platform::ID3D11PixelShader>* s) override { return MakeObject(s); }
+                              std::shared_ptr<platform::ID3D11PixelShader>* s) override {
+        if (m_pixelShaderFailures > 0) {
+            --m_pixelShaderFailures;
+            return m_failure;
+        }
+        return MakeObject(s);
+    }
     HRESULT CreateComputeShader(const void*, size_t, std::nullptr_t,
                                 std::shared_ptr<platform::ID3D11ComputeShader>* s) override {
         ++m_computeShaders;
@@ -120,6 +134,7 @@ public:
     int m_creates = 0;
     int m_failAt = -1;
     HRESULT m_failure = platform::E_OUTOFMEMORY;
+    int m_pixelShaderFailures = 0;  // the next pixel shaders that fail with m_failure
     int m_computeShaders = 0;
     std::vector<std::shared_ptr<CFakeTexture>> m_textures;  // every texture made, in order
     std::vector<std::vector<float>> m_floatTables;          // the initial data of RGBA32F textures
@@ -167,9 +182,11 @@ public:
                                    const uint32_t*) override {
         if (start == 0 && count > 0) m_unordered = views[0];
     }
-    void ClearRenderTargetView(platform::ID3D11RenderTargetView*, const float[4]) override {}
+    void ClearRenderTargetView(platform::ID3D11RenderTargetView* view, const float[4]) override {
+        m_clears.push_back(Shown(view));
+    }
     void ClearDepthStencilView(platform::ID3D11DepthStencilView*, uint32_t, float, uint8_t) override {}
-    void DrawIndexed(uint32_t, uint32_t, int32_t) override {}
+    void DrawIndexed(uint32_t, uint32_t, int32_t) override { ++m_draws; }
     void Dispatch(uint32_t x, uint32_t y, uint32_t z) override {
         SDispatch d{x, y, z, {}, Shown(m_resources[0]), Shown(m_unordered),
                     m_resources[1] && m_resources[2] && m_sampler && m_shader};
@@ -178,11 +195,20 @@ public:
         }
         m_dispatches.push_back(d);
     }
-    void CopyResource(platform::ID3D11Resource*, platform::ID3D11Resource*) override {}
+    void CopyResource(platform::ID3D11Resource* destination, platform::ID3D11Resource* source) override {
+        auto* to = dynamic_cast<CFakeTexture*>(destination);
+        auto* from = dynamic_cast<CFakeTexture*>(source);
+        if (to && from && to->m_bytes.size() == from->m_bytes.size()) to->m_bytes = from->m_bytes;
+    }
     void UpdateSubresource(platform::ID3D11Resource*, uint32_t, const void*, const void*, uint32_t, uint32_t) override {}
     HRESULT Map(platform::ID3D11Resource* resource, uint32_t, platform::D3D11_MAP, uint32_t,
                 platform::D3D11_MAPPED_SUBRESOURCE* mapped) override {
         if (m_mapFailure) return m_mapFailure;
+        if (auto* texture = dynamic_cast<CFakeTexture*>(resource); texture && !texture->m_bytes.empty()) {
+            mapped->pData = texture->m_bytes.data();
+            mapped->RowPitch = texture->m_desc.Width * 4;
+            return platform::S_OK;
+        }
         auto* buffer = dynamic_cast<CFakeBuffer*>(resource);
         if (!buffer) return platform::E_INVALIDARG;
         mapped->pData = buffer->m_bytes.data();
@@ -199,6 +225,8 @@ public:
     }
 
     std::vector<SDispatch> m_dispatches;
+    std::vector<platform::ID3D11Resource*> m_clears;  // the texture of each cleared view (null: no view)
+    int m_draws = 0;
     HRESULT m_mapFailure = platform::S_OK;
     platform::ID3D11ShaderResourceView* m_resources[3] = {};  // t0..t2, borrowed
     platform::ID3D11UnorderedAccessView* m_unordered = nullptr;
@@ -207,20 +235,65 @@ public:
     CFakeBuffer* m_constants = nullptr;
 };
 
+// Two buffers of the window's size whose pixels buffer 1 shows; each call
+// can be made to fail, Present with one result after another.
+class CFakeSwapChain : public platform::IDXGISwapChain {
+public:
+    using HRESULT = platform::HRESULT;
+    CFakeSwapChain(uint32_t width, uint32_t height) : m_width(width), m_height(height) { MakeBuffers(); }
+
+    HRESULT Present(uint32_t, uint32_t) override {
+        ++m_presents;
+        if (m_presentResults.empty()) return platform::S_OK;
+        const HRESULT result = m_presentResults.front();
+        m_presentResults.pop_front();
+        return result;
+    }
+    HRESULT GetBuffer(uint32_t index, std::shared_ptr<platform::ID3D11Texture2D>* buffer) override {
+        if (m_getBufferFailure) return m_getBufferFailure;
+        *buffer = m_buffers[index];
+        return platform::S_OK;
+    }
+    HRESULT ResizeBuffers(uint32_t, uint32_t, uint32_t, platform::DXGI_FORMAT, uint32_t) override {
+        if (m_resizeFailure) return m_resizeFailure;
+        MakeBuffers();
+        return platform::S_OK;
+    }
+    void MakeBuffers() {
+        platform::D3D11_TEXTURE2D_DESC desc;
+        desc.Width = m_width;
+        desc.Height = m_height;
+        desc.Format = platform::DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.BindFlags = platform::D3D11_BIND_RENDER_TARGET | platform::D3D11_BIND_SHADER_RESOURCE;
+        for (auto& buffer : m_buffers) buffer = std::make_shared<CFakeTexture>(desc, true);
+    }
+
+    uint32_t m_width, m_height;  // of the buffers the next resize makes
+    std::shared_ptr<CFakeTexture> m_buffers[2];
+    int m_presents = 0;
+    std::deque<HRESULT> m_presentResults;  // one per Present, then S_OK
+    HRESULT m_getBufferFailure = platform::S_OK;
+    HRESULT m_resizeFailure = platform::S_OK;
+};
+
 // Back buffer of any size, at any feature level.
 class CFakeGpuRenderer : public CGpuRenderer {
 public:
     CFakeGpuRenderer(int width, int height, int featureLevel)
-        : m_width(width), m_height(height), m_level(featureLevel) {}
+        : m_swapChain(std::make_shared<CFakeSwapChain>(width, height)), m_width(width), m_height(height),
+          m_level(featureLevel) {}
     ~CFakeGpuRenderer() override { ReleaseDeviceObjects(); }  // while the device is still here
     int GetWidth() override { return m_width; }
     int GetHeight() override { return m_height; }
     std::shared_ptr<platform::ID3D11Device> GetDevice() override { return m_device; }
     int GetFeatureLevel() override { return m_level; }
     std::shared_ptr<platform::ID3D11DeviceContext> GetContext() override { return m_context; }
+    // Initialize's own steps on the recording device and swap chain; true on failure.
+    bool Start() { return InitializeWith(nullptr, m_device, m_context, m_swapChain); }
 
     const std::shared_ptr<CFakeDevice> m_device = std::make_shared<CFakeDevice>();
     const std::shared_ptr<CFakeContext> m_context = std::make_shared<CFakeContext>();
+    const std::shared_ptr<CFakeSwapChain> m_swapChain;
 
 private:
     int m_width, m_height, m_level;

@@ -152,7 +152,7 @@ bool CGlContext::UseWindow(SDL_Window* window) {
         if (SDL_GL_MakeCurrent(window, m_sdlContext) != 0) return true;
         m_drawable = window;
         t_current = this;
-        SDL_GL_SetSwapInterval(1);
+        m_swapMayWait = SDL_GL_SetSwapInterval(1) == 0;
     }
     Use();
     return false;

@@ -32,6 +32,9 @@ public:
     // Owner thread only: targets the window's default framebuffer (SDL contexts only).
     [[nodiscard]] bool UseWindow(SDL_Window* window);
     void SwapWindow(SDL_Window* window);
+    // The driver took a swap interval of 1 for the window last used: its
+    // swaps may wait for the vertical blank (under Xvfb they never do).
+    bool SwapMayWait() const { return m_swapMayWait; }
 
 private:
     CGlContext() = default;
@@ -45,6 +48,7 @@ private:
     void* m_eglContext = nullptr;
     SDL_Window* m_hiddenWindow = nullptr;     // holds the SDL context when no game window is drawn to
     SDL_Window* m_drawable = nullptr;         // the window the SDL context was made current with
+    bool m_swapMayWait = false;
     void* m_sdlContext = nullptr;
     std::mutex m_mutex;
     std::vector<std::function<void()>> m_pending;

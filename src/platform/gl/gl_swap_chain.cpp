@@ -6,31 +6,44 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace velmora::platform {
 
-CGlSwapChain::CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window) : m_gl(std::move(gl)), m_window(window) {}
+namespace {
+
+// The window's back buffer as the target, whatever the device left bound.
+void TargetWindowBackBuffer() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+}  // namespace
+
+CGlSwapChain::CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window, CFramePacer& pacer)
+    : m_gl(std::move(gl)), m_window(window), m_pacer(pacer) {}
 
 HRESULT CGlSwapChain::Create(const std::shared_ptr<CGlContext>& gl, HWND window, uint32_t width, uint32_t height,
-                             std::shared_ptr<CGlSwapChain>* swapChain) {
+                             std::shared_ptr<CGlSwapChain>* swapChain, CFramePacer& pacer) {
     swapChain->reset();
     if (!gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
     if (window && (!GetNativeWindow(window) || EnableOpenGl(window))) return E_INVALIDARG;
     // a display-less device cannot draw to a window
     if (window && gl->UseWindow(GetNativeWindow(window))) return DXGI_ERROR_INVALID_CALL;
-    std::shared_ptr<CGlSwapChain> chain(new CGlSwapChain(gl, window));
+    std::shared_ptr<CGlSwapChain> chain(new CGlSwapChain(gl, window, pacer));
     if (window) {
         SDL_DisplayMode mode;
         const int display = SDL_GetWindowDisplayIndex(GetNativeWindow(window));
         if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-            chain->m_period = std::chrono::nanoseconds(1000000000 / mode.refresh_rate);
+            chain->m_refreshPeriod = 1000000000 / uint64_t(mode.refresh_rate);
         }
     }
     gl->Use();
     glGenFramebuffers(1, &chain->m_readFramebuffer);
     const HRESULT result = chain->ResizeBuffers(2, width, height, DXGI_FORMAT_B8G8R8A8_UNORM, 0);
     if (FAILED(result)) return result;
+    if (window) SetPicturePresenter(window, chain);  // SDL would not let a movie draw in software here
     *swapChain = std::move(chain);
     return S_OK;
 }
@@ -81,49 +94,85 @@ HRESULT CGlSwapChain::GetBuffer(uint32_t index, std::shared_ptr<ID3D11Texture2D>
     return S_OK;
 }
 
-void CGlSwapChain::Blit(SDL_Window* window) {
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    const GLint w = GLint(m_buffers[0]->Desc().Width), h = GLint(m_buffers[0]->Desc().Height);
+void CGlSwapChain::BlitToWindow(CGlTexture2D& texture, const RECT& target, int windowHeight) {
+    const GLint w = GLint(texture.Desc().Width), h = GLint(texture.Desc().Height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_buffers[0]->Name(), 0);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDrawBuffer(GL_BACK);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // texture row 0 is the top; the window's row 0 is the bottom
-    glBlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      w == width && h == height ? GL_NEAREST : GL_LINEAR);
+    const bool sameSize = target.right - target.left == w && target.bottom - target.top == h;
+    glBlitFramebuffer(0, 0, w, h, target.left, windowHeight - target.top, target.right, windowHeight - target.bottom,
+                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
 HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
-    const auto before = std::chrono::steady_clock::now();
+    uint64_t swapTime = 0;
     if (m_window) {
         SDL_Window* window = GetNativeWindow(m_window);
         if (m_gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // the window is gone
-        Blit(window);
-        m_gl->SwapWindow(window);
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        TargetWindowBackBuffer();
+        BlitToWindow(*m_buffers[0], RECT{0, 0, width, height}, height);
+        if (m_gl->SwapMayWait()) {
+            // Only the swap is timed: Mesa's llvmpipe draws the whole frame
+            // when it is flushed, which would look like a vertical blank.
+            glFinish();
+            const uint64_t before = m_pacer.Now();
+            m_gl->SwapWindow(window);
+            swapTime = m_pacer.Now() - before;
+        } else {
+            m_gl->SwapWindow(window);
+        }
     } else {
         m_gl->Use();
     }
     const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
     glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
                        GLsizei(d.Width), GLsizei(d.Height), 1);
-    WaitForTick(syncInterval, std::chrono::steady_clock::now() - before);
+    Pace(syncInterval, swapTime);
     return glGetGraphicsResetStatus() == GL_NO_ERROR ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
 }
 
-// Where the driver waited for the vertical blank in the swap, the frame is
-// already paced; otherwise (no window, or no real vsync) sleep to the next
-// tick of the display's rate, so a frame loop never spins a core.
-void CGlSwapChain::WaitForTick(uint32_t syncInterval, std::chrono::steady_clock::duration swapTime) {
-    if (syncInterval == 0 || (m_window && swapTime >= m_period / 4)) return;
-    const auto now = std::chrono::steady_clock::now();
-    const auto ticks = (now - m_epoch) / m_period + syncInterval;
-    std::this_thread::sleep_until(m_epoch + ticks * m_period);
+// The rest of the window black, the picture uploaded and scaled into place.
+bool CGlSwapChain::PresentPicture(SDL_Window* window, const SPicture& picture, const RECT& target) {
+    if (!m_gl->IsOwnerThread() || m_gl->UseWindow(window)) return true;
+    const auto width = uint32_t(picture.width), height = uint32_t(picture.height);
+    if (!m_picture || m_picture->Desc().Width != width || m_picture->Desc().Height != height) {
+        D3D11_TEXTURE2D_DESC desc;
+        desc.Width = width;
+        desc.Height = height;
+        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        m_picture.reset();
+        if (FAILED(CGlTexture2D::Create(m_gl, desc, nullptr, &m_picture))) return true;
+    }
+    m_picture->Upload(picture.pixels, width * 4);
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
+    TargetWindowBackBuffer();
+    // glClearBufferfv left a window's buffer unchanged on Mesa's llvmpipe (an offscreen EGL
+    // surface); glClear reaches it.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    BlitToWindow(*m_picture, target, windowHeight);
+    m_gl->SwapWindow(window);
+    return false;
+}
+
+// Where the driver waited for the vertical blank in the swap (it took at
+// least a quarter of the display's period), the frame is paced already;
+// otherwise (no window, or no vsync) the shared pacer sleeps to its next
+// tick, so a frame loop never spins a core. Either way the pacer counts the
+// present, and the main loop does not wait a second time.
+void CGlSwapChain::Pace(uint32_t syncInterval, uint64_t swapTime) {
+    if (syncInterval == 0 || swapTime >= m_refreshPeriod / 4) {
+        m_pacer.CountPresent();
+        return;
+    }
+    m_pacer.WaitForPresent();
 }
 
 } // namespace velmora::platform

@@ -1,41 +1,50 @@
 // The swap chain: two BGRA textures, buffer 0 drawn into and buffer 1 the
 // image last presented. Present blits buffer 0 to the window upside down
-// (GL windows count rows from the bottom) and paces like Present(1, 0).
+// (GL windows count rows from the bottom) and, for any non-zero sync
+// interval, waits for one tick of the process's frame pacer, which counts it.
+// On a window it also presents the window's other pictures (a movie's),
+// through a texture of their own, leaving the two buffers as they are.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "platform/d3d11.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_object.h"
 #include "platform/gl/gl_texture.h"
+#include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/native_window.h"
 
 namespace velmora::platform {
 
-class CGlSwapChain : public IDXGISwapChain, public CGlObject {
+class CGlSwapChain : public IDXGISwapChain, public IPicturePresenter, public CGlObject {
 public:
     // window null: off screen. Width and height 0 take the window's drawable size.
     [[nodiscard]] static HRESULT Create(const std::shared_ptr<CGlContext>& gl, HWND window, uint32_t width,
-                                        uint32_t height, std::shared_ptr<CGlSwapChain>* swapChain);
+                                        uint32_t height, std::shared_ptr<CGlSwapChain>* swapChain,
+                                        CFramePacer& pacer = GetFramePacer());
     ~CGlSwapChain() override;
 
     HRESULT Present(uint32_t syncInterval, uint32_t flags) override;
     HRESULT GetBuffer(uint32_t index, std::shared_ptr<ID3D11Texture2D>* buffer) override;
     HRESULT ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, DXGI_FORMAT format, uint32_t flags) override;
+    bool PresentPicture(SDL_Window* window, const SPicture& picture, const RECT& target) override;
 
 private:
-    CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window);
+    CGlSwapChain(std::shared_ptr<CGlContext> gl, HWND window, CFramePacer& pacer);
     [[nodiscard]] HRESULT MakeBuffers(uint32_t width, uint32_t height);
-    void Blit(SDL_Window* window);
-    void WaitForTick(uint32_t syncInterval, std::chrono::steady_clock::duration swapTime);
+    // The texture, scaled into target (client coordinates) of the draw framebuffer, a window's back buffer.
+    void BlitToWindow(CGlTexture2D& texture, const RECT& target, int windowHeight);
+    void Pace(uint32_t syncInterval, uint64_t swapTime);
 
     std::shared_ptr<CGlContext> m_gl;
     HWND m_window;                  // looked up at each use: the window layer may make its SDL window again
+    CFramePacer& m_pacer;
     std::shared_ptr<CGlTexture2D> m_buffers[2];
+    std::shared_ptr<CGlTexture2D> m_picture;  // the last picture presented, kept for the next one of its size
     GLuint m_readFramebuffer = 0;
-    std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();
-    std::chrono::nanoseconds m_period{16666667};  // 60 Hz unless the display says otherwise
+    uint64_t m_refreshPeriod = 16666667;  // nanoseconds: 60 Hz unless the display says otherwise
 };
 
 } // namespace velmora::platform

@@ -1,7 +1,8 @@
 // DirectShow as the movie player uses it, over FFmpeg's libraries: a filter
 // graph that plays one local file, windowless video renderers that draw the
-// newest picture into the window's software surface when asked on the main
-// thread, an audio renderer, volume, media events posted to a window, Run and
+// newest picture on the window when asked on the main thread (through the
+// GPU swap chain on a window it draws, else into the software surface), an
+// audio renderer, volume, media events posted to a window, Run and
 // Stop. Only plain local files are ever read.
 #pragma once
 #include <cstdint>

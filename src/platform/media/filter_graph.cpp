@@ -1,6 +1,4 @@
 // The filter graph, its renderers and its events over CMovieDecoder.
-#include <SDL.h>
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -69,7 +67,7 @@ public:
     CSourceFilter* m_source = nullptr;  // the source rendered to this one, kept alive by the graph
 
 private:
-    SDL_Rect FittedTarget(int width, int height) const;
+    RECT FittedTarget(int width, int height) const;
 
     bool m_windowless;
     HWND m_window = nullptr;
@@ -78,53 +76,30 @@ private:
     MoviePicture m_picture;  // main thread: the last picture drawn
 };
 
-SDL_Rect CVideoRenderer::FittedTarget(int width, int height) const {
-    SDL_Rect out{m_target.left, m_target.top, m_target.right - m_target.left, m_target.bottom - m_target.top};
-    if (!m_letterbox || width <= 0 || height <= 0 || out.w <= 0 || out.h <= 0) return out;
+RECT CVideoRenderer::FittedTarget(int width, int height) const {
+    const int32_t w = m_target.right - m_target.left, h = m_target.bottom - m_target.top;
+    if (!m_letterbox || width <= 0 || height <= 0 || w <= 0 || h <= 0) return m_target;
     // Fit the picture inside the target, keeping its shape.
-    if (int64_t{out.w} * height >= int64_t{out.h} * width) {
-        const int fitted = static_cast<int>(int64_t{out.h} * width / height);
-        out.x += (out.w - fitted) / 2;
-        out.w = fitted;
+    RECT out = m_target;
+    if (int64_t{w} * height >= int64_t{h} * width) {
+        const auto fitted = static_cast<int32_t>(int64_t{h} * width / height);
+        out.left += (w - fitted) / 2;
+        out.right = out.left + fitted;
     } else {
-        const int fitted = static_cast<int>(int64_t{out.w} * height / width);
-        out.y += (out.h - fitted) / 2;
-        out.h = fitted;
+        const auto fitted = static_cast<int32_t>(int64_t{w} * height / width);
+        out.top += (h - fitted) / 2;
+        out.bottom = out.top + fitted;
     }
     return out;
 }
 
 HRESULT CVideoRenderer::RepaintVideo(HWND window, HDC) {
-    SDL_Window* native = GetNativeWindow(window ? window : m_window);
-    if (!native || !m_source) return E_FAIL;
+    if (!window) window = m_window;
+    if (!GetNativeWindow(window) || !m_source) return E_FAIL;
     (void)m_source->m_decoder.GetPicture(m_picture);
     if (m_picture.pixels.empty()) return S_OK;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // a plain memory framebuffer, as the GDI copy uses
-    SDL_Surface* surface = SDL_GetWindowSurface(native);
-    if (!surface) return E_FAIL;
-    const SDL_Rect target = FittedTarget(m_picture.width, m_picture.height);
-    // Black everywhere the picture does not cover.
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    const SDL_Rect strips[4] = {
-        {0, 0, surface->w, target.y},
-        {0, target.y + target.h, surface->w, surface->h - target.y - target.h},
-        {0, target.y, target.x, target.h},
-        {target.x + target.w, target.y, surface->w - target.x - target.w, target.h},
-    };
-    for (const SDL_Rect& strip : strips)
-        if (strip.w > 0 && strip.h > 0) SDL_FillRect(surface, &strip, black);
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(m_picture.pixels.data(), m_picture.width,
-                                                           m_picture.height, 32, m_picture.width * 4,
-                                                           SDL_PIXELFORMAT_RGB888);  // bytes B, G, R, X
-    if (!view) return E_FAIL;
-    SDL_SetSurfaceBlendMode(view, SDL_BLENDMODE_NONE);
-    SDL_Rect placed = target;
-    const bool drawn = (target.w == m_picture.width && target.h == m_picture.height)
-                           ? SDL_BlitSurface(view, nullptr, surface, &placed) == 0
-                           : SDL_BlitScaled(view, nullptr, surface, &placed) == 0;
-    SDL_FreeSurface(view);
-    if (!drawn) return E_FAIL;
-    return SDL_UpdateWindowSurface(native) == 0 ? S_OK : E_FAIL;
+    const SPicture picture{m_picture.pixels.data(), m_picture.width, m_picture.height};
+    return PresentPicture(window, picture, FittedTarget(m_picture.width, m_picture.height)) ? E_FAIL : S_OK;
 }
 
 class CFilterGraph : public IGraphBuilder {

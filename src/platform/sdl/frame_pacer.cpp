@@ -25,7 +25,8 @@ void CFramePacer::SleepUntil(uint64_t deadline) {
     }
 }
 
-// SDL waits in whole milliseconds: round up, so the wait never ends before the tick.
+// SDL waits in whole milliseconds of its own clock: the timeout is rounded
+// up and what SDL leaves of it is slept, so the wait never ends before the tick.
 bool CFramePacer::WaitForEventUntil(uint64_t deadline) {
     const uint64_t now = MonotonicNanoseconds();
     if (deadline <= now) return false;
@@ -34,7 +35,9 @@ bool CFramePacer::WaitForEventUntil(uint64_t deadline) {
         return false;
     }
     const auto timeout = static_cast<int>((deadline - now + 999999) / 1000000);
-    return SDL_WaitEventTimeout(nullptr, timeout) == 1;
+    if (SDL_WaitEventTimeout(nullptr, timeout) == 1) return true;
+    SleepUntil(deadline);
+    return false;
 }
 
 CFramePacer::CFramePacer() : CFramePacer(MonotonicNanoseconds, SleepUntil, WaitForEventUntil) {}

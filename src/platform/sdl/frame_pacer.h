@@ -1,6 +1,7 @@
-// The 60 Hz ticks of the monotonic clock that pace the software present and
-// the frames that present nothing, standing in for the vertical blank a GPU
-// swap chain waits for: a game at rest then sleeps instead of spinning.
+// The 60 Hz ticks of the monotonic clock that pace every present (the
+// software one and the GPU swap chain's) and the frames that present nothing,
+// standing in for a vertical blank: a game at rest then sleeps instead of
+// spinning, and a frame waits for one tick only, whichever renderer shows it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -21,10 +22,13 @@ public:
     CFramePacer();  // the monotonic clock, a real sleep and SDL's event wait
     CFramePacer(Clock clock, Sleeper sleep, EventWaiter wait);
 
+    uint64_t Now() const { return m_clock(); }
     // The first tick strictly after the clock's present reading.
     uint64_t NextTick() const;
     // A present: sleeps until the next tick and counts the present.
     void WaitForPresent();
+    // A present that the display's vertical blank has paced already: counted, no sleep.
+    void CountPresent() { ++m_presents; }
     // A frame that presented nothing: waits until the next tick or an event;
     // true when an event ended the wait early.
     bool WaitForTickOrEvent();
@@ -44,7 +48,7 @@ private:
     std::atomic<uint64_t> m_presents{0};  // the modal-loop thread presents too
 };
 
-// The process's pacer: the software present and the message loop share it.
+// The process's pacer: both presents and the message loop share it.
 CFramePacer& GetFramePacer();
 
 }  // namespace velmora::platform

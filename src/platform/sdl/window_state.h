@@ -4,9 +4,11 @@
 #include <SDL_video.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/sdl/native_window.h"
 #include "platform/sdl/window_types.h"
 
 namespace velmora::platform {
@@ -33,6 +35,7 @@ struct WindowState {
     bool paintPending = false;  // a WM_PAINT waits in the queue
     bool destroying = false;
     bool wantsTouch = false;    // RegisterTouchWindow: finger events come as WM_TOUCH
+    std::weak_ptr<IPicturePresenter> presenter;  // draws pictures when the software surface cannot
 };
 
 // A frame and title bar unless a popup without a caption.

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/gl/gpu_fixture.h"
+#include "platform/gl/swap_chain_factory.h"
 
 namespace velmora::platform {
 namespace {
@@ -130,14 +131,8 @@ TEST_F(GlDevice, PresentWaitsForTheNextTick) {
     desc.BufferDesc.Width = 4;
     desc.BufferDesc.Height = 4;
     desc.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    std::shared_ptr<IDXGIDevice1> dxgiDevice;
-    std::shared_ptr<IDXGIAdapter> adapter;
-    std::shared_ptr<IDXGIFactory1> factory;
     std::shared_ptr<IDXGISwapChain> swapChain;
-    ASSERT_EQ(m_device->As(&dxgiDevice), S_OK);
-    ASSERT_EQ(dxgiDevice->GetAdapter(&adapter), S_OK);
-    ASSERT_EQ(adapter->GetParent(&factory), S_OK);
-    ASSERT_EQ(factory->CreateSwapChain(m_device.get(), &desc, &swapChain), S_OK);
+    ASSERT_EQ(testing::MakeSwapChain(m_device, desc, &swapChain), S_OK);
     ASSERT_EQ(swapChain->Present(1, 0), S_OK);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 6; ++i) ASSERT_EQ(swapChain->Present(1, 0), S_OK);

@@ -1,15 +1,26 @@
 // The movie graph on movies made at test time: opening, refusing what is not
-// a local movie, events posted to the window, pictures and black strips in
-// the window's surface, and the audio renderer kept only for sound.
+// a local movie, events posted to the window, pictures and black strips on
+// the window (in its software surface, or through the GPU swap chain on a
+// window OpenGL draws), and the audio renderer kept only for sound.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "movie_maker.h"
+#include "platform/d3d11.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/swap_chain_factory.h"
 #include "platform/media/direct_show.h"
 #include "platform/sdl/direct_sound.h"
 #include "platform/sdl/message_queue.h"
@@ -87,10 +98,59 @@ protected:
     HWND m_window = nullptr;
 };
 
-TEST_F(FilterGraphTest, ASilentMoviePlaysToItsEndWithItsPictureLetterboxed) {
+enum class WindowKind { kSoftware, kGpu };
+
+// What a window shows, as 0x00RRGGBB: its software surface, or the back
+// buffer of the GL context that just presented on it.
+uint32_t ShownPixel(WindowKind kind, HWND window, int x, int y) {
+    if (kind == WindowKind::kSoftware) return WindowPixel(window, x, y);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(GetNativeWindow(window), &width, &height);
+    uint8_t bgra[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, height - 1 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);  // GL counts rows from the bottom
+    return uint32_t(bgra[2]) << 16 | uint32_t(bgra[1]) << 8 | bgra[0];
+}
+
+class FilterGraphOnBothWindows : public FilterGraphTest, public ::testing::WithParamInterface<WindowKind> {
+protected:
+    // The window shows white before the movie, so that its strips must be painted.
+    void ShowWhite() {
+        if (GetParam() == WindowKind::kSoftware) {
+            SDL_Surface* surface = SDL_GetWindowSurface(GetNativeWindow(m_window));
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+            return;
+        }
+        // The game's GPU renderer: a device and swap chain on the window.
+        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                    &m_device, nullptr, &m_context),
+                  S_OK);
+        DXGI_SWAP_CHAIN_DESC desc;  // the window's size
+        desc.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.OutputWindow = m_window;
+        ASSERT_EQ(testing::MakeSwapChain(m_device, desc, &m_swapChain), S_OK);
+        std::shared_ptr<ID3D11Texture2D> backBuffer;
+        std::shared_ptr<ID3D11RenderTargetView> view;
+        ASSERT_EQ(m_swapChain->GetBuffer(0, &backBuffer), S_OK);
+        ASSERT_EQ(m_device->CreateRenderTargetView(backBuffer.get(), nullptr, &view), S_OK);
+        const float white[4] = {1, 1, 1, 1};
+        m_context->ClearRenderTargetView(view.get(), white);
+        ASSERT_EQ(m_swapChain->Present(1, 0), S_OK);
+        ASSERT_EQ(ShownPixel(WindowKind::kGpu, m_window, 8, 36), 0xFFFFFFu);
+    }
+    uint32_t Shown(int x, int y) { return ShownPixel(GetParam(), m_window, x, y); }
+
+    std::shared_ptr<ID3D11Device> m_device;
+    std::shared_ptr<ID3D11DeviceContext> m_context;
+    std::shared_ptr<IDXGISwapChain> m_swapChain;
+};
+
+TEST_P(FilterGraphOnBothWindows, ASilentMoviePlaysToItsEndWithItsPictureLetterboxed) {
     velmora::test_movies::MovieRecipe recipe;  // 64 × 48 in 128 × 72: 96 × 72 from x 16
     recipe.frames = 6;
     const std::string path = Movie("Silent.avi", recipe);
+    ASSERT_NO_FATAL_FAILURE(ShowWhite());
     Graph g(m_window);
     ASSERT_EQ(g.graph->RenderFile(path), S_OK);
     int32_t width = 0, height = 0;
@@ -102,18 +162,21 @@ TEST_F(FilterGraphTest, ASilentMoviePlaysToItsEndWithItsPictureLetterboxed) {
     EXPECT_EQ(g.control->SetVideoPosition(&source, &target), S_OK);
     EXPECT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
 
-    SDL_Surface* surface = SDL_GetWindowSurface(GetNativeWindow(m_window));
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
     ASSERT_EQ(g.graph->Run(), S_OK);
     EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_PAUSED), std::vector<int32_t>{EC_PAUSED});
     EXPECT_EQ(g.control->RepaintVideo(m_window, nullptr), S_OK);
-    EXPECT_EQ(WindowPixel(m_window, 8, 36), 0u) << "left strip";
-    EXPECT_EQ(WindowPixel(m_window, 120, 36), 0u) << "right strip";
-    EXPECT_TRUE(Near(WindowPixel(m_window, 20, 4), 0xC82828)) << std::hex << WindowPixel(m_window, 20, 4);
-    EXPECT_TRUE(Near(WindowPixel(m_window, 108, 68), 0xC82828)) << std::hex << WindowPixel(m_window, 108, 68);
+    EXPECT_EQ(Shown(8, 36), 0u) << "left strip";
+    EXPECT_EQ(Shown(120, 36), 0u) << "right strip";
+    EXPECT_TRUE(Near(Shown(20, 4), 0xC82828)) << std::hex << Shown(20, 4);
+    EXPECT_TRUE(Near(Shown(108, 68), 0xC82828)) << std::hex << Shown(108, 68);
     EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_COMPLETE), std::vector<int32_t>{EC_COMPLETE});
     EXPECT_EQ(g.graph->Stop(), S_OK);
 }
+
+INSTANTIATE_TEST_SUITE_P(, FilterGraphOnBothWindows, ::testing::Values(WindowKind::kSoftware, WindowKind::kGpu),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) {
+                             return info.param == WindowKind::kSoftware ? "Software" : "Gpu";
+                         });
 
 TEST_F(FilterGraphTest, OnlyAMovieWithSoundKeepsTheAudioRenderer) {
     velmora::test_movies::MovieRecipe recipe;
@@ -199,6 +262,58 @@ TEST_F(FilterGraphTest, WhatIsNoLocalMovieIsRefused) {
     }
     Graph g(m_window);
     EXPECT_EQ(g.graph->RenderFile(good), S_OK);
+}
+
+// A loopback listener that counts the connections made to it, closing each at once.
+class CountingListener {
+public:
+    CountingListener() {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_socket, 4) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd waiting{m_socket, POLLIN, 0};
+                if (poll(&waiting, 1, 10) == 1) {
+                    const int connection = accept(m_socket, nullptr, nullptr);
+                    ++m_connections;  // before the close that lets the peer go on
+                    if (connection >= 0) close(connection);
+                }
+            }
+        });
+    }
+    ~CountingListener() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_socket >= 0) close(m_socket);
+    }
+    int Port() const { return m_port; }
+    int Connections() const { return m_connections; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+// A local playlist is a local file, but the segments it names are opened by
+// the demuxer itself: only local files may be, so no request leaves.
+TEST_F(FilterGraphTest, APlaylistNamingAnHttpSegmentIsRefusedWithoutARequest) {
+    CountingListener listener;
+    ASSERT_NE(listener.Port(), 0);
+    const std::string segment = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/segment.ts";
+    m_folder.Write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + segment + "\n#EXT-X-ENDLIST\n");
+    Graph g(m_window);
+    EXPECT_TRUE(FAILED(g.graph->RenderFile(m_folder.Path() + "/list.m3u8")));
+    EXPECT_EQ(listener.Connections(), 0);
 }
 
 TEST_F(FilterGraphTest, ANameIsFoundInAnyCase) {
