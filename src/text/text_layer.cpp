@@ -19,13 +19,11 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 }  // namespace
 
-const std::string& CTextLayer::CProperty::DefaultFace(int32_t charset) {
+const std::string& CTextLayer::CProperty::DefaultFace() {
     static const std::string kShiftJis = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
     static const std::string kUtf8 = "ＭＳ ゴシック";
-    return charset == kCharsetUtf8 ? kUtf8 : kShiftJis;
+    return g_charset == kCharsetUtf8 ? kUtf8 : kShiftJis;
 }
-
-const std::string& CTextLayer::CProperty::DefaultFace() { return DefaultFace(g_charset); }
 
 // The layer has no renderer of its own: its image is never drawn.
 CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer)

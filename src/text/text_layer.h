@@ -64,11 +64,10 @@ public:
         bool vertical = false;       // finished lines turn by 90 degrees
         bool hung = true;            // a line-start-prohibited character may hang past the edge
 
-        // "ＭＳ ゴシック" in a charset kind: every style that starts from the
-        // defaults (a layer's, the engine's default font, a back-log page's)
-        // names the face in the engine's charset, so that it draws in either.
-        static const std::string& DefaultFace(int32_t charset);
-        static const std::string& DefaultFace();  // in the engine's charset
+        // "ＭＳ ゴシック" in the engine's charset: every style that starts from
+        // the defaults (a layer's, the engine's default font, a back-log
+        // page's) names the face so that it draws in either charset.
+        static const std::string& DefaultFace();
 
         // The height of a line of one row of ruby over one row of base text.
         float LineHeight() const;
