@@ -13,7 +13,6 @@
 #include "lua/lua_emote_player.h"
 #include "lua/lua_values.h"
 #include "lua/pluto.h"
-#include "platform/posix/charset.h"
 #include "resources/float_to_int.h"
 #include "resources/string_helpers.h"
 #include "script/script_block.h"
@@ -26,11 +25,6 @@ namespace {
 constexpr char kFunctionNotFound[] = "指定されたfunctionが見つかりません";
 
 std::string ToString(const CLua&) { return "Engine Object"; }
-
-// Our UTF-8 messages in the engine's charset.
-std::string InCharset(const std::string& utf8, int32_t charset) {
-    return charset == kCharsetShiftJis ? platform::Utf16ToShiftJis(platform::Utf8ToUtf16(utf8)) : utf8;
-}
 
 // Protected lookup of a dotted name: the parts are the light user data
 // argument; leaves the value found, or nil when a part is nil or false.
@@ -178,7 +172,7 @@ bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
     const bool lookupFailed = lua_pcall(m_state, 1, 1, 0) != 0;
     if (lookupFailed || !lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
-        m_response = InCharset(kFunctionNotFound, Charset());
+        m_response = EngineText(kFunctionNotFound, Charset());
         return true;
     }
     if (!parameters.empty()) PushTable(parameters);
@@ -253,7 +247,7 @@ void CLua::Log(int32_t level, const std::string& text, bool raw) {
 }
 
 void CLua::ReportError(int32_t level, const std::string& message) {
-    Log(level, InCharset(message, Charset()), false);
+    Log(level, EngineText(message, Charset()), false);
 }
 
 void CLua::setTagFilter(const luabind::object& filter) {

@@ -4,7 +4,6 @@
 #include "net/http_engine.h"
 #include "net/mime_multi_part.h"
 #include "net/url.h"
-#include "platform/posix/charset.h"
 #include "resources/binary_stream.h"
 #include "resources/file_name.h"
 #include "resources/pack_file.h"
@@ -138,7 +137,7 @@ bool CVelmoraHttp::SetResult(int32_t code, const std::string& text) {
         const int32_t error = m_request ? m_request->GetWinSockError() : 0;
         data += " (" + std::to_string(site) + "," + std::to_string(error) + ")";
         // Our messages are UTF-8; a Shift_JIS game gets them in its charset.
-        if (m_engine->GetCharset() == kCharsetShiftJis) data = platform::Utf16ToShiftJis(platform::Utf8ToUtf16(data));
+        data = EngineText(data, m_engine->GetCharset());
     }
     if (!dataName.empty()) variables.SetString(dataName, data);
     return m_engine->DispatchEvent(m_tag);

@@ -209,8 +209,28 @@ std::string PercentDecode(const std::string& text) {
     return result;
 }
 
-std::string ConvertScriptString(const std::string& shiftJis) {
-    return platform::Utf16ToUtf8(platform::ShiftJisToUtf16(shiftJis));
+namespace {
+platform::Codepage CodepageOf(int32_t charset) {
+    switch (charset) {
+    case kCharsetShiftJis: return platform::Codepage::kShiftJis;
+    case kCharsetEucJp: return platform::Codepage::kEucJp;
+    default: return platform::Codepage::kUtf8;
+    }
+}
+}  // namespace
+
+std::string EngineText(const std::string& utf8, int32_t charset) {
+    if (charset == kCharsetUtf8) return utf8;
+    std::string text;
+    (void)platform::ConvertCodepage(utf8, platform::Codepage::kUtf8, CodepageOf(charset), text);
+    return text;
+}
+
+std::string TextToUtf8(const std::string& text, int32_t charset) {
+    std::string utf8;
+    // Replaced bytes are part of the result; UTF-8 to UTF-8 checks every sequence.
+    (void)platform::ConvertCodepage(text, CodepageOf(charset), platform::Codepage::kUtf8, utf8);
+    return utf8;
 }
 
 }  // namespace velmora

@@ -38,7 +38,13 @@ std::string FormatHex(int32_t value, bool withPrefix, bool upperCase);
 std::string FormatFloat(float value);
 std::string PercentEncode(const std::string& bytes);
 std::string PercentDecode(const std::string& text);
-// Shift_JIS text as UTF-8.
-std::string ConvertScriptString(const std::string& shiftJis);
+// The one road between the engine's own texts, the script charset and UTF-8.
+// Our texts are written in UTF-8; EngineText gives them in a charset kind, so
+// that they join script text in strings, variables and log lines.
+std::string EngineText(const std::string& utf8, int32_t charset);
+// Text of a charset kind as UTF-8 for the log, boxes, the window and the OS.
+// Bytes that do not decode become U+FFFD, so the result is always valid UTF-8
+// (also from UTF-8 text, whose broken sequences are replaced the same way).
+std::string TextToUtf8(const std::string& text, int32_t charset);
 
 }  // namespace velmora

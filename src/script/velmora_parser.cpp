@@ -2,7 +2,6 @@
 // inserted command text. The block structure keywords live in block_lowering.cpp.
 #include "script/velmora_parser.h"
 
-#include "platform/posix/charset.h"
 #include "resources/ini.h"
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
@@ -153,10 +152,7 @@ void CVelmoraParser::Preprocess(const std::string& name, const Attributes& attri
     }
 }
 
-std::string CVelmoraParser::ScriptText(const char* utf8) const {
-    if (GetCharset() != kCharsetShiftJis) return utf8;
-    return platform::Utf16ToShiftJis(platform::Utf8ToUtf16(utf8));
-}
+std::string CVelmoraParser::ScriptText(const char* utf8) const { return EngineText(utf8, GetCharset()); }
 
 void CVelmoraParser::Warn(const std::string& message) {
     m_warnings.push_back("(" + std::to_string(GetLine()) + "): " + message);

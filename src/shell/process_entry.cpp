@@ -67,7 +67,7 @@ bool MountsAsPack(const std::string& path) {
 
 // Text of the process charset as UTF-8, for the message boxes.
 std::string ToUtf8(const std::string& text) {
-    return g_charset == kCharsetUtf8 ? text : ConvertScriptString(text);
+    return TextToUtf8(text, g_charset);
 }
 
 void ShowStartupError(const std::string& text) {
@@ -147,9 +147,7 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-std::string Utf8ToAnsi(const std::string& text) {
-    return platform::Utf16ToShiftJis(platform::Utf8ToUtf16(text));
-}
+std::string Utf8ToAnsi(const std::string& text) { return EngineText(text, kCharsetShiftJis); }
 
 std::string MakeBootErrorText(const std::string& rootPackPath, const std::string& gameDataPath,
                               const std::string& saveDataPath, const std::string& bootScript) {

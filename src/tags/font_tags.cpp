@@ -42,7 +42,11 @@ void CVelmora::TagFontdefault(CScriptBlock& tag, bool) { m_defaultFontProperty.P
 void CVelmora::TagFontinit(CScriptBlock& tag, bool replay) {
     ApplyFont(GetMessageText(), m_defaultFontProperty);
     m_fontProperties[m_messageLayer] = FontStack{m_defaultFontProperty};
-    RecordTag(tag, replay);
+    // The page's record carries the default font it went back to: the
+    // back-log replays the page from it, long after the default has changed.
+    CScriptBlock recorded = tag;
+    for (const auto& [key, value] : m_defaultFontProperty.ToAttributes()) recorded.SetAttribute(key, value);
+    RecordTag(recorded, replay);
 }
 
 void CVelmora::TagFont(CScriptBlock& tag, bool replay) {

@@ -34,7 +34,8 @@ void CVelmora::TagLyedit(CScriptBlock& tag, bool replay) {
     if (!node) return ReportScriptError(1, tag, kLayerNotFound);
     std::string error;
     node->Edit(error, tag.GetAttributes());
-    if (!error.empty()) ReportScriptError(1, tag, "%s", error.c_str());
+    // The layer's texts are ours, in UTF-8, as the shader compiler's below.
+    if (!error.empty()) ReportScriptError(1, tag, "%s", Utf8ToScript(error).c_str());
     // Layers made during a debug skip have no picture: the edit must still be redone after a load.
     if (!replay && (error.empty() || m_debugSkipTarget != 0)) m_saveData->GetLayerTags()[id].push_back(tag);
 }
@@ -54,7 +55,7 @@ void CVelmora::TagLyshader(CScriptBlock& tag, bool) {
     std::string text(static_cast<size_t>(std::max(file.GetSize(), 0)), '\0');
     text.resize(file.Read(text.data(), text.size()));
     const std::string error = m_stage->GetRenderer()->CompileShader(ReadAttribute(tag, "id"), text);
-    if (!error.empty()) ReportScriptError(1, tag, "シェーダーのコンパイルに失敗しました。\n%s", error.c_str());
+    if (!error.empty()) ReportScriptError(1, tag, "シェーダーのコンパイルに失敗しました。\n%s", Utf8ToScript(error).c_str());
 }
 
 }  // namespace velmora

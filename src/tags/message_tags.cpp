@@ -33,6 +33,13 @@ constexpr char kTooWide[] = "このシナリオブロックは単体で一行に
 constexpr char kOverflowed[] = "メッセージレイヤーがあふれました。(%s)";
 constexpr char kRubyTwice[] = "rubyタグは二重にできません。";
 constexpr char kNoRubyToClose[] = "対になるrubyタグが見つかりません。";
+// A face that a game names but no font opens: its text would vanish without a word.
+constexpr char kFaceUnusable[] = "指定されたフォントは見つからないか、非対応形式です。(%s)";
+
+void ReportUnusableFace(CVelmora& engine, const CScriptBlock& tag, CTextLayer& text) {
+    const std::string face = text.TakeUnusableFace();
+    if (!face.empty()) engine.ReportScriptError(1, tag, kFaceUnusable, face.c_str());
+}
 }  // namespace
 
 TagTable MessageTags() { return kMessageTags; }
@@ -59,6 +66,7 @@ void CVelmora::TagPrint(CScriptBlock& tag, bool replay) {
         CLinkableTextLayer* text = GetMessageText();
         const char* resume = data.c_str();
         const int32_t result = text->Print(data.c_str(), &resume);
+        ReportUnusableFace(*this, tag, *text);
         if (result == CTextLayer::kUnitTooWide) return ReportScriptError(2, tag, kTooWide, resume);
         if (result == CTextLayer::kPageFull) {
             ReportScriptError(2, tag, kOverflowed, resume);
@@ -128,6 +136,7 @@ void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
     if (!m_inRuby) return ReportScriptError(1, tag, kNoRubyToClose);
     CLinkableTextLayer* text = GetMessageText();
     const int32_t result = text->PutText(m_rubyBase.c_str(), m_rubyText.c_str());
+    ReportUnusableFace(*this, tag, *text);
     if (result == CTextLayer::kUnitTooWide) {
         ReportScriptError(2, tag, kTooWide, m_rubyBase.c_str());
         m_inRuby = false;

@@ -99,7 +99,7 @@ void CVelmora::TagAutosave(CScriptBlock& tag, bool) {
 // Variables stay; the temporary ones go, and the boot script starts again.
 void CVelmora::TagReset(CScriptBlock&, bool) {
     m_saveData->Save("", 0, true);
-    if (Boot(true)) Log(1, "%s", "起動スクリプトを読み込めません。");
+    if (Boot(true)) Log(1, "起動スクリプトを読み込めません。");
     m_variables->ClearTemporaries();
 }
 

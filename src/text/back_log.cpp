@@ -46,11 +46,13 @@ FloatRect LinesBounds(CTextLayer& layer) {
     return FloatRect(minX, minY, maxX - minX + 1.0f, maxY - minY + 1.0f);
 }
 
-// The "/font" tags that close a font opened before the page.
+// The "/font" tags that close a font opened before the page; after a
+// "fontinit" none can.
 size_t CountOuterCloses(const CBackLog::TagList& tags) {
     int32_t depth = 0;
     size_t closes = 0;
     for (const CScriptBlock& tag : tags) {
+        if (tag.GetName() == "fontinit") break;
         if (tag.GetName() == "font") {
             ++depth;
         } else if (tag.GetName() == "/font") {
@@ -156,6 +158,11 @@ void CBackLog::RenderPage(const std::shared_ptr<CLinkableTextLayer>& layer, cons
             stack.push_back(property);
         } else if (name == "/font") {
             popFont();
+        } else if (name == "fontinit") {
+            // The engine records it with the default font it went back to.
+            const CFontProperty property = StyleOf(*layer, tag, scrollView);
+            TakeStyle(*layer, property);
+            stack.assign(1, property);
         } else if (name == "ruby") {
             if (inRuby) continue;
             rubyBase.clear();

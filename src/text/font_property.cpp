@@ -138,14 +138,11 @@ void CFontProperty::ParseTag(const CScriptBlock::Attributes& attributes) {
     with("style", [&](const std::string& v) { ParseStyle(*this, v); });  // last: its effect words win
 }
 
-std::string CFontProperty::ToString() const {
-    std::string text = "font";
-    auto number = [&text](const char* key, float value) { AppendPair(text, key, FormatFloat(value)); };
-    auto count = [&text](const char* key, uint32_t value) { AppendPair(text, key, std::to_string(value)); };
-    auto hex = [&text](const char* key, uint32_t value) {
-        AppendPair(text, key, FormatHex(static_cast<int32_t>(value), true, true));
-    };
-    auto flag = [&text](const char* key, bool value) { AppendPair(text, key, value ? "1" : "0"); };
+void CFontProperty::ForEachPair(const PairVisitor& visit, const char* styleSeparator) const {
+    auto number = [&visit](const char* key, float value) { visit(key, FormatFloat(value)); };
+    auto count = [&visit](const char* key, uint32_t value) { visit(key, std::to_string(value)); };
+    auto hex = [&visit](const char* key, uint32_t value) { visit(key, FormatHex(static_cast<int32_t>(value), true, true)); };
+    auto flag = [&visit](const char* key, bool value) { visit(key, value ? "1" : "0"); };
 
     number("left", left);
     number("top", top);
@@ -168,7 +165,7 @@ std::string CFontProperty::ToString() const {
     number("spacebottom", spacebottom);
     number("kerning", kerning);
     number("rubykerning", rubykerning);
-    AppendPair(text, "overflow", std::to_string(overflow));
+    visit("overflow", std::to_string(overflow));
     number("entirexscale", entirexscale * 100.0f);
     number("entireyscale", entireyscale * 100.0f);
     number("xscale", xscale * 100.0f);
@@ -176,24 +173,35 @@ std::string CFontProperty::ToString() const {
     hex("color", color);
     hex("shadowcolor", shadowcolor);
     hex("outlinecolor", outlinecolor);
-    AppendPair(text, "face", face);
-    AppendPair(text, "rubyface", rubyface);
+    visit("face", face);
+    visit("rubyface", rubyface);
     flag("anchorcenter", anchorcenter);
     flag("visible", visible);
     flag("vertical", vertical);
     flag("hung", hung);
     for (const auto& entry : kLayerModes)
-        if (layermode == entry.mode) AppendPair(text, "layermode", entry.name);
-    if (align < 4) AppendPair(text, "align", kAligns[align]);
-    // The words stay one field of the comma-separated line: "\," between them.
+        if (layermode == entry.mode) visit("layermode", entry.name);
+    if (align < 4) visit("align", kAligns[align]);
     std::string words;
     for (const auto& entry : kStyleWords) {
         if (!(style & entry.bit)) continue;
-        if (!words.empty()) words += "\\,";
+        if (!words.empty()) words += styleSeparator;
         words += entry.word;
     }
-    AppendPair(text, "style", words);
+    visit("style", words);
+}
+
+std::string CFontProperty::ToString() const {
+    std::string text = "font";
+    // The words stay one field of the comma-separated line: "\," between them.
+    ForEachPair([&text](const char* key, const std::string& value) { AppendPair(text, key, value); }, "\\,");
     return text;
+}
+
+CScriptBlock::Attributes CFontProperty::ToAttributes() const {
+    CScriptBlock::Attributes attributes;
+    ForEachPair([&attributes](const char* key, const std::string& value) { attributes[key] = value; }, ",");
+    return attributes;
 }
 
 void CFontProperty::Serialize(CSerializer& serializer) const {

@@ -2,6 +2,7 @@
 // font tags, printed by the var tag, stored by the back-log and the saves.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "resources/serializable.h"
@@ -23,6 +24,8 @@ public:
     void ParseTag(const CScriptBlock::Attributes& attributes);
     // "font,left,0,top,0,..." in the order the font tag takes them.
     std::string ToString() const;
+    // Every field as the font tag's attributes: ParseTag of them gives this style again.
+    CScriptBlock::Attributes ToAttributes() const;
 
     void Serialize(CSerializer& serializer) const override;
     // Absent fields keep their values; data without a version is the older
@@ -30,6 +33,11 @@ public:
     void Deserialize(CSerializer& serializer) override;
 
     int32_t overflow = 0;  // a full page: 0 queues the rest of the text after a click, else drops it
+
+private:
+    using PairVisitor = std::function<void(const char* key, const std::string& value)>;
+    // Each key with its text, in ToString's order; style words joined by styleSeparator.
+    void ForEachPair(const PairVisitor& visit, const char* styleSeparator) const;
 };
 
 }  // namespace velmora

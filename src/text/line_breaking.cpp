@@ -3,7 +3,6 @@
 // by brackets, and stacking the lines in the text box.
 #include <algorithm>
 
-#include "platform/posix/charset.h"
 #include "resources/string_helpers.h"
 #include "text/text_layer.h"
 #include "text/text_line.h"
@@ -24,7 +23,7 @@ CTextLayer::StringSet BuiltInTable(const char* const (&ascii)[kAscii], const cha
                                    int32_t charset) {
     CTextLayer::StringSet table(std::begin(ascii), std::end(ascii));
     if (charset == kCharsetShiftJis) {
-        for (const char* mark : wide) table.insert(platform::Utf16ToShiftJis(platform::Utf8ToUtf16(mark)));
+        for (const char* mark : wide) table.insert(EngineText(mark, kCharsetShiftJis));
     } else if (charset == kCharsetUtf8) {
         table.insert(std::begin(wide), std::end(wide));
     }

@@ -32,9 +32,7 @@ CSystemFont::CSystemFont() : m_dc(platform::GetDC(nullptr)) {
     std::set<std::string> names;
     EnumInstalledFonts(names, false, false, false);
     for (const std::string& name : names) {
-        if (m_charset == kCharsetShiftJis) s_installedFaces.insert(platform::Utf16ToShiftJis(platform::Utf8ToUtf16(name)));
-        else if (m_charset == kCharsetUtf8) s_installedFaces.insert(name);
-        // EUC-JP: no system font serves it
+        if (m_charset != kCharsetEucJp) s_installedFaces.insert(EngineText(name, m_charset));  // no system font serves EUC-JP
     }
 }
 
@@ -49,6 +47,12 @@ bool CSystemFont::Open(const std::string& face, int32_t charset, uint8_t size, b
     if (!s_installedFaces.count(face)) return true;
     const std::u16string name =
         m_charset == kCharsetUtf8 ? platform::Utf8ToUtf16(face) : platform::ShiftJisToUtf16(face);
+    return OpenName(name, charset, size, bold, italic, monochrome);
+}
+
+bool CSystemFont::OpenName(const std::u16string& name, int32_t charset, uint8_t size, bool bold, bool italic,
+                           bool monochrome) {
+    ReleaseFont();
     m_font = platform::CreateFontW(size, 0, 0, 0, bold ? platform::FW_BOLD : platform::FW_NORMAL, italic, 0, 0,
                                    static_cast<uint32_t>(charset), platform::OUT_DEFAULT_PRECIS,
                                    platform::CLIP_DEFAULT_PRECIS, platform::PROOF_QUALITY,

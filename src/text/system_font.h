@@ -21,6 +21,11 @@ public:
     // before is released either way.
     [[nodiscard]] bool Open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
                             bool monochrome) override;
+    // Open's font-making part for a name in UTF-16, installed or a Windows
+    // face that an installed family stands for: the one road by which every
+    // face of the system, the engine's own widgets' too, is made.
+    [[nodiscard]] bool OpenName(const std::u16string& face, int32_t charset, uint8_t size, bool bold, bool italic,
+                                bool monochrome);
     // Fails for a character without pixels, except that spaces get their
     // advance and no bitmap.
     [[nodiscard]] bool GetGlyph(uint16_t code, CGlyph& glyph) override;

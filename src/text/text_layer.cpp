@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/charset.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"
@@ -20,16 +19,16 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 }  // namespace
 
-const char CTextLayer::CProperty::kDefaultFace[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+const std::string& CTextLayer::CProperty::DefaultFace() {
+    static const std::string kShiftJis = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+    static const std::string kUtf8 = "ＭＳ ゴシック";
+    return g_charset == kCharsetUtf8 ? kUtf8 : kShiftJis;
+}
 
 // The layer has no renderer of its own: its image is never drawn.
 CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer)
     : CLayer(nullptr), m_fontRenderer(std::move(fontRenderer)), m_textRenderer(std::move(renderer)),
       m_charset(g_charset) {
-    if (m_charset == kCharsetUtf8) {
-        m_property.face = platform::Utf16ToUtf8(platform::ShiftJisToUtf16(m_property.face));
-        m_property.rubyface = m_property.face;
-    }
     m_lines.push_back(CreateLine());
     ResetProhibitChars();
 }

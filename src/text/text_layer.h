@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "display/layer.h"
@@ -42,8 +43,8 @@ public:
         float xscale = 1.0f;
         float yscale = 1.0f;
         float rotate = 0.0f;         // degrees, about the glyph's centre
-        std::string face = kDefaultFace;      // in the layer's charset
-        std::string rubyface = kDefaultFace;
+        std::string face = DefaultFace();     // in the layer's charset
+        std::string rubyface = DefaultFace();
         uint32_t size = 24;          // pixels; 0 makes no base glyphs
         uint32_t shadow = 0;         // effect widths, pixels
         uint32_t outline = 0;
@@ -63,7 +64,10 @@ public:
         bool vertical = false;       // finished lines turn by 90 degrees
         bool hung = true;            // a line-start-prohibited character may hang past the edge
 
-        static const char kDefaultFace[];  // "ＭＳ ゴシック" in Shift_JIS
+        // "ＭＳ ゴシック" in the engine's charset: every style that starts from
+        // the defaults (a layer's, the engine's default font, a back-log
+        // page's) names the face so that it draws in either charset.
+        static const std::string& DefaultFace();
 
         // The height of a line of one row of ruby over one row of base text.
         float LineHeight() const;
@@ -180,6 +184,9 @@ public:
     const TweenIds& GetInTweens() const { return m_inTweens; }
     const TweenIds& GetOutTweens() const { return m_outTweens; }
     int32_t GetCharCount() const { return m_charCount; }
+    // The face (or ruby face) that the last text could not be drawn in
+    // because no font opens it, once: empty when there was none since the last call.
+    std::string TakeUnusableFace() { return std::exchange(m_unusableFace, std::string()); }
     int32_t GetShownCount() const { return m_shownCount; }
     int32_t GetLineIndex() const { return m_lineIndex; }
     float GetLineY() const { return m_lineY; }
@@ -226,6 +233,7 @@ private:
     bool m_afterNewLine = false;        // the next block follows an explicit line feed
     bool m_pulledBack = false;          // a block is moving back from the previous line
     bool m_faceFailed = false;          // the renderer's face opened in no font
+    std::string m_unusableFace;         // the face of the last such failure, until taken
     std::deque<std::string> m_indentCloseStack;
     std::deque<float> m_indentStack;    // x of the open indents
     int32_t m_lineIndex = 0;

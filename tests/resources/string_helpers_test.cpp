@@ -123,11 +123,33 @@ TEST(PercentCoding, EncodeAndDecode) {
     EXPECT_EQ(PercentDecode(PercentEncode(all)), all);
 }
 
-TEST(ConvertScriptString, ShiftJisBecomesUtf8) {
-    EXPECT_EQ(ConvertScriptString("\x93\xFA\x96\x7B\x8C\xEA"), "日本語");
-    EXPECT_EQ(ConvertScriptString("\x83\x5C\\"), "ソ\\");  // 0x5C stays a backslash in code page 932
-    EXPECT_EQ(ConvertScriptString("\x81\x60"), "～");       // the wave dash as Windows maps it
-    EXPECT_EQ(ConvertScriptString(""), "");
+TEST(TextToUtf8, AlwaysValidUtf8WhateverTheCharset) {
+    const struct { const char* in; int32_t charset; const char* out; } kCases[] = {
+        {"\x93\xFA\x96\x7B\x8C\xEA", kCharsetShiftJis, "日本語"},
+        {"\x83\x5C\\", kCharsetShiftJis, "ソ\\"},       // 0x5C stays a backslash in code page 932
+        {"\x81\x60", kCharsetShiftJis, "～"},             // the wave dash as Windows maps it
+        {"a\x82", kCharsetShiftJis, "a\uFFFD"},            // a lead byte cut short
+        {"\xA4\xA2", kCharsetEucJp, "あ"},
+        {"あ", kCharsetUtf8, "あ"},
+        // A damaged name in a UTF-8 game: stray, cut, overlong and surrogate sequences.
+        {"a\xFF" "b", kCharsetUtf8, "a\uFFFD" "b"},
+        {"\xE3\x81", kCharsetUtf8, "\uFFFD\uFFFD"},
+        {"\xC0\xAF", kCharsetUtf8, "\uFFFD\uFFFD"},
+        {"\xED\xA0\x80", kCharsetUtf8, "\uFFFD\uFFFD\uFFFD"},
+        {"", kCharsetShiftJis, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(TextToUtf8(c.in, c.charset), c.out);
+    }
+}
+
+TEST(EngineText, OurUtf8TextsInEachCharset) {
+    EXPECT_EQ(EngineText("日本語", kCharsetShiftJis), "\x93\xFA\x96\x7B\x8C\xEA");
+    EXPECT_EQ(EngineText("あ", kCharsetEucJp), "\xA4\xA2");
+    EXPECT_EQ(EngineText("日本語", kCharsetUtf8), "日本語");
+    // Back and forth loses nothing.
+    EXPECT_EQ(TextToUtf8(EngineText("～ソ\\", kCharsetShiftJis), kCharsetShiftJis), "～ソ\\");
 }
 
 TEST(FormatFloat, NineSignificantDigitsOfTheFloat) {

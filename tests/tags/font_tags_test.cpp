@@ -59,7 +59,14 @@ TEST_F(FontTagsTest, FontDefaultWaitsForFontInit) {
     Run("fontinit", {});
     EXPECT_EQ(Text().GetProperty().size, 12u);
     ASSERT_EQ(Fonts().size(), 1u);
-    EXPECT_EQ(Page(), "[font size=\"30\"][fontinit]") << "fontdefault is not recorded";
+    const auto& page = Engine().GetSaveData().GetPageTags()[""];
+    ASSERT_EQ(page.size(), 2u) << "fontdefault is not recorded";
+    EXPECT_EQ(page[0].ToString(), "[font size=\"30\"]");
+    // The back-log replays the page from the default that fontinit went back to.
+    EXPECT_EQ(page[1].GetName(), "fontinit");
+    CFontProperty recorded;
+    recorded.ParseTag(page[1].GetAttributes());
+    EXPECT_EQ(recorded.ToString(), Engine().GetDefaultFont().ToString());
 }
 
 TEST_F(FontTagsTest, ChgmsgStacksLayerNamesAndCloseReturnsThroughThem) {

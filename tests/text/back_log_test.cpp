@@ -55,6 +55,8 @@ TEST_F(BackLogTest, IncludedFontsAreTheOnesThePageClosesPlusItsOwn) {
         {"two closes", {Tag("/font"), Print("a"), Tag("/font")}, {20, 30, 40}},
         {"more closes than fonts", {Tag("/font"), Tag("/font"), Tag("/font"), Tag("/font"), Print("a")},
          {10, 20, 30, 40}},
+        {"closes after a fontinit reach no older font", {Tag("/font"), Tag("fontinit"), Tag("/font"), Print("a")},
+         {30, 40}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +92,10 @@ TEST_F(BackLogTest, ReplayFollowsTheFontStackRubyAndLineTags) {
         {"a font tag and its close", base, {Tag("font", {{"size", "40"}}), Print("a"), Tag("/font"), Print("b")},
          {{20, 10}}},
         {"a close with one font changes nothing", base, {Tag("/font"), Print("a")}, {{10}}},
+        {"fontinit goes back to the default it carries, and no close reaches below it", base,
+         {Tag("font", {{"size", "60"}}), Print("a"), Tag("fontinit", {{"size", "40"}}), Print("b"), Tag("/font"),
+          Print("c")},
+         {{30, 20, 20}}},
         {"an excluded font is still pushed", base,
          {Tag("font", {{"size", "40"}}), Tag("font", {{"size", "60"}, {"exclude_backlog", "1"}}), Print("a"),
           Tag("/font"), Print("b")},

@@ -27,6 +27,11 @@ struct velmora::platform::HFONT__ {
     bool emboldened = false; // synthesised styles: the face has none of its own
     bool slanted = false;
     OUTLINETEXTMETRICA metrics;
+    // A Windows face's stand-in: what it lacks comes from fontconfig's
+    // fallback list for this family, per character, at the same em size.
+    std::string linkedFamily;
+    FT_Long emHeight = 0;                      // 26.6 pixels per em of the size
+    std::map<FT_Face, FT_Size> fallbackSizes;  // this font's sizes of other faces
 };
 
 namespace velmora::platform {
@@ -87,7 +92,8 @@ bool SizeFont(HFONT font, int32_t height) {
     const int32_t cell = height > 0 ? height : Round(span * scale);
 
     if (FT_New_Size(face, &font->size) || FT_Activate_Size(font->size)) return true;
-    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_NOMINAL, 0, std::max<FT_Long>(1, Round(em * scale * 64)), 0, 0};
+    font->emHeight = std::max<FT_Long>(1, Round(em * scale * 64));
+    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_NOMINAL, 0, font->emHeight, 0, 0};
     if (FT_Request_Size(face, &request)) return true;
 
     OUTLINETEXTMETRICA& m = font->metrics;
@@ -106,6 +112,28 @@ bool SizeFont(HFONT font, int32_t height) {
     return false;
 }
 
+// The face that draws the character, with this font's size of it active:
+// the font's own, or for a stand-in that lacks it the first face of the
+// fallback list that has it. Null when the size cannot be made active.
+FT_Face FaceFor(HFONT font, char16_t character) {
+    if (!font->linkedFamily.empty() && FT_Get_Char_Index(font->face, character) == 0) {
+        const ScalableFace* source = FindFallbackFace(font->linkedFamily, character);
+        const FT_Face other = source ? OpenFace(*source) : nullptr;
+        if (other && other != font->face) {
+            FT_Size& size = font->fallbackSizes[other];
+            if (!size && FT_New_Size(other, &size) == 0) {
+                FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_NOMINAL, 0, font->emHeight, 0, 0};
+                if (FT_Activate_Size(size) || FT_Request_Size(other, &request)) {
+                    FT_Done_Size(size);
+                    size = nullptr;
+                }
+            }
+            if (size) return FT_Activate_Size(size) ? nullptr : other;
+        }
+    }
+    return FT_Activate_Size(font->size) ? nullptr : font->face;
+}
+
 bool IsIdentity(const MAT2* m) {
     auto is = [](const FIXED& f, int16_t v) { return f.value == v && f.fract == 0; };
     return m && is(m->eM11, 1) && is(m->eM12, 0) && is(m->eM21, 0) && is(m->eM22, 1);
@@ -117,14 +145,16 @@ uint32_t GetGlyph(HDC dc, char16_t character, uint32_t format, GLYPHMETRICS* met
     const HFONT font = SelectedFont(dc);
     if (!font || !metrics || !IsIdentity(matrix) || (format != GGO_GRAY8_BITMAP && format != GGO_BITMAP))
         return GDI_ERROR;
-    const FT_Face face = font->face;
-    if (FT_Activate_Size(font->size)) return GDI_ERROR;
-    // A character the face lacks shows the face's missing-glyph box, as GDI's does.
+    const FT_Face face = FaceFor(font, character);
+    if (!face) return GDI_ERROR;
+    // A character no face has shows the font's missing-glyph box, as GDI's does.
     const FT_UInt index = FT_Get_Char_Index(face, character);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP)) return GDI_ERROR;
     const FT_GlyphSlot slot = face->glyph;
-    if (font->emboldened) FT_GlyphSlot_Embolden(slot);
-    if (font->slanted) FT_GlyphSlot_Oblique(slot);
+    // A fallback face is regular: the font's styles are made for it.
+    const bool other = face != font->face;
+    if (other ? font->metrics.otmTextMetrics.tmWeight >= FW_BOLD : font->emboldened) FT_GlyphSlot_Embolden(slot);
+    if (other ? font->metrics.otmTextMetrics.tmItalic != 0 : font->slanted) FT_GlyphSlot_Oblique(slot);
     const bool mono = format == GGO_BITMAP;
     if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)) return GDI_ERROR;
 
@@ -162,7 +192,8 @@ uint32_t GetGlyph(HDC dc, char16_t character, uint32_t format, GLYPHMETRICS* met
 HFONT CreateFontW(int32_t height, int32_t, int32_t, int32_t, int32_t weight, uint32_t italic, uint32_t, uint32_t,
                   uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const char16_t* faceName) {
     if (height == 0 || !faceName) return nullptr;
-    const std::string family = ResolveFaceFamily(Utf16ToUtf8(faceName));
+    bool standIn = false;
+    const std::string family = ResolveFaceFamily(Utf16ToUtf8(faceName), &standIn);
     const bool bold = weight >= 600;  // FW_SEMIBOLD and heavier, as GDI's matcher does
     const ScalableFace* source = family.empty() ? nullptr : FindStyledFace(family, bold, italic != 0);
     if (!source) return nullptr;
@@ -179,6 +210,7 @@ HFONT CreateFontW(int32_t height, int32_t, int32_t, int32_t, int32_t weight, uin
     }
     font->metrics.otmTextMetrics.tmWeight = bold ? FW_BOLD : FW_NORMAL;
     font->metrics.otmTextMetrics.tmItalic = italic ? 1 : 0;
+    if (standIn) font->linkedFamily = family;
     const HFONT handle = font.release();
     g_fonts->insert(handle);
     return handle;
@@ -190,6 +222,7 @@ bool DeleteObject(HFONT font) {
     for (auto& entry : *g_selected)
         if (entry.second == font) entry.second = &g_stockFont;
     FT_Done_Size(font->size);
+    for (const auto& entry : font->fallbackSizes) FT_Done_Size(entry.second);
     delete font;
     return true;
 }

@@ -2,6 +2,8 @@
 #include "platform/posix/gdi_font_faces.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <fontconfig/fontconfig.h>
 
 namespace velmora::platform {
@@ -75,10 +77,12 @@ const std::vector<ScalableFace>& ScalableFaces() {
     return *faces;
 }
 
-std::string ResolveFaceFamily(const std::string& name) {
+std::string ResolveFaceFamily(const std::string& name, bool* standIn) {
+    if (standIn) *standIn = false;
     if (IsInstalled(name)) return name;
     for (const FaceAlias& alias : WindowsFaceAliases()) {
         if (!SameName(name, alias.windowsName)) continue;
+        if (standIn) *standIn = true;
         if (IsInstalled(alias.family)) return alias.family;
         return IsInstalled(kFallbackFamily) ? kFallbackFamily : std::string();
     }
@@ -101,6 +105,58 @@ const ScalableFace* FindStyledFace(const std::string& family, bool bold, bool it
         }
     }
     return best;
+}
+
+namespace {
+
+struct FallbackEntry {
+    ScalableFace face;
+    FcCharSet* coverage = nullptr;  // kept for the process, as the list
+};
+
+std::vector<FallbackEntry>* ReadFallbackList(const std::string& family) {
+    auto* list = new std::vector<FallbackEntry>;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return list;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(config, pattern, FcTrue, nullptr, &result);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        const FcPattern* font = fonts->fonts[i];
+        FcBool outline = FcFalse;
+        FcChar8* file = nullptr;
+        FcCharSet* coverage = nullptr;
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetCharSet(font, FC_CHARSET, 0, &coverage) != FcResultMatch)
+            continue;
+        FallbackEntry entry;
+        entry.face.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(font, FC_INDEX, 0, &entry.face.index);
+        entry.coverage = FcCharSetCopy(coverage);
+        list->push_back(std::move(entry));
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return list;
+}
+
+}  // namespace
+
+const ScalableFace* FindFallbackFace(const std::string& family, char32_t character) {
+    static std::mutex lock;
+    static auto* lists = new std::map<std::string, std::vector<FallbackEntry>*>;  // never destroyed
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<FallbackEntry>*& list = (*lists)[family];
+    if (!list) list = ReadFallbackList(family);
+    for (const FallbackEntry& entry : *list)
+        if (FcCharSetHasChar(entry.coverage, character)) return &entry.face;
+    return nullptr;
 }
 
 }  // namespace velmora::platform

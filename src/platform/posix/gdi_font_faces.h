@@ -29,9 +29,14 @@ const std::vector<ScalableFace>& ScalableFaces();
 
 // The installed family that serves the name: the name itself when a scalable
 // face of that family is installed (letter case aside), else an alias's
-// target, else the fallback; empty when none is installed.
-std::string ResolveFaceFamily(const std::string& name);
+// target, else the fallback; empty when none is installed. standIn tells
+// whether the name is a Windows face that another family stands for.
+std::string ResolveFaceFamily(const std::string& name, bool* standIn = nullptr);
 // The face of the family nearest to the style; null when the family has no face.
 const ScalableFace* FindStyledFace(const std::string& family, bool bold, bool italic);
+// The first scalable face of fontconfig's fallback list for the family (for
+// Japanese text, best match first) that has a glyph for the character; null
+// when none has. The list is read once per family.
+const ScalableFace* FindFallbackFace(const std::string& family, char32_t character);
 
 }  // namespace velmora::platform

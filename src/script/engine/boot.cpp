@@ -10,7 +10,6 @@
 #include "graphics/stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "lua/lua.h"
-#include "platform/posix/charset.h"
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/message_box.h"
 #include "resources/dynamic_variables.h"
@@ -267,12 +266,8 @@ void CVelmora::DebugReload(bool showBox) {
     if (showBox) platform::MessageBox(m_window ? m_window->GetHandle() : nullptr, kReloadText, kReloadCaption, 0);
 }
 
-std::string CVelmora::Utf8ToScript(const std::string& text) const {
-    return m_charset == kCharsetShiftJis ? platform::Utf16ToShiftJis(platform::Utf8ToUtf16(text)) : text;
-}
+std::string CVelmora::Utf8ToScript(const std::string& text) const { return EngineText(text, m_charset); }
 
-std::string CVelmora::ScriptToUtf8(const std::string& text) const {
-    return m_charset == kCharsetShiftJis ? platform::Utf16ToUtf8(platform::ShiftJisToUtf16(text)) : text;
-}
+std::string CVelmora::ScriptToUtf8(const std::string& text) const { return TextToUtf8(text, m_charset); }
 
 }  // namespace velmora

@@ -141,6 +141,36 @@ TEST(GdiFontTest, BoldAndItalicComeFromAStyledFaceOrAreMadeUp) {
     EXPECT_GT(box(u"メイリオ", true, false), box(u"メイリオ", false, false));
 }
 
+// The coverage bytes of a character's glyph in the face, with its box size.
+std::vector<uint8_t> GlyphOf(const char16_t* face, char16_t character, GLYPHMETRICS& metrics) {
+    CSelected selected(MakeFont(face, 24));
+    const MAT2 identity;
+    const uint32_t size = GetGlyphOutlineW(TestDc(), character, GGO_GRAY8_BITMAP, &metrics, 0, nullptr, &identity);
+    if (size == GDI_ERROR || size == 0) return {};
+    std::vector<uint8_t> bits(size);
+    GetGlyphOutlineW(TestDc(), character, GGO_GRAY8_BITMAP, &metrics, size, bits.data(), &identity);
+    return bits;
+}
+
+TEST(GdiFontTest, AWindowsFaceDrawsWhatItsStandInLacksFromTheFallbackList) {
+    // DejaVu Sans, Tahoma's stand-in, has no kana: its missing-glyph box is
+    // what an unassigned code (U+0378) shows.
+    GLYPHMETRICS box, kana, named;
+    const std::vector<uint8_t> missing = GlyphOf(u"DejaVu Sans", 0x0378, box);
+    ASSERT_FALSE(missing.empty());
+    const std::vector<uint8_t> fromTahoma = GlyphOf(u"Tahoma", 0x3042, kana);
+    ASSERT_FALSE(fromTahoma.empty()) << "あ has pixels";
+    EXPECT_NE(fromTahoma, missing);
+    // A Japanese face's あ at the same em size: as wide as an em, not DejaVu's box.
+    EXPECT_GT(kana.gmCellIncX, 18);
+    EXPECT_NE(kana.gmCellIncX, box.gmCellIncX);
+    // A family named as it is installed is that family alone, as GDI draws it.
+    EXPECT_EQ(GlyphOf(u"DejaVu Sans", 0x3042, named), missing);
+    // Characters the stand-in has still come from it.
+    GLYPHMETRICS a, b;
+    EXPECT_EQ(GlyphOf(u"Tahoma", 'A', a), GlyphOf(u"DejaVu Sans", 'A', b));
+}
+
 TEST(GdiFontTest, SelectionStartsWithTheStockFont) {
     const HDC dc = reinterpret_cast<HDC>(0x5E1EC7);
     const HFONT font = MakeFont(u"IPAGothic", 16);

@@ -1,0 +1,3 @@
+# The same places as in the UTF-8 game.
+set -eu
+sh "$1/text_faces/check.sh" "$1"
