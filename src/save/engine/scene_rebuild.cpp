@@ -102,6 +102,8 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
         }
     }
 
+    if (!e.m_caption.empty()) e.ShowCaption();
+
     if (m_musicPlaying) e.ExecuteTag(m_musicTag, true);
     for (const auto& entry : m_soundEffectTags) e.ExecuteTag(entry.second, true);
 

@@ -26,6 +26,8 @@ using record::Map;
 using record::ScopedList;
 using record::Strings;
 
+constexpr uint32_t kCaptionField = 85;  // after the ids of the older files, which lack it
+
 template <typename TObject>
 bool Object(CSerializer& s, TObject& object) {
     return InScope(s, [&] { s.IsReading() ? object.Deserialize(s) : object.Serialize(s); });
@@ -202,6 +204,11 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     Hook(s, e, LuaHook::kOnLoad, 70);
     Hook(s, e, LuaHook::kOnInputEvent, 84);
     Hook(s, e, LuaHook::kOnDebugSkipOut, 80);
+    // The window title, which no recorded tag brings back; a save made before
+    // any "caption" leaves the title as it is.
+    std::string caption = e.m_caption;
+    Field(s, caption, kCaptionField);
+    if (reading && !caption.empty()) e.m_caption = caption;
     ListMap(s, m_pageTags, 24);
     ListMap(s, m_fontStacks, 25);
     ObjectMap(s, m_pageStartProhibitTags, 66);

@@ -456,6 +456,7 @@ private:
     std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
     // A back-log over the current message layer that plays its voices through "seplay".
     std::shared_ptr<CBackLog> MakeBackLog();
+    void ShowCaption();  // the window title of the last "caption"
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
     Flow TestTransition();
     Flow TestHidden();
@@ -560,6 +561,7 @@ private:
     bool m_unreadSkipAllowed = false;
     std::string m_avoidPicture;
     int32_t m_avoidWindowButtonMode = 0;
+    std::string m_caption;                        // the window title of the last "caption", script charset
     std::string m_messageLayer;                   // empty = the default set
     std::deque<std::string> m_messageLayerStack;
     CFontProperty m_defaultFontProperty;
