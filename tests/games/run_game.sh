@@ -22,7 +22,8 @@ engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); game=$(cd "$2" && pwd)
 games=$(cd "$(dirname "$0")" && pwd)
 name=$(basename "$game")
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+# VELMORA_KEEP_GAME=1 keeps the copies to look at after a failure.
+trap 'if [ -n "${VELMORA_KEEP_GAME:-}" ]; then echo "game $name: kept in $root" >&2; else rm -rf "$root"; fi' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 
 # run RENDERER SWITCH...: one run of the engine in the current folder.
