@@ -3,8 +3,9 @@
 #   python3 captures.py compare SETTINGS FOLDER_A FOLDER_B
 # compares every PNG of FOLDER_A with the one of the same name in FOLDER_B;
 # SETTINGS lines (after "#" a comment) may say "tolerance N" (the largest
-# channel difference that counts as equal, default 3) and "outliers F" (the
-# fraction of pixels allowed beyond it, default 0).
+# channel difference that counts as equal, default 3), "outliers F" (the
+# fraction of pixels allowed beyond it, default 0), "skip NAME" (a capture
+# not compared) and "ignore NAME LEFT TOP RIGHT BOTTOM" (a box of it left out).
 import os
 import sys
 
@@ -59,19 +60,23 @@ def difference(a, b, tolerance=3, ignore=()):
 
 
 def compare(settings, first, second):
-    tolerance, outliers = 3, 0.0
+    tolerance, outliers, skipped, ignored = 3, 0.0, set(), {}
     for line in open(settings, encoding="utf-8"):
         words = line.split("#")[0].split()
         if len(words) == 2 and words[0] == "tolerance":
             tolerance = int(words[1])
         elif len(words) == 2 and words[0] == "outliers":
             outliers = float(words[1])
-    names = sorted(n for n in os.listdir(first) if n.endswith(".png"))
+        elif len(words) == 2 and words[0] == "skip":
+            skipped.add(words[1])
+        elif len(words) == 6 and words[0] == "ignore":
+            ignored.setdefault(words[1], []).append(tuple(int(w) for w in words[2:]))
+    names = sorted(n for n in os.listdir(first) if n.endswith(".png") and n not in skipped)
     assert names, "no capture in " + first
     failed = False
     for name in names:
         a, b = Capture(os.path.join(first, name)), Capture(os.path.join(second, name))
-        beyond, worst = difference(a, b, tolerance)
+        beyond, worst = difference(a, b, tolerance, ignored.get(name, ()))
         print("%s: %d pixels beyond %d, largest difference %d" % (name, beyond, tolerance, worst), file=sys.stderr)
         if beyond > outliers * a.width * a.height:
             print("%s: the renderers disagree" % name, file=sys.stderr)
