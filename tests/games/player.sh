@@ -60,3 +60,18 @@ click() {
 
 # title: the game window's title.
 title() { xdotool getwindowname "$window"; }
+
+# named TITLE: the window of that title (a message box), focused; 10 s at most.
+named() {
+    for attempt in $(seq 100); do
+        for found in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            if [ "$(xdotool getwindowname "$found" 2>/dev/null)" = "$1" ]; then
+                xdotool windowfocus --sync "$found" 2>/dev/null || xdotool windowfocus "$found"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    echo "player: no window named $1" >&2
+    return 1
+}

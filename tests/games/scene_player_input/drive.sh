@@ -13,7 +13,7 @@ fade() { sleep 1.2; }  # the message window's layers fade in and out over a seco
 if [ -f resume.iet ]; then  # the second run
     reached "[load file=\"slot.dat\"]"
     game_window
-    reached_again "main.iet(51): [@]" 1
+    reached_again "main.iet(57): [@]" 1
     echo "title after the load: $(title)"
     [ "$(title)" = "入力試験" ]
     shoot resumed
@@ -57,7 +57,18 @@ reached "rclick.iet(6): [return]"
 click 160 100  # back in the click wait the menu was opened from
 reached "main.iet(45): [stop]"
 press k
-reached "main.iet(51): [@]"
+reached "[dialog message=\"続けますか？\""
+named "確認"
+sleep 0.7  # a dialog takes no answer in its first half second
+press Escape
+game_window
+reached "[dialog message=\"名前\""
+sleep 0.7
+xdotool type --delay 80 ab
+settle
+shoot name_entry
+press Return
+reached "main.iet(57): [@]"
 press Up
 fade
 shoot log_before_save
