@@ -189,6 +189,7 @@ public:
         m_dialogTextVariable = text;
         m_dialogTextLimit = textLimit;
     }
+    const std::string& GetCaption() const { return m_caption; }  // the last "caption", kept with saves
     void SetAvoidSettings(const std::string& picture, int32_t windowButtonMode) {
         m_avoidPicture = picture;
         m_avoidWindowButtonMode = windowButtonMode;
