@@ -72,6 +72,11 @@ reached "main.iet(57): [@]"
 press Up
 fade
 shoot log_before_save
-press Escape
+press Up  # one page back, and forward again
+shoot log_older
+press Down
+shoot log_newer
+press Down  # past the newest page: the back-log closes
 fade
+shoot log_paged_out
 click 160 100
