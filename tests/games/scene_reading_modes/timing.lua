@@ -13,11 +13,12 @@ function start(e)
   e:setEventHandler({onClickWaitIn = "wait_in", onClickWaitOut = "wait_out"})
 end
 
--- How many click waits ended, and with "least", whether each lasted at least that many milliseconds.
+-- How many click waits ended, and with "least", whether each lasted at
+-- least that many milliseconds: a tag's trace line in the engine's log.
 function report(e, p)
   local shortest = math.huge
   for _, time in ipairs(waits) do shortest = math.min(shortest, time) end
-  local text = #waits .. " click waits"
-  if p.least then text = text .. ", each at least " .. p.least .. " ms: " .. tostring(shortest >= tonumber(p.least)) end
-  print(text)
+  local result = {"trophy", clickwaits = #waits}
+  if p.least then result.atleast = p.least .. " ms: " .. tostring(shortest >= tonumber(p.least)) end
+  e:tag(result)
 end
