@@ -1,4 +1,5 @@
 // The "save", "load" and "unison" tags. None records itself.
+#include "graphics/stage/stage.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
@@ -23,10 +24,13 @@ void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
 }
 
 // A failed load leaves the engine as it was; a loaded game with a "type"
-// shows itself through that transition.
+// shows itself through that transition. The rebuilt scene stands on the
+// back pages: without a transition running it comes to the screen at once,
+// as "type" 0 would bring it, so the player never resumes on an empty screen.
 void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
     if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
     if (HasAttribute(tag, "type")) TagTrans(tag, replay);
+    if (m_stage->GetTransitionMode() == CStage::kNoTransition) m_stage->Invalidate();
 }
 
 // Brings "file" in step with the server's copy; a failure is reported, with

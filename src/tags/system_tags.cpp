@@ -46,8 +46,14 @@ void ShowCursorAgain() {
 
 TagTable SystemTags() { return kSystemTags; }
 
+// The title is kept with the game's state, so that a load shows it again.
 void CVelmora::TagCaption(CScriptBlock& tag, bool) {
-    if (m_window) (void)platform::SetWindowText(m_window->GetHandle(), ScriptToUtf8(ReadAttribute(tag, "data")).c_str());
+    m_caption = ReadAttribute(tag, "data");
+    ShowCaption();
+}
+
+void CVelmora::ShowCaption() {
+    if (m_window) (void)platform::SetWindowText(m_window->GetHandle(), ScriptToUtf8(m_caption).c_str());
 }
 
 // The URL goes to the desktop's opener as one argument, never through a shell.

@@ -1,5 +1,6 @@
 # The size and image data of a PNG file the engine wrote, read with zlib
-# alone (not the engine's decoder), for the whole-game tests' check.sh.
+# alone (not the engine's decoder), for the whole-game tests' check.sh; and
+# plain PNG files written for the games' pictures.
 import struct
 import zlib
 
@@ -38,3 +39,13 @@ def rows(name):
         out.append(line)
         prev = line
     return width, height, n, out
+
+
+def write(name, width, height, kind, pixel):
+    """An 8-bit PNG file of colour type kind (0 grey, 2 RGB, 6 RGBA) whose pixel(x, y) gives each pixel's channels."""
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+    data = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y)) for y in range(height))
+    with open(name, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, kind, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(data)) + chunk(b"IEND", b""))

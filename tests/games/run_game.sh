@@ -9,38 +9,78 @@
 # at what the run left; png_data.py here reads PNG files). A game with
 # a second/ folder runs twice: its files are copied over the first run's
 # folder and the engine runs again there; expected.log holds both logs.
+# A game with drive.sh plays under a real X server (CMake runs it through
+# xvfb-run): drive.sh runs beside each run of the engine, with this folder
+# as its argument, and gives the player's input (player.sh here helps).
+# A game with a file "renderers" is played whole on both renderers, each in
+# its own copy (the GPU renderer first, then the software one through the
+# "-fsr" switch); check.sh sees which in VELMORA_RENDERER, and afterwards
+# every capture the two left in save/ must agree by pixels (captures.py,
+# with the tolerance that file gives).
 set -eu
-engine="$1"; game="$2"
+engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); game=$(cd "$2" && pwd)
 games=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
-cp "$engine" "$work"/velmora
-cd "$work"
-if [ -f prepare.sh ]; then sh prepare.sh "$games"; fi
-status=0
+name=$(basename "$game")
+root=$(mktemp -d)
+# VELMORA_KEEP_GAME=1 keeps the copies to look at after a failure.
+trap 'if [ -n "${VELMORA_KEEP_GAME:-}" ]; then echo "game $name: kept in $root" >&2; else rm -rf "$root"; fi' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
-if [ -f environment ]; then set -a; . ./environment; set +a; fi
-# A game ends by itself: its script runs to the end and the program quits.
+
+# run RENDERER SWITCH...: one run of the engine in the current folder.
 run() {
-    timeout 60 ./velmora >>actual.log 2>>stderr.log || status=$?
+    renderer="$1"; shift
+    status=0
+    if [ -f drive.sh ]; then
+        timeout 60 ./velmora "$@" >>actual.log 2>>stderr.log &
+        engine_pid=$!
+        if ! VELMORA_PID=$engine_pid sh drive.sh "$games" >>drive.log 2>&1; then
+            echo "game $name ($renderer): drive.sh failed; its output:" >&2
+            cat drive.log >&2
+            kill "$engine_pid" 2>/dev/null || true
+            exit 1
+        fi
+        wait "$engine_pid" || status=$?
+    else
+        timeout 60 ./velmora "$@" >>actual.log 2>>stderr.log || status=$?
+    fi
     if [ "$status" -eq 124 ]; then
-        echo "game $(basename "$game"): the engine did not quit within 60 s" >&2
+        echo "game $name ($renderer): the engine did not quit within 60 s" >&2
         exit 1
     fi
 }
-: >actual.log
-run
-if [ -d second ]; then  # copied with the game
-    cp -r second/. .
-    run
-fi
-if ! diff -u expected.log actual.log; then
-    echo "game $(basename "$game"): the log differs (engine exit $status); its standard error:" >&2
-    cat stderr.log >&2
-    exit 1
-fi
-if [ -f check.sh ] && ! PYTHONDONTWRITEBYTECODE=1 sh check.sh "$games"; then  # nothing written into the source tree
-    echo "game $(basename "$game"): check.sh failed (engine exit $status)" >&2
-    exit 1
+
+# play RENDERER SWITCH...: the whole game in a fresh copy under $root/RENDERER.
+play() {
+    renderer="$1"; shift
+    work="$root/$renderer"
+    mkdir "$work"
+    cp -r "$game"/. "$work"/
+    cp "$engine" "$work"/velmora
+    cd "$work"
+    if [ -f prepare.sh ]; then sh prepare.sh "$games"; fi
+    (
+        if [ -f environment ]; then set -a; . ./environment; set +a; fi
+        : >actual.log
+        run "$renderer" "$@"
+        if [ -d second ]; then  # copied with the game
+            cp -r second/. .
+            run "$renderer" "$@"
+        fi
+        if ! diff -u expected.log actual.log; then
+            echo "game $name ($renderer): the log differs (engine exit $status); its standard error:" >&2
+            cat stderr.log >&2
+            exit 1
+        fi
+    )
+    # nothing written into the source tree
+    if [ -f check.sh ] && ! VELMORA_RENDERER=$renderer PYTHONDONTWRITEBYTECODE=1 sh check.sh "$games"; then
+        echo "game $name ($renderer): check.sh failed" >&2
+        exit 1
+    fi
+}
+
+play gpu
+if [ -f "$game/renderers" ]; then
+    play software -fsr
+    PYTHONDONTWRITEBYTECODE=1 python3 "$games/captures.py" compare "$game/renderers" "$root/gpu/save" "$root/software/save"
 fi

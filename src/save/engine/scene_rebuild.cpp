@@ -85,6 +85,9 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
     }
     const std::string current = e.m_messageLayer;
     ReplayPageTags();
+    // The back-log's message layer may come from a "backlog" tag, which is
+    // not recorded: without it the back-log could not open after a load.
+    if (stage.GetTextLayerSets().count(e.m_backLogLayer) == 0) stage.CreateTextLayerSet(e.m_backLogLayer, 0);
     stage.CreateTextLayerSet(current, 0);
     e.m_messageLayer = current;
     e.m_variables->SetString("s.current_message_layer", current);
@@ -101,6 +104,8 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
             if (const auto glyph = e.FindStageLayer(*name)) glyph->SetVisible(false);
         }
     }
+
+    if (!e.m_caption.empty()) e.ShowCaption();
 
     if (m_musicPlaying) e.ExecuteTag(m_musicTag, true);
     for (const auto& entry : m_soundEffectTags) e.ExecuteTag(entry.second, true);

@@ -29,6 +29,8 @@ using record::Scope;
 using record::ScopedList;
 using record::Strings;
 
+constexpr uint32_t kCaptionField = 85;  // after the ids of the older files, which lack it
+
 void BlockNumberMap(CSerializer& s, std::map<int32_t, CScriptBlock>& map, uint32_t id) {
     Map(s, map, id, CScriptBlock{}, [](CSerializer& s, CScriptBlock& block) { return Object(s, block); });
 }
@@ -172,6 +174,11 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     Hook(s, e, LuaHook::kOnLoad, 70);
     Hook(s, e, LuaHook::kOnInputEvent, 84);
     Hook(s, e, LuaHook::kOnDebugSkipOut, 80);
+    // The window title, which no recorded tag brings back; a save made before
+    // any "caption" leaves the title as it is.
+    std::string caption = e.m_caption;
+    Field(s, caption, kCaptionField);
+    if (reading && !caption.empty()) e.m_caption = caption;
     ListMap(s, m_pageTags, 24);
     ListMap(s, m_fontStacks, 25);
     ObjectMap(s, m_pageStartProhibitTags, 66);

@@ -2,6 +2,7 @@
 // services, the frame hook, volumes and the mode keys, then the run-state
 // machine with the script steps and the player's requests.
 #include "display/tween_registry.h"
+#include "graphics/stage/stage.h"
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "platform/sdl/cursor.h"
@@ -273,6 +274,9 @@ void CVelmora::EndDebugSkip() {
         state.Attach(state.GetStream()->Flatten());
         (void)m_saveData->ReadState(state);
     }
+    // The rebuilt scene stands on the back pages, and the flips the skip
+    // passed over did nothing: it comes to the screen at once, as after a load.
+    m_stage->Invalidate();
     CallHook(LuaHook::kOnDebugSkipOut, "[Lua] luaOnDebugSkipOut %s: %s");
 }
 

@@ -196,6 +196,7 @@ public:
         m_dialogTextVariable = text;
         m_dialogTextLimit = textLimit;
     }
+    const std::string& GetCaption() const { return m_caption; }  // the last "caption", kept with saves
     void SetAvoidSettings(const std::string& picture, int32_t windowButtonMode) {
         m_avoidPicture = picture;
         m_avoidWindowButtonMode = windowButtonMode;
@@ -463,6 +464,7 @@ private:
     std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
     // A back-log over the current message layer that plays its voices through "seplay".
     std::shared_ptr<CBackLog> MakeBackLog();
+    void ShowCaption();  // the window title of the last "caption"
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
     Flow TestTransition();
     Flow TestHidden();
@@ -567,6 +569,7 @@ private:
     bool m_unreadSkipAllowed = false;
     std::string m_avoidPicture;
     int32_t m_avoidWindowButtonMode = 0;
+    std::string m_caption;                        // the window title of the last "caption", script charset
     std::string m_messageLayer;                   // empty = the default set
     std::deque<std::string> m_messageLayerStack;
     CFontProperty m_defaultFontProperty;

@@ -118,6 +118,43 @@ TEST_F(SceneRebuildTest, TheLoadEndsInTheSavedStateWithTheModesOff) {
     EXPECT_NE(Node("x"), nullptr);
 }
 
+TEST_F(SceneRebuildTest, TheBackLogsOwnMessageLayerIsMadeAgain) {
+    // "backlog" made the layer and is not recorded: without it the back-log could not open after a load.
+    RunWithEngine("e:tag({'backlog', messagelayer = 'log'})");
+    const std::string record = Record();
+    ResetEngine();
+    ASSERT_TRUE(Boot("[stop]\n"));
+    Read(record, false);
+    const auto& sets = Engine().GetStage().GetTextLayerSets();
+    EXPECT_EQ(sets.count("log"), 1u);
+    EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer(), sets.at("").textLayer);  // still the message layer
+}
+
+TEST_F(SceneRebuildTest, ALoadShowsTheRebuiltSceneUnlessItRunsATransition) {
+    ResetEngine();
+    ASSERT_TRUE(Boot("[lyc id=a file=red.png]\n[save file=slot.dat]\n[stop]\n"));
+    Run();  // the layer waits on the back page
+    ASSERT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    const struct {
+        const char* type;  // nullptr: none
+        bool shownAtOnce;
+        int transition;
+    } kCases[] = {{nullptr, true, CStage::kNoTransition},
+                  {"0", true, CStage::kNoTransition},
+                  {"1", false, CStage::kCrossFade},  // the fade brings it in
+                  {"7", true, CStage::kNoTransition}};  // no such transition: nothing would show it
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.type ? c.type : "no type");
+        CScriptBlock load = Tag("load", {{"file", "slot.dat"}, {"time", "1000"}});
+        if (c.type) load.SetAttribute("type", c.type);
+        Engine().TagLoad(load, false);
+        EXPECT_EQ(Engine().GetStage().GetRootLayer()->GetChildren().count("a"), c.shownAtOnce ? 1u : 0u);
+        EXPECT_EQ(Engine().GetStage().GetTransitionMode(), c.transition);
+        ASSERT_NE(Node("a"), nullptr);
+        Engine().GetStage().Invalidate();  // the next load starts from a scene at rest
+    }
+}
+
 TEST_F(SceneRebuildTest, APageShowsThroughItsLastSceneEffect) {
     CTextLayer::CTweenInfo fade;
     fade.param = 2;  // alpha

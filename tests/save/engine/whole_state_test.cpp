@@ -23,7 +23,7 @@ namespace {
 const std::vector<uint32_t> kFieldOrder = {
     1,  72, 19, 2,  73, 74, 36, 71, 3,  4,  6,  51, 7,  8,  5,  9,  39, 57, 58, 35, 68, 81, 82, 11, 12, 63, 13,
     14, 59, 60, 15, 16, 62, 52, 61, 17, 37, 20, 18, 79, 56, 78, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 83, 77,
-    33, 34, 38, 50, 69, 70, 84, 80, 24, 25, 66, 67, 75, 76, 26, 53, 28, 29, 65, 30, 64, 31};
+    33, 34, 38, 50, 69, 70, 84, 80, 85, 24, 25, 66, 67, 75, 76, 26, 53, 28, 29, 65, 30, 64, 31};
 
 // The fields a record cannot do without: the position in main.iet, an empty
 // call stack and no variables.
@@ -85,6 +85,21 @@ TEST_F(WholeStateTest, FieldsFollowTheRecordsOrder) {
     Saves().SetMusicPlaying(true);
     Saves().GetMusicTag() = CScriptBlock("splay");
     EXPECT_EQ(FieldsByOffset(Record(true)), kFieldOrder);
+}
+
+TEST_F(WholeStateTest, TheWindowTitleComesBackUnlessTheSaveHadNone) {
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    const std::string untitled = Record();
+    CScriptBlock caption("caption");
+    caption.SetAttribute("data", "第一章");
+    Engine().TagCaption(caption, false);
+    const std::string titled = Record();
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    Read(titled, false);
+    EXPECT_EQ(Engine().GetCaption(), "第一章");
+    Read(untitled, false);  // made before any "caption": the title stays
+    EXPECT_EQ(Engine().GetCaption(), "第一章");
 }
 
 TEST_F(WholeStateTest, TaggedAndUntaggedRoundTripsGiveTheSameState) {

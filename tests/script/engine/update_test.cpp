@@ -316,6 +316,15 @@ TEST_F(FrameTest, ADebugSkipRunsToItsTargetInOneFrame) {
     EXPECT_EQ(Ran(), "");  // an ordinary click wait again
 }
 
+TEST_F(FrameTest, TheSceneADebugSkipRebuildsIsShown) {
+    // The skip's "trans" does nothing: the layer would wait on the back page for ever.
+    ASSERT_TRUE(Start("[lyc id=a width=4 height=4 color=0xff0000]\n[trans type=1 time=500]\n@\n@\n"));
+    Engine().SetDebugSkipTarget(3);
+    Frame();
+    EXPECT_EQ(Status(), kStateClickWait);
+    EXPECT_EQ(Engine().GetStage().GetRootLayer()->GetChildren().count("a"), 1u);
+}
+
 TEST_F(FrameTest, ADebugSkipEndsAtAStop) {
     ASSERT_TRUE(Start("[vibrate n=1]\n@\n[vibrate n=2]\n"));
     Frame();

@@ -1,0 +1,17 @@
+-- The player's camera: a frame hook that captures the screen into
+-- save/NAME.png when drive.sh writes NAME into "shot.request". It runs in
+-- every run state, the back-log's and the hidden window's too.
+function camera(e)
+  local request = io.open("shot.request")
+  if request then
+    local name = request:read("*l")
+    request:close()
+    os.remove("shot.request")
+    e:tag({"takess"})
+    e:tag({"savess", file = name})
+  end
+end
+
+function start(e)
+  e:setEventHandler({onEnterFrame = "camera"})
+end
