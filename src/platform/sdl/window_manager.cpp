@@ -71,7 +71,7 @@ void ReadNativeRect(WindowState& state) {
 
 bool IsSet(const char* variable) {
     const char* value = std::getenv(variable);
-    return value && *value;
+    return value && *value;  // an empty value counts as unset, as SDL takes it
 }
 
 // The video driver the environment offers, so that SDL does not probe the
@@ -79,7 +79,8 @@ bool IsSet(const char* variable) {
 // X11 then works. Null leaves SDL its own order (a driver the user named,
 // or both displays at hand).
 const char* OfferedVideoDriver() {
-    if (IsSet("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER)) return nullptr;
+    const char* hinted = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment's too
+    if (hinted && *hinted) return nullptr;
     const bool x11 = IsSet("DISPLAY"), wayland = IsSet("WAYLAND_DISPLAY");
     if (x11 && !wayland) return "x11";
     if (wayland && !x11) return "wayland";
@@ -97,7 +98,8 @@ bool EnsureVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");  // compositions longer than 32 bytes come whole
     const char* offered = OfferedVideoDriver();
-    if (offered) SDL_SetHint(SDL_HINT_VIDEODRIVER, offered);
+    // Over an empty SDL_VIDEODRIVER too, which a plain hint would not replace.
+    if (offered) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, offered, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return true;
