@@ -76,14 +76,15 @@ bool IsSet(const char* variable) {
 
 // The video driver the environment offers, so that SDL does not probe the
 // others first: a Wayland probe with no compositor prints an error although
-// X11 then works. Null leaves SDL its own order (a driver the user named,
-// or both displays at hand).
+// X11 then works. A display that does not open leaves the game unseen, as
+// SDL's own order would. Null leaves SDL its own order (a driver the user
+// named, or both displays at hand).
 const char* OfferedVideoDriver() {
     const char* hinted = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment's too
     if (hinted && *hinted) return nullptr;
     const bool x11 = IsSet("DISPLAY"), wayland = IsSet("WAYLAND_DISPLAY");
-    if (x11 && !wayland) return "x11";
-    if (wayland && !x11) return "wayland";
+    if (x11 && !wayland) return "x11,offscreen";
+    if (wayland && !x11) return "wayland,offscreen";
     if (!x11 && !wayland) return "kmsdrm,offscreen";  // a console's screen, else none
     return nullptr;
 }
@@ -106,7 +107,7 @@ bool EnsureVideo() {
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (offered && driver && std::strcmp(driver, "offscreen") == 0)
-        std::fprintf(stderr, "video: no display (DISPLAY and WAYLAND_DISPLAY are unset); the game runs unseen\n");
+        std::fprintf(stderr, "video: no display to show the game on; it runs unseen\n");
     // SDL starts text input; it stays off until an input-method context is taken (imm.h).
     SDL_StopTextInput();
     g_windowThread = std::this_thread::get_id();

@@ -5,7 +5,7 @@ set -eu
 status=0
 while IFS= read -r line; do
     case "$line" in
-    "video: no display (DISPLAY and WAYLAND_DISPLAY are unset); the game runs unseen") ;;
+    "video: no display to show the game on; it runs unseen") ;;
     "sound: no sound device ("*"); the game plays silently") ;;
     *) echo "unexpected on standard error: $line" >&2; status=1 ;;
     esac
