@@ -177,8 +177,12 @@ uint32_t ReadOperator(const char* text) {
     const char c = text[0];
     if (c == '\0') return 0;
     switch (text[1]) {
-    case '&': return c == '&' ? kOpAnd : 0;
-    case '|': return c == '|' ? kOpOr : 0;
+    case '&':
+        if (c == '&') return kOpAnd;
+        return 0;
+    case '|':
+        if (c == '|') return kOpOr;
+        return 0;
     case '=':
         switch (c) {
         case '!': return kOpNotEqual;

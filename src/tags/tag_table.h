@@ -29,6 +29,9 @@ private:
     size_t m_count;
 };
 
+// The script engine's own tags, flow and macros (script/engine/tag_map.cpp).
+TagTable EngineTags();
+
 // The theme tables, one per file of src/tags/.
 TagTable IgnoredTags();        // accepted and ignored names
 TagTable LayerCreationTags();  // "lyc", "lydel", "animedel", "lyrename"

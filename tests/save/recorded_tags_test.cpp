@@ -64,7 +64,9 @@ TEST_F(RecordedTagsTest, RecordBlockByIdMergesIntoTheNewestAgreeingTag) {
         m_save.ClearRecordedTags();
         for (const CScriptBlock& tag : c.tags) m_save.RecordBlockById(tag, c.keys);
         EXPECT_EQ(Texts(m_save, "a"), c.recorded);
-        if (c.recorded.empty()) EXPECT_EQ(m_save.GetLayerTags().size(), 1u);  // only the entry Texts made
+        if (c.recorded.empty()) {
+            EXPECT_EQ(m_save.GetLayerTags().size(), 1u);  // only the entry Texts made
+        }
     }
 }
 

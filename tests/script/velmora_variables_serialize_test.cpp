@@ -115,7 +115,9 @@ TEST(CVelmoraVariablesRecord, CraftedCountsAreBoundedByTheData) {
         CVelmoraVariables store;
         Load(store, record, true);
         EXPECT_LE(store.GetLocalScopeCount(), 1u);
-        if (CVelmoraVariables* scope = store.GetLocalScope()) EXPECT_EQ(scope->GetLocalScopeCount(), 0u);
+        if (CVelmoraVariables* scope = store.GetLocalScope()) {
+            EXPECT_EQ(scope->GetLocalScopeCount(), 0u);
+        }
     }
 }
 

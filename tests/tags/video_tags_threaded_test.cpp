@@ -137,7 +137,9 @@ TEST_F(FullWindowVideoTest, TheMovieHoldsTheScriptUntilItEndsOrAClickSkipsIt) {
         EXPECT_EQ(Variables().GetInt("s.clickskip"), c.clickEnds ? 1 : 0);
         m_video->m_open = false;  // the movie ends by itself
         Frame();
-        if (!c.clickEnds) EXPECT_TRUE(WentOn());
+        if (!c.clickEnds) {
+            EXPECT_TRUE(WentOn());
+        }
         EXPECT_EQ(Variables().GetInt("s.clickskip"), c.clickEnds ? 1 : 0) << "an end by itself is no skip";
     }
 }

@@ -5,10 +5,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "platform/sdl/alsa_errors.h"
 #include "platform/sdl/sound_mixer.h"
 
 namespace velmora::platform {
@@ -52,6 +54,7 @@ SDL_AudioDeviceID OpenOutput(CSoundMixer* mixer) {
     auto mixer = std::make_shared<CSoundMixer>(kOutputRate);
     SDL_AudioDeviceID id = 0;
     bool subsystem = false;
+    SilenceAlsaErrors();  // our line below says what a failed probe means
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         subsystem = true;
         id = OpenOutput(mixer.get());
@@ -59,7 +62,7 @@ SDL_AudioDeviceID OpenOutput(CSoundMixer* mixer) {
     if (id == 0) {
         // No card (or no driver): the dummy driver keeps the device's clock, so
         // sounds still end and their waits still finish.
-        SDL_Log("sound: %s; using the dummy audio driver", SDL_GetError());
+        std::fprintf(stderr, "sound: no sound device (%s); the game plays silently\n", SDL_GetError());
         if (SDL_AudioInit("dummy") == 0) id = OpenOutput(mixer.get());
     }
     if (id == 0) {

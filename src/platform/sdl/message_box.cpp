@@ -32,7 +32,8 @@ bool CanShowMessageBox() {
     if (suppressed && std::strcmp(suppressed, "1") == 0) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
     if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const auto isSet = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");  // an empty value names no display
 }
 
 namespace {

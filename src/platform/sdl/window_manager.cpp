@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -67,6 +69,26 @@ void ReadNativeRect(WindowState& state) {
     state.normalRect = state.rect;
 }
 
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;  // an empty value counts as unset, as SDL takes it
+}
+
+// The video driver the environment offers, so that SDL does not probe the
+// others first: a Wayland probe with no compositor prints an error although
+// X11 then works. A display that does not open leaves the game unseen, as
+// SDL's own order would. Null leaves SDL its own order (a driver the user
+// named, or both displays at hand).
+const char* OfferedVideoDriver() {
+    const char* hinted = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment's too
+    if (hinted && *hinted) return nullptr;
+    const bool x11 = IsSet("DISPLAY"), wayland = IsSet("WAYLAND_DISPLAY");
+    if (x11 && !wayland) return "x11,offscreen";
+    if (wayland && !x11) return "wayland,offscreen";
+    if (!x11 && !wayland) return "kmsdrm,offscreen";  // a console's screen, else none
+    return nullptr;
+}
+
 }  // namespace
 
 bool EnsureVideo() {
@@ -76,10 +98,16 @@ bool EnsureVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");  // compositions longer than 32 bytes come whole
+    const char* offered = OfferedVideoDriver();
+    // Over an empty SDL_VIDEODRIVER too, which a plain hint would not replace.
+    if (offered) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, offered, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return true;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (offered && driver && std::strcmp(driver, "offscreen") == 0)
+        std::fprintf(stderr, "video: no display to show the game on; it runs unseen\n");
     // SDL starts text input; it stays off until an input-method context is taken (imm.h).
     SDL_StopTextInput();
     g_windowThread = std::this_thread::get_id();

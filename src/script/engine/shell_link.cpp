@@ -38,8 +38,9 @@ bool CVelmora::HasMovie() const { return m_stage->GetVideo()->IsOpen(); }
 void CVelmora::RefillSound() {
     // A one-shot's end callback may reach Lua or tags that load a sound, and
     // a load purges the channels of both managers (a boot replaces them): the
-    // walk holds the managers and players, over copies of the ids.
-    for (const std::shared_ptr<CSoundManager> manager : {m_musicManager, m_soundEffectManager}) {
+    // walk holds the managers (the list's own copies) and players, over copies
+    // of the ids.
+    for (const std::shared_ptr<CSoundManager>& manager : {m_musicManager, m_soundEffectManager}) {
         for (const uint32_t id : manager->GetChannelIds())
             if (const std::shared_ptr<ISoundPlayer> player = manager->GetPlayer(id)) player->Update();
     }

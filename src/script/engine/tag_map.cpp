@@ -19,10 +19,12 @@ const TagEntry kEngineTags[] = {
 };
 }  // namespace
 
+TagTable EngineTags() { return kEngineTags; }
+
 // A name enters only with its handler: names not built yet fall to the macro
 // rule and the unknown-tag report.
 void CVelmora::RegisterTags() {
-    std::vector<TagTable> tables{kEngineTags};
+    std::vector<TagTable> tables{EngineTags()};
     for (const TagTable& table : ThemeTagTables()) tables.push_back(table);
     for (const TagTable& table : tables) {
         for (const TagEntry& entry : table) {

@@ -30,17 +30,20 @@ TEST(MessageBoxPictureTest, JapaneseTextIsDrawnInRealGlyphs) {
     ASSERT_FALSE(box.Make(kStartupError, MB_ICONERROR, 960, 900)) << "no Japanese font through fontconfig";
     MessageBoxFace& face = box.GetFace();
     for (char32_t c : DecodeUtf8(std::string("起動エラー") + kStartupError))
-        if (c != U'\n') EXPECT_TRUE(face.HasGlyph(c)) << "U+" << std::hex << static_cast<uint32_t>(c);
+        if (c != U'\n') {
+            EXPECT_TRUE(face.HasGlyph(c)) << "U+" << std::hex << static_cast<uint32_t>(c);
+        }
 
     // Seven lines as written (the closing newline makes none), each with ink but the empty one.
     ASSERT_EQ(box.GetLines().size(), 7u);
     EXPECT_EQ(box.GetLines()[0], DecodeUtf8("起動スクリプトの読み込みに失敗しました。"));
     for (size_t line = 0; line < box.GetLines().size(); ++line) {
         SCOPED_TRACE(line);
-        if (line == 1)
+        if (line == 1) {
             EXPECT_EQ(InkInLine(box, line), 0);
-        else
+        } else {
             EXPECT_GT(InkInLine(box, line), 50);
+        }
     }
 
     // Different characters give different pictures: no missing-glyph boxes.

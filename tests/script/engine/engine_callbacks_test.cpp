@@ -36,7 +36,9 @@ TEST_F(CallbackTest, ClosedDialogWritesItsVariablesAndResumes) {
         Engine().GetCaret().SetStatus(kStateDialog);
         Engine().OnDialogClosed(1, c.text);
         EXPECT_EQ(Variables().GetInt("answer"), 1);
-        if (c.stored) EXPECT_EQ(Variables().GetString(c.variable), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(Variables().GetString(c.variable), c.stored);
+        }
         EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
     }
 }
