@@ -1,7 +1,8 @@
 # Drives the debug web server of a running engine: every route and head,
-# pipelined and split requests, refused methods, paths that would leave the
-# game folder, foreign Host and Origin headers, the loopback-only listener,
-# and finally posted Lua that ends the game. Exit 3: the server never came up.
+# pipelined and split requests, refused methods, paths and links that would
+# leave the document root, foreign Host and Origin headers, cross-site
+# requests that change something, the loopback-only listener, and finally
+# posted Lua that ends the game. Exit 3: the server never came up.
 import json
 import os
 import re
@@ -100,10 +101,15 @@ check("var/a", curl("/var/a")[2] == b"1")
 check("var/a/b", curl("/var/a/b")[2] == b"1")
 check("var/", curl("/var/")[2] == b"undefined")
 status, _, body = curl("/trace")
-check("trace", re.fullmatch(rb"main\.iet\(\d+\): \n", body), body)
+check("trace", body == b"main.iet(13): \n", body)  # the line of the wait, as the log names it
 status, _, body = curl("/memory_layer")
 check("memory_layer", status == "HTTP/1.1 200" and body.count(b"\n") == 3, body)
-check("font_cache", curl("/font_cache")[0] == "HTTP/1.1 200")
+# Another site's page cannot make the engine write, whatever the method.
+for header in ["Sec-Fetch-Site: cross-site", "Sec-Fetch-Site: same-site", "Origin: http://evil.example"]:
+    check("cross-site font_cache " + header, curl("/font_cache", "-H", header)[0] == "HTTP/1.1 403")
+check("nothing written cross-site", not os.path.exists("_font_cache"))
+check("font_cache", curl("/font_cache", "-H", "Sec-Fetch-Site: same-origin")[0] == "HTTP/1.1 200")
+check("font_cache written", os.path.isdir("_font_cache"))
 
 for path, expected, content_type in [
     ("/", b"<p>root index</p>\n", "text/html"),
@@ -122,6 +128,16 @@ for path in ["/../secret.txt", "/%2e%2e/secret.txt", "/..%5csecret.txt", "/dir/.
              "/etc/passwd", "/%2fetc/passwd", "/nosuch.html", "/index.html%00.png"]:
     status, _, body = curl(path, "--path-as-is")
     check("not found " + path, (status, body) == ("HTTP/1.1 404", b"404 Not Found"), (status, body))
+
+# Links are followed only where they stay in the document root.
+for target, name in [("/etc", "www/etclink"), ("../secret.txt", "www/up.txt"), ("a b.css", "www/alias.css"),
+                     ("..", "www/dir/parent")]:
+    os.symlink(target, name)
+for path, expected in [("/etclink/passwd", b"404 Not Found"), ("/up.txt", b"404 Not Found"),
+                       ("/dir/parent/up.txt", b"404 Not Found"), ("/dir/parent/x.gif", b"GIF89a fake\n"),
+                       ("/alias.css", b"body { color: red }\n")]:
+    status, _, body = curl(path)
+    check("link " + path, body == expected, (status, body))
 
 # Another site's page in the developer's browser reaches nothing.
 check("foreign host", curl("/var/a", "-H", "Host: evil.example")[0] == "HTTP/1.1 403")
