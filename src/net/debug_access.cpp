@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kGeneratedTokenBytes = 16;  // 128 bits, written as 32 hexadecimal digits
 
-std::string Lowered(const std::string& text) { return ToLowerMultibyte(text, kCharsetUtf8); }
+std::string LowerCase(const std::string& text) { return ToLowerMultibyte(text, kCharsetUtf8); }
 
 // "127.x.y.z" written as four decimal parts.
 bool IsLoopbackIpv4(const std::string& host) {
@@ -31,7 +31,7 @@ bool IsLoopbackIpv4(const std::string& host) {
 
 // The host of a Host header value ("name", "name:port", "[v6]:port"), lower-cased.
 std::string HostOf(const std::string& value) {
-    const std::string lowered = Lowered(value);
+    const std::string lowered = LowerCase(value);
     if (!lowered.empty() && lowered[0] == '[') return lowered.substr(1, lowered.find(']') - 1);
     return lowered.substr(0, lowered.find(':'));
 }
@@ -57,7 +57,7 @@ bool CarriesToken(const std::map<std::string, std::string>& headers, const std::
     const std::string& value = found->second;
     const size_t space = value.find(' ');
     std::string credentials;
-    if (space == std::string::npos || Lowered(value.substr(0, space)) != "basic" ||
+    if (space == std::string::npos || LowerCase(value.substr(0, space)) != "basic" ||
         Base64Decode(value.substr(value.find_first_not_of(' ', space)), credentials))
         return false;
     const size_t colon = credentials.find(':');
@@ -72,7 +72,7 @@ bool ComesFromAnotherSite(const std::map<std::string, std::string>& headers) {
     const auto origin = headers.find("origin");
     // This server's own pages carry their own origin.
     if (origin != headers.end() &&
-        (host == headers.end() || Lowered(origin->second) != "http://" + Lowered(host->second)))
+        (host == headers.end() || LowerCase(origin->second) != "http://" + LowerCase(host->second)))
         return true;
     const auto site = headers.find("sec-fetch-site");
     return site != headers.end() && site->second != "same-origin" && site->second != "none";
@@ -81,7 +81,7 @@ bool ComesFromAnotherSite(const std::map<std::string, std::string>& headers) {
 }  // namespace
 
 bool IsLoopbackAddress(const std::string& address) {
-    const std::string lowered = Lowered(address);
+    const std::string lowered = LowerCase(address);
     const std::string mapped = "::ffff:";
     if (lowered.compare(0, mapped.size(), mapped) == 0) return IsLoopbackIpv4(lowered.substr(mapped.size()));
     return lowered == "::1" || IsLoopbackIpv4(lowered);

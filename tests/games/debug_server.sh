@@ -16,7 +16,8 @@ if [ -n "${VELMORA_OWN_NETWORK:-}" ]; then
     ip link set lo up
     ip addr add 192.0.2.1/32 dev lo
 fi
-. "$(dirname "$0")/game_copy.sh"
+games=$(cd "$(dirname "$0")" && pwd)
+. "$games/game_copy.sh"
 # A port of the tag's range (1024..49151) that was free a moment ago; another
 # is tried when a parallel test took it.
 for attempt in 1 2 3 4 5; do
@@ -33,7 +34,7 @@ while True:
     sed "s/PORT/$port/" main.iet.in >main.iet
     (if [ -f descriptor_limit ]; then ulimit -n "$(cat descriptor_limit)"; fi; exec ./velmora) >actual.log 2>stderr.log &
     pid=$!
-    if python3 drive.py "$port" "$pid"; then
+    if PYTHONPATH="$games" PYTHONDONTWRITEBYTECODE=1 python3 drive.py "$port" "$pid"; then
         status=0
         wait "$pid" || status=$?
         if [ "$status" -ne 0 ]; then echo "the engine exited with $status" >&2; cat stderr.log >&2; exit 1; fi

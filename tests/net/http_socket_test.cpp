@@ -4,7 +4,6 @@
 #include "net/http_socket.h"
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 
 #include "net/http_test_helpers.h"
 #include "net/local_server.h"
+#include "net/process_limit.h"
 #include "resources/string_helpers.h"
 #include "temp_folder.h"
 
@@ -274,24 +274,16 @@ TEST_F(HttpSocketTest, AFailedDownloadLeavesTheOldFileWhole) {
 }
 
 // Lowers the largest file this process may write for one test, with the
-// system's signal for passing it ignored, and undoes both.
+// system's signal for passing it ignored (a write past it then fails), and
+// undoes both.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-        m_oldSignal = signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldSignal);
-    }
+    explicit FileSizeLimit(rlim_t bytes) : m_limit(RLIMIT_FSIZE, bytes), m_oldSignal(signal(SIGXFSZ, SIG_IGN)) {}
+    ~FileSizeLimit() { signal(SIGXFSZ, m_oldSignal); }
 
 private:
-    rlimit m_old{};
-    void (*m_oldSignal)(int) = nullptr;
+    test::ProcessLimit m_limit;
+    void (*m_oldSignal)(int);
 };
 
 TEST_F(HttpSocketTest, ADownloadStaysWithinItsBoundsAndLeavesNoFileBehind) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "net/process_limit.h"
+
 namespace velmora {
 namespace {
 
@@ -187,15 +189,9 @@ TEST(ServerSocketTest, AConnectionThatStaysQuietIsClosed) {
 // the descriptors the test used up.
 class DescriptorLimit {
 public:
-    explicit DescriptorLimit(rlim_t soft) {
-        getrlimit(RLIMIT_NOFILE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = soft;
-        setrlimit(RLIMIT_NOFILE, &lowered);
-    }
+    explicit DescriptorLimit(rlim_t soft) : m_limit(RLIMIT_NOFILE, soft) {}
     ~DescriptorLimit() {
         for (const int descriptor : m_taken) close(descriptor);
-        setrlimit(RLIMIT_NOFILE, &m_old);
     }
     // Opens descriptors until the system refuses one.
     void TakeAll() {
@@ -203,7 +199,7 @@ public:
     }
 
 private:
-    rlimit m_old{};
+    test::ProcessLimit m_limit;
     std::vector<int> m_taken;
 };
 

@@ -11,32 +11,14 @@ import subprocess
 import sys
 import time
 
+import debug_drive
+from debug_drive import check
+
 port, pid = int(sys.argv[1]), int(sys.argv[2])
-base = "http://127.0.0.1:%d" % port
-failures = []
-
-
-started = time.time()
-
-
-def check(name, condition, detail=""):
-    if os.environ.get("DRIVE_TRACE"):
-        print("%6.2f %s" % (time.time() - started, name), file=sys.stderr)
-    if not condition:
-        failures.append("%s: %s" % (name, detail))
 
 
 def curl(path, *options):
-    """Status line, headers (lower-cased names) and body of one request."""
-    out = subprocess.run(["curl", "-s", "-i", "--max-time", "10", *options, base + path],
-                         capture_output=True).stdout
-    head, _, body = out.partition(b"\r\n\r\n")
-    lines = head.decode("latin-1").split("\r\n")
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(":")
-        headers[name.strip().lower()] = value.strip()
-    return lines[0], headers, body
+    return debug_drive.curl("http://127.0.0.1:%d%s" % (port, path), *options)
 
 
 def raw(data, pause=0.0, piece=None):
@@ -63,16 +45,7 @@ def raw(data, pause=0.0, piece=None):
 
 
 # The server listens from the engine's first frames on.
-for _ in range(300):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        break
-    except OSError:
-        if b"bind failed" in open("stderr.log", "rb").read():
-            sys.exit(3)
-        time.sleep(0.1)
-else:
-    sys.exit(3)
+debug_drive.wait_for_server(port)
 
 # Only loopback addresses listen on the port.
 listeners = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout.split("\n")
@@ -171,6 +144,4 @@ check("POST length 0", received.endswith(b"\r\n\r\nx=10"), received)
 
 # Posted Lua ends the game's wait; the shell reaps the engine.
 check("quit", curl("/lua/quit", "--data-binary", "")[2] == b"bye")
-for failure in failures:
-    print("debug_server:", failure, file=sys.stderr)
-sys.exit(1 if failures else 0)
+debug_drive.finish("debug_server")

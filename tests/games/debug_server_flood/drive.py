@@ -9,13 +9,10 @@ import subprocess
 import sys
 import time
 
+import debug_drive
+from debug_drive import check
+
 port, pid = int(sys.argv[1]), int(sys.argv[2])
-failures = []
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append("%s: %s" % (name, detail))
 
 
 def server_sockets(state, taken=False):
@@ -35,16 +32,7 @@ def wait_for(condition, seconds):
     return False
 
 
-for _ in range(300):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        break
-    except OSError:
-        if b"bind failed" in open("stderr.log", "rb").read():
-            sys.exit(3)
-        time.sleep(0.1)
-else:
-    sys.exit(3)
+debug_drive.wait_for_server(port)
 
 flood = []
 for _ in range(100):
@@ -68,14 +56,7 @@ for connection in flood:
 check("no CLOSE-WAIT", wait_for(lambda: not server_sockets("close-wait"), 20), server_sockets("close-wait"))
 
 
-def get(path):
-    out = subprocess.run(["curl", "-s", "--max-time", "10", "http://127.0.0.1:%d%s" % (port, path)] +
-                         (["--data-binary", ""] if path.startswith("/lua") else []), capture_output=True)
-    return out.stdout
-
-
-check("serves again", get("/var/a") == b"1")
-check("quit", get("/lua/quit") == b"bye")
-for failure in failures:
-    print("debug_server_flood:", failure, file=sys.stderr)
-sys.exit(1 if failures else 0)
+base = "http://127.0.0.1:%d" % port
+check("serves again", debug_drive.curl(base + "/var/a")[2] == b"1")
+check("quit", debug_drive.curl(base + "/lua/quit", "--data-binary", "")[2] == b"bye")
+debug_drive.finish("debug_server_flood")

@@ -4,43 +4,21 @@
 # token, requests from loopback under its own name do not, and another site's
 # page posts nothing even with it. Exit 3: the server never came up.
 import re
-import socket
 import subprocess
 import sys
-import time
+
+import debug_drive
+from debug_drive import check
 
 port, pid = int(sys.argv[1]), int(sys.argv[2])
-failures = []
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append("%s: %s" % (name, detail))
 
 
 def curl(source, path, *options):
-    """Status line, headers (lower-cased names) and body of one request from source to source."""
-    out = subprocess.run(["curl", "-s", "-i", "--max-time", "10", "--interface", source, *options,
-                          "http://%s:%d%s" % (source, port, path)], capture_output=True).stdout
-    head, _, body = out.partition(b"\r\n\r\n")
-    lines = head.decode("latin-1").split("\r\n")
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(":")
-        headers[name.strip().lower()] = value.strip()
-    return lines[0], headers, body
+    """One request from source to the server on the same address."""
+    return debug_drive.curl("http://%s:%d%s" % (source, port, path), "--interface", source, *options)
 
 
-for _ in range(300):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        break
-    except OSError:
-        if b"bind failed" in open("stderr.log", "rb").read():
-            sys.exit(3)
-        time.sleep(0.1)
-else:
-    sys.exit(3)
+debug_drive.wait_for_server(port)
 
 said = open("stderr.log").read()
 check("warned", "debug server: listening on port %d of every network interface" % port in said, said)
@@ -62,6 +40,4 @@ check("another site's page", curl("192.0.2.1", "/lua/show", "-u", ":" + token, "
                                   "--data-binary", "x = 2")[0] == "HTTP/1.1 403")
 check("post with token", curl("192.0.2.1", "/lua/show", "-u", ":" + token, "--data-binary", "x = 3")[2] == b"x=3")
 check("quit", curl("192.0.2.1", "/lua/quit", "-u", ":" + token, "--data-binary", "")[2] == b"bye")
-for failure in failures:
-    print("debug_server_remote:", failure, file=sys.stderr)
-sys.exit(1 if failures else 0)
+debug_drive.finish("debug_server_remote")
