@@ -44,10 +44,7 @@ bool CClientSocket::IsTimedOut() {
     return false;
 }
 
-void CClientSocket::NoteMoved(size_t count) {
-    m_movedCount += count;
-    m_lastMoveTick = GetTickMilliseconds();
-}
+void CClientSocket::NoteMoved() { m_lastMoveTick = GetTickMilliseconds(); }
 
 bool CClientSocket::Send(std::unique_ptr<char[]> bytes, size_t length) {
     m_queue.push_back({std::move(bytes), length});
@@ -94,7 +91,7 @@ bool CClientSocket::Flush() {
             if (sent < 0 && error != WSAEWOULDBLOCK) return FailAndClose(kSiteSend, error);
             if (sent > 0) {
                 progress = true;
-                NoteMoved(static_cast<size_t>(sent));
+                NoteMoved();
                 m_sentCount += static_cast<size_t>(sent);
                 if (m_sentCount >= front.length) {
                     m_queue.pop_front();
@@ -147,7 +144,7 @@ bool CClientSocket::ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length)
         }
         const auto count = static_cast<size_t>(received);
         buffer[count] = '\0';
-        NoteMoved(count);
+        NoteMoved();
         length = count;
         block = std::move(buffer);
         if (count == m_receiveSize) m_receiveSize = std::min(m_receiveSize * 2, kMaximumReceiveSize);

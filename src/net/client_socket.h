@@ -53,8 +53,6 @@ public:
     [[nodiscard]] bool ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length);
     void Close();                      // ends the connection; the queue stays
     size_t GetQueuedByteCount() const;  // non-zero while a request is going out
-    // Bytes sent and received over the socket's life: a caller's sign of progress.
-    uint64_t GetMovedByteCount() const { return m_movedCount; }
     void SetNonBlocking();             // there is no way back
     // Bounds the exchange from the next flush on: a flush or receive that
     // finds no byte moved for stallMilliseconds, or the whole exchange
@@ -91,7 +89,7 @@ private:
     bool FailAndClose(int32_t site, int32_t winSockError);
     // True (failed and closed) once a bound of SetTimeOuts is past.
     bool IsTimedOut();
-    void NoteMoved(size_t count);
+    void NoteMoved();  // a byte went out or came in: the stall limit counts from now
 
     std::string m_host;
     uint16_t m_port;
@@ -104,7 +102,6 @@ private:
     size_t m_sentCount = 0;  // bytes of the front chunk already sent
     std::deque<Chunk> m_queue;
     uint32_t m_receiveSize = kInitialReceiveSize;
-    uint64_t m_movedCount = 0;
     uint32_t m_stallLimit = 0;  // milliseconds; 0 = none
     uint32_t m_deadline = 0;
     bool m_clockStarted = false;  // at the first flush after SetTimeOuts
