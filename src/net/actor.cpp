@@ -1,15 +1,20 @@
 // A connection of the socket server: its outgoing queue and the echo default.
 #include "net/actor.h"
 
+#include "resources/clock.h"
+
 namespace velmora {
 
 namespace {
 constexpr int32_t kSendFailed = 108;
 }  // namespace
 
-CActor::CActor(platform::SocketHandle socket, std::string peer) : m_peer(std::move(peer)), m_socket(socket) {
+CActor::CActor(platform::SocketHandle socket, std::string peer)
+    : m_peer(std::move(peer)), m_socket(socket), m_lastActivity(GetTickMilliseconds()) {
     m_receive[0] = '\0';
 }
+
+void CActor::NoteActivity() { m_lastActivity = GetTickMilliseconds(); }
 
 CActor::~CActor() { Close(); }
 
@@ -35,6 +40,7 @@ bool CActor::FlushSend() {
             return true;
         }
         m_sendOffset += static_cast<size_t>(sent);
+        if (sent > 0) NoteActivity();
         if (m_sendOffset < front.size()) return false;  // the rest goes in a later poll
         m_queue.pop_front();
         m_sendOffset = 0;

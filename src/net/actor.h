@@ -28,6 +28,10 @@ public:
     virtual bool IsFinished() const { return false; }  // true: dropped at the next poll
 
     void QueueSend(std::string chunk);  // sent when the socket is writable
+    // The time of the last byte in or out (or of the accept): the server
+    // closes a connection that stays quiet too long.
+    void NoteActivity();
+    uint32_t GetLastActivity() const { return m_lastActivity; }
     bool HasQueued() const { return !m_queue.empty(); }
     // Sends queued chunks until the socket would block; true when the
     // connection failed (it is then closed).
@@ -51,6 +55,7 @@ private:
     platform::SocketHandle m_socket;
     char m_receive[kReceiveSize];
     size_t m_sendOffset = 0;  // bytes of the front chunk already sent
+    uint32_t m_lastActivity;  // milliseconds of the tick clock
     std::deque<std::string> m_queue;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/posix/clock.h"
+#include "resources/clock.h"
 
 namespace velmora {
 
@@ -29,12 +30,34 @@ void CClientSocket::SetTarget(std::string host, uint16_t port) {
     m_port = port;
 }
 
+void CClientSocket::SetTimeOuts(uint32_t stallMilliseconds, uint32_t deadlineMilliseconds) {
+    m_stallLimit = stallMilliseconds;
+    m_deadline = deadlineMilliseconds;
+    m_clockStarted = false;
+}
+
+bool CClientSocket::IsTimedOut() {
+    const uint32_t now = GetTickMilliseconds();
+    if (m_deadline != 0 && now - m_startTick >= m_deadline) return FailAndClose(kSiteDeadline, platform::WSAETIMEDOUT);
+    if (m_stallLimit != 0 && now - m_lastMoveTick >= m_stallLimit)
+        return FailAndClose(kSiteStalled, platform::WSAETIMEDOUT);
+    return false;
+}
+
+void CClientSocket::NoteMoved() { m_lastMoveTick = GetTickMilliseconds(); }
+
 bool CClientSocket::Send(std::unique_ptr<char[]> bytes, size_t length) {
     m_queue.push_back({std::move(bytes), length});
     return Flush();
 }
 
 bool CClientSocket::Flush() {
+    if (!m_clockStarted) {
+        m_clockStarted = true;
+        m_lastMoveTick = GetTickMilliseconds();
+        if (!m_startGiven) m_startTick = m_lastMoveTick;
+    }
+    if (IsTimedOut()) return true;
     if (!m_addresses) {
         const int32_t error = platform::ResolveHost(m_host, m_port, m_addresses);
         if (error != 0) return Fail(kSiteResolve, error);
@@ -68,7 +91,7 @@ bool CClientSocket::Flush() {
             if (sent < 0 && error != WSAEWOULDBLOCK) return FailAndClose(kSiteSend, error);
             if (sent > 0) {
                 progress = true;
-                m_movedCount += static_cast<uint64_t>(sent);
+                NoteMoved();
                 m_sentCount += static_cast<size_t>(sent);
                 if (m_sentCount >= front.length) {
                     m_queue.pop_front();
@@ -78,6 +101,7 @@ bool CClientSocket::Flush() {
         }
         if (!progress) {
             if (m_nonBlocking) return false;
+            if (IsTimedOut()) return true;
             platform::Sleep(1);
         }
     }
@@ -86,6 +110,7 @@ bool CClientSocket::Flush() {
 
 bool CClientSocket::ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length) {
     if (m_connectionState != kConnected) return Fail(kSiteNotConnected, 0);
+    if (IsTimedOut()) return true;
     for (;;) {
         if (!m_nonBlocking) {
             for (bool readable = false; !readable;) {
@@ -94,6 +119,7 @@ bool CClientSocket::ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length)
                     block.reset();
                     return FailAndClose(kSiteWaitReadable, error);
                 }
+                if (!readable && IsTimedOut()) return true;
             }
         }
         auto buffer = std::make_unique<char[]>(m_receiveSize + size_t{1});
@@ -112,12 +138,13 @@ bool CClientSocket::ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length)
                 Fail(kSiteNoDataYet, error);  // recorded, yet no failure
                 return false;
             }
+            if (IsTimedOut()) return true;
             platform::Sleep(1);
             continue;
         }
         const auto count = static_cast<size_t>(received);
         buffer[count] = '\0';
-        m_movedCount += count;
+        NoteMoved();
         length = count;
         block = std::move(buffer);
         if (count == m_receiveSize) m_receiveSize = std::min(m_receiveSize * 2, kMaximumReceiveSize);

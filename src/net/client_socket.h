@@ -28,6 +28,9 @@ public:
         kSiteWaitReadable = 431,
         kSiteNoDataYet = 462,
         kSiteReceive = 473,
+        // The time-outs of SetTimeOuts, with the WinSock error WSAETIMEDOUT.
+        kSiteStalled = 480,
+        kSiteDeadline = 481,
     };
     static constexpr uint32_t kInitialReceiveSize = 4095;
     // One read never asks for more: the size doubles on each full read up to here.
@@ -50,9 +53,21 @@ public:
     [[nodiscard]] bool ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length);
     void Close();                      // ends the connection; the queue stays
     size_t GetQueuedByteCount() const;  // non-zero while a request is going out
-    // Bytes sent and received over the socket's life: a caller's sign of progress.
-    uint64_t GetMovedByteCount() const { return m_movedCount; }
     void SetNonBlocking();             // there is no way back
+    // Bounds the exchange from the next flush on: a flush or receive that
+    // finds no byte moved for stallMilliseconds, or the whole exchange
+    // (connection, reconnections and redirects included) past
+    // deadlineMilliseconds, fails with kSiteStalled or kSiteDeadline and
+    // closes. 0 leaves that bound off; both are off after construction.
+    void SetTimeOuts(uint32_t stallMilliseconds, uint32_t deadlineMilliseconds);
+    // The deadline counts from this tick instead: an exchange of several
+    // requests shares one.
+    void CountDeadlineFrom(uint32_t tick) {
+        m_startTick = tick;
+        m_startGiven = true;
+    }
+    uint32_t GetStallLimit() const { return m_stallLimit; }
+    uint32_t GetDeadline() const { return m_deadline; }
 
     int32_t GetFailureSite() const { return m_failureSite; }
     int32_t GetWinSockError() const { return m_winSockError; }
@@ -72,6 +87,9 @@ private:
         size_t length;
     };
     bool FailAndClose(int32_t site, int32_t winSockError);
+    // True (failed and closed) once a bound of SetTimeOuts is past.
+    bool IsTimedOut();
+    void NoteMoved();  // a byte went out or came in: the stall limit counts from now
 
     std::string m_host;
     uint16_t m_port;
@@ -84,7 +102,12 @@ private:
     size_t m_sentCount = 0;  // bytes of the front chunk already sent
     std::deque<Chunk> m_queue;
     uint32_t m_receiveSize = kInitialReceiveSize;
-    uint64_t m_movedCount = 0;
+    uint32_t m_stallLimit = 0;  // milliseconds; 0 = none
+    uint32_t m_deadline = 0;
+    bool m_clockStarted = false;  // at the first flush after SetTimeOuts
+    bool m_startGiven = false;    // by CountDeadlineFrom
+    uint32_t m_startTick = 0;
+    uint32_t m_lastMoveTick = 0;
 };
 
 }  // namespace velmora

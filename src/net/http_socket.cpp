@@ -1,10 +1,12 @@
 // The HTTP/1.1 client: request text, redirects and the response state machine.
 #include "net/http_socket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/url.h"
 #include "platform/posix/clock.h"
+#include "platform/posix/file_system.h"
 #include "resources/globals.h"
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
@@ -53,6 +55,31 @@ bool CHttpSocket::CheckScheme(const std::string& scheme) {
     // Nothing here speaks TLS: an "https" request must not go out in plain text.
     if (scheme.empty() || EqualsIgnoringCase(scheme, "http://")) return false;
     return Fail(kSiteScheme, 0);
+}
+
+std::string CHttpSocket::DescribeFailure() const {
+    const auto seconds = [](uint32_t milliseconds) {
+        return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
+                                        : std::to_string(milliseconds) + " ms";
+    };
+    const auto mebibytes = [](int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+    switch (GetFailureSite()) {
+    case kSiteStalled: return "no data moved for " + seconds(GetStallLimit());
+    case kSiteDeadline: return "not done within " + seconds(GetDeadline());
+    case kSiteScheme: return "only http:// is spoken here";
+    case kSiteFileName: return "the download file name leaves its folder";
+    case kSiteBodyTooLarge:
+        return "the body is larger than " + mebibytes(m_downloadName.empty() ? kMaximumMemoryBody : kMaximumDownloadBytes);
+    case kSiteDiskFull: return "the download would leave less than " + mebibytes(kDiskReserve) + " free on its disk";
+    case kSiteFileSizeLimit: return "the download would pass the largest file this process may write";
+    default: return platform::DescribeWinSockError(GetWinSockError());
+    }
+}
+
+std::string CHttpSocket::GetFailureText() const {
+    const std::string meaning = DescribeFailure();
+    return "(" + std::to_string(GetFailureSite()) + "," + std::to_string(GetWinSockError()) + ")" +
+           (meaning.empty() ? "" : " " + meaning);
 }
 
 bool CHttpSocket::SendRequest(const std::string& target, const char* body, size_t length) {
@@ -287,7 +314,8 @@ bool CHttpSocket::TakeLength() {
     const auto length = m_responseHeaders.find("content-length");
     if (length != m_responseHeaders.end()) {
         if (m_lengthConflict || ParseLength(length->second, m_contentLength)) return FailResponse(kSiteLength);
-        if (m_downloadName.empty() && m_contentLength > kMaximumMemoryBody) return FailResponse(kSiteBodyTooLarge);
+        if (m_contentLength > (m_downloadName.empty() ? kMaximumMemoryBody : kMaximumDownloadBytes))
+            return FailResponse(kSiteBodyTooLarge);
         m_state = m_contentLength == 0 ? kComplete : kBody;
         return false;
     }
@@ -304,9 +332,7 @@ bool CHttpSocket::TakeBodyBytes(int64_t total, int32_t site, int32_t restSite) {
     const bool rest = static_cast<int64_t>(m_remaining) <= missing;  // the whole block belongs to the body
     const size_t count = rest ? m_remaining : static_cast<size_t>(missing);
     if (count == 0) return false;
-    if (m_downloadName.empty() && m_memoryTotal + static_cast<int64_t>(count) > kMaximumMemoryBody)
-        return FailResponse(kSiteBodyTooLarge);
-    if (WriteBody(m_current, count)) return FailResponse(rest ? restSite : site);
+    if (const int32_t failure = WriteBody(m_current, count, rest ? restSite : site)) return FailResponse(failure);
     m_current += count;
     m_remaining -= count;
     m_receivedCount += static_cast<int64_t>(count);
@@ -333,19 +359,33 @@ bool CHttpSocket::TakeChunkSize() {
     return false;
 }
 
-bool CHttpSocket::WriteBody(const char* bytes, size_t length) {
+int32_t CHttpSocket::WriteBody(const char* bytes, size_t length, int32_t writeSite) {
     if (m_downloadName.empty()) {
+        if (m_memoryTotal + static_cast<int64_t>(length) > kMaximumMemoryBody) return kSiteBodyTooLarge;
         m_bodyPieces.emplace_back(bytes, length);  // no copy: the blocks stay until completion
         m_memoryTotal += static_cast<int64_t>(length);
-        return false;
+        return 0;
     }
     if (m_download.GetStream() == nullptr) {
         const std::string path = m_downloadFolder.empty() ? m_downloadName : m_downloadFolder + "/" + m_downloadName;
-        if (m_download.Open(path, m_codePage)) return true;
+        if (m_download.Open(path, m_codePage)) return writeSite;
     }
-    if (std::fwrite(bytes, 1, length, m_download.GetStream()) != length) return true;
+    if (const int32_t site = CheckDownloadRoom(length)) return site;
+    if (std::fwrite(bytes, 1, length, m_download.GetStream()) != length) return writeSite;
+    m_downloadTotal += static_cast<int64_t>(length);
     while (m_blocks.size() > 1) m_blocks.pop_front();  // their bytes are on disk
-    return false;
+    return 0;
+}
+
+int32_t CHttpSocket::CheckDownloadRoom(size_t length) const {
+    // A server may announce or send without end: the whole body, when its
+    // length is known, else what has come so far, is held to the bounds.
+    const int64_t total = std::max(m_downloadTotal + static_cast<int64_t>(length), m_state == kBody ? m_contentLength : 0);
+    if (total > kMaximumDownloadBytes) return kSiteBodyTooLarge;
+    if (total > platform::FileSizeLimit()) return kSiteFileSizeLimit;
+    const int64_t free = platform::FreeDiskBytes(m_download.GetStream());
+    if (free >= 0 && free - (total - m_downloadTotal) < kDiskReserve) return kSiteDiskFull;
+    return 0;
 }
 
 bool CHttpSocket::Complete(std::unique_ptr<char[]>& body, int64_t& length) {
@@ -383,6 +423,7 @@ void CHttpSocket::Reset(bool keepCurrentBlock) {
     m_contentLength = 0;
     m_receivedCount = 0;
     m_memoryTotal = 0;
+    m_downloadTotal = 0;
     m_chunkSize = 0;
     m_chunkLine.clear();
     m_bodyPieces.clear();

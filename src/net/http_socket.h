@@ -44,7 +44,9 @@ public:
         kSiteLength = 333,            // no length, or a Content-Length that is no length
         kSiteWriteBody = 353,
         kSiteWriteRest = 368,
-        kSiteBodyTooLarge = 390,
+        kSiteBodyTooLarge = 390,      // past the bound of memory, or of a download
+        kSiteDiskFull = 392,          // the download would leave less than the reserve free on its disk
+        kSiteFileSizeLimit = 393,     // the download would pass the largest file the process may write
         kSiteWriteChunk = 426,
         kSiteWriteChunkRest = 441,
         kSiteNoFile = 522,            // a download that wrote nothing, or could not be put in place
@@ -54,6 +56,12 @@ public:
     static constexpr size_t kMaximumHeaderBytes = 64 * 1024;
     static constexpr size_t kMaximumChunkLineBytes = 64 * 1024;
     static constexpr int64_t kMaximumMemoryBody = 64 * 1024 * 1024;
+    // A download file: far above any save or asset, so that a server that
+    // sends without end stops here; and what it always leaves free on its disk.
+    static constexpr int64_t kMaximumDownloadBytes = int64_t{2} << 30;  // no pack or file the engine reads is larger
+    static constexpr int64_t kDiskReserve = 64 * 1024 * 1024;
+    // What scripts are told of a download name that would leave its folder.
+    static constexpr char kNameOutsideText[] = "保存先のファイル名がフォルダの外を指しています";
 
     static std::shared_ptr<CHttpSocket> Create(std::string host, uint16_t port);  // port 0 is 80
     CHttpSocket(std::string host, uint16_t port);
@@ -96,6 +104,11 @@ public:
     // Refuses a scheme other than "http://" or none, before anything is sent;
     // true (with the failure site set) when refused.
     [[nodiscard]] bool CheckScheme(const std::string& scheme);
+    // What the last failure means, in words, for a log or a script: the
+    // client's own sites are explained, else the system's text of the error.
+    std::string DescribeFailure() const;
+    // "(site,error)" and, when there are words for it, a blank and DescribeFailure.
+    std::string GetFailureText() const;
 
 private:
     struct Block {
@@ -105,7 +118,11 @@ private:
 
     [[nodiscard]] bool SendRequestText(const std::string& target, const char* body, size_t length);
     void Reset(bool keepCurrentBlock);
-    [[nodiscard]] bool WriteBody(const char* bytes, size_t length);
+    // Memory mode keeps the bytes, download mode writes them; 0, or the
+    // failure site (writeSite when the file cannot be opened or written).
+    [[nodiscard]] int32_t WriteBody(const char* bytes, size_t length, int32_t writeSite);
+    // 0 when the download may grow by length bytes, else the site of the bound it would pass.
+    int32_t CheckDownloadRoom(size_t length) const;
     // Steps of Receive; each returns true on failure.
     [[nodiscard]] bool ParseHeaders(bool& redirected);
     [[nodiscard]] bool ParseHeaderLines(size_t start);
@@ -135,6 +152,7 @@ private:
     int64_t m_contentLength = 0;
     int64_t m_receivedCount = 0;
     int64_t m_memoryTotal = 0;
+    int64_t m_downloadTotal = 0;  // bytes written to the download file
     int32_t m_chunkSize = 0;
     std::string m_chunkLine;
     std::string m_downloadName;

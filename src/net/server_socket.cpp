@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/posix/listen_socket.h"
+#include "resources/clock.h"
 
 namespace velmora {
 
@@ -27,25 +28,62 @@ bool CServerSocket::Listen() {
     if (!m_listeners.empty()) return false;
     if (m_gaveUp) return true;
     platform::ListenFailure failure;
-    if (!platform::OpenListeners(m_port, m_anyAddress, m_listeners, failure)) return false;
+    if (!platform::OpenListeners(m_port, m_anyAddress, m_listeners, failure)) {
+        if (m_anyAddress)
+            std::fprintf(stderr,
+                         "debug server: listening on port %u of every network interface: other machines can reach "
+                         "it, each request from them needs the token\n",
+                         m_port);
+        return false;
+    }
     Fail(failure.step, failure.error);
     // No address or no socket may come later; a port that will not bind stays so.
     if (failure.step == platform::kListenBind || failure.step == platform::kListenListen) {
         m_gaveUp = true;
-        std::fprintf(stderr, "debug server: cannot listen on port %u (%s failed, error %d)\n", m_port,
-                     failure.step == platform::kListenBind ? "bind" : "listen", failure.error);
+        std::fprintf(stderr, "debug server: cannot listen on port %u (%s failed, error %d: %s)\n", m_port,
+                     failure.step == platform::kListenBind ? "bind" : "listen", failure.error,
+                     platform::DescribeWinSockError(failure.error).c_str());
     }
     return true;
 }
 
+bool CServerSocket::HasRoom() const {
+    // Counting the descriptors costs a look at the system: only when the bound leaves room.
+    return m_actors.size() < kMaximumConnections && platform::CountFreeDescriptors() > kReservedDescriptors;
+}
+
+void CServerSocket::Accept(platform::SocketHandle listener) {
+    if (!HasRoom()) return;  // the client waits in the listener's queue
+    std::string peer;
+    int32_t error = 0;
+    const platform::SocketHandle socket = platform::AcceptConnection(listener, peer, &error);
+    // A failed accept (no descriptor left, say) is recorded; the connections
+    // already held are served and closed all the same.
+    if (socket == platform::kInvalidSocket) {
+        if (error != platform::WSAEWOULDBLOCK) Fail(kAcceptFailed, error);  // else the client gave up already
+        return;
+    }
+    m_actors[socket] = m_factory->CreateActor(socket, peer);
+}
+
+void CServerSocket::DropEnded() {
+    const uint32_t now = GetTickMilliseconds();
+    for (auto actor = m_actors.begin(); actor != m_actors.end();) {
+        // A client that connects and stays silent must not hold its place for ever.
+        const bool ended = actor->second->IsFinished() || now - actor->second->GetLastActivity() >= m_idleTimeout;
+        actor = ended ? m_actors.erase(actor) : std::next(actor);
+    }
+}
+
 bool CServerSocket::Poll() {
     if (Listen()) return true;
-    for (auto actor = m_actors.begin(); actor != m_actors.end();)
-        actor = actor->second->IsFinished() ? m_actors.erase(actor) : std::next(actor);
+    DropEnded();
     // Every socket is looked at in every pass: poll has no set size to overflow.
+    // The listeners only while a connection may be taken.
     std::vector<platform::SocketReadiness> ready;
-    ready.reserve(m_listeners.size() + m_actors.size());
-    for (const platform::SocketHandle listener : m_listeners) ready.push_back({listener, false});
+    const size_t listeners = m_actors.size() < kMaximumConnections ? m_listeners.size() : 0;
+    ready.reserve(listeners + m_actors.size());
+    for (size_t i = 0; i < listeners; ++i) ready.push_back({m_listeners[i], false});
     for (const auto& [socket, actor] : m_actors) ready.push_back({socket, actor->HasQueued()});
     if (const int32_t error = platform::PollReadiness(ready)) {
         Fail(kSelectFailed, error);
@@ -55,19 +93,8 @@ bool CServerSocket::Poll() {
     for (const auto& entry : ready) any = any || entry.readable || entry.writable;
     if (!any) return true;
 
-    const size_t listeners = m_listeners.size();
-    for (size_t i = 0; i < listeners; ++i) {
-        if (!ready[i].readable) continue;
-        std::string peer;
-        int32_t error = 0;
-        const platform::SocketHandle socket = platform::AcceptConnection(ready[i].socket, peer, &error);
-        if (socket == platform::kInvalidSocket) {
-            if (error == platform::WSAEWOULDBLOCK) continue;  // the client gave up already
-            Fail(kAcceptFailed, error);
-            return true;
-        }
-        m_actors[socket] = m_factory->CreateActor(socket, peer);
-    }
+    for (size_t i = 0; i < listeners; ++i)
+        if (ready[i].readable) Accept(ready[i].socket);
     // The entries after the listeners name the actors as they were before the accepts.
     for (size_t i = listeners; i < ready.size(); ++i) {
         if (!ready[i].readable) continue;
@@ -79,7 +106,10 @@ bool CServerSocket::Poll() {
             platform::ReceiveFromSocket(actor.GetSocket(), actor.GetReceiveBuffer(), CActor::kReceiveSize - 1, &error);
         if (count < 0 && error == platform::WSAEWOULDBLOCK) continue;
         if (count < 0) actor.SetFailure(kReceiveFailed, error);
-        if (count > 0) actor.GetReceiveBuffer()[count] = '\0';
+        if (count > 0) {
+            actor.GetReceiveBuffer()[count] = '\0';
+            actor.NoteActivity();
+        }
         // An answer goes out at once where the socket takes it, not a frame
         // later: the frame may be the game's last.
         if (count <= 0 || actor.OnReceive(actor.GetReceiveBuffer(), static_cast<size_t>(count)) ||

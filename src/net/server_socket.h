@@ -1,7 +1,9 @@
 // A small non-blocking TCP server polled once per frame: each poll accepts
 // new connections, hands received bytes to one actor per connection and
 // sends what the actors have queued, never waiting. It listens on loopback
-// unless the game's settings open it to the network.
+// unless the game's settings open it to the network. It holds a bounded
+// number of connections, closes those that stay quiet, and never takes the
+// last descriptors of the process: the game needs them for its saves.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -18,6 +20,14 @@ public:
     // Failure sites besides those of the listener setup (199 resolve,
     // 209 socket, 246 bind, 252 listen).
     enum : int32_t { kSelectFailed = 290, kAcceptFailed = 307, kReceiveFailed = 80 };
+    // Connections held at once; later clients wait in the listener's queue
+    // until one of these ends.
+    static constexpr size_t kMaximumConnections = 32;
+    // Descriptors a new connection never takes: saves, images and sounds
+    // open files while clients come and go.
+    static constexpr int64_t kReservedDescriptors = 16;
+    // Milliseconds without a byte in or out after which a connection is closed.
+    static constexpr uint32_t kIdleTimeout = 15000;
 
     // Nothing is opened until the first poll. anyAddress listens on every
     // interface; otherwise on 127.0.0.1 and ::1 only.
@@ -34,10 +44,15 @@ public:
     int32_t GetFailureSite() const { return m_site; }
     int32_t GetError() const { return m_error; }
     size_t GetActorCount() const { return m_actors.size(); }
+    void SetIdleTimeout(uint32_t milliseconds) { m_idleTimeout = milliseconds; }
     const std::vector<platform::SocketHandle>& GetListeners() const { return m_listeners; }
 
 private:
     [[nodiscard]] bool Listen();  // true while no listener is up
+    bool HasRoom() const;  // for one more connection
+    void Accept(platform::SocketHandle listener);
+    // Drops finished actors and those quiet for longer than the idle time-out.
+    void DropEnded();
     void Fail(int32_t site, int32_t error) {
         m_site = site;
         m_error = error;
@@ -47,6 +62,7 @@ private:
     uint16_t m_port;
     bool m_anyAddress;
     bool m_gaveUp = false;  // a bind or listen failed: never tried again
+    uint32_t m_idleTimeout = kIdleTimeout;
     std::vector<platform::SocketHandle> m_listeners;
     int32_t m_site = 0;
     int32_t m_error = 0;

@@ -35,6 +35,7 @@ bool CVelmoraHttp::Request(const CScriptBlock& tag) {
     const CUrl url(tag.GetAttribute("url"));
     m_request = CHttpSocket::Create(url.GetHost(), static_cast<uint16_t>(url.GetPort()));
     m_request->SetNonBlocking();
+    m_request->SetTimeOuts(m_stallLimit, m_deadline);
     CHttpSocket::Headers headers;
     for (int32_t i = 0;; ++i) {  // up to the first gap
         const std::string* key = FindAttribute(tag, "header_key" + std::to_string(i));
@@ -51,7 +52,8 @@ bool CVelmoraHttp::Request(const CScriptBlock& tag) {
         failed = m_request->StartGet(url.GetRequestTarget());
     }
     if (failed) {
-        SetResult(kSendFailed, kSendFailedText);
+        const bool outside = m_request->GetFailureSite() == CHttpSocket::kSiteFileName;
+        SetResult(kSendFailed, outside ? CHttpSocket::kNameOutsideText : kSendFailedText);
         m_request.reset();
     }
     return false;
@@ -133,9 +135,8 @@ bool CVelmoraHttp::SetResult(int32_t code, const std::string& text) {
     if (!codeName.empty()) variables.SetInt(codeName, code);
     std::string data = text;  // a body goes in as received, up to its first NUL
     if (code < 0) {
-        const int32_t site = m_request ? m_request->GetFailureSite() : 0;
-        const int32_t error = m_request ? m_request->GetWinSockError() : 0;
-        data += " (" + std::to_string(site) + "," + std::to_string(error) + ")";
+        // The failure numbers, and after them what they mean on this system.
+        data += " " + (m_request ? m_request->GetFailureText() : std::string("(0,0)"));
         // Our messages are UTF-8; a Shift_JIS game gets them in its charset.
         data = EngineText(data, m_engine->GetCharset());
     }

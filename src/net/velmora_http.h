@@ -18,6 +18,11 @@ class CVelmoraHttp {
 public:
     // Result codes besides an HTTP status.
     enum : int32_t { kSendFailed = -1, kFlushFailed = -2, kReceiveFailed = -3 };
+    // A request ends with kFlushFailed or kReceiveFailed when no byte has
+    // moved for the stall limit, or when it is not done by the deadline
+    // (milliseconds): a silent or trickling server must not hold the script.
+    static constexpr uint32_t kStallLimit = 30000;
+    static constexpr uint32_t kDeadline = 600000;
 
     explicit CVelmoraHttp(IHttpEngine* engine);
     virtual ~CVelmoraHttp();
@@ -35,6 +40,11 @@ public:
     // Stores the code and text in the tag's variables, then dispatches the
     // tag as an event; the dispatch result.
     bool SetResult(int32_t code, const std::string& text);
+    // The bounds of the requests started from now on.
+    void SetTimeOuts(uint32_t stallMilliseconds, uint32_t deadlineMilliseconds) {
+        m_stallLimit = stallMilliseconds;
+        m_deadline = deadlineMilliseconds;
+    }
 
 private:
     [[nodiscard]] bool StartPost(const std::string& target, CHttpSocket::Headers& headers);  // true on failure
@@ -42,6 +52,8 @@ private:
     IHttpEngine* m_engine;
     std::shared_ptr<CHttpSocket> m_request;  // null when none is pending
     CScriptBlock m_tag;                      // the tag served last
+    uint32_t m_stallLimit = kStallLimit;
+    uint32_t m_deadline = kDeadline;
 };
 
 }  // namespace velmora

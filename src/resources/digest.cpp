@@ -38,6 +38,28 @@ std::string Base64Encode(const void* bytes, uint64_t length) {
     return out;
 }
 
+bool Base64Decode(const std::string& text, std::string& bytes) {
+    const size_t end = text.find_last_not_of('=') + 1;  // 0 for a text of padding alone
+    if (text.size() - end > 2 || end % 4 == 1) return true;
+    bytes.clear();
+    uint32_t group = 0;
+    for (size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        const int value = c >= 'A' && c <= 'Z'   ? c - 'A'
+                          : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                          : c >= '0' && c <= '9' ? c - '0' + 52
+                          : c == '+'             ? 62
+                          : c == '/'             ? 63
+                                                 : -1;
+        if (value < 0) return true;
+        group = group << 6 | static_cast<uint32_t>(value);
+        if (i % 4 == 3) bytes += {static_cast<char>(group >> 16), static_cast<char>(group >> 8), static_cast<char>(group)};
+    }
+    if (end % 4 == 2) bytes += static_cast<char>(group >> 4);
+    if (end % 4 == 3) bytes += {static_cast<char>(group >> 10), static_cast<char>(group >> 2)};
+    return false;
+}
+
 std::string HmacSha1(const std::string& key, const std::string& message) {
     if (key.size() < kShortestKey) return {};
     std::array<uint8_t, kSha1BlockSize> block{};  // the key, zero-padded to one block

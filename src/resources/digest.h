@@ -11,6 +11,8 @@ using Sha1Digest = std::array<uint8_t, 20>;
 Sha1Digest Sha1(const void* bytes, uint64_t length);
 // Standard Base64 (RFC 4648, '+' and '/'), padded with '=', no line breaks.
 std::string Base64Encode(const void* bytes, uint64_t length);
+// The bytes of such a text (padding optional); true when it is no Base64.
+[[nodiscard]] bool Base64Decode(const std::string& text, std::string& bytes);
 // The Base64 text of the HMAC-SHA1 (RFC 2104) of message under key. A key
 // shorter than the 20-byte digest is refused: the result is then "".
 std::string HmacSha1(const std::string& key, const std::string& message);

@@ -31,6 +31,7 @@ const IniSetting kIniSettings[] = {
     {"ini.DebugMode", "DEBUG_MODE", SettingType::kInt},
     {"ini.DebugLevel", "DEBUG_LEVEL", SettingType::kInt},
     {"ini.DebugServerRemote", "DEBUG_SERVER_REMOTE", SettingType::kSwitch},
+    {"ini.DebugServerToken", "DEBUG_SERVER_TOKEN", SettingType::kText},
     {"ini.ScreenSaver", "SCREEN_SAVER", SettingType::kSwitch},
     {"ini.ScreenSaverTitle", "SCREEN_SAVER_TITLE", SettingType::kText},
     {"ini.SavePath", "SAVEPATH", SettingType::kText},

@@ -127,6 +127,11 @@ void CFile::AdoptStream(std::FILE* stream) {
 
 const std::string& CFile::GetName() const { return m_name; }
 
+bool CFile::IsInsideFolder(const std::string& folder) const {
+    std::string path;
+    return m_stream != nullptr && !ToHostPath(folder, m_charset, path) && platform::IsFileInsideFolder(m_stream, path);
+}
+
 bool ReadFileText(CFile& file, const std::string& name, std::vector<char>& bytes) {
     if (file.Open(name)) return true;
     const int32_t size = file.GetSize();

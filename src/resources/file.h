@@ -35,6 +35,10 @@ public:
     virtual int32_t GetSize();                             // keeps the position; -1 when closed
     virtual int32_t Close();                               // the stream's close result; -1 when closed
     virtual const std::string& GetName() const;            // the name of the last successful Open
+    // Whether the open file (or the pack holding an entry) lies inside folder,
+    // a name in this object's charset ("" the current folder), once every
+    // symbolic link is followed. False when closed or when it cannot be told.
+    bool IsInsideFolder(const std::string& folder) const;
 
 protected:
     // For derived classes: the open stream (null when closed), and the name

@@ -71,11 +71,20 @@ public:
     // ends; "" on success, else the message for the script (in the script's
     // charset) or the server's own "NG" text. Only "http://" servers are
     // spoken to, and a failed download leaves the local file as it was.
+    // *detail, when given, receives what went wrong in words for the log
+    // (failure numbers and their meaning), or "".
+    // The window keeps answering while the exchange runs; a close or a
+    // termination signal ends it, to be acted on once the tag returns.
     std::string Unison(const std::string& file, const std::string& server, const std::string& appname,
-                       const std::string& id, const std::string& pass);
-    // A step of the exchange in which no byte moves for this long fails.
+                       const std::string& id, const std::string& pass, std::string* detail = nullptr);
+    // A step of the exchange in which no byte moves for this long fails, and
+    // so does the whole exchange when it lasts longer than the deadline.
     static constexpr uint32_t kUnisonStallLimit = 30000;  // milliseconds
-    void SetUnisonStallLimit(uint32_t milliseconds) { m_unisonStallLimit = milliseconds; }
+    static constexpr uint32_t kUnisonDeadline = 120000;
+    void SetUnisonTimeOuts(uint32_t stallMilliseconds, uint32_t deadlineMilliseconds) {
+        m_unisonStallLimit = stallMilliseconds;
+        m_unisonDeadline = deadlineMilliseconds;
+    }
 
     // The whole engine state into and out of the serializer's current scope;
     // true on failure. Reading first checks the state (CheckState) and, when
@@ -191,6 +200,7 @@ private:
     uint32_t m_unisonStallLimit = kUnisonStallLimit;
     bool m_failureShown = false;               // since the last save that succeeded
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
+    uint32_t m_unisonDeadline = kUnisonDeadline;
 };
 
 }  // namespace velmora

@@ -35,6 +35,7 @@ void WriteDefaults(CDynamicVariables& store) {
     store.SetInt("ini.DebugMode", 0);
     store.SetInt("ini.DebugLevel", 0);
     store.SetBool("ini.DebugServerRemote", false);
+    store.SetString("ini.DebugServerToken", "");
     store.SetInt("ini.Width", 800);
     store.SetInt("ini.Height", 600);
     store.SetBool("ini.ScreenSaver", false);

@@ -4,6 +4,7 @@
 // debugger link and the debug web server; "debugprint" writes a log line;
 // "debugreload" reads the scripts again while the game runs.
 #include "lua/lua.h"
+#include "net/debug_access.h"
 #include "net/engine/debug_actor.h"
 #include "net/process_communication.h"
 #include "net/server_socket.h"
@@ -67,10 +68,14 @@ void CVelmora::TagDebug(CScriptBlock& tag, bool) {
     const std::string root = HasAttribute(tag, "server_root") ? ReadAttribute(tag, "server_root") : "";
     if (port < kFirstServerPort || port > kLastServerPort) return;  // silently no server
     // Posted Lua runs with all of Lua's io and os: only this machine may
-    // reach the server unless the game's settings open it.
-    const bool remote = CDynamicVariables::GetInstance()->GetBool("ini.DebugServerRemote");
+    // reach the server unless the game's settings open it, and then other
+    // machines need the token.
+    const CDynamicVariables& settings = *CDynamicVariables::GetInstance();
+    std::string token;
+    const bool remote = settings.GetBool("ini.DebugServerRemote") &&
+                        !ChooseDebugServerToken(settings.GetString("ini.DebugServerToken"), token);
     m_debugServer.reset();  // the old server lets its port go before the new one binds
-    m_debugServerFactory = std::make_shared<CDebugActorFactory>(this, root, remote);
+    m_debugServerFactory = std::make_shared<CDebugActorFactory>(this, root, token);
     m_debugServer = MakeServerSocket(m_debugServerFactory, port, remote);
 }
 

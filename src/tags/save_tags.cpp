@@ -34,16 +34,18 @@ void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
 }
 
 // Brings "file" in step with the server's copy; a failure is reported, with
-// the password masked, and left in "s.result" for the script.
+// the password masked and what went wrong after the message, and the message
+// is left in "s.result" for the script.
 void CVelmora::TagUnison(CScriptBlock& tag, bool) {
+    std::string detail;
     const std::string result = m_saveData->Unison(ReadAttribute(tag, "file"), ReadAttribute(tag, "server"),
                                                   ReadAttribute(tag, "appname"), ReadAttribute(tag, "id"),
-                                                  ReadAttribute(tag, "pass"));
+                                                  ReadAttribute(tag, "pass"), &detail);
     if (result.empty()) return;
     CScriptBlock shown = tag;
     for (auto& [key, value] : shown.GetAttributes())
         if (IsSecretAttribute(tag.GetName(), key)) value = kMaskedValue;
-    ReportScriptError(1, shown, "%s", result.c_str());
+    ReportScriptError(1, shown, "%s%s%s", result.c_str(), detail.empty() ? "" : " ", detail.c_str());
     m_variables->SetString("s.result", result);
 }
 

@@ -3,6 +3,8 @@
 // fixed, sometimes broken, responses.
 #include "net/http_socket.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "net/http_test_helpers.h"
 #include "net/local_server.h"
+#include "net/process_limit.h"
 #include "resources/string_helpers.h"
 #include "temp_folder.h"
 
@@ -268,6 +271,71 @@ TEST_F(HttpSocketTest, AFailedDownloadLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
     EXPECT_EQ(m_files.List("down"), "file.bin;");
+}
+
+// Lowers the largest file this process may write for one test, with the
+// system's signal for passing it ignored (a write past it then fails), and
+// undoes both.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_limit(RLIMIT_FSIZE, bytes), m_oldSignal(signal(SIGXFSZ, SIG_IGN)) {}
+    ~FileSizeLimit() { signal(SIGXFSZ, m_oldSignal); }
+
+private:
+    test::ProcessLimit m_limit;
+    void (*m_oldSignal)(int);
+};
+
+TEST_F(HttpSocketTest, ADownloadStaysWithinItsBoundsAndLeavesNoFileBehind) {
+    m_files.Write("down/file.bin", "the old file");
+    // A length past the bound fails before a byte is written.
+    const auto huge = Fetch(m_raw.Port(), "/huge", "down/file.bin");
+    EXPECT_TRUE(huge.failed);
+    EXPECT_EQ(huge.site, CHttpSocket::kSiteBodyTooLarge);
+    // A body without end stops short of the largest file the process may write.
+    {
+        const FileSizeLimit limit(1 << 20);
+        const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+        socket->SetNonBlocking();
+        socket->SetDownloadFile("down/file.bin");
+        ASSERT_FALSE(socket->StartGet("/endless"));
+        const auto endless = test::Drive(*socket);
+        EXPECT_TRUE(endless.failed);
+        EXPECT_EQ(endless.site, CHttpSocket::kSiteFileSizeLimit);
+        EXPECT_EQ(socket->DescribeFailure(), "the download would pass the largest file this process may write");
+    }
+    EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
+    EXPECT_EQ(m_files.List("down"), "file.bin;");
+}
+
+TEST_F(HttpSocketTest, ATricklingOrSilentServerMeetsTheTimeOuts) {
+    const struct {
+        const char* path;  // the silent peer answers nothing more: it comes last
+        int32_t site;
+        const char* meaning;
+    } kCases[] = {
+        {"/trickle", CClientSocket::kSiteDeadline, "not done within 1 s"},
+        {"/silent", CClientSocket::kSiteStalled, "no data moved for 300 ms"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+        socket->SetNonBlocking();
+        socket->SetTimeOuts(300, 1000);
+        ASSERT_FALSE(socket->StartGet(c.path));
+        const auto outcome = test::Drive(*socket);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.site, c.site);
+        EXPECT_EQ(outcome.error, platform::WSAETIMEDOUT);
+        EXPECT_EQ(socket->DescribeFailure(), c.meaning);
+        EXPECT_EQ(socket->GetConnectionState(), CClientSocket::kNotConnected);
+    }
+    // A blocking request is held to the same bounds.
+    const auto blocking = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    blocking->SetTimeOuts(300, 0);
+    std::unique_ptr<char[]> body;
+    EXPECT_TRUE(blocking->Get("/silent", body));
+    EXPECT_EQ(blocking->GetFailureSite(), CClientSocket::kSiteStalled);
 }
 
 TEST_F(HttpSocketTest, RefusesDownloadNamesOutsideTheGameFolder) {

@@ -1,17 +1,23 @@
 // The socket server over real loopback connections: it listens on loopback
-// unless asked otherwise, serves every connection however many are ready,
-// echoes through the base actor and says a port it cannot bind once.
+// unless asked otherwise, serves every connection however many come while
+// holding a bounded number, closes quiet ones, keeps descriptors for the
+// game, echoes through the base actor and says a port it cannot bind once.
 #include "net/server_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "net/process_limit.h"
 
 namespace velmora {
 namespace {
@@ -77,17 +83,24 @@ int Connect(const char* ip, uint16_t port) {
     return client;
 }
 
-// Polls the server until every client has read its echo back (bounded).
-bool AllEchoed(CServerSocket& server, const std::vector<int>& clients) {
+// Polls the server until every client has read its echo back (bounded): the
+// client at i sent "ping" and first + i. A client that has its echo closes at
+// once when asked, making room for others.
+bool AllEchoed(CServerSocket& server, std::vector<int> clients, bool closeWhenEchoed = false, size_t first = 0) {
     std::vector<std::string> got(clients.size());
     for (int round = 0; round < 20000; ++round) {
         server.Poll();
         bool done = true;
         for (size_t i = 0; i < clients.size(); ++i) {
             char bytes[64];
-            const ssize_t count = recv(clients[i], bytes, sizeof bytes, MSG_DONTWAIT);
+            const ssize_t count = clients[i] < 0 ? 0 : recv(clients[i], bytes, sizeof bytes, MSG_DONTWAIT);
             if (count > 0) got[i].append(bytes, static_cast<size_t>(count));
-            done = done && got[i] == "ping" + std::to_string(i);
+            const bool echoed = got[i] == "ping" + std::to_string(first + i);
+            if (echoed && closeWhenEchoed && clients[i] >= 0) {
+                close(clients[i]);
+                clients[i] = -1;
+            }
+            done = done && echoed;
         }
         if (done) return true;
         usleep(200);
@@ -110,7 +123,8 @@ TEST(ServerSocketTest, ListensOnLoopbackAndServesEveryReadyConnection) {
         EXPECT_TRUE(std::string(text) == "127.0.0.1" || std::string(text) == "::1") << text;
         port = PortOf(address);
     }
-    // More clients than a select set holds, all ready at once: none is refused.
+    // More clients than a select set holds, all ready at once: none is
+    // refused, and the first few are served together.
     std::vector<int> clients;
     for (int i = 0; i < 70; ++i) clients.push_back(Connect("127.0.0.1", port));
     for (size_t i = 0; i < clients.size(); ++i) {
@@ -118,16 +132,119 @@ TEST(ServerSocketTest, ListensOnLoopbackAndServesEveryReadyConnection) {
         const std::string text = "ping" + std::to_string(i);
         ASSERT_EQ(send(clients[i], text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
     }
-    EXPECT_TRUE(AllEchoed(*server, clients));
+    EXPECT_TRUE(AllEchoed(*server, std::vector<int>(clients.begin(), clients.begin() + 8)));
+    for (int i = 0; i < 8; ++i) close(clients[i]);
+    // No more than the bound are held at once: the others wait their turn.
+    for (int round = 0; round < 2000 && server->GetActorCount() < CServerSocket::kMaximumConnections; ++round) {
+        server->Poll();
+        usleep(100);
+    }
+    for (int round = 0; round < 100; ++round) server->Poll();
+    EXPECT_EQ(server->GetActorCount(), CServerSocket::kMaximumConnections);
+    EXPECT_TRUE(AllEchoed(*server, std::vector<int>(clients.begin() + 8, clients.end()), true, 8));  // each leaves once echoed
     EXPECT_EQ(factory->m_peers.size(), 70u);
     EXPECT_EQ(factory->m_peers[0], "127.0.0.1");
     // A client that closes is dropped.
-    for (const int client : clients) close(client);
     for (int round = 0; round < 20000 && server->GetActorCount() > 0; ++round) {
         server->Poll();
         usleep(100);
     }
     EXPECT_EQ(server->GetActorCount(), 0u);
+}
+
+// Whether the client's next read says the server closed the connection.
+bool ClosedByServer(CServerSocket& server, int client) {
+    for (int round = 0; round < 20000; ++round) {
+        server.Poll();
+        char byte;
+        if (recv(client, &byte, 1, MSG_DONTWAIT) == 0) return true;
+        usleep(100);
+    }
+    return false;
+}
+
+TEST(ServerSocketTest, AConnectionThatStaysQuietIsClosed) {
+    auto server = Listening(std::make_shared<EchoFactory>(), false);
+    ASSERT_FALSE(server->GetListeners().empty());
+    server->SetIdleTimeout(150);
+    const uint16_t port = PortOf(LocalAddress(server->GetListeners()[0]));
+    const int quiet = Connect("127.0.0.1", port);
+    const int talking = Connect("127.0.0.1", port);
+    ASSERT_GE(quiet, 0);
+    ASSERT_GE(talking, 0);
+    // The talking one keeps its connection by speaking more often than the time-out.
+    for (int i = 0; i < 6; ++i) {
+        const std::string text = "ping0";
+        ASSERT_EQ(send(talking, text.data(), text.size(), 0), 5);
+        EXPECT_TRUE(AllEchoed(*server, {talking}));
+        usleep(60000);
+    }
+    EXPECT_TRUE(ClosedByServer(*server, quiet));
+    EXPECT_EQ(server->GetActorCount(), 1u);
+    close(quiet);
+    close(talking);
+}
+
+// Lowers the process's descriptor limit for one test and undoes it, closing
+// the descriptors the test used up.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) : m_limit(RLIMIT_NOFILE, soft) {}
+    ~DescriptorLimit() {
+        for (const int descriptor : m_taken) close(descriptor);
+    }
+    // Opens descriptors until the system refuses one.
+    void TakeAll() {
+        for (int descriptor; (descriptor = open("/dev/null", O_RDONLY)) >= 0;) m_taken.push_back(descriptor);
+    }
+
+private:
+    test::ProcessLimit m_limit;
+    std::vector<int> m_taken;
+};
+
+rlim_t OpenDescriptorCount() {
+    rlim_t count = 0;
+    for (int descriptor = 0; descriptor < 65536; ++descriptor)
+        if (fcntl(descriptor, F_GETFD) != -1) ++count;
+    return count;
+}
+
+TEST(ServerSocketTest, ConnectionsNeverTakeTheDescriptorsTheGameKeeps) {
+    auto server = Listening(std::make_shared<EchoFactory>(), false);
+    ASSERT_FALSE(server->GetListeners().empty());
+    const uint16_t port = PortOf(LocalAddress(server->GetListeners()[0]));
+    std::vector<int> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(Connect("127.0.0.1", port));
+        ASSERT_GE(clients.back(), 0);
+    }
+    {
+        // Room for three connections above the reserve.
+        DescriptorLimit limit(OpenDescriptorCount() + CServerSocket::kReservedDescriptors + 3);
+        for (int round = 0; round < 2000; ++round) server->Poll();
+        EXPECT_EQ(server->GetActorCount(), 3u);
+        // The reserve is still there for the game's files.
+        std::vector<int> files;
+        for (int64_t i = 0; i < CServerSocket::kReservedDescriptors; ++i) files.push_back(open("/dev/null", O_RDONLY));
+        EXPECT_GE(*std::min_element(files.begin(), files.end()), 0);
+        for (const int file : files) close(file);
+
+        // With no descriptor left at all the held connections are still
+        // served, and closed when their clients go.
+        limit.TakeAll();
+        ASSERT_EQ(send(clients[0], "ping0", 5, 0), 5);
+        EXPECT_TRUE(AllEchoed(*server, {clients[0]}));
+        close(clients[1]);
+        clients[1] = -1;
+        for (int round = 0; round < 20000 && server->GetActorCount() != 2; ++round) {
+            server->Poll();
+            usleep(100);
+        }
+        EXPECT_EQ(server->GetActorCount(), 2u);
+    }
+    for (const int client : clients)
+        if (client >= 0) close(client);
 }
 
 TEST(ServerSocketTest, TheRemoteModeTakesIpv4ClientsOnTheWildcard) {
@@ -161,7 +278,8 @@ TEST(ServerSocketTest, APortInUseIsSaidOnceAndNotTriedAgain) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(server->GetFailureSite(), 246);
     EXPECT_EQ(server->GetError(), platform::WSAEADDRINUSE);
-    EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) + " (bind failed, error 10048)\n");
+    EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) +
+                        " (bind failed, error 10048: Address already in use)\n");
     EXPECT_TRUE(server->GetListeners().empty());
     close(other);
 }

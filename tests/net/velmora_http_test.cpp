@@ -156,23 +156,28 @@ TEST_F(VelmoraHttpTest, APostWithAFileIsMultipartInFieldOrder) {
                                         "1 key3パラメータに対応する value3パラメータまたは file3パラメータがありません。"}));
 }
 
-TEST_F(VelmoraHttpTest, FailuresStoreTheMessageWithTheirSiteAndError) {
+TEST_F(VelmoraHttpTest, FailuresStoreTheMessageWithTheirSiteErrorAndMeaning) {
     const struct {
         std::string url;
+        const char* filename;  // null: none
         int32_t code;
         const char* data;
     } kCases[] = {
-        {"http:///nohost", -1, "ドメインが見つからないか、不正なURLです (125,11001)"},
-        {"https://127.0.0.1:" + std::to_string(m_raw.Port()) + "/", -1,
-         "ドメインが見つからないか、不正なURLです (112,0)"},
-        {m_raw.Url("/cut"), -3, "サーバからの受信に失敗しました (165,0)"},
-        {m_raw.Url("/raw?bytes=" + PercentEncode("HTTP/1.1 200 OK\r\n\r\n")), -3,
+        {"http:///nohost", nullptr, -1, "ドメインが見つからないか、不正なURLです (125,11001) Name or service not known"},
+        {"https://127.0.0.1:" + std::to_string(m_raw.Port()) + "/", nullptr, -1,
+         "ドメインが見つからないか、不正なURLです (112,0) only http:// is spoken here"},
+        {m_raw.Url("/cut"), nullptr, -3, "サーバからの受信に失敗しました (165,0)"},
+        {m_raw.Url("/raw?bytes=" + PercentEncode("HTTP/1.1 200 OK\r\n\r\n")), nullptr, -3,
          "サーバからの受信に失敗しました (333,0)"},
+        {m_raw.Url("/"), "../outside.txt", -1,
+         "保存先のファイル名がフォルダの外を指しています (114,0) the download file name leaves its folder"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
         m_engine.m_events.clear();
-        ASSERT_FALSE(m_http.Request(Tag("httpget", c.url)));
+        CScriptBlock::Attributes more;
+        if (c.filename) more["filename"] = c.filename;
+        ASSERT_FALSE(m_http.Request(Tag("httpget", c.url, more)));
         ASSERT_TRUE(Finish());
         EXPECT_EQ(Code(), c.code);
         EXPECT_EQ(Data(), c.data);
@@ -186,12 +191,31 @@ TEST_F(VelmoraHttpTest, FailuresStoreTheMessageWithTheirSiteAndError) {
     ASSERT_FALSE(m_http.Request(Tag("httpget", "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/")));
     ASSERT_TRUE(Finish());
     EXPECT_EQ(Code(), -2);
-    EXPECT_EQ(Data(), "サーバとの通信に失敗しました (310,10061)");
+    EXPECT_EQ(Data(), "サーバとの通信に失敗しました (310,10061) Connection refused");
 
     // A Shift_JIS game gets the message in its own charset.
     m_engine.m_charset = kCharsetShiftJis;
     ASSERT_FALSE(m_http.Request(Tag("httpget", "http:///nohost")));
     EXPECT_EQ(Data(), platform::Utf16ToShiftJis(platform::Utf8ToUtf16(kCases[0].data)));
+}
+
+TEST_F(VelmoraHttpTest, ATricklingOrSilentServerMeetsTheDeadlineOrTheStallLimit) {
+    m_http.SetTimeOuts(400, 1500);
+    const struct {
+        const char* path;  // the silent peer answers nothing more: it comes last
+        const char* data;
+    } kCases[] = {
+        {"/trickle", "サーバからの受信に失敗しました (481,10060) not done within 1500 ms"},
+        {"/silent", "サーバからの受信に失敗しました (480,10060) no data moved for 400 ms"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_FALSE(m_http.Request(Tag("httpget", m_raw.Url(c.path), {{"filename", "down/t.bin"}})));
+        ASSERT_TRUE(Finish());
+        EXPECT_EQ(Code(), CVelmoraHttp::kReceiveFailed);
+        EXPECT_EQ(Data(), c.data);
+        EXPECT_TRUE(!m_game.Exists("down") || m_game.List("down").empty()) << "no file, no temporary file";
+    }
 }
 
 TEST_F(VelmoraHttpTest, ADownloadLandsInItsFileAndACancelKeepsTheOldOne) {

@@ -44,7 +44,24 @@ TEST(Base64, PadsTheLastGroup) {
         {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"foobar", "Zm9vYmFy"},
         {std::string("\0\xFF\xFE", 3), "AP/+"}, {"\xFB\xEF", "++8="},
     };
-    for (const auto& c : kCases) EXPECT_EQ(Base64(c.bytes), c.text) << c.text;
+    for (const auto& c : kCases) {
+        EXPECT_EQ(Base64(c.bytes), c.text) << c.text;
+        std::string decoded;
+        EXPECT_FALSE(Base64Decode(c.text, decoded)) << c.text;
+        EXPECT_EQ(decoded, c.bytes) << c.text;
+    }
+}
+
+TEST(Base64, DecodesWithoutPaddingAndRefusesWhatIsNoBase64) {
+    std::string bytes;
+    EXPECT_FALSE(Base64Decode("YQ", bytes));
+    EXPECT_EQ(bytes, "a");
+    EXPECT_FALSE(Base64Decode("YWI", bytes));
+    EXPECT_EQ(bytes, "ab");
+    for (const char* text : {"Y", "YQ===", "Y=Q=", "YW I", "YW-j", "Zm9vY"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Base64Decode(text, bytes));
+    }
 }
 
 TEST(Base64, AgreesWithCoreutils) {

@@ -7,6 +7,7 @@
 #include "graphics/stage/stage.h"
 #include "graphics/surface_manager.h"
 #include "lua/lua.h"
+#include "net/debug_access.h"
 #include "resources/file.h"
 #include "resources/file_name.h"
 #include "resources/pack_file.h"
@@ -21,32 +22,7 @@ namespace {
 
 constexpr char kNotFound[] = "404 Not Found";
 constexpr char kForbidden[] = "403 Forbidden";
-
-std::string Lowered(const std::string& text) { return ToLowerMultibyte(text, kCharsetUtf8); }
-
-// "127.x.y.z" written as four decimal parts.
-bool IsLoopbackIpv4(const std::string& host) {
-    std::vector<std::string> parts;
-    SplitStringSimple(host.c_str(), parts, ".", kCharsetUtf8);
-    if (parts.size() != 4 || parts[0] != "127") return false;
-    for (const std::string& part : parts) {
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ::isdigit)) return false;
-        if (std::stoi(part) > 255) return false;
-    }
-    return true;
-}
-
-// The host of a Host header value ("name", "name:port", "[v6]:port"), lower-cased.
-std::string HostOf(const std::string& value) {
-    const std::string lowered = Lowered(value);
-    if (!lowered.empty() && lowered[0] == '[') return lowered.substr(1, lowered.find(']') - 1);
-    return lowered.substr(0, lowered.find(':'));
-}
-
-bool IsLoopbackHost(const std::string& value) {
-    const std::string host = HostOf(value);
-    return host == "localhost" || host == "::1" || IsLoopbackIpv4(host);
-}
+constexpr char kUnauthorized[] = "401 Unauthorized";
 
 // A value inside a JSON string: backslash first, so the added ones stay single.
 std::string JsonEscaped(const std::string& text, int32_t charset) {
@@ -60,31 +36,33 @@ std::string JsonEscaped(const std::string& text, int32_t charset) {
 }  // namespace
 
 CDebugActor::CDebugActor(platform::SocketHandle socket, std::string peer, CVelmora* engine, std::string root,
-                         bool remote)
-    : CHttpActor(socket, std::move(peer)), m_engine(engine), m_root(std::move(root)), m_remote(remote) {}
+                         std::string token)
+    : CHttpActor(socket, std::move(peer)), m_engine(engine), m_root(std::move(root)), m_token(std::move(token)) {}
 
 void CDebugActor::Reply(const std::string& status, const std::string& body, const Headers& headers) {
     // Bare status codes and "close", though the connection stays open until the client ends it.
     SendResponseWithHeaders(status, body.data(), body.size(), false, headers);
 }
 
-bool CDebugActor::RefuseForeign(bool post) {
-    const Headers& headers = GetHeaders();
-    const auto host = headers.find("host");
-    bool refused = !m_remote && host != headers.end() && !IsLoopbackHost(host->second);
-    const auto origin = headers.find("origin");
-    if (post && origin != headers.end())  // this server's own pages post with its own origin
-        refused = refused || host == headers.end() || Lowered(origin->second) != "http://" + Lowered(host->second);
-    if (refused) Reply("403", kForbidden);
-    return refused;
+bool CDebugActor::Refuse(bool changes) {
+    switch (CheckDebugAccess(GetHeaders(), GetPeer(), m_token, changes)) {
+    case DebugAccess::kAllowed: return false;
+    case DebugAccess::kNeedsToken:
+        // A browser asks its user for the password and sends it from then on.
+        Reply("401", kUnauthorized, {{"WWW-Authenticate", "Basic realm=\"debug server\""}});
+        return true;
+    case DebugAccess::kForeign: break;
+    }
+    Reply("403", kForbidden);
+    return true;
 }
 
 void CDebugActor::OnGet(const std::string& path) {
-    if (RefuseForeign(false)) return;
     const int32_t charset = m_engine->GetCharset();
     std::vector<std::string> segments;
     SplitStringSimple(path.empty() ? "" : path.c_str() + 1, segments, "/", charset);
     const std::string& first = segments[0];
+    if (Refuse(first == "font_cache")) return;  // the glyph cache is written into the game folder
     if (first == "var" && segments.size() == 1) return Reply("200", VariablesPage());
     if (first == "var") {
         const CVariant* value = m_engine->GetVariables().Find(segments[1]);
@@ -100,7 +78,7 @@ void CDebugActor::OnGet(const std::string& path) {
 }
 
 void CDebugActor::OnPost(const std::string& path, const char* body, size_t) {
-    if (RefuseForeign(true)) return;
+    if (Refuse(true)) return;
     std::vector<std::string> segments;
     SplitStringSimple(path.empty() ? "" : path.c_str() + 1, segments, "/", m_engine->GetCharset());
     if (segments[0] != "lua") return Reply("200", "");
@@ -130,12 +108,15 @@ std::string CDebugActor::VariablesPage() const {
 
 std::string CDebugActor::TracePage() const {
     const auto& scripts = m_engine->GetScripts();
-    // A position past its script's end (or in a script no longer loaded) has no block: line 0.
+    // Each place as the log names it: by the line of the tag run last there
+    // (the one that waits, or the call that made a stack entry), skipping
+    // the tags the loader added, which have no line; 0 when there is none.
     const auto line = [&scripts](const CCaret& caret) {
         const auto script = scripts.find(caret.m_file);
-        if (script == scripts.end() || caret.m_index < 0 || static_cast<size_t>(caret.m_index) >= script->second.size())
-            return 0;
-        return script->second.GetLine(static_cast<size_t>(caret.m_index));
+        if (script == scripts.end() || caret.m_index <= 0) return 0;
+        for (size_t index = std::min(static_cast<size_t>(caret.m_index), script->second.size()); index > 0; --index)
+            if (const int32_t found = script->second.GetLine(index - 1); found > 0) return found;
+        return 0;
     };
     std::string page = m_engine->GetCaret().m_file + "(" + std::to_string(line(m_engine->GetCaret())) + "): \n";
     const auto& stack = m_engine->GetCallStack();
@@ -165,13 +146,17 @@ void CDebugActor::ServeFile(const std::string& path) {
     if (decoded.back() == '/') decoded += "index.html";
     // The file stays in the game folder: the joined name is made relative,
     // and a NUL, a ".." segment, a drive or a magic path (":key") is not found.
-    std::string name = m_root + decoded;
+    // A loose file must also lie in the document root where its links lead.
+    std::string root = m_root;
+    root.erase(0, root.find_first_not_of("/\\"));
+    std::string name = root + decoded;
     name.erase(0, name.find_first_not_of("/\\"));
     const int32_t charset = m_engine->GetCharset();
     CVelmoraPackFile file;
     int32_t size = -1;
     if (decoded.find('\0') == std::string::npos && name.find(':') == std::string::npos &&
-        IsNameConfined(name, charset) && !name.empty() && !file.Open(name))
+        IsNameConfined(name, charset) && !name.empty() && !file.Open(name) &&
+        (!file.GetPackName().empty() || file.IsInsideFolder(root)))
         size = file.GetSize();
     std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     if (size < 0 || file.Read(bytes.data(), bytes.size()) != bytes.size()) return Reply("404", kNotFound);

@@ -15,17 +15,19 @@ class CVelmora;
 class CDebugActor : public CHttpActor {
 public:
     // engine is borrowed: the engine owns the server that owns this actor.
-    // remote: the server listens beyond loopback, so any Host is accepted.
-    CDebugActor(platform::SocketHandle socket, std::string peer, CVelmora* engine, std::string root, bool remote);
+    // token: what requests from other machines must carry; empty while the
+    // server listens on loopback only.
+    CDebugActor(platform::SocketHandle socket, std::string peer, CVelmora* engine, std::string root,
+                std::string token);
 
 protected:
     void OnGet(const std::string& path) override;
     void OnPost(const std::string& path, const char* body, size_t length) override;
 
 private:
-    // A page in a browser must not reach the engine: true (and 403 queued)
-    // when the Host is not this machine's loopback or a POST comes from another origin.
-    bool RefuseForeign(bool post);
+    // True, with the refusal queued, when the request may not be served
+    // (net/debug_access.h); changes: it writes files or runs code.
+    bool Refuse(bool changes);
     void Reply(const std::string& status, const std::string& body, const Headers& headers = {});
     std::string VariablesPage() const;
     std::string TracePage() const;
@@ -34,21 +36,21 @@ private:
 
     CVelmora* m_engine;
     std::string m_root;  // the document root inside the game folder; empty = the game folder
-    bool m_remote;
+    std::string m_token;
 };
 
 class CDebugActorFactory : public CActorFactory {
 public:
-    CDebugActorFactory(CVelmora* engine, std::string root, bool remote)
-        : m_engine(engine), m_root(std::move(root)), m_remote(remote) {}
+    CDebugActorFactory(CVelmora* engine, std::string root, std::string token)
+        : m_engine(engine), m_root(std::move(root)), m_token(std::move(token)) {}
     std::unique_ptr<CActor> CreateActor(platform::SocketHandle socket, const std::string& peer) override {
-        return std::make_unique<CDebugActor>(socket, peer, m_engine, m_root, m_remote);
+        return std::make_unique<CDebugActor>(socket, peer, m_engine, m_root, m_token);
     }
 
 private:
     CVelmora* m_engine;
     std::string m_root;
-    bool m_remote;
+    std::string m_token;
 };
 
 }  // namespace velmora

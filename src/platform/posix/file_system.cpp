@@ -5,12 +5,15 @@
 #include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <cstdlib>
 
 #include "platform/posix/charset.h"
 
@@ -183,6 +186,32 @@ void RemoveStaleTemporaries(const std::string& folder, int64_t ageSeconds) {
 }
 
 void IgnoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+bool IsFileInsideFolder(std::FILE* stream, const std::string& folder) {
+    char* real = realpath(ResolvePathCase(folder.empty() ? "." : folder).c_str(), nullptr);
+    if (real == nullptr) return false;
+    std::string inside = real;
+    free(real);
+    if (inside.back() != '/') inside += '/';
+    // The kernel knows where an open descriptor leads, whatever links its name went through.
+    char place[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
+    const ssize_t length = readlink(link.c_str(), place, sizeof place);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof place) return false;
+    return std::string(place, static_cast<size_t>(length)).compare(0, inside.size(), inside) == 0;
+}
+
+int64_t FreeDiskBytes(std::FILE* stream) {
+    struct statvfs disk;
+    if (fstatvfs(fileno(stream), &disk) != 0) return -1;
+    return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+}
+
+int64_t FileSizeLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT64_MAX;
+    return static_cast<int64_t>(limit.rlim_cur);
+}
 
 bool CloseFileDurably(std::FILE* stream) {
     bool failed = std::fflush(stream) != 0;

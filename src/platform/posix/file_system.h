@@ -39,6 +39,16 @@ void RemoveStaleTemporaries(const std::string& folder, int64_t ageSeconds);
 // A write past the file-size limit (ulimit -f) then fails with its error
 // instead of ending the process by SIGXFSZ.
 void IgnoreFileSizeLimitSignal();
+// Whether the open file lies inside folder once every symbolic link of both
+// is followed (the file's own place, not the name it was opened by). False
+// when either place cannot be told.
+bool IsFileInsideFolder(std::FILE* stream, const std::string& folder);
+// The bytes an unprivileged writer may still put on the disk of the open
+// file; -1 when the system cannot tell.
+int64_t FreeDiskBytes(std::FILE* stream);
+// The largest file this process may write (RLIMIT_FSIZE): past it the
+// system refuses the write, or ends the process; INT64_MAX for none.
+int64_t FileSizeLimit();
 // Flushes the stream to the disk and closes it; true when anything failed.
 [[nodiscard]] bool CloseFileDurably(std::FILE* stream);
 // Renames a file over another, replacing it at once; 0 on success, -1 on failure.

@@ -1,14 +1,17 @@
 // Listening sockets and readiness passes over poll().
 #include "platform/posix/listen_socket.h"
 
+#include <dirent.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace velmora::platform {
 
@@ -104,6 +107,20 @@ SocketHandle AcceptConnection(SocketHandle listener, std::string& peer, int32_t*
         host[0] = '\0';
     peer = host;
     return handle;
+}
+
+int64_t CountFreeDescriptors() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    // The open ones are the entries of /proc/self/fd, the folder's own among them.
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) return 0;  // also when not even this one could be opened
+    int64_t open = 0;
+    while (const dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.') ++open;
+    closedir(folder);
+    const int64_t most = limit.rlim_cur == RLIM_INFINITY ? INT64_MAX : static_cast<int64_t>(limit.rlim_cur);
+    return most > open - 1 ? most - (open - 1) : 0;
 }
 
 int32_t PollReadiness(std::vector<SocketReadiness>& entries) {

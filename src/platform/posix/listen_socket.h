@@ -36,6 +36,10 @@ struct ListenFailure {
 // (WSAEWOULDBLOCK when none waits).
 SocketHandle AcceptConnection(SocketHandle listener, std::string& peer, int32_t* error);
 
+// How many more descriptors the process may open before it reaches its
+// limit (RLIMIT_NOFILE); 0 when it cannot tell.
+int64_t CountFreeDescriptors();
+
 // One entry of a readiness pass: fill socket and wantWrite, read the rest.
 struct SocketReadiness {
     SocketHandle socket = kInvalidSocket;

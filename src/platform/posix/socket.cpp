@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace velmora::platform {
 
@@ -101,6 +102,16 @@ int32_t WinSockErrorOfResolver(int result) {
     for (const auto& entry : kResolverTable)
         if (entry.result == result) return entry.winSock;
     return WSANO_RECOVERY;
+}
+
+std::string DescribeWinSockError(int32_t error) {
+    // The first entry of a number is the error it stands for: the tables
+    // list the plain errno before its look-alikes (EMFILE before ENFILE).
+    for (const auto& entry : kErrnoTable)
+        if (entry.winSock == error) return std::strerror(entry.error);
+    for (const auto& entry : kResolverTable)
+        if (entry.winSock == error) return gai_strerror(entry.result);
+    return {};
 }
 
 int32_t ResolveHost(const std::string& host, uint16_t port, AddressList& out) {

@@ -66,6 +66,10 @@ int32_t WinSockErrorOf(int error);
 int32_t WinSockErrorOfResolver(int result);
 // The WinSock number of the calling thread's errno.
 inline int32_t LastError() { return WinSockErrorOf(errno); }
+// The system's own words for a WinSock number (what strerror or
+// gai_strerror says of the error it stands for); empty for 0 and for a
+// number that stands for no error of this system.
+std::string DescribeWinSockError(int32_t error);
 
 // Resolves host for a stream socket of any family; 0 or the WinSock error.
 int32_t ResolveHost(const std::string& host, uint16_t port, AddressList& out);

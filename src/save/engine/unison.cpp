@@ -41,20 +41,25 @@ std::string EncodeEveryByte(const std::string& bytes) {
     return result;
 }
 
-std::shared_ptr<CHttpSocket> NewSocket(const CUrl& url, int32_t charset) {
+// Each step on a socket of its own, bounded by the stall limit and by the
+// exchange's deadline, counted from its start.
+std::shared_ptr<CHttpSocket> NewSocket(const CUrl& url, int32_t charset, uint32_t stallLimit, uint32_t deadline,
+                                       uint32_t start) {
     auto socket = CHttpSocket::Create(url.GetHost(), static_cast<uint16_t>(url.GetPort()));
     socket->SetCodePage(charset);
     socket->SetNonBlocking();
+    socket->SetTimeOuts(stallLimit, deadline);
+    socket->CountDeadlineFrom(start);
     return socket;
 }
 
 // Moves a sent request on until its response is complete. True on failure:
-// a failing flush or receive, or no byte moving for stallLimit milliseconds.
-[[nodiscard]] bool Poll(CHttpSocket& socket, uint32_t stallLimit, std::unique_ptr<char[]>& reply) {
+// a failing flush or receive (its time-outs included), or closing() saying
+// that the player or a signal is closing the game.
+template <typename Closing>
+[[nodiscard]] bool Poll(CHttpSocket& socket, Closing closing, std::unique_ptr<char[]>& reply) {
     reply.reset();  // completion shows as a reply
     const bool download = !socket.GetDownloadFile().empty();
-    uint64_t moved = socket.GetMovedByteCount();
-    uint32_t lastMove = GetTickMilliseconds();
     int64_t length = 0;
     for (;;) {
         if (socket.GetQueuedByteCount() != 0) {
@@ -63,13 +68,7 @@ std::shared_ptr<CHttpSocket> NewSocket(const CUrl& url, int32_t charset) {
             if (socket.Receive(reply, length)) return true;
             if (download ? socket.GetDownloadFile().empty() : reply != nullptr) return false;
         }
-        const uint32_t now = GetTickMilliseconds();
-        if (socket.GetMovedByteCount() != moved) {
-            moved = socket.GetMovedByteCount();
-            lastMove = now;
-        } else if (now - lastMove >= stallLimit) {
-            return true;
-        }
+        if (closing()) return true;
         platform::Sleep(1);
     }
 }
@@ -86,13 +85,31 @@ bool SplitReply(const char* reply, int32_t charset, std::vector<std::string>& fi
 }  // namespace
 
 std::string CSaveData::Unison(const std::string& file, const std::string& server, const std::string& appname,
-                              const std::string& id, const std::string& pass) {
+                              const std::string& id, const std::string& pass, std::string* detail) {
+    std::string unused;
+    std::string& said = detail != nullptr ? *detail : unused;
+    said.clear();
     const int32_t charset = m_engine->GetCharset();
     // The password must not go out unencrypted to another scheme, and nothing here speaks TLS.
     const CUrl serverUrl(server);
     if (ToLowerMultibyte(serverUrl.GetScheme(), charset) != "http://") return m_engine->Utf8ToScript(kConnectFailed);
     // The file is written by name in the save folder: it must stay inside it.
-    if (!IsNameConfined(file, charset)) return m_engine->Utf8ToScript(kCannotOpen);
+    if (!IsNameConfined(file, charset)) return m_engine->Utf8ToScript(CHttpSocket::kNameOutsideText);
+
+    // The exchange runs inside the tag: the window is kept answering, and a
+    // close or a signal ends the exchange as it would end a busy script.
+    const uint32_t start = GetTickMilliseconds();
+    uint32_t lastLook = start;
+    bool closed = false;
+    const auto closing = [this, &lastLook, &closed] { return closed = m_engine->IsCloseWaiting(lastLook); };
+    const auto open = [&](const CUrl& url) {
+        return NewSocket(url, charset, m_unisonStallLimit, m_unisonDeadline, start);
+    };
+    // What went wrong, for the log line; the script gets the message alone.
+    const auto failed = [&](const CHttpSocket& socket, const char* message) {
+        said = closed ? "stopped: the game is closing" : socket.GetFailureText();
+        return m_engine->Utf8ToScript(message);
+    };
 
     const std::string baseName = CFileName(file).GetFileName();
     const std::string values = "&appname=" + EncodeEveryByte(appname) + "&id=" + EncodeEveryByte(id) +
@@ -101,9 +118,9 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
     // Information: the server's time stamp of its copy.
     std::unique_ptr<char[]> reply;
     const CUrl infoUrl(server + "?mode=info" + values);
-    auto socket = NewSocket(infoUrl, charset);
-    if (socket->StartGet(infoUrl.GetRequestTarget())) return m_engine->Utf8ToScript(kConnectFailed);
-    if (Poll(*socket, m_unisonStallLimit, reply)) return m_engine->Utf8ToScript(kCommunicationFailed);
+    auto socket = open(infoUrl);
+    if (socket->StartGet(infoUrl.GetRequestTarget())) return failed(*socket, kConnectFailed);
+    if (Poll(*socket, closing, reply)) return failed(*socket, kCommunicationFailed);
     socket.reset();
     std::vector<std::string> fields;
     if (!SplitReply(reply.get(), charset, fields)) return m_engine->Utf8ToScript(kBadInformationReply);
@@ -115,11 +132,11 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
         // The client writes beside the file and renames over it only when
         // the whole body is there, so a failed download keeps the old save.
         const CUrl downUrl(server + "?mode=down" + values);
-        socket = NewSocket(downUrl, charset);
+        socket = open(downUrl);
         socket->SetDownloadFolder(CDynamicVariables::GetInstance()->GetString("SaveDataPath"));
         socket->SetDownloadFile(file);
-        if (socket->StartGet(downUrl.GetRequestTarget())) return m_engine->Utf8ToScript(kConnectFailed);
-        if (Poll(*socket, m_unisonStallLimit, reply)) return m_engine->Utf8ToScript(kCommunicationFailed);
+        if (socket->StartGet(downUrl.GetRequestTarget())) return failed(*socket, kConnectFailed);
+        if (Poll(*socket, closing, reply)) return failed(*socket, kCommunicationFailed);
         return "";
     }
     if (serverTime == localTime) return "";
@@ -146,12 +163,12 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
     CBinaryStream stream;
     const std::string boundary = CMimeMultiPart::WriteBody(stream, parts);
     const std::shared_ptr<CMemory> body = stream.Flatten();
-    socket = NewSocket(serverUrl, charset);
+    socket = open(serverUrl);
     socket->SetRequestHeaders({{"Content-Type", "multipart/form-data; boundary=" + boundary}});
     if (socket->SendRequest(serverUrl.GetRequestTarget(), reinterpret_cast<const char*>(body->GetData()),
                             body->GetLength()))
-        return m_engine->Utf8ToScript(kConnectFailed);
-    if (Poll(*socket, m_unisonStallLimit, reply)) return m_engine->Utf8ToScript(kCommunicationFailed);
+        return failed(*socket, kConnectFailed);
+    if (Poll(*socket, closing, reply)) return failed(*socket, kCommunicationFailed);
     fields.clear();
     if (!SplitReply(reply.get(), charset, fields)) return m_engine->Utf8ToScript(kBadUploadReply);
     return fields[0] == "NG" ? fields[1] : "";

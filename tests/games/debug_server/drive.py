@@ -1,7 +1,8 @@
 # Drives the debug web server of a running engine: every route and head,
-# pipelined and split requests, refused methods, paths that would leave the
-# game folder, foreign Host and Origin headers, the loopback-only listener,
-# and finally posted Lua that ends the game. Exit 3: the server never came up.
+# pipelined and split requests, refused methods, paths and links that would
+# leave the document root, foreign Host and Origin headers, cross-site
+# requests that change something, the loopback-only listener, and finally
+# posted Lua that ends the game. Exit 3: the server never came up.
 import json
 import os
 import re
@@ -10,32 +11,14 @@ import subprocess
 import sys
 import time
 
+import debug_drive
+from debug_drive import check
+
 port, pid = int(sys.argv[1]), int(sys.argv[2])
-base = "http://127.0.0.1:%d" % port
-failures = []
-
-
-started = time.time()
-
-
-def check(name, condition, detail=""):
-    if os.environ.get("DRIVE_TRACE"):
-        print("%6.2f %s" % (time.time() - started, name), file=sys.stderr)
-    if not condition:
-        failures.append("%s: %s" % (name, detail))
 
 
 def curl(path, *options):
-    """Status line, headers (lower-cased names) and body of one request."""
-    out = subprocess.run(["curl", "-s", "-i", "--max-time", "10", *options, base + path],
-                         capture_output=True).stdout
-    head, _, body = out.partition(b"\r\n\r\n")
-    lines = head.decode("latin-1").split("\r\n")
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(":")
-        headers[name.strip().lower()] = value.strip()
-    return lines[0], headers, body
+    return debug_drive.curl("http://127.0.0.1:%d%s" % (port, path), *options)
 
 
 def raw(data, pause=0.0, piece=None):
@@ -62,16 +45,7 @@ def raw(data, pause=0.0, piece=None):
 
 
 # The server listens from the engine's first frames on.
-for _ in range(300):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        break
-    except OSError:
-        if b"bind failed" in open("stderr.log", "rb").read():
-            sys.exit(3)
-        time.sleep(0.1)
-else:
-    sys.exit(3)
+debug_drive.wait_for_server(port)
 
 # Only loopback addresses listen on the port.
 listeners = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout.split("\n")
@@ -100,10 +74,15 @@ check("var/a", curl("/var/a")[2] == b"1")
 check("var/a/b", curl("/var/a/b")[2] == b"1")
 check("var/", curl("/var/")[2] == b"undefined")
 status, _, body = curl("/trace")
-check("trace", re.fullmatch(rb"main\.iet\(\d+\): \n", body), body)
+check("trace", body == b"main.iet(13): \n", body)  # the line of the wait, as the log names it
 status, _, body = curl("/memory_layer")
 check("memory_layer", status == "HTTP/1.1 200" and body.count(b"\n") == 3, body)
-check("font_cache", curl("/font_cache")[0] == "HTTP/1.1 200")
+# Another site's page cannot make the engine write, whatever the method.
+for header in ["Sec-Fetch-Site: cross-site", "Sec-Fetch-Site: same-site", "Origin: http://evil.example"]:
+    check("cross-site font_cache " + header, curl("/font_cache", "-H", header)[0] == "HTTP/1.1 403")
+check("nothing written cross-site", not os.path.exists("_font_cache"))
+check("font_cache", curl("/font_cache", "-H", "Sec-Fetch-Site: same-origin")[0] == "HTTP/1.1 200")
+check("font_cache written", os.path.isdir("_font_cache"))
 
 for path, expected, content_type in [
     ("/", b"<p>root index</p>\n", "text/html"),
@@ -122,6 +101,16 @@ for path in ["/../secret.txt", "/%2e%2e/secret.txt", "/..%5csecret.txt", "/dir/.
              "/etc/passwd", "/%2fetc/passwd", "/nosuch.html", "/index.html%00.png"]:
     status, _, body = curl(path, "--path-as-is")
     check("not found " + path, (status, body) == ("HTTP/1.1 404", b"404 Not Found"), (status, body))
+
+# Links are followed only where they stay in the document root.
+for target, name in [("/etc", "www/etclink"), ("../secret.txt", "www/up.txt"), ("a b.css", "www/alias.css"),
+                     ("..", "www/dir/parent")]:
+    os.symlink(target, name)
+for path, expected in [("/etclink/passwd", b"404 Not Found"), ("/up.txt", b"404 Not Found"),
+                       ("/dir/parent/up.txt", b"404 Not Found"), ("/dir/parent/x.gif", b"GIF89a fake\n"),
+                       ("/alias.css", b"body { color: red }\n")]:
+    status, _, body = curl(path)
+    check("link " + path, body == expected, (status, body))
 
 # Another site's page in the developer's browser reaches nothing.
 check("foreign host", curl("/var/a", "-H", "Host: evil.example")[0] == "HTTP/1.1 403")
@@ -155,6 +144,4 @@ check("POST length 0", received.endswith(b"\r\n\r\nx=10"), received)
 
 # Posted Lua ends the game's wait; the shell reaps the engine.
 check("quit", curl("/lua/quit", "--data-binary", "")[2] == b"bye")
-for failure in failures:
-    print("debug_server:", failure, file=sys.stderr)
-sys.exit(1 if failures else 0)
+debug_drive.finish("debug_server")

@@ -3,14 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "net/local_server.h"
+#include "platform/posix/termination_signals.h"
+#include "resources/clock.h"
 #include "save/engine/save_fixture.h"
 
 namespace velmora::test {
@@ -168,11 +172,40 @@ TEST_F(UnisonTest, TheUploadReplyDecidesTheResult) {
     }
 }
 
-TEST_F(UnisonTest, AServerThatStaysSilentMeetsTheDeadline) {
+TEST_F(UnisonTest, ASilentOrTricklingServerMeetsTheStallLimitOrTheDeadline) {
+    const struct {
+        const char* info;
+        const char* detail;
+    } kCases[] = {
+        {"silent", "(480,10060) no data moved for 200 ms"},
+        {"trickle", "(481,10060) not done within 700 ms"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.info);
+        WriteSave("old save", 200);
+        Serve(c.info);
+        Saves().SetUnisonTimeOuts(200, 700);
+        std::string detail;
+        EXPECT_EQ(Saves().Unison("a.dat", m_server->Url("/u"), "app", "me", "pw", &detail), kCommunicationFailed);
+        EXPECT_EQ(detail, c.detail);
+        EXPECT_EQ(SaveFile("a.dat"), "old save");
+        m_server.reset();
+        ResetEngine();
+    }
+}
+
+TEST_F(UnisonTest, ATerminationSignalEndsTheExchangeAsAtABusyScript) {
     WriteSave("old save", 200);
     Serve("silent");
-    Saves().SetUnisonStallLimit(200);
-    EXPECT_EQ(Run(), kCommunicationFailed);
+    platform::InstallTerminationSignals();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    const uint32_t start = GetTickMilliseconds();
+    std::string detail;
+    EXPECT_EQ(Saves().Unison("a.dat", m_server->Url("/u"), "app", "me", "pw", &detail), kCommunicationFailed);
+    EXPECT_LT(GetTickMilliseconds() - start, 5000u) << "not the 30 s of the stall limit";
+    EXPECT_EQ(detail, "stopped: the game is closing");
+    EXPECT_TRUE(platform::TakeTerminationRequest()) << "left for the window to act on";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
     EXPECT_EQ(SaveFile("a.dat"), "old save");
 }
 
@@ -192,7 +225,7 @@ TEST_F(UnisonTest, OnlyPlainHttpIsSpokenTo) {
 
 TEST_F(UnisonTest, ANameOutsideTheSaveFolderIsRefusedBeforeAnythingIsSent) {
     Serve("OK,300");
-    EXPECT_EQ(Run("../main.iet"), "指定されたファイルが開けません");
+    EXPECT_EQ(Run("../main.iet"), "保存先のファイル名がフォルダの外を指しています");
     EXPECT_EQ(RequestCount(), 0);
 }
 

@@ -160,8 +160,9 @@ uint16_t StartServer(DebugTagTest& test, CVelmora& engine, const char* root,
     return 0;
 }
 
-TEST_F(DebugTagTest, TheRemoteModeListensEverywhereAndTakesAnyHost) {
+TEST_F(DebugTagTest, TheRemoteModeListensEverywhereAndLetsInWithTheToken) {
     CDynamicVariables::GetInstance()->SetBool("ini.DebugServerRemote", true);
+    CDynamicVariables::GetInstance()->SetString("ini.DebugServerToken", "a-token-of-the-game");
     ASSERT_TRUE(BootStopped("[trophy]\n"));
     const uint16_t port = StartServer(*this, Engine(), "", &DebugTagTest::Run);
     ASSERT_NE(port, 0);
@@ -170,13 +171,46 @@ TEST_F(DebugTagTest, TheRemoteModeListensEverywhereAndTakesAnyHost) {
     getsockname(Engine().GetDebugServer()->GetListeners()[0], reinterpret_cast<sockaddr*>(&bound), &size);
     EXPECT_TRUE(bound.sin6_family == AF_INET6 ? IN6_IS_ADDR_UNSPECIFIED(&bound.sin6_addr)
                                              : reinterpret_cast<sockaddr_in&>(bound).sin_addr.s_addr == INADDR_ANY);
+    // Another host's name needs the token ("user:a-token-of-the-game" in Base64).
     const std::string host = Ask(Engine(), port, "GET /var/nosuch HTTP/1.1\r\nHost: far.example\r\n\r\n");
-    EXPECT_EQ(host.substr(0, 14), "HTTP/1.1 200\r\n") << host;
-    // Another site's page still cannot post to it.
+    EXPECT_EQ(host.substr(0, 14), "HTTP/1.1 401\r\n") << host;
+    EXPECT_NE(host.find("\r\nWWW-Authenticate: Basic realm=\"debug server\"\r\n"), std::string::npos) << host;
+    const std::string authorization = "Authorization: Basic dXNlcjphLXRva2VuLW9mLXRoZS1nYW1l\r\n";
+    const std::string let = Ask(Engine(), port, "GET /var/nosuch HTTP/1.1\r\nHost: far.example\r\n" + authorization +
+                                                    "\r\n");
+    EXPECT_EQ(let.substr(0, 14), "HTTP/1.1 200\r\n") << let;
+    // Another site's page still cannot post to it, whatever the browser sends with it.
     const std::string origin = Ask(Engine(), port,
-                                   "POST /lua/f HTTP/1.1\r\nHost: far.example\r\nOrigin: http://evil.example\r\n"
-                                   "Content-Length: 5\r\n\r\nx = 1");
+                                   "POST /lua/f HTTP/1.1\r\nHost: far.example\r\nOrigin: http://evil.example\r\n" +
+                                       authorization + "Content-Length: 5\r\n\r\nx = 1");
     EXPECT_EQ(origin.substr(0, 14), "HTTP/1.1 403\r\n") << origin;
+}
+
+TEST_F(DebugTagTest, ATooShortTokenKeepsTheServerOnThisMachineAndSaysWhy) {
+    CDynamicVariables::GetInstance()->SetBool("ini.DebugServerRemote", true);
+    CDynamicVariables::GetInstance()->SetString("ini.DebugServerToken", "short");
+    ASSERT_TRUE(BootStopped("[trophy]\n"));
+    std::string said;
+    for (int attempt = 0; attempt < 10 && (!Engine().GetDebugServer() || Engine().GetDebugServer()->GetListeners().empty());
+         ++attempt) {
+        const std::string port = std::to_string(20000 + (getpid() * 37 + attempt * 991) % 29000);
+        testing::internal::CaptureStderr();
+        Run("debug", {{"server", port.c_str()}});
+        Engine().PollDebugServer();
+        said = testing::internal::GetCapturedStderr();
+    }
+    ASSERT_NE(Engine().GetDebugServer(), nullptr);
+    ASSERT_FALSE(Engine().GetDebugServer()->GetListeners().empty()) << said;
+    EXPECT_NE(said.find("DEBUG_SERVER_TOKEN is shorter than 16 characters"), std::string::npos) << said;
+    EXPECT_EQ(said.find("every network interface"), std::string::npos) << said;
+    for (const int listener : Engine().GetDebugServer()->GetListeners()) {
+        sockaddr_in6 bound{};
+        socklen_t size = sizeof bound;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &size);
+        EXPECT_TRUE(bound.sin6_family == AF_INET6
+                        ? IN6_IS_ADDR_LOOPBACK(&bound.sin6_addr)
+                        : reinterpret_cast<sockaddr_in&>(bound).sin_addr.s_addr == htonl(INADDR_LOOPBACK));
+    }
 }
 
 TEST_F(DebugTagTest, AnEmptyRootServesTheGameFolderAndItsPacksOnly) {
