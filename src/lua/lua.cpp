@@ -16,6 +16,7 @@
 #include "platform/posix/charset.h"
 #include "resources/float_to_int.h"
 #include "resources/string_helpers.h"
+#include "script/log_line.h"
 #include "script/script_block.h"
 
 extern "C" int luaopen_socket_core(lua_State* state);
@@ -240,7 +241,7 @@ bool CLua::CallLogFilter(const std::string& line, int32_t& result) {
 
 void CLua::Log(int32_t level, const std::string& text, bool raw) {
     if (!m_engine || m_engine->GetDebugMode() == 0 || level > m_engine->GetDebugLevel()) return;
-    std::string line(2 * m_engine->GetCallDepth(), ' ');
+    std::string line = LogIndent(m_engine->GetCallDepth());
     if (!raw) {
         lua_Debug caller{};
         if (m_state && lua_getstack(m_state, 1, &caller) && lua_getinfo(m_state, "Sl", &caller) &&
