@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "lua/lua_close_watch.h"
 #include "lua/lua_emote_player.h"
 #include "lua/lua_values.h"
 #include "lua/pluto.h"
@@ -25,6 +26,7 @@ namespace velmora {
 namespace {
 
 constexpr char kFunctionNotFound[] = "指定されたfunctionが見つかりません";
+constexpr char kInterrupted[] = "終了が求められたためLuaの実行を中断しました";
 
 std::string ToString(const CLua&) { return "Engine Object"; }
 
@@ -143,9 +145,14 @@ std::string CLua::PopError(lua_State* state) {
     return error;
 }
 
+int CLua::ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount) {
+    const CLuaCloseWatch watch(state, InCharset(kInterrupted, Charset()));
+    return lua_pcall(state, argumentCount, resultCount, 0);
+}
+
 bool CLua::RunChunk(lua_State* state, const char* bytes, size_t size, const std::string& chunkName,
                     std::string& error) {
-    if (luaL_loadbuffer(state, bytes, size, chunkName.c_str()) || lua_pcall(state, 0, 0, 0)) {
+    if (luaL_loadbuffer(state, bytes, size, chunkName.c_str()) || ProtectedCall(state, 0, 0)) {
         error = PopError(state);
         return true;
     }
@@ -162,7 +169,7 @@ bool CLua::CallWithSelf(int32_t argumentCount) {
     // Stack: function, arguments. The object goes in as the first argument.
     luabind::object(m_state, this).push(m_state);
     lua_insert(m_state, -1 - argumentCount);
-    if (lua_pcall(m_state, argumentCount + 1, 1, 0)) {
+    if (ProtectedCall(m_state, argumentCount + 1, 1)) {
         m_response = PopError(m_state);
         return true;
     }
@@ -176,7 +183,7 @@ bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
     lua_pushcfunction(m_state, LookupDotted);
     lua_pushlightuserdata(m_state, &parts);
     // A failing lookup (indexing a number, say) counts as not found.
-    const bool lookupFailed = lua_pcall(m_state, 1, 1, 0) != 0;
+    const bool lookupFailed = ProtectedCall(m_state, 1, 1) != 0;  // metamethods run Lua
     if (lookupFailed || !lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
         m_response = InCharset(kFunctionNotFound, Charset());

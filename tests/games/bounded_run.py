@@ -7,9 +7,11 @@ tests of hostile game data:
 Standard output goes to actual.log (appended) and standard error to
 stderr.log. The program is killed when it runs past SECONDS; the run fails
 then, or when its peak resident memory went beyond MEGABYTES. With
---signal-at it gets one SIGTERM once TEXT shows in actual.log. Prints the seconds
-and megabytes taken; exits 0 when the run kept within its limits, whatever
-the program's exit status (written to exit_status)."""
+--signal-at it gets one SIGTERM once TEXT shows in what it writes to
+actual.log. Prints the seconds and megabytes taken; exits 0 when the run
+kept within its limits, whatever the program's exit status (written to
+exit_status)."""
+import os
 import resource
 import signal
 import subprocess
@@ -28,6 +30,7 @@ def main(argv):
         sys.exit("bounded_run: usage: SECONDS MEGABYTES [--signal-at TEXT] -- PROGRAM ARGS...")
     command = rest[1:]
     start = time.monotonic()
+    written_before = os.path.getsize("actual.log") if os.path.exists("actual.log") else 0
     with open("actual.log", "ab") as out, open("stderr.log", "ab") as err:
         child = subprocess.Popen(command, stdout=out, stderr=err)
     signalled = None  # the time of the signal
@@ -41,6 +44,7 @@ def main(argv):
             return 1
         if signal_at is not None and signalled is None:
             with open("actual.log", "rb") as log:
+                log.seek(written_before)
                 if signal_at.encode() in log.read():
                     child.send_signal(signal.SIGTERM)
                     signalled = time.monotonic()

@@ -29,7 +29,7 @@ run() {
         # shellcheck disable=SC2046  # the file holds words
         if ! python3 "$games/bounded_run.py" $(cat limits) -- ./velmora; then
             echo "game $(basename "$game"): the engine went beyond its limits; its log and standard error:" >&2
-            tail -20 actual.log stderr.log >&2
+            tail -n 20 actual.log stderr.log >&2
             exit 1
         fi
         status=$(cat exit_status)

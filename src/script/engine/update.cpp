@@ -5,6 +5,7 @@
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "platform/sdl/cursor.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/message_queue.h"
 #include "resources/clock.h"
 #include "resources/serializer.h"
@@ -117,6 +118,7 @@ bool CVelmora::HandleModeKeys() {
 }
 
 bool CVelmora::IsCloseWaiting(uint32_t& lastLook) const {
+    if (platform::IsTerminationRequested()) return true;  // a flag: no need to wait for the next look
     const uint32_t tick = GetTickMilliseconds();
     if (tick - lastLook < kBusyCheckInterval) return false;
     lastLook = tick;
