@@ -61,6 +61,7 @@ void CVelmora::ClearWait() {
     m_caret.ClearDeadline();
     m_caret.m_timed = m_caret.m_revealWait = m_caret.m_outWait = m_caret.m_soundWait = false;
     m_caret.m_videoWait = false;
+    m_caret.m_tween = 0;
 }
 
 CLinkableTextLayer* CVelmora::GetMessageText() { return m_stage->GetCurrentTextLayer().get(); }
@@ -119,6 +120,8 @@ CVelmora::Flow CVelmora::TestWait(uint32_t now) {
         over = !m_soundEffectManager || m_soundEffectManager->IsPlaying(m_caret.m_soundEffectChannel) == 0;
     } else if (m_caret.m_videoWait) {
         over = !IsVideoLayerPlaying(m_caret.m_videoLayer);
+    } else if (m_caret.m_tween != 0) {
+        over = !IsTweenRunning(m_caret.m_tween);  // also stopped with its layer, which no finish action tells
     }
     if (!over) return Flow::kEndFrame;
     SetState(kStateRun);

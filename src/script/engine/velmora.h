@@ -498,6 +498,8 @@ private:
     CSoundManager* FindFinishChannel(const CScriptBlock& tag, uint32_t& channel);
     // "exec": sets the request and waits one frame (no hooks), so the next click wait serves it.
     void RequestAtNextFrame(bool& request);
+    // Run state 4 until the tween ends, finished or not (a sync "lytween").
+    void WaitForTween(uint32_t number);
 
     CGameWindow* m_window;  // borrowed; the main window outlives the engine
 
