@@ -44,6 +44,7 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
         m_stage->Invalidate();
         if (m_caret.m_status == kStateLoading) return;
         EnterRunState(kStateWait);
+        m_caret.m_timed = true;  // a condition: a save taken meanwhile resumes after it
         m_caret.SetDeadline(m_frameTime);  // over at the next frame's test
         return;
     } else if (type == "1") {

@@ -62,6 +62,7 @@ void CVelmora::ClearWait() {
     m_caret.m_timed = m_caret.m_revealWait = m_caret.m_outWait = m_caret.m_soundWait = false;
     m_caret.m_videoWait = false;
     m_caret.m_tween = 0;
+    m_caret.m_textInputWait = false;
 }
 
 CLinkableTextLayer* CVelmora::GetMessageText() { return m_stage->GetCurrentTextLayer().get(); }
@@ -122,6 +123,8 @@ CVelmora::Flow CVelmora::TestWait(uint32_t now) {
         over = !IsVideoLayerPlaying(m_caret.m_videoLayer);
     } else if (m_caret.m_tween != 0) {
         over = !IsTweenRunning(m_caret.m_tween);  // also stopped with its layer, which no finish action tells
+    } else if (m_caret.m_textInputWait) {
+        over = !m_ime && !m_textField;  // a load closes it without an Enter
     }
     if (!over) return Flow::kEndFrame;
     SetState(kStateRun);

@@ -22,10 +22,16 @@ void CVelmora::SetTextField(std::unique_ptr<CTextField> field) {
     if (m_textField && m_textField->GetLayer()) m_stage->AddOverlay(m_textField.get(), m_textField->GetLayer());
 }
 
+void CVelmora::CloseTextInput() {
+    SetIme(nullptr);
+    SetTextField(nullptr);
+}
+
 // The input object is still inside its own Enter handling: it goes when the next frame starts.
 void CVelmora::OnTextInputClosed() {
     PostTask([this] { m_ime.reset(); });
     PostTask([this] { SetTextField(nullptr); });
+    m_caret.m_textInputWait = false;  // the wait is over
     RestorePreviousState();
 }
 

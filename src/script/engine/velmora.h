@@ -175,6 +175,7 @@ public:
     void OnDialogClosed(int32_t button, const std::string& text);
     void SetVariableFromUtf8(const std::string& name, const std::string& text);
     void OnTextInputClosed();  // the "ime" input object goes at the start of the next frame
+    void CloseTextInput();     // both text inputs go at once, without an answer
     // The "ime" tag's text input; a new one replaces (and deletes) the current one.
     void SetIme(std::unique_ptr<CIme> ime);
     CIme* GetIme() { return m_ime.get(); }
