@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (movie->Open(std::make_shared<CSmallSurface>(), std::make_shared<TBytesFile<CPackFile>>(data, size), loop)) {
             continue;
         }
-        for (const uint32_t now : {1u, 40u, 400u, 5000u}) movie->UpdateAt(now);
+        for (const uint32_t now : {1u, 40u, 400u, 5000u}) (void)movie->UpdateAt(now);
         movie->Close();
     }
     return 0;
