@@ -12,6 +12,7 @@
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
 #include "shell/velmora_key_config.h"
+#include "shell/widgets/dialog.h"
 #include "sound/sound_manager.h"
 
 namespace velmora {
@@ -165,6 +166,14 @@ CVelmora::Flow CVelmora::TestHttp() {
         return Flow::kEndFrame;
     }
     RestorePreviousState();
+    return Flow::kLoop;
+}
+
+CVelmora::Flow CVelmora::TestDialog() {
+    // The dialog's answer ends the wait; a dialog that went without one
+    // (destroyed, or never shown) ends it as a cancel would.
+    if (m_dialog->IsOpen()) return Flow::kEndFrame;
+    OnDialogClosed(0, std::string());
     return Flow::kLoop;
 }
 

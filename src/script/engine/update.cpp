@@ -164,9 +164,10 @@ void CVelmora::RunStateMachine(uint32_t now) {
         case kStateBackLog: flow = TestBackLog(); break;
         case kStateVideo: flow = TestVideo(); break;
         case kStateHttp: flow = TestHttp(); break;
+        case kStateDialog: flow = TestDialog(); break;
         case kStateQuit: return;  // the main window closes the game
         default:
-            // 9 to 13 end by their own callbacks; Lua's values above 14 hold the script too.
+            // 10 to 13 end by their own callbacks; Lua's values above 14 hold the script too.
             again = true;
             break;
         }

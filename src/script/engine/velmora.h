@@ -175,7 +175,7 @@ public:
     void OnDialogClosed(int32_t button, const std::string& text);
     void SetVariableFromUtf8(const std::string& name, const std::string& text);
     void OnTextInputClosed();  // the "ime" input object goes at the start of the next frame
-    void CloseTextInput();     // both text inputs go at once, without an answer
+    void CloseInputs();        // the text inputs and the dialog go at once, without an answer
     // The "ime" tag's text input; a new one replaces (and deletes) the current one.
     void SetIme(std::unique_ptr<CIme> ime);
     CIme* GetIme() { return m_ime.get(); }
@@ -463,6 +463,7 @@ private:
     Flow TestBackLog();
     Flow TestVideo();
     Flow TestHttp();
+    Flow TestDialog();
     void EndDebugSkip();
     void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
     // A long press turns auto mode on, so it is watched for only in a click wait where auto mode is allowed.
