@@ -20,6 +20,9 @@ std::string g_message;
 void WatchForClose(lua_State* state, lua_Debug*) {
     if (g_depth == 0) return;  // a coroutine that kept the hook, run outside any watched call
     if (!g_closing) {
+        // A coroutine may keep the every-instruction count of a call that saw a close.
+        if (lua_gethookcount(state) != CLuaCloseWatch::kInstructionsPerHook)
+            lua_sethook(state, WatchForClose, LUA_MASKCOUNT, CLuaCloseWatch::kInstructionsPerHook);
         const uint32_t now = GetTickMilliseconds();
         if (now - g_lastLook < CLuaCloseWatch::kLookInterval) return;
         g_lastLook = now;
