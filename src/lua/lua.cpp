@@ -140,7 +140,7 @@ std::string CLua::PopError(lua_State* state) {
 }
 
 int CLua::ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount) {
-    const CLuaCloseWatch watch(state, InCharset(kInterrupted, Charset()));
+    const CLuaCloseWatch watch(state, EngineText(kInterrupted, Charset()));
     return lua_pcall(state, argumentCount, resultCount, 0);
 }
 
