@@ -15,7 +15,7 @@
 #include FT_FREETYPE_H
 
 #include "font_folder_files.h"
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "font_folder_files.h"
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"

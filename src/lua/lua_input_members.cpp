@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "lua/lua.h"
 #include "lua/lua_values.h"
 #include "resources/float_to_int.h"

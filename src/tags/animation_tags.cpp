@@ -3,7 +3,7 @@
 #include "display/animation_layer.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/layer_properties.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"

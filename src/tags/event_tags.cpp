@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "graphics/video_layer.h"
 #include "save/save_data.h"

@@ -2,7 +2,7 @@
 // stack of fonts, and the stack of current message layers.
 #include <string>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"

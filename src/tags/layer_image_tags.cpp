@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics/graphics_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "resources/pack_file.h"
 #include "save/save_data.h"

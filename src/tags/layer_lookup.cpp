@@ -4,7 +4,7 @@
 
 #include "display/layer.h"
 #include "graphics/graphics_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "platform/sdl/window_placement.h"
 #include "resources/float_to_int.h"

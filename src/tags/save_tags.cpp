@@ -1,5 +1,5 @@
 // The "save", "load" and "unison" tags. None records itself.
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"

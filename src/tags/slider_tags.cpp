@@ -2,7 +2,7 @@
 // "uidel" takes a widget away. Neither is recorded: a load shows none.
 #include <memory>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/ui_slider.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"

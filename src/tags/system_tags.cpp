@@ -2,7 +2,7 @@
 // configuration, the mouse cursor, the right-click script, the avoid screen,
 // autosave, a restart, a dialog, and text entry through the input method or
 // a text field.
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "platform/posix/spawn.h"
 #include "platform/sdl/cursor.h"
 #include "platform/sdl/window_placement.h"

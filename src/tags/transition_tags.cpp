@@ -10,7 +10,7 @@
 #include "display/tween_registry.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/image_loaders.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "script/engine/velmora.h"

@@ -9,7 +9,7 @@
 #include "display/tween.h"
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "save/save_data.h"
 #include "script/engine/velmora.h"

@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "graphics/layer_properties.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "platform/sdl/window_placement.h"
 #include "resources/clock.h"

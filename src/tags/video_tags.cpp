@@ -6,7 +6,7 @@
 
 #include "graphics/graphics_renderer.h"
 #include "graphics/mja.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/theora.h"
 #include "graphics/velmora_layer.h"

@@ -7,7 +7,7 @@
 
 #include "graphics/fake_gpu_renderer.h"
 #include "graphics/gdi_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "lua/recording_lua_engine.h"
 #include "resources/dynamic_variables.h"
 #include "shell/velmora_input.h"

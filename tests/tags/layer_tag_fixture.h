@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/png_files.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "save/save_data.h"
 #include "script/engine/engine_fixture.h"

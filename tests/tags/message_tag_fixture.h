@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "layer_tag_fixture.h"
 #include "save/save_data.h"
 #include "text/text_layer.h"

@@ -5,7 +5,7 @@
 
 #include "display/layer.h"
 #include "graphics/png_files.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/velmora_layer.h"
 #include "frame_tag_fixture.h"

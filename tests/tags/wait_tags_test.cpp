@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame_tag_fixture.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "text/font_renderer.h"
 #include "text/glyph_cache.h"
 

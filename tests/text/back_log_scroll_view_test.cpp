@@ -2,7 +2,7 @@
 // and replaying only the pages in the visible area.
 #include <gtest/gtest.h>
 
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "text/back_log_fixture.h"
 
 namespace velmora {

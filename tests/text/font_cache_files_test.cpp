@@ -13,7 +13,7 @@
 #include <set>
 #include <tuple>
 
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "resources/file.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "graphics/surface.h"
 #include "resources/string_helpers.h"
 #include "text/glyph_cache.h"

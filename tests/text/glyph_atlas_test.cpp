@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "graphics/png.h"
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "resources/file_factory.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "platform/posix/charset.h"
 #include "resources/string_helpers.h"
 #include "text/font.h"

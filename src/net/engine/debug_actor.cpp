@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface_manager.h"
 #include "lua/lua.h"
 #include "net/debug_access.h"

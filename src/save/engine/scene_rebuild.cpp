@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/layer_set.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "resources/number_parsing.h"
 #include "save/save_container.h"
 #include "save/save_data.h"

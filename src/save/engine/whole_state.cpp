@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "resources/file.h"
 #include "save/engine/record_fields.h"
 #include "save/save_data.h"

@@ -7,7 +7,7 @@
 
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "lua/lua.h"
 #include "platform/sdl/cursor.h"

@@ -1,6 +1,6 @@
 // What tag handlers bind to the engine: the end of a transition and of a
 // dialog, and the text input's variable.
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "resources/string_helpers.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"

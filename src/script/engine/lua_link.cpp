@@ -2,7 +2,7 @@
 // run state, the execution positions and the loaded scripts.
 #include "script/engine/velmora.h"
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 
 namespace velmora {
 

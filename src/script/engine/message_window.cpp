@@ -1,6 +1,6 @@
 // Hiding the message window and the back-log: how the player's keys and the
 // "exec" requests open them, and how their states end.
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "script/engine/velmora.h"
 #include "shell/velmora_key_config.h"

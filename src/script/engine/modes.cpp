@@ -2,7 +2,7 @@
 // screen. Each mirrors itself in an "s.status." variable and fires its event.
 #include "display/layer_set.h"
 #include "graphics/graphics_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
 #include "script/engine/velmora.h"

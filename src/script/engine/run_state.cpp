@@ -2,7 +2,7 @@
 // per-frame tests that end each wait, and the click-wait glyph.
 #include "display/layer_set.h"
 #include "display/tween_registry.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "graphics/video.h"
 #include "lua/lua.h"

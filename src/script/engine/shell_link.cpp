@@ -1,6 +1,6 @@
 // The engine as the main window sees it: the stage answers for the screen;
 // window-button events are served by their own part.
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/video.h"
 #include "net/server_socket.h"
 #include "save/save_data.h"

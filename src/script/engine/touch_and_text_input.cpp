@@ -1,6 +1,6 @@
 // The engine's touch and text-input objects: the long-press switch, the
 // "ime" input's and text field's lifetime, and the dialog's frame.
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "resources/float_to_int.h"
 #include "script/engine/velmora.h"
 #include "shell/ime/ime.h"

@@ -2,7 +2,7 @@
 // services, the frame hook, volumes and the mode keys, then the run-state
 // machine with the script steps and the player's requests.
 #include "display/tween_registry.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "platform/sdl/cursor.h"

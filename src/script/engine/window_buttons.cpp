@@ -3,7 +3,7 @@
 // on the screen ends first.
 #include "display/tween_registry.h"
 #include "graphics/gpu_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface_manager.h"
 #include "graphics/video.h"
 #include "script/engine/velmora.h"

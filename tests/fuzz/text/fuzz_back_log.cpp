@@ -12,7 +12,7 @@
 
 #include "fixed_advance_font.h"
 #include "../record_input.h"
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "text/back_log.h"
 #include "text/font.h"
 #include "text/font_renderer.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "../../graphics/stage/memory_renderer.h"
+#include "../../stage/memory_renderer.h"
 #include "../bytes_file.h"
 #include "graphics/png.h"
 #include "small_images.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixed_advance_font.h"
-#include "graphics/stage/memory_renderer.h"
+#include "stage/memory_renderer.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/font.h"

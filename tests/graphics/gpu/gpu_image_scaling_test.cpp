@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "platform/sdl/window_placement.h"
 #include "resources/dynamic_variables.h"

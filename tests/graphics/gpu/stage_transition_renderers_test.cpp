@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "gpu_fixture.h"
 #include "resources/dynamic_variables.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/png_files.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "save/engine/save_fixture.h"
 #include "text/font_renderer.h"

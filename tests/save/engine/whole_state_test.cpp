@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "save/engine/save_fixture.h"
 #include "script/engine/caret.h"
 #include "shell/velmora_key_config.h"

@@ -6,7 +6,7 @@
 
 #include "engine_fixture.h"
 #include "graphics/graphics_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/velmora_layer.h"
 #include "platform/sdl/cursor.h"

@@ -3,7 +3,7 @@
 #include "display/tween_registry.h"
 #include "engine_fixture.h"
 #include "graphics/graphics_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 
 namespace velmora::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "text/font_renderer.h"
 #include "text/glyph_cache.h"
 #include "text/text_line.h"

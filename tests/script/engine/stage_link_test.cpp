@@ -1,7 +1,7 @@
 // The engine's stage: built with the engine, reached by the main window's
 // calls, and given a new scene by every boot.
 #include "engine_fixture.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 
 namespace velmora::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "net/local_server.h"
 #include "net/velmora_http.h"

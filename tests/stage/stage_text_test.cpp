@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/tween_registry.h"
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 #include "platform/posix/charset.h"
 #include "text/font_renderer.h"
 #include "text/glyph_cache.h"

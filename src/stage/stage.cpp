@@ -1,6 +1,6 @@
 // Building the stage: the renderer choice, what the stage owns, and the
 // message-layer sets.
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 
 #include "display/tween_registry.h"
 #include "graphics/gdi_renderer.h"

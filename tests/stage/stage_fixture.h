@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "graphics/stage/memory_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/memory_renderer.h"
+#include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "resources/dynamic_variables.h"
 #include "shell/input_base.h"

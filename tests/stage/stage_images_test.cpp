@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/image_loaders.h"
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 #include "graphics/surface.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 // Transitions and captures drawn headless and read back at chosen pixels: a
 // cross-fade, a rule-image transition, their end, and the scaled capture.
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 
 namespace velmora {
 namespace {

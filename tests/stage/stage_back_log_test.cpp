@@ -2,7 +2,7 @@
 // replayed and drawn at their places in the column, scrolled to the bottom.
 #include <string>
 
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 #include "platform/posix/charset.h"
 #include "text/back_log.h"
 #include "text/font_renderer.h"

@@ -5,7 +5,7 @@
 
 #include "display/layer.h"
 #include "graphics/gpu_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 
 #include "display/layer.h"
 #include "graphics/graphics_renderer.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "resources/input_query.h"
 #include "shell/input_base.h"

@@ -1,5 +1,5 @@
 // The render pass's redraw policy: power saving, transitions and the first clears.
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 
 namespace velmora {
 namespace {

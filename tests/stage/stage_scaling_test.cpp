@@ -3,7 +3,7 @@
 // software renderer and low feature levels never scale.
 #include "graphics/fake_gpu_renderer.h"
 #include "graphics/gpu_surface.h"
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,7 @@
 // The letterbox layout: scale, margins, bars, the layout matrix and the
 // mouse mapping for the shapes of window and logical screen that matter.
 #include "display/layer.h"
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 
 namespace velmora {
 namespace {

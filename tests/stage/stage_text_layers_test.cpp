@@ -5,7 +5,7 @@
 
 #include "display/fake_tween.h"
 #include "display/tween_registry.h"
-#include "graphics/stage/stage_fixture.h"
+#include "stage/stage_fixture.h"
 #include "text/font_renderer.h"
 #include "text/freetype_font.h"
 #include "text/rendered_font.h"

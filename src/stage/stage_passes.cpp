@@ -8,7 +8,7 @@
 #include "graphics/gpu_renderer.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/scale_bilinear.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/velmora_layer.h"
 #include "graphics/video.h"
