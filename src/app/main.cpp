@@ -6,7 +6,7 @@
 
 #include "platform/sdl/window_types.h"
 #include "resources/globals.h"
-#include "script/engine/velmora.h"
+#include "engine/velmora.h"
 #include "shell/process_entry.h"
 #include "shell/shell_engine.h"
 

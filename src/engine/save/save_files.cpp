@@ -1,0 +1,154 @@
+// Save and Load: the slot, global and system files in the save folder, with
+// the Lua hooks around them.
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "lua/lua.h"
+#include "platform/sdl/message_box.h"
+#include "resources/file.h"
+#include "engine/save/save_folder.h"
+#include "save/save_container.h"
+#include "save/save_data.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "shell/game_window.h"
+
+namespace velmora {
+namespace {
+
+constexpr char kGlobalFile[] = "saveg.dat";
+constexpr char kSystemFile[] = "system.dat";
+constexpr char kSaveFailedCaption[] = "セーブエラー";
+constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。前のデータはそのまま残っています。\n";
+
+// A name that reaches the global or system file (names are matched without
+// regard to case, and "." folders lead nowhere).
+bool IsGlobalFileName(const std::string& name) {
+    std::string last;
+    size_t parts = 0;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            last = part;
+            ++parts;
+        }
+        start = end + 1;
+    }
+    std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return std::tolower(c); });
+    return parts == 1 && (last == kGlobalFile || last == kSystemFile);
+}
+
+}  // namespace
+
+void CSaveData::CallSaveHook(bool onLoad, const std::string& name) {
+    const LuaHook hook = onLoad ? LuaHook::kOnLoad : LuaHook::kOnSave;
+    const std::string function = m_engine->GetHookName(hook);
+    if (function.empty() || !m_engine->GetLua().CallFunction(function, {{"file", name}})) return;
+    m_engine->Log(1, onLoad ? "[Lua] onLoad %s: %s" : "[Lua] onSave %s: %s", function.c_str(),
+                  m_engine->GetLua().m_response.c_str());
+    m_engine->SetHookName(hook, "");  // a failing hook is not called again
+}
+
+bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint) {
+    if (m_noSave) return false;
+    const int32_t charset = m_engine->GetCharset();
+    const bool confined = IsNameConfined(name, charset);
+    if (confined) {
+        const std::string folder = FolderOf(InSaveFolder(name));
+        if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
+    }
+    if (confined && !WriteSaveContainer(InSaveFolder(name), charset, body, kind, bufferHint)) return false;
+    m_engine->Log(1, "%s: the save file could not be written; the old one is kept.", name.c_str());
+    return true;
+}
+
+void CSaveData::ShowSaveFailure(const std::string& name, bool asked) {
+    if (m_failureShown && !asked) return;  // a full disk would otherwise ask at every click
+    m_failureShown = true;
+    const std::string text = kSaveFailedText + m_engine->ScriptToUtf8(name);
+    CGameWindow* window = m_engine->m_window;
+    platform::MessageBox(window ? window->GetHandle() : nullptr, text.c_str(), kSaveFailedCaption,
+                         platform::MB_OK | platform::MB_ICONERROR);
+}
+
+bool CSaveData::Save(const std::string& name, bool withBackLog, bool force) {
+    CVelmoraVariables& variables = m_engine->GetVariables();
+    if (name.empty() && !force && !variables.IsGlobalChanged()) return false;
+    std::string failed;  // the first file not written
+    const auto note = [&failed](const std::string& file, bool failure) {
+        if (failure && failed.empty()) failed = file;
+    };
+    if (IsGlobalFileName(name)) {
+        // It would be overwritten by the global or system file at once.
+        m_engine->Log(1, "%s: a slot save cannot take the name of the global or system file.", name.c_str());
+        note(name, true);
+    } else if (!name.empty()) {
+        CallSaveHook(false, name);  // before anything is written: the hook may still change the state
+        CSerializer slot(m_slotBufferHint);
+        note(name, WriteState(slot, withBackLog) || WriteFile(name, slot, kSlotSave, m_slotBufferHint));
+    }
+    if (force || variables.IsGlobalChanged()) {
+        CSerializer global(m_globalBufferHint);
+        WriteReadMarks(m_engine->m_alreadyRead, global);
+        WriteVariables(variables, global, "g.", 2);
+        note(kGlobalFile, WriteFile(kGlobalFile, global, kGlobalSave, m_globalBufferHint));
+        variables.ClearGlobalChanged();
+        CSerializer system(m_systemBufferHint);
+        WriteVariables(variables, system, "s.", 1);
+        note(kSystemFile, WriteFile(kSystemFile, system, kSystemSave, m_systemBufferHint));
+    }
+    if (failed.empty()) {
+        m_failureShown = false;
+        return false;
+    }
+    // The save tag and the window's close pass the back-log: saves the player asked for.
+    ShowSaveFailure(failed, withBackLog);
+    return true;
+}
+
+std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
+    const int32_t charset = m_engine->GetCharset();
+    missing = false;
+    if (!IsNameConfined(name, charset)) return "its name leaves the save folder";
+    std::vector<uint8_t> bytes;
+    if (const char* why = ReadSaveFile(name, charset, bytes)) {
+        missing = why == kSaveFileMissing;
+        return why;
+    }
+    CSerializer reader;
+    char kind = 0;
+    if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion)) return why;
+    std::string refusal;
+    switch (kind) {
+    case kSlotSave:
+        if (ReadState(reader, m_loadedVersion, &refusal)) return refusal;
+        break;
+    case kGlobalSave:
+        (void)ReadReadMarks(m_engine->m_alreadyRead, reader);  // absent: the marks stay
+        ReadVariables(m_engine->GetVariables(), reader, 2);
+        break;
+    case kSystemSave: ReadVariables(m_engine->GetVariables(), reader, 1); break;
+    default: break;  // a kind of its own: nothing to read
+    }
+    return {};
+}
+
+bool CSaveData::Load(const std::string& name, bool saveGlobalFirst) {
+    if (saveGlobalFirst) Save("", false, true);
+    bool missing = false;
+    const std::string refusal = ReadFile(name, missing);
+    if (refusal.empty()) {
+        CallSaveHook(true, name);
+        return false;
+    }
+    if (saveGlobalFirst || !missing)
+        m_engine->Log(1, "%s: the save file was not loaded, since %s; the game goes on as it was.", name.c_str(),
+                      refusal.c_str());
+    return true;
+}
+
+}  // namespace velmora

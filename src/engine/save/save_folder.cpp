@@ -1,0 +1,39 @@
+// Names in the save folder and reading a save file whole.
+#include "engine/save/save_folder.h"
+
+#include "resources/dynamic_variables.h"
+#include "resources/file.h"
+#include "resources/pack_file.h"
+#include "save/save_container.h"
+
+namespace velmora {
+
+std::string InSaveFolder(const std::string& name) {
+    const std::string folder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+const char kSaveFileMissing[] = "it cannot be opened";
+
+std::string FolderOf(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? "." : path.substr(0, separator);
+}
+
+const char* ReadSaveFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes) {
+    CFile loose;
+    loose.SetCharset(charset);
+    CVelmoraPackFile packed;
+    CFile* file = &loose;
+    if (loose.Open(InSaveFolder(name))) {
+        if (packed.Open(name)) return kSaveFileMissing;
+        file = &packed;
+    }
+    const int32_t size = file->GetSize();
+    if (size < 0) return kSaveFileMissing;
+    if (static_cast<uint64_t>(size) > MaxSaveContainerSize()) return "it is larger than any save";
+    bytes.resize(static_cast<size_t>(size));
+    return file->Read(bytes.data(), bytes.size()) != bytes.size() ? "it could not be read whole" : nullptr;
+}
+
+}  // namespace velmora

@@ -1,0 +1,219 @@
+// The whole-state record of a slot save: every engine setting a load needs,
+// and the recorded tags from which the scene is rebuilt. One list of fields
+// serves writing and reading, so both keep the same order (an untagged
+// serializer reads purely in sequence).
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stage/stage.h"
+#include "resources/file.h"
+#include "engine/save/record_fields.h"
+#include "save/save_data.h"
+#include "save/saved_position.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "shell/velmora_input.h"
+#include "shell/velmora_key_config.h"
+#include "text/back_log.h"
+
+namespace velmora {
+namespace {
+
+using record::Field;
+using record::InScope;
+using record::Map;
+using record::Object;
+using record::ObjectMap;
+using record::Scope;
+using record::ScopedList;
+using record::Strings;
+
+constexpr uint32_t kCaptionField = 85;  // after the ids of the older files, which lack it
+
+void BlockNumberMap(CSerializer& s, std::map<int32_t, CScriptBlock>& map, uint32_t id) {
+    Map(s, map, id, CScriptBlock{}, [](CSerializer& s, CScriptBlock& block) { return Object(s, block); });
+}
+
+template <typename TList>
+void ListMap(CSerializer& s, std::map<std::string, TList>& map, uint32_t id) {
+    Map(s, map, id, TList{}, [](CSerializer& s, TList& list) {
+        return ScopedList(s, list, typename TList::value_type{}, [&s](auto& item) {
+            s.IsReading() ? item.Deserialize(s) : item.Serialize(s);
+        });
+    });
+}
+
+void TweenLists(CSerializer& s, CVelmora::TweenLists& map, uint32_t id) {
+    Map(s, map, id, CTextLayer::TweenList{}, [](CSerializer& s, CTextLayer::TweenList& list) {
+        s.SerializeExtensionList(list, 0, kSavedTweenInfoDefault);
+        return false;
+    });
+}
+
+void Hook(CSerializer& s, CVelmora& engine, LuaHook hook, uint32_t id) {
+    std::string name = engine.GetHookName(hook);
+    Field(s, name, id);
+    if (s.IsReading()) engine.SetHookName(hook, name);
+}
+
+}  // namespace
+
+bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
+    // Every position, the current one too, carries the block it stands on,
+    // so that a load can find it again in a changed script (a block left by
+    // a return would be older than the position).
+    const auto hold = [this](CCaret& caret) {
+        const auto script = m_engine->m_scripts.find(caret.m_file);
+        const bool found = script != m_engine->m_scripts.end() && caret.m_index >= 0 &&
+                           static_cast<size_t>(caret.m_index) < script->second.size();
+        caret.m_heldBlock = found ? script->second.Get(static_cast<size_t>(caret.m_index)) : CScriptBlock{};
+    };
+    for (CCaret& caret : m_engine->m_callStack) hold(caret);
+    hold(m_engine->m_caret);
+    std::vector<std::string> layerTree;
+    for (const auto& set : m_engine->GetStage().GetTextLayerSets())
+        if (set.second.attached) layerTree.push_back(set.first);
+    ExchangeState(serializer, withBackLog, layerTree);
+    return false;
+}
+
+bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal) {
+    std::map<std::string, CScriptBlocks> fresh;  // a file's positions' scripts as they are now
+    std::string why = CheckState(serializer, &fresh);
+    if (why.empty()) {
+        ForgetEditedScripts(fresh);
+        if (m_engine->Boot(true)) why = "the boot script cannot be loaded";
+    }
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
+        return true;
+    }
+    std::vector<std::string> layerTree;  // for the scene rebuild
+    ExchangeState(serializer, true, layerTree);
+    ResumeWaits();
+    RepairPositions();
+    RebuildScene(layerTree, version);
+    return false;
+}
+
+void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& fresh) {
+    // A loaded script's Lua blocks were run and emptied; their text is no edit.
+    const auto same = [](const CScriptBlocks& loaded, const CScriptBlocks& now) {
+        if (loaded.size() != now.size()) return false;
+        for (size_t i = 0; i < now.size(); ++i) {
+            CScriptBlock block = now.Get(i);
+            if (block.GetName() == "lua") block.SetAttribute("script", "");
+            if (!ScriptBlocksEqual(loaded.Get(i), block)) return false;
+        }
+        return true;
+    };
+    for (const auto& [name, blocks] : fresh) {
+        const auto loaded = m_engine->m_scripts.find(name);
+        if (loaded == m_engine->m_scripts.end() || same(loaded->second, blocks)) continue;
+        m_engine->m_scripts.erase(loaded);
+        m_engine->m_labels.erase(name);
+    }
+}
+
+void CSaveData::ResumeWaits() {
+    for (CCaret& caret : m_engine->m_callStack)
+        if (caret.m_status == kStateWait) caret.m_status = kStateRun;
+    if (m_engine->m_caret.m_status == kStateWait) m_engine->m_caret.m_status = kStateRun;
+}
+
+void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree) {
+    CVelmora& e = *m_engine;
+    const bool reading = s.IsReading();
+    Field(s, e.m_autoModeAllowed, 1);
+    Field(s, e.m_autoMode, 72);
+    ObjectMap(s, e.m_autoModeIcons, 19);
+    Field(s, e.m_skipAllowed, 2);
+    Field(s, e.m_commandSkip, 73);
+    Field(s, e.m_controlSkip, 74);
+    Strings(s, e.m_macroFiles, 36);
+    Field(s, e.m_alreadyReadTracking, 71);
+    Scope(s, e.m_caret, 3);
+    uint32_t depth = static_cast<uint32_t>(e.m_callStack.size());
+    if (!record::Count(s, 4, depth, 1)) {
+        if (!reading) {
+            for (CCaret& caret : e.m_callStack) (void)Object(s, caret);
+        } else {
+            e.m_callStack.clear();
+            for (; depth > 0 && e.m_callStack.size() < CVelmora::kMaxCallDepth; --depth) {
+                CCaret caret;
+                if (Object(s, caret)) break;
+                e.m_callStack.push_back(std::move(caret));
+            }
+        }
+    }
+    Field(s, e.m_rightClickAllowed, 6);
+    Field(s, e.m_rightClickFile, 51);
+    Field(s, e.m_inRightClick, 7);
+    Field(s, e.m_rightClickDepth, 8);
+    Field(s, e.m_autosaveMode, 5);
+    Field(s, e.m_debugMode, 9);
+    Field(s, e.m_debugLevel, 39);
+    Field(s, e.m_autoModeStopByClick, 57);
+    Field(s, e.m_autoModeStopByStop, 58);
+    Strings(s, e.m_autoModeSyncSounds, 35);
+    Field(s, e.m_unreadSkipAllowed, 68);
+    Field(s, e.m_avoidPicture, 81);
+    Field(s, e.m_avoidWindowButtonMode, 82);
+    Field(s, e.m_messageLayer, 11);
+    Strings(s, e.m_messageLayerStack, 12);
+    Scope(s, e.m_defaultFontProperty, 63);
+    TweenLists(s, e.m_revealTweens, 13);
+    TweenLists(s, e.m_secondTweens, 14);
+    TweenLists(s, e.m_sceneInTweens, 59);
+    TweenLists(s, e.m_sceneOutTweens, 60);
+    Field(s, e.m_hideAllowed, 15);
+    Strings(s, e.m_hideLayers, 16);
+    Field(s, e.m_backLogLayer, 62);
+    Field(s, e.m_backLogFlags[0], 52);  // writing on
+    Field(s, e.m_backLogFlags[1], 61);  // keeps fonts
+    Field(s, e.m_backLogAllowed, 17);
+    Strings(s, e.m_backLogHideLayers, 37);
+    ObjectMap(s, e.m_backLogIcons, 20);
+    ObjectMap(s, e.m_glyphs, 18);
+    Field(s, e.m_mouseAutoHideDelay, 79);
+    BlockNumberMap(s, e.m_pushEvents, 56);
+    BlockNumberMap(s, e.m_keyRepeatEvents, 78);
+    for (uint32_t event = 0; event < CVelmora::kModeEventCount; ++event)  // ids 40 to 49 in event order
+        Scope(s, e.m_modeEvents[event], 40 + event);
+    BlockNumberMap(s, e.m_windowButtonEvents, 83);
+    Scope(s, e.m_windowButtonEvent, 77);
+    Scope(s, e.m_screenDirectionEvent, 33);
+    Hook(s, e, LuaHook::kOnEnterFrame, 34);
+    Hook(s, e, LuaHook::kOnClickWaitIn, 38);
+    Hook(s, e, LuaHook::kOnClickWaitOut, 50);
+    Hook(s, e, LuaHook::kOnSave, 69);
+    Hook(s, e, LuaHook::kOnLoad, 70);
+    Hook(s, e, LuaHook::kOnInputEvent, 84);
+    Hook(s, e, LuaHook::kOnDebugSkipOut, 80);
+    // The window title, which no recorded tag brings back; a save made before
+    // any "caption" leaves the title as it is.
+    std::string caption = e.m_caption;
+    Field(s, caption, kCaptionField);
+    if (reading && !caption.empty()) e.m_caption = caption;
+    ListMap(s, m_pageTags, 24);
+    ListMap(s, m_fontStacks, 25);
+    ObjectMap(s, m_pageStartProhibitTags, 66);
+    ObjectMap(s, m_pendingProhibitTags, 67);
+    ObjectMap(s, m_pageStartLayoutTags, 75);
+    ObjectMap(s, m_pendingLayoutTags, 76);
+    ListMap(s, m_layerTags, 26);
+    ObjectMap(s, m_soundEffectTags, 53);
+    Field(s, m_musicPlaying, 28);
+    if (m_musicPlaying) Scope(s, m_musicTag, 29);
+    if (reading) e.m_keyConfig = std::make_shared<CVelmoraKeyConfig>(e.m_input.get());  // an older file has none
+    Scope(s, *e.m_keyConfig, 65);
+    Scope(s, *e.m_variables, 30);
+    Strings(s, layerTree, 64);
+    if (reading) e.m_backLog = e.MakeBackLog();
+    if (withBackLog) Scope(s, *e.m_backLog, 31);
+}
+
+}  // namespace velmora

@@ -1,0 +1,84 @@
+// The engine's log: level gate, call-depth indent, the Lua log filter and
+// the output of the debug mode.
+#include <cstdarg>
+#include <cstdio>
+
+#include "lua/lua.h"
+#include "platform/posix/charset.h"
+#include "resources/string_helpers.h"
+#include "engine/velmora.h"
+#include "script/log_line.h"
+
+namespace velmora {
+
+void CVelmora::FormatMessage(std::string& line, const char* format, va_list arguments) {
+    // Our messages are UTF-8; in a Shift_JIS game the whole line is Shift_JIS
+    // until WriteLog turns it into UTF-8.
+    std::string converted;
+    for (const char* c = format; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x80) {
+            converted = Utf8ToScript(format);
+            format = converted.c_str();
+            break;
+        }
+    const int written = std::vsnprintf(m_logBuffer.data(), m_logBuffer.size(), format, arguments);
+    if (written > 0) line += m_logBuffer.data();  // cut to the buffer, as vsnprintf leaves it
+}
+
+void CVelmora::Log(int32_t level, const char* format, ...) {
+    if (m_debugMode == 0 || level > m_debugLevel) return;
+    std::string line = LogIndent(m_callStack.size());
+    va_list arguments;
+    va_start(arguments, format);
+    FormatMessage(line, format, arguments);
+    va_end(arguments);
+    WriteLine(std::move(line));
+}
+
+std::string CVelmora::ErrorPosition(const CScriptBlock& tag) const {
+    const int32_t line = tag.GetLine();
+    if (line > 0) return m_caret.m_file + "(" + std::to_string(line) + "): ";
+    if (line < 0 && !tag.GetSourceFile().empty())
+        return tag.GetSourceFile() + "(" + std::to_string(Negate(line)) + "): ";
+    return {};
+}
+
+void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...) {
+    if (m_debugMode == 0 || level > m_debugLevel) return;
+    std::string line = LogIndent(m_callStack.size());
+    line += ErrorPosition(tag) + tag.ToString() + " ";
+    va_list arguments;
+    va_start(arguments, format);
+    FormatMessage(line, format, arguments);
+    va_end(arguments);
+    WriteLine(std::move(line));
+}
+
+void CVelmora::WriteLine(std::string line) {
+    BoundLogLine(line, m_charset);  // before the filter: Lua gets what the log would get
+    int32_t drop = 0;
+    // A failing filter is dropped first, so this report is not filtered again.
+    if (m_lua->CallLogFilter(line, drop)) Log(1, "[Lua] LogFilter: %s", m_lua->m_response.c_str());
+    if (drop != 0) return;
+    WriteLog(line + "\n");
+}
+
+void CVelmora::WriteLog(const std::string& line) {
+    std::string text = line;
+    BoundLogLine(text, m_charset);  // Lua's lines come here directly
+    if (m_debugMode == 1) {
+        // Standard output carries the log alone, as UTF-8, a line at a time.
+        const std::string utf8 = ScriptToUtf8(text);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        std::fflush(stdout);
+    } else if (m_debugMode == 2) {
+        m_debuggerText += text;
+        if (m_debuggerText.size() > kDebuggerTextLimit) {
+            // Whole lines go, so no character is cut in two.
+            const size_t cut = m_debuggerText.find('\n', m_debuggerText.size() - kDebuggerTextLimit);
+            m_debuggerText.erase(0, cut == std::string::npos ? std::string::npos : cut + 1);
+        }
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,103 @@
+// The one road of every tag: trace, "$" values, the Lua tag filter, then its
+// handler, the macro of its name or the unknown-tag report. Also the tags
+// that build tags and keep the macro files.
+#include <algorithm>
+#include <vector>
+
+#include "lua/lua.h"
+#include "resources/string_helpers.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+
+namespace velmora {
+
+namespace {
+constexpr char kInternal = '\v';  // names of the parser's own blocks and attributes begin with it
+bool IsInternal(const std::string& name) { return !name.empty() && name[0] == kInternal; }
+}  // namespace
+
+bool CVelmora::IsSecretAttribute(const std::string& tag, const std::string& key) {
+    return tag == "unison" && key == "pass";
+}
+
+void CVelmora::EvaluateValue(std::string& value) {
+    const size_t count = value.find_first_not_of('$') == std::string::npos ? value.size()
+                                                                           : value.find_first_not_of('$');
+    if (count == 0) return;
+    value.erase(0, count);
+    for (size_t i = 0; i < count; ++i) value = m_variables->Evaluate(value);  // each takes the last result
+}
+
+void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
+    const std::string& name = tag.GetName();
+    if (name.empty()) return;
+    if (m_debugMode != 0 && !replay && !IsInternal(name)) {
+        std::string trace;
+        for (auto& [key, value] : tag.GetAttributes()) {
+            if (IsInternal(key)) continue;
+            if (IsSecretAttribute(name, key)) {
+                trace += " " + key + "=\"" + kMaskedValue + "\"";
+                EvaluateValue(value);
+                continue;
+            }
+            trace += " " + key + "=\"" + value + "\"";
+            if (value.empty() || value[0] != '$') continue;
+            EvaluateValue(value);
+            trace += "(" + value + ")";
+        }
+        const int32_t line = tag.GetLine();
+        if (line > 0)
+            Log(3, "%s(%d): [%s%s]", m_caret.m_file.c_str(), line, name.c_str(), trace.c_str());
+        else if (line < 0)
+            Log(3, "%s(%d): [%s%s]", tag.GetSourceFile().c_str(), Negate(line), name.c_str(), trace.c_str());
+        else
+            Log(3, "[%s%s]", name.c_str(), trace.c_str());
+    } else {
+        for (auto& [key, value] : tag.GetAttributes())
+            if (!IsInternal(key)) EvaluateValue(value);
+    }
+
+    // Tags that Lua itself runs carry a negative line and are not shown to the filter.
+    if (!replay && tag.GetLine() >= 0) {
+        int32_t skip = 0;
+        if (m_lua->CallTagFilter(tag, skip))
+            Log(1, "[Lua] TagFilter %s: %s", name.c_str(), m_lua->m_response.c_str());
+        else if (skip != 0)
+            return;
+    }
+
+    const auto handler = m_tags.find(name);
+    if (handler != m_tags.end()) return handler->second(tag, replay);
+
+    for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
+        if (Call(*file, name)) continue;
+        // The attributes become the macro's local variables.
+        CVelmoraVariables* scope = m_variables->GetLocalScope();
+        for (const auto& [key, value] : tag.GetAttributes()) scope->SetString(key, value);
+        return;
+    }
+    // A full call stack refuses every macro, found or not.
+    ReportScriptError(1, tag, IsCallStackFull() ? kCallsTooDeep : "未知のタグ、または未定義のマクロです。");
+}
+
+void CVelmora::TagTag(CScriptBlock& tag, bool replay) {
+    std::vector<std::string> pieces;
+    const std::string& data = tag.GetAttribute("data");
+    if (!data.empty()) SplitString(data.c_str(), pieces, ",", "\\", m_charset);
+    if (pieces.size() % 2 == 0) return ReportScriptError(1, tag, "パラメータが不正です。");
+    CScriptBlock built(pieces[0]);
+    for (size_t i = 1; i + 1 < pieces.size(); i += 2) built.SetAttribute(pieces[i], pieces[i + 1]);  // the last wins
+    ExecuteTag(std::move(built), replay);
+}
+
+void CVelmora::TagMacroadd(CScriptBlock& tag, bool) {
+    const std::string& file = tag.GetAttribute("file");
+    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) == m_macroFiles.end()) m_macroFiles.push_back(file);
+}
+
+void CVelmora::TagMacrodel(CScriptBlock& tag, bool) {
+    const auto found = std::find(m_macroFiles.begin(), m_macroFiles.end(), tag.GetAttribute("file"));
+    if (found != m_macroFiles.end()) m_macroFiles.erase(found);
+}
+
+}  // namespace velmora

@@ -1,0 +1,61 @@
+// The file and HTTP tags: "file" copies a file of the game's file system onto
+// the disk, deletes a file or clears the pack caches; "httpget" and
+// "httppost" start a request and make the script wait for it.
+#include <memory>
+
+#include "net/velmora_http.h"
+#include "resources/file.h"
+#include "resources/pack_file.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+const TagEntry kFileTags[] = {
+    {"file", &CVelmora::TagFile},
+    {"httpget", &CVelmora::TagHttpget},
+    {"httppost", &CVelmora::TagHttpget},
+};
+
+constexpr char kSourceNotFound[] = "ファイルが見つかりません。";
+constexpr char kCannotWrite[] = "書き込み先ファイルが作成できません。";
+}  // namespace
+
+TagTable FileTags() { return kFileTags; }
+
+// Nothing is recorded: a load must not copy or delete files again.
+void CVelmora::TagFile(CScriptBlock& tag, bool) {
+    const std::string command = ReadAttribute(tag, "command");
+    if (command == "copy") {
+        CVelmoraPackFile source;
+        if (source.Open(ReadAttribute(tag, "src"))) return ReportScriptError(1, tag, kSourceNotFound);
+        // A script writes inside the game folder only; the copy goes to a
+        // temporary file first, so a failure leaves an old destination whole.
+        const std::string destination = ReadAttribute(tag, "dst");
+        CReplacingFile output;
+        if (!IsNameConfined(destination, m_charset) || output.Open(destination, m_charset))
+            return ReportScriptError(1, tag, kCannotWrite);
+        if (CopyWholeFile(source, output.GetStream()) || output.Commit()) ReportScriptError(1, tag, kCannotWrite);
+    } else if (command == "delete") {
+        const std::string target = ReadAttribute(tag, "target");
+        if (IsNameConfined(target, m_charset)) (void)RemoveFile(target, m_charset);
+    } else if (command == "clear_cache") {
+        ClearPackCache();  // under the pack lock
+    }
+}
+
+// Serves "httpget" and "httppost"; the per-frame update ends the wait.
+void CVelmora::TagHttpget(CScriptBlock& tag, bool) {
+    if (m_debugSkipTarget != 0) return;  // a debug skip sends nothing
+    const bool pending = m_http->IsPending();
+    // A second request while one runs is dropped; the script already waits
+    // for the first, and waiting again would lose the state to return to.
+    if (!pending) EnterRunState(kStateHttp);
+    m_variables->SetInt("s.http.cancel", 0);
+    if (!pending) (void)m_http->Request(tag);
+}
+
+}  // namespace velmora

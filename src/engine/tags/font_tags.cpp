@@ -1,0 +1,112 @@
+// The font and message-layer tags: the default font, each message layer's
+// stack of fonts, and the stack of current message layers.
+#include <string>
+
+#include "stage/stage.h"
+#include "save/save_data.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+const TagEntry kFontTags[] = {
+    {"fontdefault", &CVelmora::TagFontdefault},
+    {"fontinit", &CVelmora::TagFontinit},
+    {"font", &CVelmora::TagFont},
+    {"/font", &CVelmora::TagEndFont},
+    {"chgmsg", &CVelmora::TagChgmsg},
+    {"/chgmsg", &CVelmora::TagEndChgmsg},
+};
+
+constexpr char kNoFontToClose[] = "対になるfontタグが見つかりません。";
+constexpr char kNoLayerToReturnTo[] = "対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは %s です。";
+constexpr char kLayerChanged[] = "メッセージレイヤーが %s に変更されました。";
+
+// Only the layer's part of a font: the text layer knows no "overflow".
+void ApplyFont(CLinkableTextLayer* text, const CFontProperty& font) {
+    if (text) text->GetProperty() = static_cast<const CTextLayer::CProperty&>(font);
+}
+
+// "stack" behind a presence test: absent means true.
+bool Stacks(CScriptBlock& tag) { return !HasAttribute(tag, "stack") || ToBool(ReadAttribute(tag, "stack")); }
+}  // namespace
+
+TagTable FontTags() { return kFontTags; }
+
+// The text on screen keeps its font until "fontinit" or a new message layer.
+void CVelmora::TagFontdefault(CScriptBlock& tag, bool) { m_defaultFontProperty.ParseTag(tag.GetAttributes()); }
+
+void CVelmora::TagFontinit(CScriptBlock& tag, bool replay) {
+    ApplyFont(GetMessageText(), m_defaultFontProperty);
+    m_fontProperties[m_messageLayer] = FontStack{m_defaultFontProperty};
+    // The page's record carries the default font it went back to: the
+    // back-log replays the page from it, long after the default has changed.
+    CScriptBlock recorded = tag;
+    for (const auto& [key, value] : m_defaultFontProperty.ToAttributes()) recorded.SetAttribute(key, value);
+    RecordTag(recorded, replay);
+}
+
+void CVelmora::TagFont(CScriptBlock& tag, bool replay) {
+    CLinkableTextLayer* text = GetMessageText();
+    CFontProperty font;
+    if (text) static_cast<CTextLayer::CProperty&>(font) = text->GetProperty();
+    font.ParseTag(tag.GetAttributes());
+    ApplyFont(text, font);
+    FontStack& stack = m_fontProperties[m_messageLayer];
+    if (stack.empty() || Stacks(tag))
+        stack.push_back(font);
+    else
+        stack.back() = font;  // "stack" "0": the top changes in place, "overflow" too
+    RecordTag(tag, replay);
+}
+
+void CVelmora::TagEndFont(CScriptBlock& tag, bool replay) {
+    FontStack& stack = m_fontProperties[m_messageLayer];
+    if (stack.size() <= 1) return ReportScriptError(3, tag, kNoFontToClose);  // the bottom font stays
+    stack.pop_back();
+    ApplyFont(GetMessageText(), stack.back());
+    RecordTag(tag, replay);
+}
+
+void CVelmora::SwitchMessageLayer(const std::string& name, int attach) {
+    // The glyph of a click wait belongs to the layer it was shown on.
+    HideGlyph();
+    m_messageLayer = name;
+    m_stage->CreateTextLayerSet(name, attach);
+}
+
+void CVelmora::AnnounceMessageLayer(const CScriptBlock& tag) {
+    m_variables->SetString("s.current_message_layer", m_messageLayer);
+    ReportScriptError(3, tag, kLayerChanged, m_messageLayer.c_str());
+}
+
+void CVelmora::TagChgmsg(CScriptBlock& tag, bool) {
+    if (Stacks(tag)) m_messageLayerStack.push_back(m_messageLayer);
+    const std::string name = HasAttribute(tag, "id") ? ReadAttribute(tag, "id") : std::to_string(m_random());
+    int attach = 0;
+    if (HasAttribute(tag, "layered")) {
+        attach = ToBool(ReadAttribute(tag, "layered")) ? 1 : -1;
+        // Out of the layer tree, its layer tags are no longer replayed on load.
+        if (attach < 0) m_saveData->GetLayerTags().erase(name);
+    }
+    SwitchMessageLayer(name, attach);
+    if (m_fontProperties.count(name) == 0) {
+        ApplyFont(GetMessageText(), m_defaultFontProperty);
+        const FontStack& stack = m_fontProperties[name] = FontStack{m_defaultFontProperty};
+        m_saveData->GetFontStacks()[name] = stack;
+    }
+    AnnounceMessageLayer(tag);
+}
+
+void CVelmora::TagEndChgmsg(CScriptBlock& tag, bool) {
+    if (m_messageLayerStack.empty()) return ReportScriptError(3, tag, kNoLayerToReturnTo, m_messageLayer.c_str());
+    const std::string name = m_messageLayerStack.back();
+    m_messageLayerStack.pop_back();
+    SwitchMessageLayer(name, 0);
+    AnnounceMessageLayer(tag);
+}
+
+}  // namespace velmora

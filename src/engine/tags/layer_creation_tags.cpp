@@ -1,0 +1,140 @@
+// Putting layers into the stage's tree, taking them out and moving them:
+// "lyc", "lydel" (also "animedel") and "lyrename", with their layer records.
+#include <utility>
+#include <vector>
+
+#include "graphics/graphics_renderer.h"
+#include "stage/stage.h"
+#include "graphics/surface.h"
+#include "graphics/surface_manager.h"
+#include "graphics/velmora_layer.h"
+#include "save/save_data.h"
+#include "engine/velmora.h"
+#include "engine/tags/layer_lookup.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+const TagEntry kLayerCreationTags[] = {
+    {"lyc", &CVelmora::TagLyc},
+    {"lydel", &CVelmora::TagLydel},
+    {"animedel", &CVelmora::TagLydel},  // an animation is a node like any other
+    {"lyrename", &CVelmora::TagLyrename},
+};
+
+// The filled rectangle that "lyc" makes when its file gives no picture; null
+// when "width", "height" or "color" is missing or the size cannot be made.
+// Six colour digits (or "0x" and six) are opaque RGB; any other length is
+// ARGB with its own alpha.
+std::shared_ptr<ISurface> MakeRectangle(CScriptBlock& tag, IGraphicsRenderer& renderer) {
+    for (const char* key : {"width", "height", "color"}) {
+        if (!HasAttribute(tag, key)) return nullptr;
+    }
+    const std::string color = ReadAttribute(tag, "color");
+    const bool prefixed = color.size() == 8 && color[0] == '0' && (color[1] == 'x' || color[1] == 'X');
+    const bool opaque = color.size() == 6 || prefixed;
+    uint32_t pixel = ToColor(color);
+    if (opaque) pixel += 0xFF000000u;
+    std::shared_ptr<ISurface> surface = renderer.CreateSurface();
+    if (surface->Create(ReadInteger(tag, "width"), ReadInteger(tag, "height"), opaque ? kFormatOpaque : kFormatAlpha,
+                        0))
+        return nullptr;
+    surface->MarkDirty();
+    surface->Fill(pixel);
+    surface->ExtendEdges();
+    return surface;
+}
+
+// Renames a map entry, replacing whatever the new name held.
+template <typename TMap>
+void RenameEntry(TMap& map, const std::string& from, const std::string& to) {
+    auto entry = map.extract(from);
+    if (!entry) return;
+    map.erase(to);
+    entry.key() = to;
+    map.insert(std::move(entry));
+}
+}  // namespace
+
+TagTable LayerCreationTags() { return kLayerCreationTags; }
+
+void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
+    const std::string id = ReadAttribute(tag, "id");
+    CStage& stage = *m_stage;
+    if (m_debugSkipTarget != 0) {
+        // Nothing is loaded while skipping to a position; a load after it rebuilds the picture.
+        TagLydel(tag, replay);
+        if (PutLayerNode(stage, id, stage.GetRenderer()->CreateLayer())) return ReportScriptError(1, tag, kLayerNotFound);
+    } else {
+        CSurfaceManager& surfaces = *stage.GetSurfaceManager();
+        std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
+        if (!picture) picture = MakeRectangle(tag, *stage.GetRenderer());
+        if (!picture) return ReportScriptError(1, tag, kPictureNotLoaded);
+        std::shared_ptr<ISurface> mask;
+        if (HasAttribute(tag, "mask")) {
+            mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
+            if (!mask || mask->GetFormat() != kFormat8Bit) {
+                if (mask) surfaces.Release(mask.get());  // a mask of the wrong kind is given back too
+                surfaces.Release(picture.get());
+                return ReportScriptError(1, tag, kPictureNotLoaded);
+            }
+        }
+        std::shared_ptr<ILayer> layer = MakeImageLayer(stage, std::move(picture), std::move(mask));
+        TagLydel(tag, replay);  // only now: a failed "lyc" leaves the old layer alone
+        // Below a single layer there is no place: a record would rebuild a layer that never was.
+        if (PutLayerNode(stage, id, std::move(layer))) return ReportScriptError(1, tag, kLayerNotFound);
+    }
+    if (!replay) m_saveData->GetLayerTags()[id] = {tag};  // later tags of the layer join this list
+}
+
+void CVelmora::TagLydel(CScriptBlock& tag, bool replay) {
+    std::vector<std::string> paths;
+    m_stage->CollectLayerNames(ReadAttribute(tag, "id"), &paths);
+    if (replay) return;
+    for (const std::string& path : paths) m_saveData->GetLayerTags().erase(path);
+}
+
+void CVelmora::TagLyrename(CScriptBlock& tag, bool replay) {
+    const std::string id = ReadAttribute(tag, "id");
+    const std::string to = ReadAttribute(tag, "to");
+    CVelmoraLayer& root = *m_stage->GetRootLayer();
+    const std::shared_ptr<CLayerSet> node = root.FindLayer(id);
+    if (!node) return ReportScriptError(1, tag, kLayerNotFound);
+    std::vector<std::string> paths;
+    m_stage->CollectLayerNames(id, &paths);
+    root.SetChild(to, node);
+    if (root.FindLayer(to) != node) {
+        // "to" lies below a single layer, which holds no children: the layer must not be lost.
+        root.SetChild(id, node);
+        return ReportScriptError(1, tag, kLayerNotFound);
+    }
+    if (replay) return;
+
+    // The moving lists leave first: a new path may be the old path of another one.
+    CSaveData::BlockLists& records = m_saveData->GetLayerTags();
+    std::vector<std::pair<std::string, CSaveData::BlockList>> moving;
+    for (const std::string& path : paths) {
+        auto record = records.extract(path);
+        if (record) moving.emplace_back(path, std::move(record.mapped()));
+    }
+    // The layers that stood at "to" are gone: a load must not bring them back.
+    const std::string below = to + ".";
+    for (auto record = records.begin(); record != records.end();) {
+        const bool replaced = record->first == to || record->first.compare(0, below.size(), below) == 0;
+        record = replaced ? records.erase(record) : std::next(record);
+    }
+    for (auto& [path, list] : moving) {
+        const std::string moved = to + path.substr(id.size());
+        for (CScriptBlock& recorded : list) recorded.SetAttribute("id", moved);
+        records[moved] = std::move(list);
+        // A message layer moves with its name only where the layer was recorded.
+        if (m_stage->GetTextLayerSets().count(path) == 0) continue;
+        RenameEntry(m_stage->GetTextLayerSets(), path, moved);
+        RenameEntry(m_stage->GetTextLayerTweens(), path, moved);
+        m_saveData->MoveMessageLayerRecords(path, moved);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+// The "save", "load" and "unison" tags. None records itself.
+#include "stage/stage.h"
+#include "save/save_data.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
+
+namespace velmora {
+namespace {
+
+const TagEntry kSaveTags[] = {{"save", &CVelmora::TagSave}, {"load", &CVelmora::TagLoad},
+                               {"unison", &CVelmora::TagUnison}};
+
+}  // namespace
+
+TagTable SaveTags() { return kSaveTags; }
+
+// A slot save of "file" (none: only the global and system files), with the
+// back-log, forced; a file not written is reported as the tag's error.
+void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
+    if (m_saveData->Save(HasAttribute(tag, "file") ? ReadAttribute(tag, "file") : std::string(), true, true))
+        ReportScriptError(1, tag, "セーブデータの書き込みに失敗しました。");
+}
+
+// A failed load leaves the engine as it was; a loaded game with a "type"
+// shows itself through that transition. The rebuilt scene stands on the
+// back pages: without a transition running it comes to the screen at once,
+// as "type" 0 would bring it, so the player never resumes on an empty screen.
+void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
+    if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
+    if (HasAttribute(tag, "type")) TagTrans(tag, replay);
+    if (m_stage->GetTransitionMode() == CStage::kNoTransition) m_stage->Invalidate();
+}
+
+// Brings "file" in step with the server's copy; a failure is reported, with
+// the password masked and what went wrong after the message, and the message
+// is left in "s.result" for the script.
+void CVelmora::TagUnison(CScriptBlock& tag, bool) {
+    std::string detail;
+    const std::string result = m_saveData->Unison(ReadAttribute(tag, "file"), ReadAttribute(tag, "server"),
+                                                  ReadAttribute(tag, "appname"), ReadAttribute(tag, "id"),
+                                                  ReadAttribute(tag, "pass"), &detail);
+    if (result.empty()) return;
+    CScriptBlock shown = tag;
+    for (auto& [key, value] : shown.GetAttributes())
+        if (IsSecretAttribute(tag.GetName(), key)) value = kMaskedValue;
+    ReportScriptError(1, shown, "%s%s%s", result.c_str(), detail.empty() ? "" : " ", detail.c_str());
+    m_variables->SetString("s.result", result);
+}
+
+}  // namespace velmora

@@ -1,0 +1,160 @@
+// The sound tags: background music on one current channel of the music
+// manager (two while "sxfade" fades the old one out), sound effects on
+// named channels of the effect manager, and "voice", an effect that joins
+// the page record for the back-log's replay links. Looping music and effects
+// are recorded so that a load can start them again.
+#include "save/save_data.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "sound/sound_manager.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr char kSoundNotLoaded[] = "指定されたファイルは見つからないか、非対応形式です。";
+
+const TagEntry kSoundTags[] = {
+    {"splay", &CVelmora::TagSplay},     {"sfadein", &CVelmora::TagSplay},    {"sfadeout", &CVelmora::TagSfadeout},
+    {"sstop", &CVelmora::TagSfadeout},  {"sxfade", &CVelmora::TagSxfade},    {"sfade", &CVelmora::TagSfade},
+    {"span", &CVelmora::TagSpan},       {"seplay", &CVelmora::TagSeplay},    {"sefadein", &CVelmora::TagSeplay},
+    {"sefadeout", &CVelmora::TagSefadeout}, {"sestop", &CVelmora::TagSefadeout}, {"sefade", &CVelmora::TagSefade},
+    {"sepan", &CVelmora::TagSepan},     {"voice", &CVelmora::TagVoice},      {"/voice", &CVelmora::TagEndVoice},
+};
+
+// An attribute read behind a presence test: its integer, or fallback when absent.
+int32_t IntegerOr(CScriptBlock& tag, const char* key, int32_t fallback) {
+    return HasAttribute(tag, key) ? ReadInteger(tag, key) : fallback;
+}
+
+bool LoopOr(CScriptBlock& tag, bool fallback) { return HasAttribute(tag, "loop") ? ReadBool(tag, "loop") : fallback; }
+
+// "gain" and "pan" of a play tag, set at once on the new channel.
+void SetGainAndPan(CSoundManager& manager, uint32_t channel, CScriptBlock& tag) {
+    if (HasAttribute(tag, "gain")) manager.FadeVolume(channel, kGainKey, ReadInteger(tag, "gain"), 0);
+    if (HasAttribute(tag, "pan")) manager.FadePan(channel, ReadInteger(tag, "pan"), 0);
+}
+
+}  // namespace
+
+TagTable SoundTags() { return kSoundTags; }
+
+void CVelmora::RecordMusic(const CScriptBlock& tag, bool loop, bool replay) {
+    if (replay) return;
+    m_saveData->SetMusicPlaying(loop);
+    if (loop) m_saveData->GetMusicTag() = tag;
+}
+
+void CVelmora::TagSplay(CScriptBlock& tag, bool replay) {
+    const bool loop = LoopOr(tag, true);
+    if (m_debugSkipTarget == 0) {
+        m_musicManager->Stop(m_musicChannel, 0);
+        m_musicManager->Stop(m_previousMusicChannel, 0);
+        m_musicChannel = m_musicManager->Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0));
+        m_previousMusicChannel = kNoChannel;
+        if (m_musicChannel == kNoChannel) {
+            ReportScriptError(1, tag, kSoundNotLoaded);
+            return;
+        }
+        SetGainAndPan(*m_musicManager, m_musicChannel, tag);
+        (void)m_musicManager->Play(m_musicChannel, IntegerOr(tag, "time", 0), loop);  // a failed player ends silently
+    }
+    RecordMusic(tag, loop, replay);
+}
+
+void CVelmora::TagSfadeout(CScriptBlock& tag, bool replay) {
+    m_musicManager->Stop(m_musicChannel, IntegerOr(tag, "time", 0));  // the number stays
+    if (!replay) m_saveData->SetMusicPlaying(false);
+}
+
+void CVelmora::TagSxfade(CScriptBlock& tag, bool replay) {
+    const bool loop = LoopOr(tag, true);
+    if (m_debugSkipTarget == 0) {
+        const int32_t time = IntegerOr(tag, "time", 0);
+        m_musicManager->Stop(m_previousMusicChannel, 0);  // a cross-fade still running is cut
+        m_previousMusicChannel = m_musicChannel;
+        m_musicChannel = m_musicManager->Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0));
+        m_musicManager->Stop(m_previousMusicChannel, time);  // also when the new music did not load
+        if (m_musicChannel == kNoChannel) {
+            ReportScriptError(1, tag, kSoundNotLoaded);
+            return;
+        }
+        SetGainAndPan(*m_musicManager, m_musicChannel, tag);
+        (void)m_musicManager->Play(m_musicChannel, time, loop);
+    }
+    RecordMusic(tag, loop, replay);
+}
+
+void CVelmora::TagSfade(CScriptBlock& tag, bool replay) {
+    const std::string gain = ReadAttribute(tag, "gain");
+    m_musicManager->FadeVolume(m_musicChannel, kGainKey, ToInteger(gain), IntegerOr(tag, "time", 0));
+    if (!replay) m_saveData->GetMusicTag().SetAttribute("gain", gain);  // also while no music is recorded
+}
+
+void CVelmora::TagSpan(CScriptBlock& tag, bool replay) {
+    const std::string pan = ReadAttribute(tag, "pan");
+    m_musicManager->FadePan(m_musicChannel, ToInteger(pan), IntegerOr(tag, "time", 0));
+    if (!replay) m_saveData->GetMusicTag().SetAttribute("pan", pan);
+}
+
+void CVelmora::TagSeplay(CScriptBlock& tag, bool replay) {
+    const bool loop = LoopOr(tag, false);
+    const std::string name = ReadAttribute(tag, "id");
+    if (m_debugSkipTarget == 0) {
+        const auto playing = m_soundEffectIds.find(name);
+        if (playing != m_soundEffectIds.end()) m_soundEffectManager->Stop(playing->second, 0);
+        if (HasAttribute(tag, "skippable") && ReadInteger(tag, "skippable") != 0 && IsSkipping()) return;
+        const uint32_t channel = m_soundEffectManager->Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0));
+        if (channel == kNoChannel) {
+            ReportScriptError(1, tag, kSoundNotLoaded);
+            return;
+        }
+        m_soundEffectIds[name] = channel;
+        SetGainAndPan(*m_soundEffectManager, channel, tag);
+        const std::string gain = "s.segain." + name;
+        if (m_variables->Find(gain))
+            m_soundEffectManager->FadeVolume(channel, kEffectGainKey, m_variables->GetInt(gain), 0);
+        (void)m_soundEffectManager->Play(channel, IntegerOr(tag, "time", 0), loop);
+    }
+    if (replay) return;
+    // A one-shot leaves an empty tag, which a load's replay passes over.
+    m_saveData->GetSoundEffectTags()[name] = loop ? tag : CScriptBlock();
+}
+
+void CVelmora::TagSefadeout(CScriptBlock& tag, bool replay) {
+    const std::string name = ReadAttribute(tag, "id");
+    const auto playing = m_soundEffectIds.find(name);
+    // The name stays until the frame sees its channel stopped.
+    if (playing != m_soundEffectIds.end()) m_soundEffectManager->Stop(playing->second, IntegerOr(tag, "time", 0));
+    if (!replay) m_saveData->GetSoundEffectTags().erase(name);
+}
+
+void CVelmora::TagSefade(CScriptBlock& tag, bool replay) {
+    const std::string name = ReadAttribute(tag, "id");
+    const std::string gain = ReadAttribute(tag, "gain");
+    const auto playing = m_soundEffectIds.find(name);
+    if (playing != m_soundEffectIds.end())
+        m_soundEffectManager->FadeVolume(playing->second, kGainKey, ToInteger(gain), IntegerOr(tag, "time", 0));
+    if (!replay) m_saveData->GetSoundEffectTags()[name].SetAttribute("gain", gain);
+}
+
+void CVelmora::TagSepan(CScriptBlock& tag, bool replay) {
+    const std::string name = ReadAttribute(tag, "id");
+    const std::string pan = ReadAttribute(tag, "pan");
+    const auto playing = m_soundEffectIds.find(name);
+    if (playing != m_soundEffectIds.end())
+        m_soundEffectManager->FadePan(playing->second, ToInteger(pan), IntegerOr(tag, "time", 0));
+    if (!replay) m_saveData->GetSoundEffectTags()[name].SetAttribute("pan", pan);
+}
+
+void CVelmora::TagVoice(CScriptBlock& tag, bool replay) {
+    if (replay) return;  // the page's replay must not speak
+    TagSeplay(tag, false);
+    RecordTag(tag, false);
+}
+
+void CVelmora::TagEndVoice(CScriptBlock& tag, bool replay) { RecordTag(tag, replay); }
+
+}  // namespace velmora

@@ -1,0 +1,111 @@
+// Bringing the back pages to the screen and capturing it: "flip" at once,
+// "trans" at once, by a cross-fade or through a rule image while the script
+// waits; "takess" copies the screen and "savess" writes that copy, scaled,
+// as a PNG file into the save folder. None of them is recorded.
+#include <memory>
+#include <string>
+
+#include "display/layer.h"
+#include "display/tween.h"
+#include "display/tween_registry.h"
+#include "graphics/graphics_renderer.h"
+#include "graphics/image_loaders.h"
+#include "stage/stage.h"
+#include "graphics/surface.h"
+#include "graphics/surface_manager.h"
+#include "engine/velmora.h"
+#include "engine/tags/save_folder_png.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+const TagEntry kTransitionTags[] = {
+    {"flip", &CVelmora::TagFlip},
+    {"trans", &CVelmora::TagTrans},
+    {"takess", &CVelmora::TagTakess},
+    {"savess", &CVelmora::TagSavess},
+};
+}  // namespace
+
+TagTable TransitionTags() { return kTransitionTags; }
+
+void CVelmora::TagFlip(CScriptBlock&, bool) {
+    if (m_debugSkipTarget == 0) m_stage->Invalidate();
+}
+
+void CVelmora::TagTrans(CScriptBlock& tag, bool) {
+    if (m_debugSkipTarget != 0) return;
+    const std::string type = ReadAttribute(tag, "type");
+    const int32_t time = ReadInteger(tag, "time");
+    std::unique_ptr<ITween> tween;
+    if (type == "0") {
+        m_stage->Invalidate();
+        if (m_caret.m_status == kStateLoading) return;
+        EnterRunState(kStateWait);
+        m_caret.m_timed = true;  // a condition: a save taken meanwhile resumes after it
+        m_caret.SetDeadline(m_frameTime);  // over at the next frame's test
+        return;
+    } else if (type == "1") {
+        m_stage->SetTransitionMode(CStage::kCrossFade);
+        const std::shared_ptr<ILayer> capture = m_stage->GetTransitionLayer();
+        auto fade = std::make_unique<TTween<float>>([capture](float alpha) { capture->SetAlpha(alpha); }, 0.0f, 1.0f,
+                                                    time, 0);
+        fade->SetOnFinish([this] { OnTransitionDone(); });
+        tween = std::move(fade);
+        capture->SetAlpha(0.0f);
+    } else if (type == "2") {
+        const std::shared_ptr<ISurface> rule = m_stage->GetRenderer()->CreateSurface();
+        if (m_stage->GetImageLoaders()->LoadFile(rule, ReadAttribute(tag, "rule")))
+            return ReportScriptError(1, tag, "エクスターナルトランジション用のルール画像が読み込めません。");
+        if (rule->GetFormat() != kFormat8Bit)
+            return ReportScriptError(1, tag, "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。");
+        if (rule->GetWidth() == m_stage->GetWidth() && rule->GetHeight() == m_stage->GetHeight()) {
+            m_stage->SetRuleSurface(rule);
+        } else if (auto* target = dynamic_cast<CSurface*>(m_stage->GetRuleSurface().get())) {
+            target->MarkDirty();
+            target->FillTiled(*rule);
+        }
+        const int32_t vague = ReadInteger(tag, "vague");
+        m_stage->SetTransitionMode(CStage::kRuleTransition);
+        m_stage->SetTransitionVague(vague);
+        m_stage->SetTransitionStep(-vague);
+        const std::shared_ptr<CStage> stage = m_stage;
+        auto steps = std::make_unique<TTween<int>>([stage](int step) { stage->SetTransitionStep(step); }, -vague,
+                                                   vague + 255, time);
+        steps->SetOnFinish([this] { OnTransitionDone(); });
+        tween = std::move(steps);
+    } else {
+        return;  // no transition: the back pages wait for a "flip"
+    }
+    StopTween(m_transitionTween);  // a transition started from an event replaces the running one
+    m_transitionTween = RegisterTween(std::move(tween));
+
+    const std::string input = HasAttribute(tag, "input") ? ReadAttribute(tag, "input") : std::string();
+    const bool cut = input == "2" ? IsSkipping() : input != "0";  // a click or skipping may end it
+    if (cut) {
+        EnterRunState(kStateTransition);
+    } else {
+        EnterRunState(kStateWait);
+        if (m_caret.m_status == kStateWait) m_caret.m_tween = m_transitionTween;  // not while loading
+    }
+}
+
+void CVelmora::TagTakess(CScriptBlock&, bool) {
+    m_stage->GetRenderer()->CaptureBackBuffer(m_stage->GetScreenCopy());
+    m_stage->SetScreenCopyMargins(m_stage->GetMarginX(), m_stage->GetMarginY());
+}
+
+void CVelmora::TagSavess(CScriptBlock& tag, bool) {
+    const int32_t width = HasAttribute(tag, "width") ? ReadInteger(tag, "width") : m_stage->GetWidth();
+    const int32_t height = HasAttribute(tag, "height") ? ReadInteger(tag, "height") : m_stage->GetHeight();
+    if (width < 1 || height < 1) return ReportScriptError(1, tag, "不正なパラメータです。");
+    const std::shared_ptr<CSurface> shot = m_stage->CaptureScaled(width, height);
+    if (!shot) return ReportScriptError(1, tag, "takessタグを実行せずにsavessタグが実行されました。");
+    const std::string file = ReadAttribute(tag, "file");
+    (void)SavePngToSaveFolder(*shot, file, m_charset);  // a file that cannot be made is skipped
+    m_stage->GetSurfaceManager()->RemoveByName(file);  // a cached picture of the name must not hide the new file
+}
+
+}  // namespace velmora

@@ -1,0 +1,88 @@
+// The "video" tag: with an "id" a layer showing a movie the engine decodes
+// itself (MJA, else Ogg Theora) while the script goes on; without one a movie
+// over the whole window while the script waits in run state 7.
+#include <memory>
+#include <string>
+
+#include "graphics/graphics_renderer.h"
+#include "graphics/mja.h"
+#include "stage/stage.h"
+#include "graphics/surface.h"
+#include "graphics/theora.h"
+#include "graphics/velmora_layer.h"
+#include "graphics/video.h"
+#include "resources/pack_file.h"
+#include "save/save_data.h"
+#include "engine/velmora.h"
+#include "script/velmora_variables.h"
+#include "engine/tags/layer_lookup.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
+
+namespace velmora {
+
+namespace {
+const TagEntry kVideoTags[] = {
+    {"video", &CVelmora::TagVideo},
+};
+
+// The movie file under its name, else with ".mja", else with ".ogv"; null when none opens.
+std::shared_ptr<CPackFile> OpenMovieFile(const std::string& name) {
+    for (const char* suffix : {"", ".mja", ".ogv"}) {
+        auto file = std::make_shared<CVelmoraPackFile>();
+        if (!file->Open(name + suffix)) return file;
+    }
+    return nullptr;
+}
+
+// An MJA movie, else a Theora one, playing file into surface; null when it is neither.
+// The extension does not choose: a Theora file may be named ".mja".
+std::shared_ptr<IVideoLayer> OpenMovie(const std::shared_ptr<ISurface>& surface,
+                                       const std::shared_ptr<CPackFile>& file, bool loop) {
+    std::shared_ptr<IVideoLayer> movie = MakeMja();
+    if (!movie->Open(surface, file, loop)) return movie;
+    movie = MakeTheora();
+    if (!movie->Open(surface, file, loop)) return movie;
+    return nullptr;
+}
+}  // namespace
+
+TagTable VideoTags() { return kVideoTags; }
+
+void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
+    if (!HasAttribute(tag, "id")) {
+        if (m_debugSkipTarget != 0) return;
+        const int32_t kind = HasAttribute(tag, "mode") ? ReadInteger(tag, "mode") : 0;
+        const std::string path = ScriptToUtf8(ReadAttribute(tag, "file"));
+        if (m_stage->GetVideo()->Open(path, m_variables->GetInt("s.videovol"), kind))
+            return ReportScriptError(1, tag, "再生に失敗しました。");
+        m_videoSkipMode = HasAttribute(tag, "skip") ? ReadInteger(tag, "skip") : 1;
+        EnterRunState(kStateVideo);
+        return;
+    }
+
+    const std::string id = ReadAttribute(tag, "id");
+    const std::shared_ptr<CPackFile> file = OpenMovieFile(ReadAttribute(tag, "file"));
+    if (!file) return ReportScriptError(1, tag, "指定されたファイルは見つかりません。");
+    const std::shared_ptr<ISurface> surface = m_stage->GetRenderer()->CreateSurface();
+    const bool loop = HasAttribute(tag, "loop") && ReadBool(tag, "loop");
+    // A failed open drops the file, the movie objects and the surface here.
+    const std::shared_ptr<IVideoLayer> movie = OpenMovie(surface, file, loop);
+    if (!movie) return ReportScriptError(1, tag, "指定されたファイルは非対応形式です。");
+    if (HasAttribute(tag, "delaymargin")) movie->SetDelayMargin(ReadInteger(tag, "delaymargin"));
+
+    const std::shared_ptr<ILayer> layer = m_stage->GetRenderer()->CreateLayer();
+    layer->SetSurface(surface);
+    layer->SetAnchorX(layer->GetWidth() * 0.5f);
+    layer->SetAnchorY(layer->GetHeight() * 0.5f);
+    TagLydel(tag, replay);
+    const auto node =
+        std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager(), layer, movie);
+    CVelmoraLayer& root = *m_stage->GetRootLayer();
+    root.SetChild(id, node);
+    // Below a single layer there is no place: a record would rebuild a layer that never was.
+    if (root.FindLayer(id) != node) return ReportScriptError(1, tag, kLayerNotFound);
+    if (!replay) m_saveData->GetLayerTags()[id] = {tag};
+}
+
+}  // namespace velmora

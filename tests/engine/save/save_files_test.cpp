@@ -1,0 +1,183 @@
+// Save and Load of the slot, global and system files on a booted engine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "resources/pack_writer.h"
+#include "engine/save/save_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+TEST_F(SaveTest, GlobalAndSystemVariablesComeBackAtTheNextBoot) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    Variables().SetString("g.name", "ゆき");
+    Variables().SetInt("s.volume", 700);
+    Variables().SetInt("plain", 5);
+    Saves().Save("", false, false);  // dirty: the global files are written
+    EXPECT_FALSE(Variables().IsGlobalChanged());
+    EXPECT_EQ(m_folder.List("save"), "saveg.dat;system.dat;");
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("stop\n"));
+    EXPECT_EQ(Variables().GetString("g.name"), "ゆき");
+    EXPECT_EQ(Variables().GetString("s.volume"), "700");
+    EXPECT_EQ(Variables().Find("plain"), nullptr);
+    EXPECT_FALSE(Variables().IsGlobalChanged());  // stored values are no change
+}
+
+TEST_F(SaveTest, NothingDirtyAndNoNameWritesNothing) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    Variables().ClearGlobalChanged();
+    Saves().Save("", true, false);
+    EXPECT_FALSE(m_folder.Exists("save"));
+}
+
+TEST_F(SaveTest, ReadMarksAreReplacedOnlyWhenTheFileHasThem) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    const CSaveData::ReadMarks marks = {{"a.iet", {1, 5}}, {"b.iet", {}}};
+    WriteContainer("with.dat", kGlobalSave, [&](CSerializer& s) {
+        CSaveData::WriteReadMarks(marks, s);
+        s.MarkField(2, false);
+        s.WriteInt32(1);
+        s.WriteString("g.x");
+        s.WriteString("1");
+    });
+    WriteContainer("without.dat", kGlobalSave, [&](CSerializer& s) {
+        s.MarkField(2, false);
+        s.WriteInt32(1);
+        s.WriteString("g.y");
+        s.WriteString("2");
+    });
+    ASSERT_FALSE(Saves().Load("with.dat", false));
+    ASSERT_FALSE(Saves().Load("without.dat", false));
+    EXPECT_EQ(Variables().GetString("g.x"), "1");  // nothing is erased
+    EXPECT_EQ(Variables().GetString("g.y"), "2");
+    Saves().Save("", false, true);
+    CSerializer reader;
+    char kind = 0;
+    ASSERT_TRUE(OpenContainer("saveg.dat", reader, kind));
+    EXPECT_EQ(kind, kGlobalSave);
+    CSaveData::ReadMarks saved;
+    ASSERT_FALSE(CSaveData::ReadReadMarks(saved, reader));
+    EXPECT_EQ(saved, marks);
+}
+
+TEST_F(SaveTest, ASaveInThePacksIsFoundAndAnUnknownKindReadsNothing) {
+    WriteContainer("packed.dat", kSystemSave, [](CSerializer& s) {
+        s.MarkField(1, false);
+        s.WriteInt32(1);
+        s.WriteString("s.from");
+        s.WriteString("pack");
+    });
+    m_folder.Write("root.pfs", MakeTestPack({{"packed.dat", SaveFile("packed.dat")}}, PackLayout{}));
+    std::filesystem::remove(m_folder.Path() + "/save/packed.dat");
+    ASSERT_TRUE(BootStopped("stop\n"));
+    EXPECT_FALSE(Saves().Load("packed.dat", false));
+    EXPECT_EQ(Variables().GetString("s.from"), "pack");
+    WriteContainer("other.dat", 'Q', [](CSerializer& s) { s.WriteString("s.from", 1); });
+    EXPECT_FALSE(Saves().Load("other.dat", false));
+    EXPECT_EQ(Variables().GetString("s.from"), "pack");
+    EXPECT_TRUE(Saves().Load("missing.dat", false));
+    EXPECT_TRUE(Saves().Load("../packed.dat", false));
+}
+
+TEST_F(SaveTest, NoSaveWritesNothingButRunsTheHookAndClearsTheFlag) {
+    CDynamicVariables::GetInstance()->SetBool("ini.NoSave", true);
+    ASSERT_TRUE(BootStopped("stop\n"));
+    ASSERT_FALSE(Engine().GetLua().DoString("saved = '' function hook(e, t) saved = t.file end"));
+    Engine().SetHookName(LuaHook::kOnSave, "hook");
+    Variables().SetInt("g.a", 1);
+    Saves().Save("slot.dat", true, true);
+    EXPECT_FALSE(m_folder.Exists("save"));
+    EXPECT_FALSE(Variables().IsGlobalChanged());
+    ASSERT_FALSE(Engine().GetLua().DoString("assert(saved == 'slot.dat')")) << Engine().GetLua().m_response;
+}
+
+TEST_F(SaveTest, AFailingHookIsLoggedOnceAndForgotten) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    ASSERT_FALSE(Engine().GetLua().DoString("function bad(t) error('no') end"));
+    Engine().SetHookName(LuaHook::kOnSave, "bad");
+    NewLog();
+    Saves().Save("slot.dat", true, false);
+    EXPECT_NE(NewLog().find("[Lua] onSave bad: "), std::string::npos);
+    EXPECT_EQ(Engine().GetHookName(LuaHook::kOnSave), "");
+    EXPECT_TRUE(m_folder.Exists("save/slot.dat"));  // the save goes on
+}
+
+TEST_F(SaveTest, AFailedWriteIsLoggedAndKeepsTheOldFile) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    m_folder.Write("save/slot.dat/keep", "x");  // a folder where the file should go
+    NewLog();
+    Saves().Save("slot.dat", true, false);
+    EXPECT_NE(NewLog().find("slot.dat: the save file could not be written"), std::string::npos);
+    EXPECT_EQ(m_folder.List("save"), "slot.dat;");
+    Saves().Save("../out.dat", true, false);  // never outside the save folder
+    EXPECT_FALSE(m_folder.Exists("out.dat"));
+}
+
+TEST_F(SaveTest, ASlotCannotTakeTheNameOfTheGlobalOrSystemFile) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    Variables().SetString("g.kept", "yes");
+    Saves().Save("", false, true);
+    const std::string global = SaveFile("saveg.dat");
+    for (const char* name : {"saveg.dat", "SYSTEM.DAT", "./saveg.dat", ".\\System.Dat"}) {
+        SCOPED_TRACE(name);
+        NewLog();
+        EXPECT_TRUE(Saves().Save(name, true, false));
+        EXPECT_NE(NewLog().find("a slot save cannot take the name of the global or system file"), std::string::npos);
+        EXPECT_EQ(SaveFile("saveg.dat"), global);  // no slot was written over it
+        CSerializer reader;
+        char kind = 0;
+        ASSERT_TRUE(OpenContainer("system.dat", reader, kind));
+        EXPECT_EQ(kind, kSystemSave);
+    }
+    EXPECT_FALSE(Saves().Save("sub/saveg.dat", true, false));  // another folder's file of that name is a slot
+}
+
+TEST_F(SaveTest, AFailedSaveIsShownToThePlayerAndToTheScript) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    m_folder.Write("save/slot.dat/keep", "x");       // a folder where the file should go
+    m_folder.Write("save/autosave.dat/keep", "x");
+    const auto shown = [this](const std::function<void()>& save) {
+        testing::internal::CaptureStderr();
+        save();
+        return testing::internal::GetCapturedStderr().find("セーブデータを書き込めませんでした") != std::string::npos;
+    };
+    // The engine's own saves tell once; the ones the player asks for, every time.
+    EXPECT_TRUE(shown([this] { EXPECT_TRUE(Saves().Save("autosave.dat", false, false)); }));
+    EXPECT_FALSE(shown([this] { EXPECT_TRUE(Saves().Save("autosave.dat", false, false)); }));
+    EXPECT_TRUE(shown([this] { EXPECT_TRUE(Saves().Save("slot.dat", true, true)); }));
+    EXPECT_FALSE(shown([this] { EXPECT_FALSE(Saves().Save("other.dat", false, false)); }));
+    EXPECT_TRUE(shown([this] { EXPECT_TRUE(Saves().Save("autosave.dat", false, false)); }));  // failing anew
+    // The save tag reports it as its error.
+    NewLog();
+    CScriptBlock tag("save");
+    tag.SetAttribute("file", "slot.dat");
+    (void)shown([&] { Engine().ExecuteTag(tag, false); });
+    EXPECT_NE(NewLog().find("[save file=\"slot.dat\"] セーブデータの書き込みに失敗しました。"), std::string::npos);
+}
+
+TEST_F(SaveTest, LeftoverTemporariesGoWhenTheFolderIsFirstWritten) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    const std::string old = "save/slot.dat.Ab12Cd.tmp";  // a save killed while it wrote
+    for (const char* name : {"save/slot.dat.Ab12Cd.tmp", "save/fresh.dat.Zz99yy.tmp", "save/app.config",
+                             "save/data.sqlite", "save/notes.Ab12Cd.txt", "save/sub/deep.dat.Ab12Cd.tmp"})
+        m_folder.Write(name, "x");
+    const auto age = [this](const std::string& name, int seconds) {
+        const auto path = m_folder.Path() + "/" + name;
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(seconds));
+    };
+    age(old, kLeftoverTemporaryAge + 5);
+    age("save/sub/deep.dat.Ab12Cd.tmp", kLeftoverTemporaryAge + 5);
+    age("save/app.config", 3600);
+    Saves().Save("", false, true);
+    // Only the old temporary of this folder: a fresh one may be a save under way.
+    EXPECT_EQ(m_folder.List("save"),
+              "app.config;data.sqlite;fresh.dat.Zz99yy.tmp;notes.Ab12Cd.txt;saveg.dat;sub;system.dat;");
+    EXPECT_TRUE(m_folder.Exists("save/sub/deep.dat.Ab12Cd.tmp"));
+}
+
+}  // namespace
+}  // namespace velmora::test

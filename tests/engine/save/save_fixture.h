@@ -1,0 +1,57 @@
+// An engine whose save folder is "save" in its game folder, and helpers that
+// read and write save files as the engine does.
+#pragma once
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/file.h"
+#include "resources/serializer.h"
+#include "save/save_container.h"
+#include "save/save_data.h"
+#include "engine/engine_fixture.h"
+
+namespace velmora::test {
+
+class SaveTest : public EngineTest {
+protected:
+    SaveTest() { CDynamicVariables::GetInstance()->SetString("SaveDataPath", m_folder.Path() + "/save"); }
+
+    CSaveData& Saves() { return Engine().GetSaveData(); }
+    std::string SaveFile(const std::string& name) { return m_folder.Read("save/" + name); }
+    // A container of the kind holding what fill writes, at save/name.
+    template <typename TFill>
+    void WriteContainer(const std::string& name, char kind, TFill fill) {
+        CSerializer body;
+        fill(body);
+        uint32_t hint = 1024;
+        ASSERT_FALSE(WriteSaveContainer(m_folder.Path() + "/save/" + name, kCharsetUtf8, body, kind, hint));
+    }
+    // The whole-state record as a tagged writer gives it.
+    std::string Record(bool withBackLog = true) {
+        CSerializer writer;
+        EXPECT_FALSE(Saves().WriteState(writer, withBackLog));
+        writer.Finish();
+        const auto block = writer.GetStream()->Flatten();
+        return std::string(reinterpret_cast<const char*>(block->GetData()), block->GetLength());
+    }
+    // Reads a record back as a load does.
+    void Read(const std::string& record, bool untagged) {
+        CSerializer reader;
+        reader.SetUntagged(untagged);
+        auto block = std::make_shared<CMemory>(static_cast<uint32_t>(record.size()));
+        std::memcpy(block->GetData(), record.data(), record.size());
+        reader.Attach(block);
+        ASSERT_FALSE(Saves().ReadState(reader));
+    }
+    // The body of save/name for a reader; false when refused.
+    bool OpenContainer(const std::string& name, CSerializer& reader, char& kind) {
+        const std::string bytes = SaveFile(name);
+        int32_t version = 0;
+        return !ReadSaveContainer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reader, kind,
+                                  version);
+    }
+};
+
+}  // namespace velmora::test
