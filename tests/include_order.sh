@@ -13,7 +13,6 @@ order="$src/library_order.txt"
         while ((getline line < order) > 0) {
             sub(/#.*/, "", line)
             if (split(line, names, /[ \t]+/) == 0) continue
-            if (names[1] == "except") { allowed[names[2] " " names[3]] = 1; continue }
             level++
             for (i in names) if (names[i] != "") rank[names[i]] = level
         }
@@ -32,7 +31,6 @@ order="$src/library_order.txt"
     $1 == "include" && ($4 in exists) {
         from = library($2); to = library($4)
         if (from == "" || to == "" || from == to || rank[to] < rank[from]) next
-        if (($2 " " $4) in allowed) next
         print $2 ":" $3 ": " from " includes " $4 " of " to (rank[to] == rank[from] ? ", its sibling" : ", above it")
         bad = 1
     }

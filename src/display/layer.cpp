@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/surface.h"
+#include "display/surface.h"
 #include "resources/input_query.h"
 
 namespace velmora {

@@ -11,8 +11,8 @@
 #include "display/layer.h"
 #include "display/layer_blend.h"
 #include "display/pixel_routines.h"
-#include "graphics/graphics_renderer.h"
-#include "graphics/surface.h"
+#include "display/graphics_renderer.h"
+#include "display/surface.h"
 
 namespace velmora {
 namespace {

@@ -2,8 +2,8 @@
 // off-screen image, redrawn only when the group changed, and that image is
 // drawn with the container's own mode, filters, shader, mask and alpha.
 #include "display/layer_set.h"
-#include "graphics/graphics_renderer.h"
-#include "graphics/surface.h"
+#include "display/graphics_renderer.h"
+#include "display/surface.h"
 #include "resources/float_to_int.h"
 
 namespace velmora {

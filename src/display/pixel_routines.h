@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "display/blit_rect.h"
-#include "graphics/surface.h"
+#include "display/surface.h"
 
 namespace velmora {
 

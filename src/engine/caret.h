@@ -8,7 +8,7 @@
 
 #include "resources/geometry.h"
 #include "resources/serializable.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 // The mode switches: auto mode, command skip, control skip and the avoid
 // screen. Each mirrors itself in an "s.status." variable and fires its event.
 #include "display/layer_set.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "stage/stage.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"

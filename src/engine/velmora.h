@@ -21,7 +21,7 @@
 #include "net/http_engine.h"
 #include "resources/geometry.h"
 #include "engine/caret.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 #include "script/script_blocks.h"
 #include "shell/shell_engine.h"
 #include "text/font_property.h"

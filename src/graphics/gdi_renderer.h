@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "platform/sdl/gdi.h"
 

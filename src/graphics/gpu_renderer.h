@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/image_scaler.h"
 #include "platform/d3d11.h"
 #include "resources/geometry.h"

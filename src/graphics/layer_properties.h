@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "display/layer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "platform/picture_size.h"
 #include "resources/file.h"

@@ -1,43 +1,11 @@
-// Pixel buffers: the interface every part of the engine uses for pixels, and
-// the plain implementation that keeps them in main memory.
-// ISurface is header-only so that the display objects can hold surfaces
-// without linking the graphics library.
+// The plain surface that keeps its pixels in main memory.
 #pragma once
 #include <cstdint>
 #include <memory>
 
-#include "resources/geometry.h"
+#include "display/surface.h"
 
 namespace velmora {
-
-// Pixel formats. 32-bit pixels are bytes B, G, R, X/A in memory (0xAARRGGBB as
-// a little-endian uint32), alpha straight, not premultiplied.
-enum : int32_t { kFormat8Bit = 0, kFormatOpaque = 1, kFormatAlpha = 2 };
-// Flags given to Create and kept.
-enum : int32_t { kSurfaceRenderTarget = 1, kSurfaceUnorderedRgba = 2 };
-
-class ISurface {
-public:
-    virtual ~ISurface() = default;
-    // Replaces the pixels; they are left uninitialised. True on failure (invalid
-    // format, or a size beyond platform/picture_size.h), which leaves no pixels.
-    [[nodiscard]] virtual bool Create(int width, int height, int format, int flags) = 0;
-    virtual int GetWidth() const = 0;
-    virtual int GetHeight() const = 0;
-    virtual int GetFormat() const = 0;
-    virtual int GetFlags() const = 0;
-    virtual int GetTextureWidth() const { return GetWidth(); }   // allocated size: the image size here
-    virtual int GetTextureHeight() const { return GetHeight(); }
-    virtual int GetBytesPerPixel() const = 0;
-    virtual int GetPitch() const = 0;                   // bytes per row
-    virtual int GetByteSize() const = 0;                // what the surface cache counts
-    virtual void MarkDirty() = 0;                       // call before writing through GetRow
-    virtual uint8_t* GetRow(int y) = 0;                 // null without pixels; 0 <= y < height
-    virtual uint32_t GetPixel(const IntPoint& point) = 0;  // 0xFFFFFFFF without pixels
-    virtual void Fill(uint32_t value) = 0;              // format 0 takes the low byte
-    virtual void Clear() = 0;                           // every byte 0
-    virtual void ExtendEdges() = 0;
-};
 
 class CSurface : public ISurface {
 public:

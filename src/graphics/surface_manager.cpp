@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/image_loaders.h"
 #include "graphics/surface.h"
 

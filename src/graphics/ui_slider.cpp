@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "display/layer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/image_loaders.h"
 #include "graphics/surface.h"
 #include "resources/input_query.h"

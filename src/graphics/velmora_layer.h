@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "display/layer_set.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 

@@ -13,7 +13,7 @@
 #include "display/animation_layer.h"
 #include "display/blit_rect.h"
 #include "display/pixel_routines.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "resources/number_parsing.h"

@@ -7,17 +7,15 @@
 #include "platform/media/direct_show.h"
 #include "platform/sdl/message_queue.h"
 #include "platform/sdl/window_placement.h"
-#include "shell/game_window.h"
-#include "sound/sound_player.h"
 
 namespace velmora {
 
 using namespace platform;
 
-CVideo::CVideo(CGameWindow* window) : m_window(window) {
-    if (m_window) {
-        m_window->AddListener(this, [this](HWND handle, uint32_t message, WPARAM wParam, LPARAM lParam,
-                                           LRESULT& result) {
+CVideo::CVideo(std::unique_ptr<IVideoHost> host) : m_host(std::move(host)) {
+    if (m_host) {
+        m_host->AddListener(this, [this](HWND handle, uint32_t message, WPARAM wParam, LPARAM lParam,
+                                         LRESULT& result) {
             return OnWindowMessage(handle, message, wParam, lParam, result);
         });
     }
@@ -27,10 +25,10 @@ CVideo::CVideo(CGameWindow* window) : m_window(window) {
 
 CVideo::~CVideo() {
     Close();
-    if (m_window) m_window->RemoveListener(this);
+    if (m_host) m_host->RemoveListener(this);
 }
 
-HWND CVideo::Handle() const { return m_window ? m_window->GetHandle() : nullptr; }
+HWND CVideo::Handle() const { return m_host ? m_host->GetHandle() : nullptr; }
 
 bool CVideo::Open(const std::string& name, int volume, int kind) {
     Close();
@@ -42,7 +40,7 @@ bool CVideo::Open(const std::string& name, int volume, int kind) {
         return true;
     }
     if (m_vmr7 || m_vmr9) UpdateVideoPosition();
-    (void)m_graph->put_Volume(CSoundPlayer::VolumeToDecibels(volume));  // fails only for a silent movie
+    (void)m_graph->put_Volume(m_host ? m_host->VolumeToDecibels(volume) : 0);  // fails only for a silent movie
     if (FAILED(m_graph->SetNotifyWindow(Handle(), kGraphMessage, 0)) || FAILED(m_graph->Run())) {
         Close();
         return true;

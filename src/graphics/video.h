@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/video_host.h"
 #include "platform/sdl/window_types.h"
 
 namespace velmora {
@@ -16,13 +17,11 @@ class IBaseFilter;
 class IVMRWindowlessControl;
 }  // namespace platform
 
-class CGameWindow;
-
 class CVideo {
 public:
     static constexpr uint32_t kGraphMessage = platform::WM_USER + 1;  // the graph's events wait
 
-    explicit CVideo(CGameWindow* window);  // listens to the window's messages
+    explicit CVideo(std::unique_ptr<IVideoHost> host);  // listens to the window's messages; null: none
     CVideo(const CVideo&) = delete;
     CVideo& operator=(const CVideo&) = delete;
     virtual ~CVideo();  // Close, then stops listening
@@ -47,7 +46,7 @@ private:
     [[nodiscard]] bool Build(const std::string& path, int kind);  // Open's graph; true on failure
     platform::HWND Handle() const;
 
-    CGameWindow* m_window;  // borrowed
+    std::unique_ptr<IVideoHost> m_host;
     std::shared_ptr<platform::IGraphBuilder> m_graph;  // also the media control, events and audio
     std::shared_ptr<platform::IBaseFilter> m_renderer;
     platform::IVMRWindowlessControl* m_vmr7 = nullptr;  // at most one of the three is set

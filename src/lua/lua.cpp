@@ -17,7 +17,7 @@
 #include "resources/float_to_int.h"
 #include "resources/string_helpers.h"
 #include "script/log_line.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 extern "C" int luaopen_socket_core(lua_State* state);
 

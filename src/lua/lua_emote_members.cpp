@@ -8,7 +8,7 @@
 #include "display/layer.h"
 #include "graphics/emote_layer.h"
 #include "graphics/emote_surface.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/velmora_layer.h"
 #include "lua/lua.h"
 #include "lua/lua_emote_player.h"

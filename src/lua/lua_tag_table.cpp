@@ -8,7 +8,7 @@
 #include "lua/lua.h"
 #include "lua/lua_values.h"
 #include "resources/float_to_int.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "net/http_socket.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 

@@ -15,7 +15,7 @@
 
 #include "resources/serializer_extension.h"
 #include "save/save_container.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 #include "script/script_blocks.h"
 #include "text/font_property.h"
 

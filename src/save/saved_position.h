@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/script_block.h"
+#include "resources/script_block.h"
 #include "script/script_blocks.h"
 
 namespace velmora {

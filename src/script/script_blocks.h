@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 

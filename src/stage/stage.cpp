@@ -16,6 +16,7 @@
 #include "resources/dynamic_variables.h"
 #include "resources/file_factory.h"
 #include "shell/game_window.h"
+#include "stage/game_video_host.h"
 #include "text/font_renderer.h"
 #include "text/freetype_font.h"
 #include "text/rendered_font.h"
@@ -109,7 +110,7 @@ void CStage::Build() {
         if (m_imageLoaders->LoadFile(m_sidePicture, sidePicture)) m_sidePicture.reset();  // the bars stay black
     }
     UpdateLayout();
-    m_video = std::make_shared<CVideo>(m_window);
+    m_video = std::make_shared<CVideo>(m_window ? std::make_unique<CGameVideoHost>(*m_window) : nullptr);
     CreateTextLayerSet("", 0);
     m_powerSaving = settings.GetInt("ini.PowerSaving");
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "display/layer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"
 #include "resources/input_query.h"

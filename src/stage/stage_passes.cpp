@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "graphics/gpu_renderer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/scale_bilinear.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"

@@ -13,7 +13,7 @@
 
 #include "display/layer.h"
 #include "resources/serializable.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 #include "text/font_property.h"
 #include "text/text_layer.h"
 

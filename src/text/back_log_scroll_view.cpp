@@ -7,7 +7,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "text/back_log.h"
 #include "text/text_line.h"
 

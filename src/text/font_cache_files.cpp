@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/image_loaders.h"
 #include "graphics/png.h"
 #include "graphics/surface.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "resources/serializable.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 #include "text/text_layer.h"
 
 namespace velmora {

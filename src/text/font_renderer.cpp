@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "platform/posix/charset.h"
 #include "resources/globals.h"

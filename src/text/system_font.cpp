@@ -4,21 +4,16 @@
 #include <algorithm>
 
 #include "platform/posix/charset.h"
+#include "platform/posix/font_list.h"
 #include "platform/sdl/display.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
-#include "shell/platform_helpers.h"
 
 namespace velmora {
 
 std::set<std::string>& CSystemFont::s_installedFaces = g_installedFontFamilies;
 platform::HFONT CSystemFont::s_selectedFont = nullptr;
 platform::HFONT CSystemFont::s_originalFont = nullptr;
-
-namespace {
-
-
-}  // namespace
 
 void ExpandGrayLevels(uint8_t* bits, int32_t width, int32_t rows, int32_t pitch) {
     for (int32_t y = 0; y < rows; ++y) {
@@ -28,12 +23,9 @@ void ExpandGrayLevels(uint8_t* bits, int32_t width, int32_t rows, int32_t pitch)
 }
 
 CSystemFont::CSystemFont() : m_dc(platform::GetDC(nullptr)) {
-    if (!s_installedFaces.empty()) return;
-    std::set<std::string> names;
-    EnumInstalledFonts(names, false, false, false);
-    for (const std::string& name : names) {
-        if (m_charset != kCharsetEucJp) s_installedFaces.insert(EngineText(name, m_charset));  // no system font serves EUC-JP
-    }
+    if (!s_installedFaces.empty() || m_charset == kCharsetEucJp) return;  // no system font serves EUC-JP
+    for (const platform::FontFamily& family : platform::EnumFontFamilies())
+        s_installedFaces.insert(EngineText(family.name, m_charset));
 }
 
 CSystemFont::~CSystemFont() {

@@ -2,7 +2,7 @@
 // text, and the passes, bounds and copies of the two.
 #include <cstring>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "resources/string_helpers.h"
 #include "text/font_renderer.h"
 #include "text/text_line.h"

@@ -8,7 +8,7 @@
 
 #include "display/tween.h"
 #include "display/tween_registry.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "resources/float_to_int.h"
 #include "text/font_renderer.h"

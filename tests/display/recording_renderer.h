@@ -11,7 +11,7 @@
 
 #include "display/layer.h"
 #include "display/layer_set.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 #include <SDL.h>
 
 #include "engine_fixture.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/velmora_layer.h"

@@ -2,7 +2,7 @@
 // the auto-mode indicator and the avoid screen.
 #include "display/tween_registry.h"
 #include "engine_fixture.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/image_loader.h"
 #include "graphics/surface.h"
 #include "resources/file.h"

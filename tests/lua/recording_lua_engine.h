@@ -8,7 +8,7 @@
 
 #include "lua/lua.h"
 #include "resources/string_helpers.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 #include "script/velmora_variables.h"
 
 namespace velmora {

@@ -1,5 +1,5 @@
 // Text and comma forms, and copies, of script blocks.
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "display/blit_rect.h"
 #include "display/layer.h"
 #include "display/pixel_routines.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // "anime": a frame animation built in steps: "init" makes the layer with its
 // first frame, each "add" a frame starting at a time, "end" the loop point.
 #include "display/animation_layer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/layer_properties.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"

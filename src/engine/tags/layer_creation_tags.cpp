@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "resources/pack_file.h"

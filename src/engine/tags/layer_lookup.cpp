@@ -3,7 +3,7 @@
 #include "engine/tags/layer_lookup.h"
 
 #include "display/layer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include "display/layer.h"
 #include "display/tween.h"
 #include "display/tween_registry.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/image_loaders.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/velmora.h"
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/mja.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/layer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "platform/posix/charset.h"
 #include "platform/posix/clock.h"

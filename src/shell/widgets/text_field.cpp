@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "display/layer.h"
-#include "graphics/graphics_renderer.h"
+#include "display/graphics_renderer.h"
 #include "graphics/surface.h"
 #include "platform/posix/clock.h"
 #include "platform/sdl/message_queue.h"

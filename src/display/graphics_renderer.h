@@ -1,6 +1,6 @@
 // The one interface through which the stage, the layers, the tags and the text
 // system draw. Header-only: layers hold their renderer without linking the
-// graphics library; the implementations live beside this file.
+// graphics library, where the implementations live.
 #pragma once
 #include <memory>
 #include <string>

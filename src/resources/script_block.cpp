@@ -1,5 +1,5 @@
 // Text, comma and serialised forms of a script block.
-#include "script/script_block.h"
+#include "resources/script_block.h"
 
 #include "resources/serializer.h"
 #include "resources/string_helpers.h"
