@@ -8,7 +8,7 @@
 #include "display/layer.h"
 #include "graphics/gpu_renderer.h"
 #include "graphics/surface.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 
 namespace velmora {
 

@@ -18,7 +18,7 @@
 #include "graphics/gpu_renderer.h"
 #include "graphics/pixel_shader_table.h"
 #include "graphics/surface.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "gpu_bench.h"
 
 namespace velmora {

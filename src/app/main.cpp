@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 #include "resources/globals.h"
 #include "engine/velmora.h"
 #include "shell/process_entry.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "lua/lua.h"
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/string_helpers.h"
 #include "engine/velmora.h"
 #include "script/log_line.h"

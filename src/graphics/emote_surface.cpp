@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graphics/gpu_renderer.h"
-#include "platform/emote/emote_player.h"
+#include "platform/emote_player.h"
 #include "resources/clock.h"
 #include "resources/file.h"
 #include "resources/float_to_int.h"

@@ -5,8 +5,8 @@
 
 #include "display/layer.h"
 #include "display/pixel_routines.h"
-#include "platform/sdl/display.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/display.h"
+#include "platform/window_placement.h"
 
 namespace velmora {
 

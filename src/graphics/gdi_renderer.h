@@ -8,7 +8,7 @@
 
 #include "display/graphics_renderer.h"
 #include "graphics/surface.h"
-#include "platform/sdl/gdi.h"
+#include "platform/gdi.h"
 
 namespace velmora {
 

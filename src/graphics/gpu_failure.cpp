@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sdl/message_box.h"
+#include "platform/message_box.h"
 
 namespace velmora {
 

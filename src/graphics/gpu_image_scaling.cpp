@@ -11,7 +11,7 @@
 #include "graphics/gpu_failure.h"
 #include "graphics/gpu_renderer.h"
 #include "graphics/gpu_surface.h"
-#include "platform/sdl/message_box.h"
+#include "platform/message_box.h"
 
 namespace velmora {
 

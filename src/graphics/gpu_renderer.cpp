@@ -10,8 +10,8 @@
 #include "graphics/gpu_surface.h"
 #include "graphics/pixel_shader_table.h"
 #include "platform/d3dcompiler.h"
-#include "platform/sdl/message_box.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/message_box.h"
+#include "platform/window_placement.h"
 
 namespace velmora {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/media/direct_show.h"
-#include "platform/sdl/message_queue.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/direct_show.h"
+#include "platform/message_queue.h"
+#include "platform/window_placement.h"
 
 namespace velmora {
 

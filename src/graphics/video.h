@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/video_host.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora {
 

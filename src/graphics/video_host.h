@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 #include "resources/clock.h"
 
 namespace velmora {

@@ -13,7 +13,7 @@
 #include "lua/lua.h"
 #include "lua/lua_emote_player.h"
 #include "lua/lua_values.h"
-#include "platform/emote/emote_player.h"
+#include "platform/emote_player.h"
 #include "resources/pack_file.h"
 
 namespace velmora {

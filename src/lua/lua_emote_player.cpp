@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "graphics/emote_surface.h"
-#include "platform/emote/emote_player.h"
+#include "platform/emote_player.h"
 
 namespace velmora {
 namespace {

@@ -5,8 +5,8 @@
 #include "lua/command_line.h"
 #include "lua/lua.h"
 #include "lua/lua_values.h"
-#include "platform/posix/spawn.h"
-#include "platform/sdl/clipboard.h"
+#include "platform/spawn.h"
+#include "platform/clipboard.h"
 #include "resources/string_helpers.h"
 #include "resources/text_encoding.h"
 

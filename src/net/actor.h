@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/socket.h"
+#include "platform/socket.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/clock.h"
+#include "platform/clock.h"
 #include "resources/clock.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/posix/random_bytes.h"
+#include "platform/random_bytes.h"
 #include "resources/digest.h"
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "net/url.h"
-#include "platform/posix/clock.h"
-#include "platform/posix/file_system.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "resources/globals.h"
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"

@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/posix/shared_section.h"
+#include "platform/shared_section.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/posix/listen_socket.h"
+#include "platform/listen_socket.h"
 #include "resources/clock.h"
 
 namespace velmora {

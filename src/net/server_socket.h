@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "net/actor.h"
-#include "platform/posix/socket.h"
+#include "platform/socket.h"
 
 namespace velmora {
 

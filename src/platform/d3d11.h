@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/hresult.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "platform/posix/clock.h"
+#include "platform/clock.h"
 #include "resources/globals.h"
 
 namespace velmora {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/charset.h"
-#include "platform/posix/file_system.h"
+#include "platform/charset.h"
+#include "platform/file_system.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 

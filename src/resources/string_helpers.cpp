@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 namespace velmora {
 

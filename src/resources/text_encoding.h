@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 namespace velmora {
 

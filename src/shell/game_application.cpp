@@ -1,7 +1,7 @@
 // The message loop.
 #include "shell/game_application.h"
 
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 
 namespace velmora {
 

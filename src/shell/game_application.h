@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 #include "shell/fps.h"
 
 namespace velmora {

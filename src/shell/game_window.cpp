@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "platform/sdl/display.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/display.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 #include "resources/float_to_int.h"
 
 namespace velmora {

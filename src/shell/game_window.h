@@ -2,7 +2,7 @@
 // while the player sizes the window, and a second creation attempt fitted to
 // the desktop.
 #pragma once
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 #include "shell/window.h"
 
 namespace velmora {

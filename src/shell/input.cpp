@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/sdl/cursor.h"
-#include "platform/sdl/display.h"
-#include "platform/sdl/game_controller.h"
-#include "platform/sdl/key_state.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/cursor.h"
+#include "platform/display.h"
+#include "platform/game_controller.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 #include "shell/input_base.h"
 
 namespace velmora {

@@ -3,12 +3,12 @@
 #include "shell/main_window.h"
 
 #include "display/tween_registry.h"
-#include "platform/posix/termination_signals.h"
-#include "platform/sdl/cursor.h"
-#include "platform/sdl/message_box.h"
-#include "platform/sdl/message_queue.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/termination_signals.h"
+#include "platform/cursor.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_placement.h"
 #include "resources/dynamic_variables.h"
 
 namespace velmora {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/sdl/display.h"
-#include "platform/sdl/touch.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/display.h"
+#include "platform/touch.h"
+#include "platform/window_placement.h"
 #include "resources/clock.h"
 #include "shell/window.h"
 

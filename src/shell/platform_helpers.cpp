@@ -1,9 +1,9 @@
 // Platform helpers over the host layer.
 #include "shell/platform_helpers.h"
 
-#include "platform/posix/charset.h"
-#include "platform/posix/font_list.h"
-#include "platform/posix/system_info.h"
+#include "platform/charset.h"
+#include "platform/font_list.h"
+#include "platform/system_info.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/posix/dynamic_library.h"
+#include "platform/dynamic_library.h"
 
 namespace velmora {
 

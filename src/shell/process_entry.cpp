@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "display/tween_registry.h"
-#include "platform/posix/charset.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/named_mutex.h"
-#include "platform/posix/termination_signals.h"
-#include "platform/sdl/message_box.h"
+#include "platform/charset.h"
+#include "platform/file_system.h"
+#include "platform/named_mutex.h"
+#include "platform/termination_signals.h"
+#include "platform/message_box.h"
 #include "resources/dynamic_variables.h"
 #include "resources/file.h"
 #include "resources/file_name.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/dynamic_variables.h"
 #include "resources/file.h"
 #include "resources/globals.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/sdl/direct_sound.h"
-#include "platform/sdl/window_types.h"
+#include "platform/direct_sound.h"
+#include "platform/window_types.h"
 #include "sound/sound.h"
 
 namespace velmora {

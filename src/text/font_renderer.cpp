@@ -7,7 +7,7 @@
 
 #include "display/graphics_renderer.h"
 #include "graphics/surface.h"
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 #include "text/glyph_cache.h"

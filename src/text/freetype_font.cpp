@@ -11,7 +11,7 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/file.h"
 #include "resources/file_factory.h"
 #include "resources/globals.h"

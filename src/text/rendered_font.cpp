@@ -4,7 +4,7 @@
 
 #include "graphics/image_loaders.h"
 #include "graphics/surface.h"
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/file_factory.h"
 #include "resources/ini.h"
 #include "resources/number_parsing.h"

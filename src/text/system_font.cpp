@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/posix/charset.h"
-#include "platform/posix/font_list.h"
-#include "platform/sdl/display.h"
+#include "platform/charset.h"
+#include "platform/font_list.h"
+#include "platform/display.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/posix/gdi_font.h"
+#include "platform/gdi_font.h"
 #include "text/font.h"
 
 namespace velmora {

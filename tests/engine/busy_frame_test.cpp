@@ -1,7 +1,7 @@
 // A frame whose script never waits still ends when a close or quit waits,
 // so the main loop can handle it; a script that waits is not affected.
 #include "engine_fixture.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 
 namespace velmora::test {
 namespace {

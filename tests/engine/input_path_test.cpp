@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 #include "shell/game_application.h"
 
 namespace velmora::test {

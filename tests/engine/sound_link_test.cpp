@@ -2,7 +2,7 @@
 // volumes from variables, the avoid screen's mute, new managers at boot.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/direct_sound.h"
+#include "platform/direct_sound.h"
 #include "platform/sdl/sound_mixer.h"
 #include "engine/engine_fixture.h"
 #include "sound/sound_manager.h"

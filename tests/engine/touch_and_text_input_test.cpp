@@ -2,8 +2,8 @@
 // turns auto mode on only in a click wait; the "ime" text input goes a frame
 // after Enter.
 #include "input_path_fixture.h"
-#include "platform/sdl/imm.h"
-#include "platform/sdl/touch.h"
+#include "platform/imm.h"
+#include "platform/touch.h"
 #include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/emote/emote_player.h"
+#include "platform/emote_player.h"
 #include "resources/file.h"
 
 namespace velmora {

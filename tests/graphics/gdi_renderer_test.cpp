@@ -12,8 +12,8 @@
 #include "display/layer.h"
 #include "display/layer_set.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 
 namespace velmora {
 namespace {

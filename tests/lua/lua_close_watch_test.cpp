@@ -7,7 +7,7 @@
 
 #include "lua/lua.h"
 #include "lua/recording_lua_engine.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 
 namespace velmora {
 namespace {

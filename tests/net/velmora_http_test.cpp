@@ -15,7 +15,7 @@
 #include "net/http_engine.h"
 #include "net/http_test_helpers.h"
 #include "net/local_server.h"
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/globals.h"
 #include "resources/pack_file.h"
 #include "resources/string_helpers.h"

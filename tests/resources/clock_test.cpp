@@ -6,7 +6,7 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/posix/clock.h"
+#include "platform/clock.h"
 #include "resources/sync_event.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/posix/file_system.h"
+#include "platform/file_system.h"
 #include "resources/globals.h"
 #include "temp_folder.h"
 

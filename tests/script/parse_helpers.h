@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/ini.h"
 #include "resources/string_helpers.h"
 #include "script/velmora_parser.h"

@@ -13,7 +13,7 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_swap_chain.h"
 #include "platform/sdl/fake_ticks.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 
 namespace velmora {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "platform/sdl/cursor.h"
+#include "platform/cursor.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_events.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 #include "shell/input_base.h"
 
 namespace velmora::testing {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "input_fixture.h"
-#include "platform/sdl/cursor.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/cursor.h"
+#include "platform/window_placement.h"
 #include "shell/velmora_input.h"
 
 namespace velmora {

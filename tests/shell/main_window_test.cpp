@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "fake_shell_engine.h"
-#include "platform/sdl/cursor.h"
-#include "platform/sdl/message_queue.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/cursor.h"
+#include "platform/message_queue.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 #include "resources/dynamic_variables.h"
 #include "window_style.h"
 

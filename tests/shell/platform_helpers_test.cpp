@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/system_info.h"
+#include "platform/system_info.h"
 #include "resources/globals.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"

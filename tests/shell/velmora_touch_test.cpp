@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/key_state.h"
+#include "platform/key_state.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_events.h"
-#include "platform/sdl/touch.h"
+#include "platform/touch.h"
 #include "shell/velmora_input.h"
 #include "shell/window.h"
 #include "window_style.h"

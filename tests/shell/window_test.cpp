@@ -4,11 +4,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/sdl/display.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/display.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 #include "platform/sdl/window_events.h"
 #include "shell/game_window.h"
 #include "window_style.h"

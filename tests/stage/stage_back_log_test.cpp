@@ -3,7 +3,7 @@
 #include <string>
 
 #include "stage/stage_fixture.h"
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "text/back_log.h"
 #include "text/font_renderer.h"
 #include "text/glyph_cache.h"

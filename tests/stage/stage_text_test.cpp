@@ -5,7 +5,7 @@
 
 #include "display/tween_registry.h"
 #include "stage/stage_fixture.h"
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "text/font_renderer.h"
 #include "text/glyph_cache.h"
 #include "text/text_layer.h"

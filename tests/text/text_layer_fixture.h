@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "stage/memory_renderer.h"
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/string_helpers.h"
 #include "text/font.h"
 #include "text/font_renderer.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lua/lua.h"
-#include "platform/sdl/message_box.h"
+#include "platform/message_box.h"
 #include "resources/file.h"
 #include "engine/save/save_folder.h"
 #include "save/save_container.h"

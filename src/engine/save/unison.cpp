@@ -9,7 +9,7 @@
 #include "net/http_socket.h"
 #include "net/mime_multi_part.h"
 #include "net/url.h"
-#include "platform/posix/clock.h"
+#include "platform/clock.h"
 #include "resources/binary_stream.h"
 #include "resources/clock.h"
 #include "resources/dynamic_variables.h"

@@ -8,7 +8,7 @@
 
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_placement.h"
 #include "resources/float_to_int.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"

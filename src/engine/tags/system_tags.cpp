@@ -3,9 +3,9 @@
 // autosave, a restart, a dialog, and text entry through the input method or
 // a text field.
 #include "stage/stage.h"
-#include "platform/posix/spawn.h"
-#include "platform/sdl/cursor.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/spawn.h"
+#include "platform/cursor.h"
+#include "platform/window_placement.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"

@@ -7,7 +7,7 @@
 #include "graphics/layer_properties.h"
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_placement.h"
 #include "resources/clock.h"
 #include "resources/dynamic_variables.h"
 #include "resources/file.h"

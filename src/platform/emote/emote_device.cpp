@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/emote/emote_player.h"
+#include "platform/emote_player.h"
 
 namespace velmora::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_object.h"
 #include "platform/gl/gl_texture.h"
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 #include "platform/sdl/native_window.h"
 
 namespace velmora::platform {

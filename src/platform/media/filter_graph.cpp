@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media/direct_show.h"
+#include "platform/direct_show.h"
 #include "platform/media/movie_decoder.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
 
 namespace velmora::platform {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/picture_size.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/termination_signals.h"
+#include "platform/file_system.h"
+#include "platform/termination_signals.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sdl/direct_sound.h"
+#include "platform/direct_sound.h"
 
 namespace velmora::platform {
 

@@ -1,6 +1,6 @@
 // Code-page conversion over glibc iconv. "CP932" is used for Shift_JIS: plain
 // "SHIFT_JIS" differs at 0x5C and at the wave dash.
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 #include <algorithm>
 #include <cerrno>

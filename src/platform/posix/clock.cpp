@@ -1,5 +1,5 @@
 // Millisecond timer over CLOCK_MONOTONIC.
-#include "platform/posix/clock.h"
+#include "platform/clock.h"
 
 #include <atomic>
 #include <ctime>

@@ -1,5 +1,5 @@
 // Plug-in libraries over dlopen.
-#include "platform/posix/dynamic_library.h"
+#include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "platform/posix/file_system.h"
-#include "platform/posix/system_info.h"
+#include "platform/file_system.h"
+#include "platform/system_info.h"
 
 namespace velmora::platform {
 

@@ -1,6 +1,6 @@
 // Host files and folders over POSIX calls, with Windows-style case-insensitive
 // lookup and names left in Shift_JIS by Windows archives.
-#include "platform/posix/file_system.h"
+#include "platform/file_system.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <ctime>
 #include <cstdlib>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 namespace velmora::platform {
 namespace {

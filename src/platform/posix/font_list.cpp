@@ -1,5 +1,5 @@
 // The installed font families, from fontconfig.
-#include "platform/posix/font_list.h"
+#include "platform/font_list.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // GDI fonts over FreeType: faces from fontconfig's files, sized as GDI sizes
 // them, with GDI's metrics and glyph bitmap formats.
-#include "platform/posix/gdi_font.h"
+#include "platform/gdi_font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "platform/posix/gdi_font_faces.h"
 
 struct velmora::platform::HFONT__ {

@@ -1,5 +1,5 @@
 // Listening sockets and readiness passes over poll().
-#include "platform/posix/listen_socket.h"
+#include "platform/listen_socket.h"
 
 #include <dirent.h>
 #include <netdb.h>

@@ -1,5 +1,5 @@
 // Named mutexes as flock locks on files in the runtime folder.
-#include "platform/posix/named_mutex.h"
+#include "platform/named_mutex.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 // Secret bytes through getrandom.
-#include "platform/posix/random_bytes.h"
+#include "platform/random_bytes.h"
 
 #include <sys/random.h>
 

@@ -1,5 +1,5 @@
 // The debugger link's section and events over POSIX shm and semaphores.
-#include "platform/posix/shared_section.h"
+#include "platform/shared_section.h"
 
 #include <fcntl.h>
 #include <semaphore.h>

@@ -1,5 +1,5 @@
 // Outgoing TCP connections over POSIX sockets, with errors in WinSock numbers.
-#include "platform/posix/socket.h"
+#include "platform/socket.h"
 
 #include <fcntl.h>
 #include <netdb.h>

@@ -1,5 +1,5 @@
 // posix_spawnp, and a detached thread that waits for a child the caller does not, so that no zombie stays.
-#include "platform/posix/spawn.h"
+#include "platform/spawn.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The executable's path, the user's folders and the system's version.
-#include "platform/posix/system_info.h"
+#include "platform/system_info.h"
 
 #include <pwd.h>
 #include <sys/utsname.h>

@@ -1,5 +1,5 @@
 // The termination signals as a request flag; the handler only sets it.
-#include "platform/posix/termination_signals.h"
+#include "platform/termination_signals.h"
 
 #include <signal.h>
 #include <unistd.h>

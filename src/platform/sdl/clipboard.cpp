@@ -1,6 +1,6 @@
 // The clipboard through SDL, which owns the selection while the program runs
 // (and keeps its own copy where the video driver has none, as the offscreen one).
-#include "platform/sdl/clipboard.h"
+#include "platform/clipboard.h"
 
 #include <SDL.h>
 

@@ -1,10 +1,10 @@
 // The mouse cursor: Windows' display counter and the position on the screen.
-#include "platform/sdl/cursor.h"
+#include "platform/cursor.h"
 
 #include <SDL.h>
 
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

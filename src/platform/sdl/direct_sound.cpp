@@ -1,6 +1,6 @@
 // The sound device and its buffers: one SDL audio device whose callback
 // pulls the mixer; secondary buffers hand their bytes to mixer voices.
-#include "platform/sdl/direct_sound.h"
+#include "platform/direct_sound.h"
 
 #include <SDL.h>
 

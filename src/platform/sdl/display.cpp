@@ -1,13 +1,13 @@
 // Screen and monitor information from SDL's displays.
-#include "platform/sdl/display.h"
+#include "platform/display.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/sdl/touch.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/touch.h"
+#include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

@@ -6,15 +6,15 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "platform/sdl/imm_translator.h"
 #include "platform/sdl/key_map.h"
-#include "platform/sdl/key_state.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/key_state.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/touch_translator.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

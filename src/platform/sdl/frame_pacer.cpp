@@ -1,5 +1,5 @@
 // Sleeping to the next 60 Hz tick, and waiting for it or for an event.
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
 // The first attached joystick as DirectInput's joystick state.
-#include "platform/sdl/game_controller.h"
+#include "platform/game_controller.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
 // DIB sections in main memory and BitBlt onto a window's SDL surface.
-#include "platform/sdl/gdi.h"
+#include "platform/gdi.h"
 
 #include <SDL.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

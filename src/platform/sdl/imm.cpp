@@ -1,14 +1,14 @@
 // Input-method contexts over SDL text input, and the composition messages.
-#include "platform/sdl/imm.h"
+#include "platform/imm.h"
 
 #include <SDL.h>
 
 #include <map>
 #include <optional>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "platform/sdl/imm_translator.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

@@ -3,7 +3,7 @@
 
 #include <SDL_mouse.h>
 
-#include "platform/sdl/virtual_keys.h"
+#include "platform/virtual_keys.h"
 
 namespace velmora::platform {
 

@@ -1,10 +1,10 @@
 // The polled key table behind GetAsyncKeyState.
-#include "platform/sdl/key_state.h"
+#include "platform/key_state.h"
 
 #include <array>
 
 #include "platform/sdl/key_map.h"
-#include "platform/sdl/virtual_keys.h"
+#include "platform/virtual_keys.h"
 
 namespace velmora::platform {
 

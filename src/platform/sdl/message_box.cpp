@@ -1,7 +1,7 @@
 // Message boxes: always on standard error, in a window of our own only on a
 // real display. SDL's own box draws with the X server's core fonts, which
 // hold no Japanese, so the text is drawn here with FreeType.
-#include "platform/sdl/message_box.h"
+#include "platform/message_box.h"
 
 #include <SDL.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/termination_signals.h"
+#include "platform/termination_signals.h"
 #include "platform/sdl/message_box_picture.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_state.h"

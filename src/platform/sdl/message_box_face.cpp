@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 namespace velmora::platform {
 

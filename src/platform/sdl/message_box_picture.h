@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sdl/message_box_face.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -1,5 +1,5 @@
 // The posted-message queue, shared with other threads under one lock.
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 
 #include <SDL.h>
 
@@ -8,15 +8,15 @@
 #include <set>
 #include <vector>
 
-#include "platform/posix/clock.h"
-#include "platform/posix/termination_signals.h"
-#include "platform/sdl/cursor.h"
+#include "platform/clock.h"
+#include "platform/termination_signals.h"
+#include "platform/cursor.h"
 #include "platform/sdl/event_translator.h"
-#include "platform/sdl/frame_pacer.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/imm.h"
+#include "platform/frame_pacer.h"
+#include "platform/virtual_keys.h"
+#include "platform/imm.h"
 #include "platform/sdl/imm_translator.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 struct SDL_Window;
 

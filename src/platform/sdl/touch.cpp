@@ -1,5 +1,5 @@
 // SDL finger events as WM_TOUCH messages with their record handles.
-#include "platform/sdl/touch.h"
+#include "platform/touch.h"
 
 #include <SDL.h>
 
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/clock.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/clock.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/touch_translator.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

@@ -1,5 +1,5 @@
 // The window registry: classes, windows, properties and synchronous messages.
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 
 #include <SDL.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
 #include "platform/sdl/x11_class_hint.h"
 

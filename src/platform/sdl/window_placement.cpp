@@ -1,11 +1,11 @@
 // Position, size, show state and title of windows.
-#include "platform/sdl/window_placement.h"
+#include "platform/window_placement.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {

@@ -1,8 +1,8 @@
 // The input method's text entry and how it is drawn.
 #include "shell/ime/ime.h"
 
-#include "platform/posix/charset.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/charset.h"
+#include "platform/window_manager.h"
 #include "resources/float_to_int.h"
 #include "resources/string_helpers.h"
 #include "shell/window.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/imm.h"
-#include "platform/sdl/window_types.h"
+#include "platform/imm.h"
+#include "platform/window_types.h"
 
 namespace velmora {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/posix/charset.h"
-#include "platform/sdl/clipboard.h"
-#include "platform/sdl/virtual_keys.h"
+#include "platform/charset.h"
+#include "platform/clipboard.h"
+#include "platform/virtual_keys.h"
 #include "shell/widgets/widget_drawing.h"
 
 namespace velmora {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/sdl/imm.h"
-#include "platform/sdl/window_types.h"
+#include "platform/imm.h"
+#include "platform/window_types.h"
 #include "resources/geometry.h"
 #include "shell/widgets/widget_font.h"
 

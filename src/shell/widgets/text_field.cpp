@@ -6,9 +6,9 @@
 #include "display/layer.h"
 #include "display/graphics_renderer.h"
 #include "graphics/surface.h"
-#include "platform/posix/clock.h"
-#include "platform/sdl/message_queue.h"
-#include "platform/sdl/virtual_keys.h"
+#include "platform/clock.h"
+#include "platform/message_queue.h"
+#include "platform/virtual_keys.h"
 #include "resources/float_to_int.h"
 #include "shell/window.h"
 

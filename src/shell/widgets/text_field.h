@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/imm.h"
-#include "platform/sdl/window_types.h"
+#include "platform/imm.h"
+#include "platform/window_types.h"
 #include "shell/widgets/text_edit.h"
 
 namespace velmora {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "net/local_server.h"
-#include "platform/posix/termination_signals.h"
+#include "platform/termination_signals.h"
 #include "resources/clock.h"
 #include "engine/save/save_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "child_process.h"
 #include "net/local_server.h"
-#include "platform/posix/file_system.h"
+#include "platform/file_system.h"
 #include "net/velmora_http.h"
 #include "resources/pack_writer.h"
 #include "engine/engine_fixture.h"

@@ -2,7 +2,7 @@
 // panel driven by window events, and the "mouse" tag's hiding of the cursor
 // by hand and after a pause.
 #include "graphics/gdi_renderer.h"
-#include "platform/sdl/imm.h"
+#include "platform/imm.h"
 #include "engine/input_path_fixture.h"
 #include "shell/ime/ime.h"
 #include "shell/velmora_touch.h"

@@ -14,7 +14,7 @@
 #include "graphics/gpu_layer.h"
 #include "graphics/gpu_renderer.h"
 #include "graphics/gpu_surface.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_placement.h"
 #include "resources/dynamic_variables.h"
 #include "gpu_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "graphics/gpu_failure.h"
 #include "graphics/pixel_shader_table.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_placement.h"
 #include "gpu_fixture.h"
 
 namespace velmora {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d11.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 
 namespace velmora::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "movie_maker.h"
-#include "platform/media/direct_show.h"
+#include "platform/direct_show.h"
 #include "platform/sdl/window_recorder.h"
 #include "temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 namespace velmora::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/posix/file_system.h"
+#include "platform/file_system.h"
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 
 #include <sys/stat.h>
 

@@ -1,13 +1,13 @@
 // The GDI font stand-in: Windows face names, GDI's cell size and metrics,
 // its glyph bitmap formats and its selection rules, over the installed fonts.
-#include "platform/posix/gdi_font.h"
+#include "platform/gdi_font.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/posix/font_list.h"
+#include "platform/font_list.h"
 #include "platform/posix/gdi_font_faces.h"
 
 namespace velmora::platform {

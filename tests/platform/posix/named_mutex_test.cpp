@@ -1,6 +1,6 @@
 // Named mutexes: one holder at a time, released when the holder dies, and
 // names that never leave the runtime folder.
-#include "platform/posix/named_mutex.h"
+#include "platform/named_mutex.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

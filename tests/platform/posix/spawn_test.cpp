@@ -1,6 +1,6 @@
 // Starting programs without a shell: exit codes, signals, where their output
 // goes, which descriptors they see, and what counts as a program.
-#include "platform/posix/spawn.h"
+#include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Termination signals: the first one asks the game to close; a second one,
 // or one while that close is served, ends the process at once.
-#include "platform/posix/termination_signals.h"
+#include "platform/termination_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/sdl/direct_sound.h"
+#include "platform/direct_sound.h"
 #include "platform/sdl/sound_mixer.h"
 
 namespace velmora::platform {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/sdl/direct_sound.h"
+#include "platform/direct_sound.h"
 #include "platform/sdl/sound_mixer.h"
 
 namespace velmora::platform {

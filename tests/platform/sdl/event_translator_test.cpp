@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
 #include "platform/sdl/window_recorder.h"
 
 namespace velmora::platform {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 
 namespace velmora::platform::testing {
 

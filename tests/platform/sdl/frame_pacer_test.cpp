@@ -1,6 +1,6 @@
 // The 60 Hz ticks against a clock the test sets, and the real event wait,
 // which an event pushed into the window system's queue ends early.
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sdl/fake_ticks.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 
 namespace velmora::platform {
 namespace {

@@ -1,5 +1,5 @@
 // The first attached joystick read as DirectInput's joystick state, through SDL's virtual joystick.
-#include "platform/sdl/game_controller.h"
+#include "platform/game_controller.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // DIB sections, memory drawing contexts and BitBlt onto a window's SDL surface.
-#include "platform/sdl/gdi.h"
+#include "platform/gdi.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/sdl/display.h"
+#include "platform/display.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_recorder.h"
 #include "platform/sdl/window_pixels.h"
 

@@ -1,6 +1,6 @@
 // SDL text editing and text events as input-method messages, and the
 // control characters that key-downs make.
-#include "platform/sdl/imm.h"
+#include "platform/imm.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/charset.h"
+#include "platform/charset.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_recorder.h"
 
 namespace velmora::platform {

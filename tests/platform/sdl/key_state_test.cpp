@@ -1,13 +1,13 @@
 // The virtual-key map and the polled key state that SDL events keep.
-#include "platform/sdl/key_state.h"
+#include "platform/key_state.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/sdl/key_map.h"
-#include "platform/sdl/message_queue.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/message_queue.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_events.h"
 #include "platform/sdl/window_recorder.h"
 

@@ -1,11 +1,11 @@
 // The posted-message queue: order, filters, quit and posts from other threads.
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_recorder.h"
 
 namespace velmora::platform {

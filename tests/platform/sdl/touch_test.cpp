@@ -1,14 +1,14 @@
 // Finger events become WM_TOUCH records in screen hundredths, for registered windows only.
-#include "platform/sdl/touch.h"
+#include "platform/touch.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/sdl/display.h"
+#include "platform/display.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_recorder.h"
 
 namespace velmora::platform {

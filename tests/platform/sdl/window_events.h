@@ -2,7 +2,7 @@
 #pragma once
 #include <SDL.h>
 
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
 
 namespace velmora::platform::testing {

@@ -1,12 +1,12 @@
 // Window classes, creation and destruction, properties and the default procedure.
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_placement.h"
+#include "platform/window_placement.h"
 #include "platform/sdl/window_recorder.h"
 
 namespace velmora::platform {

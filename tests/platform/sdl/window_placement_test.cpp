@@ -1,5 +1,5 @@
 // Moving, sizing, showing and full screen; the screen, the cursor and message boxes.
-#include "platform/sdl/window_placement.h"
+#include "platform/window_placement.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "platform/sdl/cursor.h"
-#include "platform/sdl/display.h"
+#include "platform/cursor.h"
+#include "platform/display.h"
 #include "platform/sdl/key_map.h"
-#include "platform/sdl/message_box.h"
+#include "platform/message_box.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/virtual_keys.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_manager.h"
 #include "platform/sdl/window_recorder.h"
 
 namespace velmora::platform {

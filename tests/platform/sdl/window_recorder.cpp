@@ -2,7 +2,7 @@
 #include "platform/sdl/window_recorder.h"
 
 #include "platform/sdl/window_events.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 
 namespace velmora::platform::testing {
 

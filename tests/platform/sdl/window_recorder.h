@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/sdl/window_events.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 
 namespace velmora::platform {
 namespace {

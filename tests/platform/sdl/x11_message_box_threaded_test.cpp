@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/termination_signals.h"
-#include "platform/sdl/message_box.h"
+#include "platform/termination_signals.h"
+#include "platform/message_box.h"
 #include "platform/sdl/message_box_picture.h"
 
 namespace velmora::platform {

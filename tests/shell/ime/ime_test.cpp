@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/imm.h"
-#include "platform/sdl/message_queue.h"
+#include "platform/imm.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_events.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "shell/window.h"
 #include "text/text_layer.h"
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sdl/message_queue.h"
+#include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 #include "platform/sdl/window_events.h"
 #include "shell/ime/ime.h"
 #include "shell/window.h"

@@ -9,9 +9,9 @@
 #include "display/layer.h"
 #include "display/matrix_2d.h"
 #include "graphics/gdi_renderer.h"
-#include "platform/sdl/clipboard.h"
-#include "platform/sdl/imm.h"
-#include "platform/sdl/virtual_keys.h"
+#include "platform/clipboard.h"
+#include "platform/imm.h"
+#include "platform/virtual_keys.h"
 #include "widget_fixture.h"
 
 namespace velmora::test {

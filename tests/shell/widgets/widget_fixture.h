@@ -8,7 +8,7 @@
 
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_events.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/window_manager.h"
 #include "shell/window.h"
 
 namespace velmora::test {

@@ -11,7 +11,7 @@
 
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_events.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 #include "shell/widgets/dialog.h"
 #include "shell/widgets/text_field.h"
 #include "shell/window.h"

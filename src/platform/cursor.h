@@ -1,6 +1,6 @@
 // The mouse cursor, shaped like the Windows calls of the same names.
 #pragma once
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/hresult.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -4,7 +4,7 @@
 // size, position, show state, focus and display, and a close request, are
 // sent to the window at once, as Windows sends them.
 #pragma once
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/hresult.h"
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -1,11 +1,11 @@
 // Listening TCP sockets and a zero-wait readiness pass over many sockets, for
-// the debug web server. Errors are WinSock numbers (platform/posix/socket.h).
+// the debug web server. Errors are WinSock numbers (platform/socket.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/posix/socket.h"
+#include "platform/socket.h"
 
 namespace velmora::platform {
 

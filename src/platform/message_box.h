@@ -1,6 +1,6 @@
 // Message boxes with an OK button, or OK and Cancel.
 #pragma once
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -1,7 +1,7 @@
 // Screen and monitor information, shaped like the Windows calls of the same
 // names. The desktop size (HORZRES, VERTRES) is that of the primary display.
 #pragma once
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

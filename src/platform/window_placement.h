@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/sdl/window_types.h"
+#include "platform/window_types.h"
 
 namespace velmora::platform {
 
