@@ -216,7 +216,7 @@ public:
     void TagReturn(CScriptBlock& tag, bool replay);
     void TagExit(CScriptBlock& tag, bool replay);
     void TagIf(CScriptBlock& tag, bool replay);
-    // The tag library's handlers (src/tags/), by theme.
+    // The tag library's handlers (engine/tags/), by theme.
     void TagNothing(CScriptBlock& tag, bool replay);  // "lua", "statusbar", "vibrate", "purchase", "trophy"
     // Sound: TagSplay also serves "sfadein", TagSfadeout "sstop", TagSeplay
     // "sefadein" (and the back-log's voice links), TagSefadeout "sestop".

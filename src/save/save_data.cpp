@@ -1,4 +1,4 @@
-// The save data's construction; the files and the record are in save/engine/.
+// The save data's construction; the files and the record are in engine/save/.
 #include "save/save_data.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // Slot, global and system save files as the engine and the main window call
 // on them, and the recorded tags from which a load rebuilds the scene.
 // Save, Load and the whole-state record reach into the engine object, so
-// they are built into the engine (save/engine/); the rest stands alone.
+// they are built into the engine (engine/save/); the rest stands alone.
 #pragma once
 #include <boost/any.hpp>
 #include <cstdint>

@@ -29,10 +29,10 @@ private:
     size_t m_count;
 };
 
-// The script engine's own tags, flow and macros (script/engine/tag_map.cpp).
+// The script engine's own tags, flow and macros (engine/tag_map.cpp).
 TagTable EngineTags();
 
-// The theme tables, one per file of src/tags/.
+// The theme tables, one per file of engine/tags/.
 TagTable IgnoredTags();        // accepted and ignored names
 TagTable LayerCreationTags();  // "lyc", "lydel", "animedel", "lyrename"
 TagTable LayerPropertyTags();  // "lyprop", "lydrag"
