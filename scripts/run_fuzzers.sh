@@ -1,6 +1,10 @@
 #!/bin/sh
 # Runs every libFuzzer target of a fuzz build for a bounded number of inputs,
 # starting from its seeds in tests/fuzz/seeds/<target>/ when there are any.
+# The image and movie readers decode into real surfaces: one allocation may
+# be as large as the largest picture (128 MiB) and a decoder's frames, and
+# no more, so that a size that passes a header check but takes gigabytes
+# fails the run; the others get far less.
 set -eu
 build="$1"; runs="$2"
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,8 +16,12 @@ for target in "$build"/tests/fuzz/fuzz_*; do
     corpus=$(mktemp -d)
     seeds="$root/tests/fuzz/seeds/$name"
     [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+    case "$name" in
+        fuzz_png|fuzz_jpg|fuzz_psd|fuzz_mja|fuzz_theora) malloc=512 ;;
+        *) malloc=64 ;;
+    esac
     echo "fuzz: $name ($runs runs)"
-    "$target" -runs="$runs" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=10 \
+    "$target" -runs="$runs" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb="$malloc" -timeout=10 \
         -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1 || { tail -50 "$corpus.log"; exit 1; }
     rm -rf "$corpus" "$corpus.log"
 done

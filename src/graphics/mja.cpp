@@ -46,6 +46,10 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
         std::memcmp(magic, "MJA", 3) != 0 || ReadU32(*m_file, rate)) {
         return true;
     }
+    // A movie whose clock cannot advance (a rate of 0, or a negative one such
+    // as 0xFFFFFFFF) would show frame 0 for ever, and a wait for its end would
+    // never end: it is not a movie this reader plays.
+    if (static_cast<int32_t>(rate) <= 0) return true;
     m_flags = magic[3];
     const bool masks = (m_flags & kMaskFlag) != 0;
 
@@ -75,9 +79,7 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     m_frameBuffer.assign(largest, 0);
     m_maskBuffer.assign(largestMask, 0);
     DecodeFrame(0);
-    // A rate of 0 gives an endless frame time: frame 0 stays. A negative one
-    // plays as 0 rather than running the clock backwards.
-    m_msPerFrame = 1000.0f / static_cast<float>(std::max(static_cast<int32_t>(rate), 0));
+    m_msPerFrame = 1000.0f / static_cast<float>(static_cast<int32_t>(rate));
     return false;
 }
 

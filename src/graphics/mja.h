@@ -21,7 +21,7 @@ public:
     ~CMja() override;
 
     // Indexes the frames and shows frame 0. True on failure: no "MJA" header,
-    // or no complete frame.
+    // a frame rate of 0 or below, or no complete frame.
     [[nodiscard]] bool Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> file, bool loop) override;
     void Update() override;  // UpdateAt the millisecond clock
     // Starts the clock at the first call after Open, then decodes the frame

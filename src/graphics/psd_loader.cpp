@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "display/layer.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/surface.h"
+#include "platform/picture_size.h"
 #include "resources/file.h"
 
 namespace velmora {
@@ -76,9 +76,12 @@ struct SHeader {
     uint16_t depth = 0;
     uint16_t mode = 0;
     // 8 bits per channel, RGB, and a size a surface can take
-    bool IsReadable() const { return depth == 8 && mode == 3 && height <= kMaxSide && width <= kMaxSide; }
-    static constexpr uint32_t kMaxSide = std::numeric_limits<int32_t>::max();
+    bool IsReadable() const { return depth == 8 && mode == 3 && platform::IsPictureSizeAllowed(width, height); }
 };
+
+// The layers of one file together: four whole pictures' worth of pixels, so
+// that many layers, each of a size a surface may take, cannot add up to gigabytes.
+constexpr uint64_t kMaxLayerPixels = 4 * platform::kMaxPicturePixels;
 
 [[nodiscard]] bool ReadWholeFile(CFile& file, std::vector<uint8_t>& bytes) {
     const int32_t size = file.GetSize();
@@ -243,6 +246,7 @@ bool CPsdLoader::LoadLayers(LayerList& layers, int& width, int& height, const st
 
     std::vector<std::vector<int>> channelBytes;  // per layer, the pixel byte of each channel in file order
     uint64_t smallestData = 0;                   // the fewest bytes the channel data of these layers can take
+    uint64_t layerPixels = 0;
     for (int i = 0; i < layerCount; ++i) {
         int32_t top = 0, left = 0, bottom = 0, right = 0;
         uint16_t channels = 0;
@@ -267,7 +271,9 @@ bool CPsdLoader::LoadLayers(LayerList& layers, int& width, int& height, const st
         if (layerWidth > 0 && layerHeight > 0) {
             // A crafted size must not make us allocate more than the file can fill.
             const uint64_t smallest = SmallestChannel(layerWidth, layerHeight, false);
-            if (layerWidth > SHeader::kMaxSide || layerHeight > SHeader::kMaxSide || smallest > in.Left()) {
+            layerPixels += static_cast<uint64_t>(layerWidth * layerHeight);
+            if (!platform::IsPictureSizeAllowed(layerWidth, layerHeight) || layerPixels > kMaxLayerPixels ||
+                smallest > in.Left()) {
                 return refuse();
             }
             smallestData += channels * smallest;

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <limits>
 #include <new>
+
+#include "platform/picture_size.h"
 
 namespace velmora {
 namespace {
@@ -24,10 +25,10 @@ bool CSurface::Create(int width, int height, int format, int flags) {
     m_pixels = nullptr;
     m_format = format;
     m_flags = flags;
-    // Sizes are checked in 64 bits: pitch and byte size are reported as int, and
-    // a crafted image header must not make us allocate a little and write a lot.
+    // Sizes are checked in 64 bits: a crafted image header must neither make us
+    // allocate a little and write a lot nor take gigabytes.
     const int64_t bytes = int64_t{width} * height * BytesPerPixelOf(format);
-    if (width < 0 || height < 0 || bytes > std::numeric_limits<int>::max()) {
+    if (!platform::IsPictureSizeAllowed(width, height)) {
         m_width = m_height = 0;
         return true;
     }

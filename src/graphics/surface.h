@@ -20,7 +20,7 @@ class ISurface {
 public:
     virtual ~ISurface() = default;
     // Replaces the pixels; they are left uninitialised. True on failure (invalid
-    // format or size), which leaves no pixels.
+    // format, or a size beyond platform/picture_size.h), which leaves no pixels.
     [[nodiscard]] virtual bool Create(int width, int height, int format, int flags) = 0;
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;

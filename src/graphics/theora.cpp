@@ -12,6 +12,7 @@
 
 #include "graphics/surface.h"
 #include "graphics/ycbcr.h"
+#include "platform/picture_size.h"
 #include "resources/clock.h"
 #include "resources/file_name.h"
 #include "resources/pack_file.h"
@@ -109,7 +110,10 @@ bool CTheora::ReadHeaders() {
     th_comment_clear(&comment);
     const th_info& info = codec.info;
     const float rate = info.fps_denominator != 0 ? static_cast<float>(info.fps_numerator) / info.fps_denominator : 0;
+    // The decoder's frames are of the coded size, a mask movie's too: refused
+    // here, before the decoder takes their memory.
     if (headers == kHeaderPackets && std::isfinite(rate) && rate > 0 &&
+        platform::IsPictureSizeAllowed(info.frame_width, info.frame_height) &&
         (!m_surface || !m_surface->Create(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height),
                                           kFormatAlpha, 0))) {
         m_pictureOffset = IntPoint(static_cast<int>(info.pic_x), static_cast<int>(info.pic_y));
@@ -230,31 +234,35 @@ void CTheora::DecoderThread() {
 
 bool CTheora::IsPlaying() { return m_codec->decoder != nullptr; }
 
-void CTheora::Update() { UpdateAt(GetTickMilliseconds()); }
+void CTheora::Update() { (void)UpdateAt(GetTickMilliseconds()); }
 
-void CTheora::UpdateAt(uint32_t now) {
-    if (m_codec->decoder == nullptr) return;
+bool CTheora::UpdateAt(uint32_t now) {
+    if (m_codec->decoder == nullptr) return false;
     bool newPicture = false;
     {
         std::unique_lock<std::recursive_mutex> lock(m_lock);
-        while (!m_stopped && m_decoded < m_requested) m_frameEvent.Wait(lock);
+        // The main thread never waits for a decoder: until the frame asked for
+        // is there (the mask's too), the picture shown stays.
+        if (!m_stopped && m_decoded < m_requested) return true;
         if (m_stopped && m_requested > m_decoded) {
             lock.unlock();
             Close();
             // Last, and through a copy: the callback may release the movie.
             const std::function<void()> callback = m_endCallback;
             if (callback) callback();
-            return;
+            return false;
         }
         newPicture = m_newPicture;
     }
-    if (m_startTime == 0) m_startTime = now;
-    if (!newPicture && m_mask) {
+    if (m_mask) {
         std::lock_guard<std::recursive_mutex> lock(m_mask->m_lock);
-        newPicture = m_mask->m_newPicture;
+        if (!m_mask->m_stopped && m_mask->m_decoded < m_requested) return true;
+        newPicture = newPicture || m_mask->m_newPicture;
     }
+    if (m_startTime == 0) m_startTime = now;
     if (newPicture && m_surface) ShowPicture();
     Request(now);
+    return false;
 }
 
 void CTheora::ShowPicture() {
@@ -265,13 +273,8 @@ void CTheora::ShowPicture() {
     bool masked = false;
     if (m_mask) {
         {
-            std::unique_lock<std::recursive_mutex> lock(m_mask->m_lock);
-            int requested = 0;
-            {
-                std::lock_guard<std::recursive_mutex> own(m_lock);
-                requested = m_requested;
-            }
-            while (!m_mask->m_stopped && m_mask->m_decoded < requested) m_mask->m_frameEvent.Wait(lock);
+            // UpdateAt found the mask's frame there, or the mask at its end.
+            std::lock_guard<std::recursive_mutex> lock(m_mask->m_lock);
             masked = m_mask->m_decoded >= 0;  // a mask that ended before its first frame has no picture
         }
         th_ycbcr_buffer maskBuffer;

@@ -30,9 +30,11 @@ public:
     // not completed because another stream begins after it.
     [[nodiscard]] bool Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> file, bool loop) override;
     void Update() override;  // UpdateAt the millisecond clock
-    // Shows the frame asked for last (waiting for the decoder), then asks for
-    // the one due at now. Past the last frame: closes, then calls the end callback.
-    void UpdateAt(uint32_t now);
+    // Shows the frame asked for last, then asks for the one due at now; while
+    // the decoder (or the mask's) has not made that frame yet, nothing
+    // changes: the main thread never waits for it. Past the last frame:
+    // closes, then calls the end callback. True when it found the decoder late.
+    bool UpdateAt(uint32_t now);
     // From Open to the update that finds the end (or Close). Not the decoder
     // thread's stop, which comes a frame early, whenever that thread gets there.
     bool IsPlaying() override;

@@ -10,11 +10,13 @@
 
 #include <vector>
 
+#include "lua/lua_close_watch.h"
 #include "lua/lua_emote_player.h"
 #include "lua/lua_values.h"
 #include "lua/pluto.h"
 #include "resources/float_to_int.h"
 #include "resources/string_helpers.h"
+#include "script/log_line.h"
 #include "script/script_block.h"
 
 extern "C" int luaopen_socket_core(lua_State* state);
@@ -23,6 +25,7 @@ namespace velmora {
 namespace {
 
 constexpr char kFunctionNotFound[] = "指定されたfunctionが見つかりません";
+constexpr char kInterrupted[] = "終了が求められたためLuaの実行を中断しました";
 
 std::string ToString(const CLua&) { return "Engine Object"; }
 
@@ -136,9 +139,14 @@ std::string CLua::PopError(lua_State* state) {
     return error;
 }
 
+int CLua::ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount) {
+    const CLuaCloseWatch watch(state, EngineText(kInterrupted, Charset()));
+    return lua_pcall(state, argumentCount, resultCount, 0);
+}
+
 bool CLua::RunChunk(lua_State* state, const char* bytes, size_t size, const std::string& chunkName,
                     std::string& error) {
-    if (luaL_loadbuffer(state, bytes, size, chunkName.c_str()) || lua_pcall(state, 0, 0, 0)) {
+    if (luaL_loadbuffer(state, bytes, size, chunkName.c_str()) || ProtectedCall(state, 0, 0)) {
         error = PopError(state);
         return true;
     }
@@ -155,7 +163,7 @@ bool CLua::CallWithSelf(int32_t argumentCount) {
     // Stack: function, arguments. The object goes in as the first argument.
     luabind::object(m_state, this).push(m_state);
     lua_insert(m_state, -1 - argumentCount);
-    if (lua_pcall(m_state, argumentCount + 1, 1, 0)) {
+    if (ProtectedCall(m_state, argumentCount + 1, 1)) {
         m_response = PopError(m_state);
         return true;
     }
@@ -169,7 +177,7 @@ bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
     lua_pushcfunction(m_state, LookupDotted);
     lua_pushlightuserdata(m_state, &parts);
     // A failing lookup (indexing a number, say) counts as not found.
-    const bool lookupFailed = lua_pcall(m_state, 1, 1, 0) != 0;
+    const bool lookupFailed = ProtectedCall(m_state, 1, 1) != 0;  // metamethods run Lua
     if (lookupFailed || !lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
         m_response = EngineText(kFunctionNotFound, Charset());
@@ -234,7 +242,7 @@ bool CLua::CallLogFilter(const std::string& line, int32_t& result) {
 
 void CLua::Log(int32_t level, const std::string& text, bool raw) {
     if (!m_engine || m_engine->GetDebugMode() == 0 || level > m_engine->GetDebugLevel()) return;
-    std::string line(2 * m_engine->GetCallDepth(), ' ');
+    std::string line = LogIndent(m_engine->GetCallDepth());
     if (!raw) {
         lua_Debug caller{};
         if (m_state && lua_getstack(m_state, 1, &caller) && lua_getinfo(m_state, "Sl", &caller) &&

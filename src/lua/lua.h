@@ -122,6 +122,8 @@ public:
 
 private:
     void Register();
+    // lua_pcall with the close watch (lua_close_watch.h) over the call.
+    int ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount);
     // Calls the function on the stack top with this object and argumentCount
     // more values pushed after it; true on a Lua error.
     [[nodiscard]] bool CallWithSelf(int32_t argumentCount);

@@ -73,7 +73,7 @@ void CLua::include(const luabind::object& path) {
             while (start + 1 < bytes.size() && bytes[start] != '\n') ++start;
         const std::string chunkName = "@" + name;
         if (luaL_loadbuffer(state, bytes.data() + start, bytes.size() - 1 - start, chunkName.c_str()) == 0) {
-            if (lua_pcall(state, 0, 0, 0) == 0) return;
+            if (ProtectedCall(state, 0, 0) == 0) return;
             // It ran: running it again from the packs would repeat what it did before it failed.
             return Log(1, PopError(state), false);
         }

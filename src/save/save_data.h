@@ -16,6 +16,7 @@
 #include "resources/serializer_extension.h"
 #include "save/save_container.h"
 #include "script/script_block.h"
+#include "script/script_blocks.h"
 #include "text/font_property.h"
 
 namespace velmora {
@@ -101,7 +102,10 @@ public:
     // unless it carries the block it stood on for the repair to find, the call
     // stack no deeper than calls go and matching the right-click depth, the
     // autosave and debug modes in range and the script names in the game.
-    [[nodiscard]] std::string CheckState(CSerializer& serializer);
+    // The positions' scripts as they are read now go to *fresh, by the name
+    // they were found under.
+    [[nodiscard]] std::string CheckState(CSerializer& serializer,
+                                         std::map<std::string, CScriptBlocks>* fresh = nullptr);
     int32_t GetLoadedVersion() const { return m_loadedVersion; }
     uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
 
@@ -171,6 +175,11 @@ private:
     // end of a transition, a tween or a text field, none of which a save
     // holds) would wait for ever; it runs on as if the wait were over.
     void ResumeWaits();
+    // Before a read of a file: a loaded script that differs from its fresh
+    // read (edited since it was loaded) is dropped, so that the repair and the
+    // game run it as a new process would; unchanged ones stay as they are, and
+    // their Lua is not run again.
+    void ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& fresh);
     // After a read: loads the positions' scripts and moves each position
     // (bottom of the call stack first, the current one last) back onto the
     // block it was saved on when an edit of its script moved that block.

@@ -159,7 +159,9 @@ void CVelmora::TagIme(CScriptBlock& tag, bool) {
         SetTextField(nullptr);
         SetIme(std::move(ime));
     }
-    if (!replacing) EnterRunState(kStateWait);  // a second "ime" keeps the state the first one returns to
+    if (replacing) return;  // a second "ime" keeps the state the first one returns to
+    EnterRunState(kStateWait);
+    if (m_caret.m_status == kStateWait) m_caret.m_textInputWait = true;  // not while loading
 }
 
 }  // namespace velmora

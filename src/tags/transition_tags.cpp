@@ -44,6 +44,7 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
         m_stage->Invalidate();
         if (m_caret.m_status == kStateLoading) return;
         EnterRunState(kStateWait);
+        m_caret.m_timed = true;  // a condition: a save taken meanwhile resumes after it
         m_caret.SetDeadline(m_frameTime);  // over at the next frame's test
         return;
     } else if (type == "1") {
@@ -83,7 +84,12 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
 
     const std::string input = HasAttribute(tag, "input") ? ReadAttribute(tag, "input") : std::string();
     const bool cut = input == "2" ? IsSkipping() : input != "0";  // a click or skipping may end it
-    EnterRunState(cut ? kStateTransition : kStateWait);
+    if (cut) {
+        EnterRunState(kStateTransition);
+    } else {
+        EnterRunState(kStateWait);
+        if (m_caret.m_status == kStateWait) m_caret.m_tween = m_transitionTween;  // not while loading
+    }
 }
 
 void CVelmora::TagTakess(CScriptBlock&, bool) {

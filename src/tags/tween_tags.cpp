@@ -97,7 +97,12 @@ void CVelmora::TagLytween(CScriptBlock& tag, bool replay) {
     const bool sync = IsOn(tag, "sync");
     if (sync) {
         // A replayed tween must not end the wait that the load restored.
-        if (!replay) tween->SetOnFinish([this] { (void)m_caret.SetStatus(kStateRun); });
+        if (!replay) {
+            tween->SetOnFinish([this] {
+                (void)m_caret.SetStatus(kStateRun);
+                m_caret.m_tween = 0;
+            });
+        }
     } else if (remove) {
         tween->SetOnFinish([this, copy = tag, replay]() mutable { TagLydel(copy, replay); });
     } else if (HasAttribute(tag, "file") || HasAttribute(tag, "label") || HasAttribute(tag, "handler")) {
@@ -116,7 +121,7 @@ void CVelmora::TagLytween(CScriptBlock& tag, bool replay) {
         } else {
             m_stage->GetTextLayerTweens()[id.substr(1)].insert(number);
         }
-        if (sync) SetState(kStateWait);
+        if (sync) WaitForTween(number);
     }
 
     if (replay) return;
@@ -145,6 +150,11 @@ void CVelmora::TagLytweendel(CScriptBlock& tag, bool replay) {
     if (!replay) m_saveData->RemoveRecordedBlock(id, "lytween", {});
 }
 
+void CVelmora::WaitForTween(uint32_t number) {
+    SetState(kStateWait);
+    if (m_caret.m_status == kStateWait) m_caret.m_tween = number;  // not while a load replays the tag
+}
+
 void CVelmora::TagTweenset(CScriptBlock&, bool) {
     if (m_tweenSet) return;  // sets do not nest
     m_tweenSet = std::make_unique<CTweenQueue>();
@@ -162,7 +172,7 @@ void CVelmora::TagEndTweenset(CScriptBlock&, bool) {
         }
     }
     m_tweenSetLayers.clear();
-    if (m_tweenSetSync) SetState(kStateWait);
+    if (m_tweenSetSync) WaitForTween(number);
 }
 
 }  // namespace velmora

@@ -4,9 +4,11 @@
 # folder's expected.log.
 # A game folder may also hold prepare.sh (run first in the copy, with this
 # folder as its argument, to write files such as sounds), environment
-# (VAR=value lines for the engine's run, e.g. another SDL audio driver) and
-# check.sh (run last in the copy, with this folder as its argument, to look
-# at what the run left; png_data.py here reads PNG files). A game with
+# (VAR=value lines for the engine's run, e.g. another SDL audio driver),
+# limits (the words of bounded_run.py's arguments: the most seconds and
+# megabytes each run may take, and a SIGTERM to send) and check.sh (run
+# last in the copy, with this folder as its argument, to look at what the
+# run left, such as exit_status; png_data.py here reads PNG files). A game with
 # a second/ folder runs twice: its files are copied over the first run's
 # folder and the engine runs again there; expected.log holds both logs.
 # A game with drive.sh plays under a real X server (CMake runs it through
@@ -30,7 +32,15 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless 
 run() {
     renderer="$1"; shift
     status=0
-    if [ -f drive.sh ]; then
+    if [ -f limits ]; then
+        # shellcheck disable=SC2046  # the file holds words
+        if ! python3 "$games/bounded_run.py" $(cat limits) -- ./velmora "$@"; then
+            echo "game $name ($renderer): the engine went beyond its limits; its log and standard error:" >&2
+            tail -n 20 actual.log stderr.log >&2
+            exit 1
+        fi
+        status=$(cat exit_status)
+    elif [ -f drive.sh ]; then
         timeout 60 ./velmora "$@" >>actual.log 2>>stderr.log &
         engine_pid=$!
         if ! VELMORA_PID=$engine_pid sh drive.sh "$games" >>drive.log 2>&1; then

@@ -136,18 +136,6 @@ TEST_F(MjaTest, MasksGiveAlpha) {
     }
 }
 
-// A frame rate of 0 or below leaves frame 0 on show for good.
-TEST_F(MjaTest, NoFrameRateKeepsTheFirstFrame) {
-    for (const int32_t rate : {0, -30}) {
-        SCOPED_TRACE(rate);
-        ASSERT_FALSE(Open(MjaBytes(rate, 3)));
-        for (const uint32_t now : {1u, 1000u, 100000u}) m_movie->UpdateAt(now);
-        EXPECT_EQ(Shown(), 0);
-        EXPECT_TRUE(m_movie->IsPlaying());
-        EXPECT_EQ(m_ends, 0);
-    }
-}
-
 TEST_F(MjaTest, WhatIsNoMovieIsRefused) {
     const std::string three = MjaBytes(30, 3);
     const struct {
@@ -155,6 +143,10 @@ TEST_F(MjaTest, WhatIsNoMovieIsRefused) {
         std::string bytes;
     } kCases[] = {
         {"another format", std::string("OggS") + three.substr(4)},
+        // A clock that cannot advance would show frame 0 for ever, never ending.
+        {"a frame rate of 0", MjaBytes(0, 3)},
+        {"a frame rate of 0xFFFFFFFF", MjaBytes(-1, 3)},
+        {"a negative frame rate", MjaBytes(-30, 3)},
         {"a short header", std::string("MJA\0\x1E\0", 6)},
         {"no frame", three.substr(0, 8)},
         {"the only frame cut short", three.substr(0, 8 + 4 + FrameJpeg(0).size() - 1)},

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/image_test_files.h"
 #include "graphics/surface.h"
+#include "fuzz/bytes_file.h"
 #include "graphics/theora_writer.h"
 #include "resources/pack_file.h"
 #include "temp_folder.h"
@@ -65,6 +70,11 @@ protected:
         m_movie->SetEndCallback([this] { ++m_ends; });
         return m_movie->Open(m_surface, file, loop);
     }
+    // UpdateAt again while the decoders are late, as the frames of a game would.
+    void Update(uint32_t now) {
+        for (int tries = 0; m_movie->UpdateAt(now) && tries < 5000; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // The frame number of a counting movie that the surface shows.
     int Shown() { return (static_cast<int>(Pixel(*m_surface, 8, 8) & 0xFF) - 16 + 2) / 4; }
 
@@ -88,7 +98,7 @@ TEST_F(TheoraTest, ColoursInEveryChromaLayout) {
         movie.chroma = chroma;
         movie.colour = [&](int, int x, int y) { return kQuadrants[(y >= 12) * 2 + (x >= 20)]; };
         ASSERT_FALSE(Open(Write("colours" + std::to_string(chroma) + ".ogv", movie)));
-        m_movie->UpdateAt(kStart);
+        Update(kStart);
         ASSERT_EQ(m_surface->GetWidth(), 40);
         ASSERT_EQ(m_surface->GetHeight(), 24);
         ASSERT_EQ(m_surface->GetFormat(), kFormatAlpha);
@@ -123,7 +133,7 @@ TEST_F(TheoraTest, AlphaFromTheMaskMovie) {
         if (c.mask != nullptr) Write(std::string(c.folder) + "/op_m.ogv", *c.mask);
         ASSERT_FALSE(Open(path));
         for (uint32_t t = 0; t <= 70; t += 35) {
-            m_movie->UpdateAt(kStart + t);
+            Update(kStart + t);
             EXPECT_NEAR(static_cast<int>(Pixel(*m_surface, 5, 20) >> 24), c.alpha, 2);
         }
         EXPECT_EQ(Shown(), 2);
@@ -149,11 +159,11 @@ TEST_F(TheoraTest, RequestsJumpAheadOnlyPastTheDelayMargin) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.margin << " at " << c.late);
         ASSERT_FALSE(Open(path, false, c.margin));
-        m_movie->UpdateAt(kStart);
+        Update(kStart);
         EXPECT_EQ(Shown(), 0);
-        m_movie->UpdateAt(kStart + c.late);
+        Update(kStart + c.late);
         EXPECT_EQ(Shown(), 1);
-        m_movie->UpdateAt(kStart + c.late);
+        Update(kStart + c.late);
         EXPECT_EQ(Shown(), c.shown);
     }
 }
@@ -169,7 +179,7 @@ TEST_F(TheoraTest, SkippingWaitsForAKeyframe) {
         int shown;
     } kSteps[] = {{0, 0}, {167, 1}, {167, 1}, {267, 1}, {267, 1}, {267, 8}, {300, 9}};
     for (const auto& step : kSteps) {
-        m_movie->UpdateAt(kStart + step.elapsed);
+        Update(kStart + step.elapsed);
         EXPECT_EQ(Shown(), step.shown) << step.elapsed;
     }
 }
@@ -183,13 +193,13 @@ TEST_F(TheoraTest, TheEndCallsBackOnceOrLoops) {
         m_ends = 0;
         ASSERT_FALSE(Open(path, loop));
         for (uint32_t t = 0; t <= 80; t += 40) {
-            m_movie->UpdateAt(kStart + t);
+            Update(kStart + t);
             EXPECT_EQ(Shown(), static_cast<int>(t / 40));
             EXPECT_TRUE(m_movie->IsPlaying());
         }
-        m_movie->UpdateAt(kStart + 120);
+        Update(kStart + 120);
         EXPECT_EQ(Shown(), loop ? 0 : 2);
-        m_movie->UpdateAt(kStart + 160);
+        Update(kStart + 160);
         EXPECT_EQ(m_movie->IsPlaying(), loop);
         EXPECT_EQ(m_ends, loop ? 0 : 1);
     }
@@ -200,7 +210,7 @@ TEST_F(TheoraTest, TheEndCallsBackOnceOrLoops) {
 TEST_F(TheoraTest, ALoopingMovieWithoutFramesEnds) {
     ASSERT_FALSE(Open(Write("headers_only.ogv", CountingMovie(0)), true));
     EXPECT_TRUE(m_movie->IsPlaying());
-    m_movie->UpdateAt(kStart);
+    Update(kStart);
     EXPECT_FALSE(m_movie->IsPlaying());
     EXPECT_EQ(m_ends, 1);
 }
@@ -215,7 +225,7 @@ TEST_F(TheoraTest, WhatIsNoTheoraMovieIsRefused) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(Open(path));
         EXPECT_FALSE(m_movie->IsPlaying());
-        m_movie->UpdateAt(kStart);  // harmless
+        Update(kStart);  // harmless
     }
 }
 
@@ -226,16 +236,71 @@ TEST_F(TheoraTest, ClosingWhilePlaying) {
     Write("op_m.ogv", CountingMovie(30));
     for (int updates = 0; updates < 4; ++updates) {
         ASSERT_FALSE(Open(path, true, 0));
-        for (int u = 0; u < updates; ++u) m_movie->UpdateAt(kStart + 300 * u);
+        for (int u = 0; u < updates; ++u) Update(kStart + 300 * u);
         if (updates % 2 == 0) {
             m_movie->Close();
             EXPECT_FALSE(m_movie->IsPlaying());
-            m_movie->UpdateAt(kStart + 2000);
+            Update(kStart + 2000);
             m_movie->Close();
         }
         m_movie = nullptr;
     }
     EXPECT_EQ(m_ends, 0);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A movie file whose reads block on any thread but the one that made it
+// until the gate opens: the decoder thread stands still in its first read.
+class CGatedFile : public TBytesFile<CPackFile> {
+public:
+    explicit CGatedFile(const std::string& bytes)
+        : TBytesFile<CPackFile>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) {}
+    uint64_t Read(void* buffer, uint64_t count) override {
+        if (std::this_thread::get_id() != m_owner) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_opened.wait(lock, [this] { return m_open; });
+        }
+        return TBytesFile<CPackFile>::Read(buffer, count);
+    }
+    void OpenGate() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    const std::thread::id m_owner = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// The main thread never waits for a decoder: while it has no frame the
+// update says so and the picture stays; once it catches up the frame shows.
+TEST_F(TheoraTest, AnUpdateNeverWaitsForTheDecoder) {
+    STheoraMovie movie = CountingMovie(2);
+    movie.width = movie.height = 256;  // frames too large to come with the headers' first reads
+    movie.colour = [](int frame, int x, int y) {
+        return YCbCr{static_cast<uint8_t>((x * 7 + y * 13 + frame) % 251), 128, 128};
+    };
+    const std::string bytes = WriteTheora(movie).bytes;
+    auto file = std::make_shared<CGatedFile>(bytes);
+    m_movie = MakeTheora();
+    ASSERT_FALSE(m_movie->Open(m_surface, file, false));
+    m_surface->Fill(0x12345678);
+    EXPECT_TRUE(m_movie->UpdateAt(kStart));
+    EXPECT_EQ(Pixel(*m_surface, 8, 8), 0x12345678u);
+    file->OpenGate();
+    Update(kStart);
+    EXPECT_NE(Pixel(*m_surface, 8, 8), 0x12345678u);
+    m_movie->Close();
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 #include "platform/media/movie_decoder.h"
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 
+#include "platform/picture_size.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/termination_signals.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +20,33 @@ extern "C" {
 }
 
 namespace velmora::platform {
+namespace {
+
+using OpenFunction = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+OpenFunction g_defaultOpen = nullptr;  // FFmpeg's own, which ours hands over to
+
+// Every file FFmpeg opens for a movie, the movie itself and any file it
+// names, must be a regular file: the open of a pipe or a device could wait
+// for ever. Only "file" URLs get here (the protocol whitelist).
+int OpenRegularFileOnly(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                        AVDictionary** options) {
+    const char* path = std::strncmp(url, "file:", 5) == 0 ? url + 5 : url;
+    if (!IsReadableRegularFile(path)) return AVERROR(EACCES);
+    return g_defaultOpen(format, io, url, flags, options);
+}
+
+// A termination signal cuts a long open or read short, so that the main
+// window acts on it without waiting for the movie.
+int IsTerminating(void*) { return IsTerminationRequested() ? 1 : 0; }
+
+// Decoder options: no picture larger than a surface may be.
+AVDictionary* PictureLimitOptions() {
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "max_pixels", kMaxPicturePixels, 0);
+    return options;
+}
+
+}  // namespace
 
 struct CMovieDecoder::State {
     AVFormatContext* format = nullptr;
@@ -55,16 +86,30 @@ bool CMovieDecoder::Open(const std::string& path) {
     State& s = *m_state;
     // The "file:" prefix keeps a name such as "http://host/x" a file name, and
     // the whitelist keeps nested opens (playlists, references) to local files.
-    const std::string url = "file:" + ResolvePathCase(path);
+    const std::string resolved = ResolvePathCase(path);
+    s.format = IsReadableRegularFile(resolved) ? avformat_alloc_context() : nullptr;
+    if (!s.format) {
+        m_state.reset();
+        return true;
+    }
+    if (!g_defaultOpen) g_defaultOpen = s.format->io_open;
+    s.format->io_open = OpenRegularFileOnly;
+    s.format->interrupt_callback = {IsTerminating, nullptr};
+    const std::string url = "file:" + resolved;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&s.format, url.c_str(), nullptr, &options);
+    const int opened = avformat_open_input(&s.format, url.c_str(), nullptr, &options);  // frees format on failure
     av_dict_free(&options);
     if (opened < 0) {
         m_state.reset();
         return true;
     }
-    if (avformat_find_stream_info(s.format, nullptr) < 0) {
+    // The probing decodes pictures too: they are held to the limit from the first.
+    std::vector<AVDictionary*> probing(s.format->nb_streams);
+    for (AVDictionary*& each : probing) each = PictureLimitOptions();
+    const int found = avformat_find_stream_info(s.format, probing.data());
+    for (AVDictionary*& each : probing) av_dict_free(&each);
+    if (found < 0) {
         m_state.reset();
         return true;
     }
@@ -75,12 +120,19 @@ bool CMovieDecoder::Open(const std::string& path) {
         m_state.reset();
         return true;
     }
+    const AVCodecParameters* picture = s.format->streams[s.videoStream]->codecpar;
+    if (!IsPictureSizeAllowed(picture->width, picture->height)) {
+        m_state.reset();
+        return true;
+    }
     s.video = avcodec_alloc_context3(codec);
     s.packet = av_packet_alloc();
     s.frame = av_frame_alloc();
-    if (!s.video || !s.packet || !s.frame ||
-        avcodec_parameters_to_context(s.video, s.format->streams[s.videoStream]->codecpar) < 0 ||
-        avcodec_open2(s.video, codec, nullptr) < 0) {
+    AVDictionary* decoding = PictureLimitOptions();
+    const bool failed = !s.video || !s.packet || !s.frame || avcodec_parameters_to_context(s.video, picture) < 0 ||
+                        avcodec_open2(s.video, codec, &decoding) < 0;
+    av_dict_free(&decoding);
+    if (failed) {
         m_state.reset();
         return true;
     }

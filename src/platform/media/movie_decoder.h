@@ -35,7 +35,10 @@ public:
     ~CMovieDecoder();  // Stop
 
     // Opens a host path with the "file" protocol only and decodes the first
-    // picture. True on failure: no such file, no video stream, or nothing decodable.
+    // picture. True on failure: no such regular file (a pipe is refused
+    // without waiting), no video stream, a picture larger than
+    // platform/picture_size.h allows, nothing decodable, or a termination
+    // signal that came meanwhile.
     [[nodiscard]] bool Open(const std::string& path);
     bool HasSound() const;
     // Plays the sound track (when there is one) from the next Start.

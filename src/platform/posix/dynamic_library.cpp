@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "platform/posix/file_system.h"
 #include "platform/posix/system_info.h"
 
 namespace velmora::platform {
@@ -21,6 +22,11 @@ std::string HostLibraryName(std::string name) {
     return name;
 }
 
+HMODULE Refuse(const std::string& path) {
+    std::fprintf(stderr, "plug-in: %s is no regular file\n", path.c_str());
+    return nullptr;
+}
+
 }  // namespace
 
 HMODULE LoadLibrary(const std::string& name) {
@@ -29,8 +35,13 @@ HMODULE LoadLibrary(const std::string& name) {
     if (library.find('/') == std::string::npos) {
         const std::string executable = GetModuleFileName();
         const std::string beside = executable.substr(0, executable.rfind('/') + 1) + library;
-        if (!executable.empty() && access(beside.c_str(), F_OK) == 0) handle = dlopen(beside.c_str(), RTLD_NOW);
+        if (!executable.empty() && access(beside.c_str(), F_OK) == 0) {
+            // A pipe or a device there would keep dlopen's read waiting.
+            if (!IsReadableRegularFile(beside)) return Refuse(beside);
+            handle = dlopen(beside.c_str(), RTLD_NOW);
+        }
     }
+    if (!handle && library.find('/') != std::string::npos && !IsReadableRegularFile(library)) return Refuse(library);
     if (!handle) handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) std::fprintf(stderr, "plug-in: %s\n", dlerror());
     return static_cast<HMODULE>(handle);

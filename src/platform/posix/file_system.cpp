@@ -142,6 +142,13 @@ std::FILE* OpenFileForReading(const std::string& path) {
     return found ? StreamOf(OpenRegular(resolved, O_RDONLY), "rb") : nullptr;
 }
 
+bool IsReadableRegularFile(const std::string& path) {
+    const int fd = OpenRegular(path, O_RDONLY);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 std::FILE* CreateFileForWriting(const std::string& path) {
     const std::string resolved = ResolvePathCase(path);
     MakeParentFolders(resolved);

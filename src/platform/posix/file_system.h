@@ -21,6 +21,9 @@ std::string ResolvePathCase(const std::string& path);
 
 // Opens an existing regular file for binary reading; null on failure.
 std::FILE* OpenFileForReading(const std::string& path);
+// True when path (as it stands) is a regular file that can be opened for
+// reading; a pipe is looked at without waiting for a peer.
+bool IsReadableRegularFile(const std::string& path);
 // Creates every missing parent folder (errors ignored), then opens the file
 // for binary writing, truncating it; null on failure or for anything that is
 // not a regular file.

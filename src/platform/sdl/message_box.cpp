@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/message_box_picture.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_state.h"
@@ -90,8 +91,10 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
     int32_t pressed = 0;  // the button under the mouse when it went down
     int32_t answer = 0;
     while (answer == 0) {
+        // A termination signal answers as closing the box would: the game then saves and ends.
+        if (IsTerminationRequested()) answer = box.GetCancelButton();
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (answer != 0 || !SDL_WaitEventTimeout(&event, 100)) continue;
         if (!IsBoxEvent(event, id)) {
             if (!IsPress(event)) held.push_back(event);
             continue;

@@ -39,7 +39,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-std::string CSaveData::CheckState(CSerializer& serializer) {
+std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh) {
     if (serializer.IsUntagged()) return {};  // our own state, written in memory
     // A second reader over the same bytes, so that the real one stays at the
     // start; scopes are entered in writing order, so the icons (19), which
@@ -96,6 +96,7 @@ std::string CSaveData::CheckState(CSerializer& serializer) {
             if (!IsNameConfined(name, charset) || CVelmora::ReadScript(name, blocks, labels, warnings))
                 return "it names " + Quoted(position.m_file) + ", which is not a script of the game";
             count = blockCounts.emplace(position.m_file, blocks.size()).first;
+            if (fresh) (*fresh)[name] = std::move(blocks);
         }
         // The end of a file is a position too: the script returns from there.
         // A position that carries the block it stood on may lie beyond a

@@ -3,6 +3,7 @@
 // serves writing and reading, so both keep the same order (an untagged
 // serializer reads purely in sequence).
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "resources/file.h"
 #include "save/engine/record_fields.h"
 #include "save/save_data.h"
+#include "save/saved_position.h"
 #include "script/engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/velmora_input.h"
@@ -79,12 +81,10 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
 }
 
 bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal) {
-    std::string why = CheckState(serializer);
+    std::map<std::string, CScriptBlocks> fresh;  // a file's positions' scripts as they are now
+    std::string why = CheckState(serializer, &fresh);
     if (why.empty()) {
-        // A file's positions are repaired against the scripts as they are now,
-        // read afresh as a new process would read them: one may have been edited
-        // since it was loaded. A state written in memory knows the loaded ones.
-        if (!serializer.IsUntagged()) m_engine->m_scripts.clear();
+        ForgetEditedScripts(fresh);
         if (m_engine->Boot(true)) why = "the boot script cannot be loaded";
     }
     if (!why.empty()) {
@@ -97,6 +97,25 @@ bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string*
     RepairPositions();
     RebuildScene(layerTree, version);
     return false;
+}
+
+void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& fresh) {
+    // A loaded script's Lua blocks were run and emptied; their text is no edit.
+    const auto same = [](const CScriptBlocks& loaded, const CScriptBlocks& now) {
+        if (loaded.size() != now.size()) return false;
+        for (size_t i = 0; i < now.size(); ++i) {
+            CScriptBlock block = now.Get(i);
+            if (block.GetName() == "lua") block.SetAttribute("script", "");
+            if (!ScriptBlocksEqual(loaded.Get(i), block)) return false;
+        }
+        return true;
+    };
+    for (const auto& [name, blocks] : fresh) {
+        const auto loaded = m_engine->m_scripts.find(name);
+        if (loaded == m_engine->m_scripts.end() || same(loaded->second, blocks)) continue;
+        m_engine->m_scripts.erase(loaded);
+        m_engine->m_labels.erase(name);
+    }
 }
 
 void CSaveData::ResumeWaits() {

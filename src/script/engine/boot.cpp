@@ -170,6 +170,7 @@ void CVelmora::ResetState() {
     m_stage->CreateTextLayerSet("backlog", 0);
     m_stage->CreateTextLayerSet("", 0);
     m_stage->GetWidgets().clear();
+    CloseInputs();  // no text entry or dialog is open in a new scene, nor waited for
 }
 
 void CVelmora::InitSystemVariables() {

@@ -24,7 +24,7 @@ STATUS CCaret::SetStatus(STATUS status) {
 }
 
 bool CCaret::IsWaitingOnCondition() const {
-    return m_timed || m_revealWait || m_outWait || m_soundWait || m_videoWait;
+    return m_timed || m_revealWait || m_outWait || m_soundWait || m_videoWait || m_tween != 0 || m_textInputWait;
 }
 
 void CCaret::Serialize(CSerializer& serializer) const {

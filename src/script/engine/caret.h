@@ -45,7 +45,7 @@ public:
 
     // Sets the run state and keeps the old one as the previous; returns the old one.
     STATUS SetStatus(STATUS status);
-    bool IsWaitingOnCondition() const;  // any wait flag or the video wait
+    bool IsWaitingOnCondition() const;  // any wait flag, the video, tween or text-input wait
     void SetDeadline(uint32_t at) {
         m_deadline = at;
         m_hasDeadline = true;
@@ -71,6 +71,10 @@ public:
     int32_t m_soundEffectChannel = 0;
     bool m_videoWait = false;
     std::string m_videoLayer;
+    // The tween whose end a sync "lytween" or a transition waits for (0 =
+    // none): once it is gone, finished or stopped, the wait is over.
+    uint32_t m_tween = 0;
+    bool m_textInputWait = false;  // "ime": until its text entry ends or goes
     std::deque<CScriptBlock> m_pendingTags;  // run, oldest first, before the block at m_index
     CScriptBlock m_heldBlock;                // carried and saved with the position
     STATUS m_status = kStateRun;

@@ -10,6 +10,7 @@
 namespace velmora {
 
 void CVelmora::OnTransitionDone() {
+    m_caret.m_tween = 0;  // the wait on it is over
     m_stage->Invalidate();
     RestorePreviousState();
 }

@@ -12,6 +12,7 @@
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
 #include "shell/velmora_key_config.h"
+#include "shell/widgets/dialog.h"
 #include "sound/sound_manager.h"
 
 namespace velmora {
@@ -61,6 +62,8 @@ void CVelmora::ClearWait() {
     m_caret.ClearDeadline();
     m_caret.m_timed = m_caret.m_revealWait = m_caret.m_outWait = m_caret.m_soundWait = false;
     m_caret.m_videoWait = false;
+    m_caret.m_tween = 0;
+    m_caret.m_textInputWait = false;
 }
 
 CLinkableTextLayer* CVelmora::GetMessageText() { return m_stage->GetCurrentTextLayer().get(); }
@@ -119,6 +122,10 @@ CVelmora::Flow CVelmora::TestWait(uint32_t now) {
         over = !m_soundEffectManager || m_soundEffectManager->IsPlaying(m_caret.m_soundEffectChannel) == 0;
     } else if (m_caret.m_videoWait) {
         over = !IsVideoLayerPlaying(m_caret.m_videoLayer);
+    } else if (m_caret.m_tween != 0) {
+        over = !IsTweenRunning(m_caret.m_tween);  // also stopped with its layer, which no finish action tells
+    } else if (m_caret.m_textInputWait) {
+        over = !m_ime && !m_textField;  // a load closes it without an Enter
     }
     if (!over) return Flow::kEndFrame;
     SetState(kStateRun);
@@ -159,6 +166,14 @@ CVelmora::Flow CVelmora::TestHttp() {
         return Flow::kEndFrame;
     }
     RestorePreviousState();
+    return Flow::kLoop;
+}
+
+CVelmora::Flow CVelmora::TestDialog() {
+    // The dialog's answer ends the wait; a dialog that went without one
+    // (destroyed, or never shown) ends it as a cancel would.
+    if (m_dialog->IsOpen()) return Flow::kEndFrame;
+    OnDialogClosed(0, std::string());
     return Flow::kLoop;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/posix/charset.h"
 #include "resources/string_helpers.h"
 #include "script/engine/velmora.h"
+#include "script/log_line.h"
 
 namespace velmora {
 
@@ -26,7 +27,7 @@ void CVelmora::FormatMessage(std::string& line, const char* format, va_list argu
 
 void CVelmora::Log(int32_t level, const char* format, ...) {
     if (m_debugMode == 0 || level > m_debugLevel) return;
-    std::string line(2 * m_callStack.size(), ' ');
+    std::string line = LogIndent(m_callStack.size());
     va_list arguments;
     va_start(arguments, format);
     FormatMessage(line, format, arguments);
@@ -44,7 +45,7 @@ std::string CVelmora::ErrorPosition(const CScriptBlock& tag) const {
 
 void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...) {
     if (m_debugMode == 0 || level > m_debugLevel) return;
-    std::string line(2 * m_callStack.size(), ' ');
+    std::string line = LogIndent(m_callStack.size());
     line += ErrorPosition(tag) + tag.ToString() + " ";
     va_list arguments;
     va_start(arguments, format);
@@ -54,6 +55,7 @@ void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const c
 }
 
 void CVelmora::WriteLine(std::string line) {
+    BoundLogLine(line, m_charset);  // before the filter: Lua gets what the log would get
     int32_t drop = 0;
     // A failing filter is dropped first, so this report is not filtered again.
     if (m_lua->CallLogFilter(line, drop)) Log(1, "[Lua] LogFilter: %s", m_lua->m_response.c_str());
@@ -61,7 +63,9 @@ void CVelmora::WriteLine(std::string line) {
     WriteLog(line + "\n");
 }
 
-void CVelmora::WriteLog(const std::string& text) {
+void CVelmora::WriteLog(const std::string& line) {
+    std::string text = line;
+    BoundLogLine(text, m_charset);  // Lua's lines come here directly
     if (m_debugMode == 1) {
         // Standard output carries the log alone, as UTF-8, a line at a time.
         const std::string utf8 = ScriptToUtf8(text);

@@ -22,10 +22,20 @@ void CVelmora::SetTextField(std::unique_ptr<CTextField> field) {
     if (m_textField && m_textField->GetLayer()) m_stage->AddOverlay(m_textField.get(), m_textField->GetLayer());
 }
 
+void CVelmora::CloseInputs() {
+    SetIme(nullptr);
+    SetTextField(nullptr);
+    if (!m_dialog->IsOpen()) return;
+    m_dialog->Destroy();
+    m_stage->RemoveOverlay(m_dialog.get());
+    m_touch->SetSuspended(false);  // the "dialog" tag suspended it
+}
+
 // The input object is still inside its own Enter handling: it goes when the next frame starts.
 void CVelmora::OnTextInputClosed() {
     PostTask([this] { m_ime.reset(); });
     PostTask([this] { SetTextField(nullptr); });
+    m_caret.m_textInputWait = false;  // the wait is over
     RestorePreviousState();
 }
 

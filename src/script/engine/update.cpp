@@ -6,6 +6,7 @@
 #include "lua/lua.h"
 #include "net/process_communication.h"
 #include "platform/sdl/cursor.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/message_queue.h"
 #include "resources/clock.h"
 #include "resources/serializer.h"
@@ -118,6 +119,7 @@ bool CVelmora::HandleModeKeys() {
 }
 
 bool CVelmora::IsCloseWaiting(uint32_t& lastLook) const {
+    if (platform::IsTerminationRequested()) return true;  // a flag: no need to wait for the next look
     const uint32_t tick = GetTickMilliseconds();
     if (tick - lastLook < kBusyCheckInterval) return false;
     lastLook = tick;
@@ -163,9 +165,10 @@ void CVelmora::RunStateMachine(uint32_t now) {
         case kStateBackLog: flow = TestBackLog(); break;
         case kStateVideo: flow = TestVideo(); break;
         case kStateHttp: flow = TestHttp(); break;
+        case kStateDialog: flow = TestDialog(); break;
         case kStateQuit: return;  // the main window closes the game
         default:
-            // 9 to 13 end by their own callbacks; Lua's values above 14 hold the script too.
+            // 10 to 13 end by their own callbacks; Lua's values above 14 hold the script too.
             again = true;
             break;
         }

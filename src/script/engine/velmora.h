@@ -182,6 +182,7 @@ public:
     void OnDialogClosed(int32_t button, const std::string& text);
     void SetVariableFromUtf8(const std::string& name, const std::string& text);
     void OnTextInputClosed();  // the "ime" input object goes at the start of the next frame
+    void CloseInputs();        // the text inputs and the dialog go at once, without an answer
     // The "ime" tag's text input; a new one replaces (and deletes) the current one.
     void SetIme(std::unique_ptr<CIme> ime);
     CIme* GetIme() { return m_ime.get(); }
@@ -472,6 +473,7 @@ private:
     Flow TestBackLog();
     Flow TestVideo();
     Flow TestHttp();
+    Flow TestDialog();
     void EndDebugSkip();
     void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
     // A long press turns auto mode on, so it is watched for only in a click wait where auto mode is allowed.
@@ -508,6 +510,8 @@ private:
     CSoundManager* FindFinishChannel(const CScriptBlock& tag, uint32_t& channel);
     // "exec": sets the request and waits one frame (no hooks), so the next click wait serves it.
     void RequestAtNextFrame(bool& request);
+    // Run state 4 until the tween ends, finished or not (a sync "lytween").
+    void WaitForTween(uint32_t number);
 
     CGameWindow* m_window;  // borrowed; the main window outlives the engine
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/jpg.h"
-#include "small_surface.h"
+#include "graphics/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image = mask + maskSize;
         imageSize = size - 3 - maskSize;
     }
-    auto surface = std::make_shared<CSmallSurface>();
+    auto surface = MakeSurface();
     if (jpg.LoadFromMemory(surface, image, static_cast<uint32_t>(imageSize), mask, maskSize)) return 0;
     std::vector<uint8_t> output(64 * 1024);
     (void)jpg.Save(*surface, output.data(), static_cast<int>(output.size()), data[0] >> 1);

@@ -7,14 +7,14 @@
 #include "../bytes_file.h"
 #include "graphics/mja.h"
 #include "resources/pack_file.h"
-#include "small_surface.h"
+#include "graphics/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
     if (size > (1u << 24)) return 0;
     for (const bool loop : {false, true}) {
         std::shared_ptr<CMja> movie = MakeMja();
-        if (movie->Open(std::make_shared<CSmallSurface>(), std::make_shared<TBytesFile<CPackFile>>(data, size), loop)) {
+        if (movie->Open(MakeSurface(), std::make_shared<TBytesFile<CPackFile>>(data, size), loop)) {
             continue;
         }
         for (const uint32_t now : {1u, 40u, 1000u, 0xFFFFFFF0u, 5u}) movie->UpdateAt(now);

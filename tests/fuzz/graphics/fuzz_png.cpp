@@ -6,7 +6,7 @@
 
 #include "../bytes_file.h"
 #include "graphics/png.h"
-#include "small_surface.h"
+#include "graphics/surface.h"
 #include "resources/file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool fromMemory : {false, true}) {
         CPng png(fromMemory);
         auto file = std::make_shared<CBytesFile>(data, size);
-        auto surface = std::make_shared<CSmallSurface>();
+        auto surface = MakeSurface();
         const bool failed = png.Load(surface, file);
         (void)png.Load(nullptr, file);
         if (fromMemory) continue;

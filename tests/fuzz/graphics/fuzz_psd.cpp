@@ -7,7 +7,7 @@
 #include "../bytes_file.h"
 #include "graphics/gdi_renderer.h"
 #include "graphics/psd_loader.h"
-#include "small_surface.h"
+#include "graphics/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto file = std::make_shared<CBytesFile>(data, size);
     for (const bool removeWhiteMatte : {false, true}) {
         CPsdLoader loader(removeWhiteMatte);
-        (void)loader.Load(std::make_shared<CSmallSurface>(), file);
+        (void)loader.Load(MakeSurface(), file);
     }
     static const auto renderer = std::make_shared<CGdiRenderer>();
     CPsdLoader::LayerList layers;

@@ -7,7 +7,7 @@
 #include "../bytes_file.h"
 #include "graphics/theora.h"
 #include "resources/pack_file.h"
-#include "small_surface.h"
+#include "graphics/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool loop : {false, true}) {
         std::shared_ptr<CTheora> movie = MakeTheora();
         movie->SetDelayMargin(loop ? 0 : -1);
-        if (movie->Open(std::make_shared<CSmallSurface>(), std::make_shared<TBytesFile<CPackFile>>(data, size), loop)) {
+        if (movie->Open(MakeSurface(), std::make_shared<TBytesFile<CPackFile>>(data, size), loop)) {
             continue;
         }
-        for (const uint32_t now : {1u, 40u, 400u, 5000u}) movie->UpdateAt(now);
+        for (const uint32_t now : {1u, 40u, 400u, 5000u}) (void)movie->UpdateAt(now);
         movie->Close();
     }
     return 0;

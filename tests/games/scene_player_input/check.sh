@@ -13,12 +13,11 @@ def text(name): return shot[name].count(white, (20, 156, 300, 220))
 def window_shown(name): return near(shot[name].pixel(12, 228), WINDOW_COLOUR)
 
 # The back-log: the window fades away with the page's own text, and the
-# older page stands where it was written. The first page keeps the fonts of
-# its page record, which are the boot's: "fontinit" is not replayed, so it
-# stands at the top left of the screen.
+# older page stands where it was written. The first page was written after
+# "fontinit", which its replay applies too: it stands in the text box as well.
 for name in ("log_first_page", "log_before_save", "log_after_load"):
     assert not window_shown(name), "%s: the message window stays under the back-log" % name
-assert shot["log_first_page"].count(white, (0, 0, 160, 40)) > 100, "no first page in the back-log"
+assert text("log_first_page") > 100, "no first page in the back-log"
 for name in ("log_before_save", "log_older", "log_after_load"):
     assert text(name) > 100, "%s: no back-log page" % name
 # Paging: an older page, then the newest again, then past it the back-log closes.

@@ -163,11 +163,10 @@ TEST_F(EmoteSurface, FailedLoadsHoldNoPlayer) {
     EXPECT_TRUE(*first);
     EXPECT_FALSE(surface->GetPlayer());
     surface->Update();
-    // A target the GPU cannot make gives the new player back.
+    // A target larger than any surface may be (and so than any texture) gives the new player back.
     testing::internal::CaptureStderr();
     EXPECT_TRUE(surface->Load({std::make_shared<CEmoteDataFile>("Emote")}, 20000, 8, true));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: device->CreateTexture2D(&textureDesc,NULL,&texture) failed. (0x80070057)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(*m_library.ended.back());
     EXPECT_FALSE(surface->GetPlayer());
 }

@@ -47,12 +47,13 @@ TEST_F(GpuSurface, SameCreateKeepsTextureAndPixels) {
     EXPECT_FALSE(surface->GetShaderResourceView());
 }
 
-TEST_F(GpuSurface, TextureThatCannotBeMadeIsShownAndLeavesNoTexture) {
+// Wider than any Direct3D 11 texture, and so than any surface may be: refused
+// before a texture is asked for.
+TEST_F(GpuSurface, SizeBeyondAnyTextureIsRefusedAndLeavesNoTexture) {
     std::shared_ptr<ISurface> wide = m_renderer->CreateSurface();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(wide->Create(16385, 1, kFormatAlpha, 0));  // wider than any Direct3D 11 texture
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: device->CreateTexture2D(&textureDesc,NULL,&texture) failed. (0x80070057)\n");
+    EXPECT_TRUE(wide->Create(16385, 1, kFormatAlpha, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(dynamic_cast<CGpuSurface*>(wide.get())->GetShaderResourceView());
 }
 

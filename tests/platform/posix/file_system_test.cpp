@@ -82,10 +82,12 @@ TEST(FileSystem, OnlyRegularFilesOpen) {
     for (const std::string& path : {folder.Path() + "/dir", pipe, std::string("/dev/null")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(OpenFileForReading(path), nullptr);
+        EXPECT_FALSE(IsReadableRegularFile(path));
         int64_t seconds = 0;
         EXPECT_TRUE(GetFileWriteTime(path, seconds));
         EXPECT_EQ(CreateFileForWriting(path), nullptr);
     }
+    EXPECT_TRUE(IsReadableRegularFile(folder.Path() + "/dir/file"));
     EXPECT_EQ(DeleteFile(folder.Path() + "/dir"), -1);
     EXPECT_TRUE(folder.Exists("dir/file"));
 }

@@ -8,12 +8,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/message_box_picture.h"
 
@@ -155,6 +159,18 @@ TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     bool found = false, shown = false;
     EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, SendClose, found, shown), IDCANCEL);
+}
+
+// A SIGTERM while the box waits answers it as its close button would, so
+// that the game saves and ends instead of waiting for the player.
+TEST(X11Test, ATerminationSignalAnswersTheBox) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    InstallTerminationSignals();
+    bool found = false, shown = false;
+    const auto terminate = [](Display*, Window) { kill(getpid(), SIGTERM); };
+    EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, terminate, found, shown), IDCANCEL);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(TakeTerminationRequest());  // left for the main window
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Flow control at the engine's level: conditions, the internal jump, failed
 // jumps and calls, the ends of a script, and what a call keeps of its caller.
 #include "engine_fixture.h"
+#include "script/log_line.h"
 #include "shell/velmora_input.h"
 
 namespace velmora::test {
@@ -103,7 +104,8 @@ TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
         EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);  // the script went on after the refused call
         const std::string log = NewLog();
         EXPECT_EQ(Count(log, kTooDeep), 1u);
-        EXPECT_NE(log.find(std::string(2 * limit, ' ') + c.report + kTooDeep + "\n"), std::string::npos);
+        EXPECT_NE(log.find(LogIndent(limit) + c.report + kTooDeep + "\n"), std::string::npos);
+        EXPECT_NE(LogIndent(limit).find("(30000) "), std::string::npos);  // the depth in figures, not 60,000 blanks
 
         // An event that would call is refused the same way; one that jumps still moves the script.
         CScriptBlock event("pushed", 7);
@@ -235,3 +237,4 @@ TEST_F(EngineTest, TheRightClickScriptEndsWithItsOwnReturn) {
 
 }  // namespace
 }  // namespace velmora::test
+

@@ -236,7 +236,8 @@ TEST_F(FrameTest, StatesThatOnlyCallbacksEndHoldTheScript) {
         STATUS after;  // three frames later
     } kCases[] = {
         {kStateHttp, kStateClickWait},  // no request pending: back to running, then the "@"
-        {kStateDialog, kStateDialog}, {10, 10}, {kStateLoading, kStateLoading}, {20, 20},
+        {kStateDialog, kStateClickWait},  // no dialog open to answer: ended as a cancel, then the "@"
+        {10, 10}, {kStateLoading, kStateLoading}, {20, 20},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.status);

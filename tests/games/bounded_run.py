@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Runs a program with limits on its time and memory, for the whole-game
+tests of hostile game data:
+
+    bounded_run.py SECONDS MEGABYTES [--signal-at TEXT] -- PROGRAM ARGS...
+
+Standard output goes to actual.log (appended) and standard error to
+stderr.log. The program is killed when it runs past SECONDS; the run fails
+then, or when its peak resident memory went beyond MEGABYTES. With
+--signal-at it gets one SIGTERM once TEXT shows in what it writes to
+actual.log. Prints the seconds and megabytes taken; exits 0 when the run
+kept within its limits, whatever the program's exit status (written to
+exit_status)."""
+import os
+import resource
+import signal
+import subprocess
+import sys
+import time
+
+
+def main(argv):
+    seconds, megabytes = float(argv[1]), float(argv[2])
+    rest = argv[3:]
+    signal_at = None
+    if rest[:1] == ["--signal-at"]:
+        signal_at = rest[1]
+        rest = rest[2:]
+    if rest[:1] != ["--"]:
+        sys.exit("bounded_run: usage: SECONDS MEGABYTES [--signal-at TEXT] -- PROGRAM ARGS...")
+    command = rest[1:]
+    start = time.monotonic()
+    written_before = os.path.getsize("actual.log") if os.path.exists("actual.log") else 0
+    with open("actual.log", "ab") as out, open("stderr.log", "ab") as err:
+        child = subprocess.Popen(command, stdout=out, stderr=err)
+    signalled = None  # the time of the signal
+    status = None
+    while status is None:
+        elapsed = time.monotonic() - start
+        if elapsed > seconds:
+            child.kill()
+            child.wait()
+            print("bounded_run: %s still ran after %.0f s" % (command[0], seconds), file=sys.stderr)
+            return 1
+        if signal_at is not None and signalled is None:
+            with open("actual.log", "rb") as log:
+                log.seek(written_before)
+                if signal_at.encode() in log.read():
+                    child.send_signal(signal.SIGTERM)
+                    signalled = time.monotonic()
+        time.sleep(0.02)
+        status = child.poll()
+    elapsed = time.monotonic() - start
+    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0  # kilobytes on Linux
+    with open("exit_status", "w") as record:
+        record.write("%d\n" % status)
+    after = "" if signalled is None else " (%.2f s after the signal)" % (start + elapsed - signalled)
+    print("bounded_run: %.2f s%s, %.0f MB peak, exit %d" % (elapsed, after, peak, status))
+    if peak > megabytes:
+        print("bounded_run: %.0f MB is more than %.0f MB" % (peak, megabytes), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
