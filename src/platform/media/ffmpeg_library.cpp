@@ -95,6 +95,9 @@ void av_log_set_level(int level) { VELMORA_FORWARD(kAvUtil, av_log_set_level, le
 int av_dict_set(AVDictionary** pm, const char* key, const char* value, int flags) {
     VELMORA_FORWARD(kAvUtil, av_dict_set, pm, key, value, flags);
 }
+int av_dict_set_int(AVDictionary** pm, const char* key, int64_t value, int flags) {
+    VELMORA_FORWARD(kAvUtil, av_dict_set_int, pm, key, value, flags);
+}
 void av_dict_free(AVDictionary** m) { VELMORA_FORWARD(kAvUtil, av_dict_free, m); }
 AVFrame* av_frame_alloc(void) { VELMORA_FORWARD(kAvUtil, av_frame_alloc, ); }
 void av_frame_free(AVFrame** frame) { VELMORA_FORWARD(kAvUtil, av_frame_free, frame); }
@@ -123,6 +126,7 @@ int avcodec_receive_frame(AVCodecContext* context, AVFrame* frame) {
     VELMORA_FORWARD(kAvCodec, avcodec_receive_frame, context, frame);
 }
 
+AVFormatContext* avformat_alloc_context(void) { VELMORA_FORWARD(kAvFormat, avformat_alloc_context, ); }
 int avformat_open_input(AVFormatContext** context, const char* url, const AVInputFormat* format,
                         AVDictionary** options) {
     VELMORA_FORWARD(kAvFormat, avformat_open_input, context, url, format, options);
