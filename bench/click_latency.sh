@@ -19,6 +19,7 @@ program="${1:-build/velmora}"
 clicks="${2:-40}"
 pin="${PIN:-}"
 bench=$(cd "$(dirname "$0")" && pwd)
+command -v xdotool >/dev/null || { echo "xdotool is needed (scripts/setup.sh installs it)" >&2; exit 1; }
 . "$bench/xvfb_game.sh"
 python3 "$bench/scene_game.py" "$game" 1280 720 $((clicks + 5))
 c++ -O2 -shared -fPIC $(pkg-config --cflags sdl2) "$bench/click_present_probe.cpp" -o "$game/probe.so" -ldl
