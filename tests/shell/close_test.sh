@@ -22,19 +22,22 @@ check() {  # check NAME CONDITION...
 
 start() {  # start SCRIPT: runs the game with that boot script; sets pid and window
     kill -9 "$pid" 2>/dev/null
-    printf "$1" >"$game/main.iet"
+    rm -f "$game/ready"
+    # The script says when it runs: by then the window is the one that stays
+    # (the GPU renderer makes the game window again, drawable by OpenGL, once
+    # it has first appeared, which a loaded machine may take seconds to do).
+    printf '[lua]\nfunction ready() io.open("%s/ready", "w"):close() end\n[/lua]\n[calllua function=ready]\n' \
+        "$game" >"$game/main.iet"
+    printf "$1" >>"$game/main.iet"
     "$game/velmora" 2>"$game/err" &
     pid=$!
     window=""
-    # The same window a second apart: the GPU renderer makes the game window
-    # again, drawable by OpenGL, just after it first appears.
-    for attempt in $(seq 1 40); do
-        # both: the GPU renderer's hidden context window has the same process
-        found=$(xdotool search --all --pid "$pid" --class Velmora 2>/dev/null | tail -n 1)
-        [ -n "$found" ] && [ "$found" = "$window" ] && break
-        window="$found"
-        sleep 1
+    for attempt in $(seq 1 400); do
+        [ -e "$game/ready" ] && break
+        sleep 0.1
     done
+    # both: the GPU renderer's hidden context window has the same process
+    [ -e "$game/ready" ] && window=$(xdotool search --all --pid "$pid" --class Velmora 2>/dev/null | tail -n 1)
     [ -n "$window" ]
 }
 
