@@ -34,29 +34,18 @@ CTextLayer::COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
 }
 
 std::unique_ptr<IDisplayObject> CTextLayer::COneChar::Clone(bool deep) {
-    std::unique_ptr<COneChar> clone(new COneChar());
-    if (deep) clone->CopyCharFrom(*this);
+    if (!deep) return std::unique_ptr<COneChar>(new COneChar());
+    std::unique_ptr<COneChar> clone(new COneChar(*this));
+    clone->CloneSprite();
     return clone;
 }
 
-void CTextLayer::COneChar::CopyCharFrom(const COneChar& other) {
-    CDisplayObject::CopyFrom(other);
-    m_index = other.m_index;
-    m_charX = other.m_charX;
-    m_charY = other.m_charY;
-    m_advance = other.m_advance;
-    m_styleAlpha = other.m_styleAlpha;
-    m_styleXScale = other.m_styleXScale;
-    m_styleYScale = other.m_styleYScale;
-    m_styleRotate = other.m_styleRotate;
-    m_sprite.reset();
-    if (other.m_sprite) {
-        std::unique_ptr<IDisplayObject> sprite = other.m_sprite->Clone(true);
-        if (auto* layer = dynamic_cast<ILayer*>(sprite.get())) {
-            sprite.release();
-            m_sprite.reset(layer);
-        }
-    }
+void CTextLayer::COneChar::CloneSprite() {
+    if (!m_sprite) return;
+    std::unique_ptr<IDisplayObject> sprite = m_sprite->Clone(true);
+    auto* layer = dynamic_cast<ILayer*>(sprite.get());
+    if (layer) sprite.release();
+    m_sprite.reset(layer);
 }
 
 uint32_t CTextLayer::COneChar::GetChangeFlags() {

@@ -47,8 +47,9 @@ public:
 
 protected:
     COneChar() = default;  // the shallow clone
-    // Every field of other, with a deep clone of its sprite.
-    void CopyCharFrom(const COneChar& other);
+    // A deep clone's first step: it shares the sprite until CloneSprite.
+    COneChar(const COneChar&) = default;
+    void CloneSprite();  // the sprite becomes a deep clone of its own
 
 private:
     int32_t m_index = 0;         // the glyph's number on its page

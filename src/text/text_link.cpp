@@ -238,17 +238,12 @@ CLinkableTextLayer::CLinkableOneChar::~CLinkableOneChar() {
 }
 
 std::unique_ptr<IDisplayObject> CLinkableTextLayer::CLinkableOneChar::Clone(bool deep) {
-    std::unique_ptr<CLinkableOneChar> clone(new CLinkableOneChar());
-    if (!deep) return clone;
-    clone->CopyCharFrom(*this);
-    clone->m_clicked = m_clicked;
-    clone->m_hovered = m_hovered;
-    clone->m_mode = m_mode;
+    if (!deep) return std::unique_ptr<CLinkableOneChar>(new CLinkableOneChar());
+    std::unique_ptr<CLinkableOneChar> clone(new CLinkableOneChar(*this));
+    clone->CloneSprite();
     // The highlight and its glow move to the copy, whose links take them over;
     // its handlers follow, unless the links were disabled.
-    clone->m_highlight = std::move(m_highlight);
     m_highlight.reset();
-    clone->m_highlightTween = m_highlightTween;
     m_highlightTween = kNoTween;
     if (clone->m_highlight && clone->m_highlight->GetHandler(ILayer::kEventClick)) clone->BindHandlers();
     return clone;
