@@ -81,6 +81,7 @@ public:
 
 private:
     CVelmoraLayer(const CVelmoraLayer&) = default;  // Clone's: shares the pages, children, video and tween ids
+    CVelmoraLayer& operator=(const CVelmoraLayer&) = delete;
     // Advances the video into page, when page is shown at all.
     void UpdateVideo(ILayer& page);
     void ReleaseSurfaces();
