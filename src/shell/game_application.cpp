@@ -15,11 +15,14 @@ int32_t CGameApplication::Run() {
             DispatchMessage(&message);
             continue;
         }
+        const uint64_t start = m_pacer.Now();
         const uint64_t presents = m_pacer.GetPresentCount();
         m_fps->Tick();
         OnFrame();
         if (!m_fps->IsLate()) OnRender();
-        if (m_fps->IsFreeRun() && m_pacer.GetPresentCount() == presents) WaitForMessageOrTick(m_pacer);
+        if (m_pacer.GetPresentCount() != presents) m_pacer.RecordDrawingTime(m_pacer.GetLastPresentStart() - start);
+        // The next frame reads its input as late as its drawing allows; input ends the wait at once.
+        if (m_fps->IsFreeRun()) WaitForMessageOrFrame(m_pacer);
     }
 }
 

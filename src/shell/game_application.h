@@ -1,6 +1,7 @@
 // The application object: the message loop, which runs one frame whenever
-// no message waits, and lets a frame that showed nothing wait for the next
-// tick or the next event, so that a game at rest does not spin.
+// no message waits, and then waits for the next frame's start or the next
+// event, so that a game at rest does not spin and a frame reads its input as
+// late as its drawing allows.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,11 @@ public:
     virtual ~CGameApplication() = default;
 
     // Dispatches waiting messages; when none waits, ticks the frame clock,
-    // runs OnFrame and, unless the frame is late, OnRender. A frame that
-    // presented nothing while the frame clock runs free (power saving with no
-    // change, a hidden window) then waits for the pacer's next tick or an
-    // event; the frame clock paces the others itself. 0 at WM_QUIT.
+    // runs OnFrame and, unless the frame is late, OnRender. While the frame
+    // clock runs free, the loop then waits until the pacer's start of the
+    // next frame (ahead of its tick by the time the last frames took to
+    // draw), or until an event; a present has slept to its tick already. The
+    // frame clock paces a movie's frames itself. 0 at WM_QUIT.
     virtual int32_t Run();
     virtual void OnFrame() = 0;
     virtual void OnRender() = 0;

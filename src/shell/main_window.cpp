@@ -112,6 +112,7 @@ bool CMainWindow::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARA
         return true;
     case WM_PAINT:
         if (m_engine->GetPowerSaving() != 0) m_engine->SetPowerSaving(2);  // draw once
+        m_engine->RedrawStage();  // under every value: an unchanged scene is not drawn otherwise
         return true;
     case WM_CLOSE:
         return !OnClose();

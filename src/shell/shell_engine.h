@@ -44,6 +44,7 @@ public:
     // The stage.
     virtual void UpdateStage() = 0;
     virtual void RenderStage() = 0;
+    virtual void RedrawStage() = 0;  // the window lost its picture: the next render pass draws
     virtual int32_t GetPowerSaving() const = 0;
     virtual void SetPowerSaving(int32_t value) = 0;
     virtual bool IsSoftwareRenderer() const = 0;  // the GDI-style renderer draws the stage

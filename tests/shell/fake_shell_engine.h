@@ -64,6 +64,7 @@ public:
 
     void UpdateStage() override { ++m_stageUpdates; }
     void RenderStage() override { ++m_renders; }
+    void RedrawStage() override { ++m_redraws; }
     int32_t GetPowerSaving() const override { return m_powerSaving; }
     void SetPowerSaving(int32_t value) override { m_powerSaving = value; }
     bool IsSoftwareRenderer() const override { return m_softwareRenderer; }
@@ -106,6 +107,7 @@ public:
     std::vector<SaveCall> m_saves;
     std::atomic<int> m_stageUpdates{0};
     std::atomic<int> m_renders{0};
+    int m_redraws = 0;
     std::atomic<int> m_soundRefills{0};
     std::atomic<int> m_serverPolls{0};
     uint32_t m_lastMouseMove = 0;

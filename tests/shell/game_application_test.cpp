@@ -1,7 +1,9 @@
 // The message loop against a tick clock the test sets: frames that present
-// (in software or through the GPU swap chain) sleep to the next tick inside
-// the present, frames that present nothing wait for the next tick or an
-// event, and frames paced by the frame clock do not wait a second time.
+// (in software or through the GPU swap chain) sleep to their tick inside the
+// present; every frame then waits for the next frame's start, ahead of its
+// tick by the time the last frames took to draw, or for input, which the
+// next frame then reads at once; frames paced by the frame clock do not
+// wait a second time.
 #include "shell/game_application.h"
 
 #include <gtest/gtest.h>
@@ -20,29 +22,48 @@ namespace {
 
 using platform::testing::FakeTicks;
 
-// Runs one frame per entry of `shows` (true: the frame presents), then quits.
-// A frame presents in software unless a present of its own is given.
+constexpr uint64_t kMs = 1000000;
+constexpr uint64_t kTick1 = 16666667, kTick2 = 33333334, kTick3 = 50000000, kTick4 = 66666667;
+constexpr uint64_t kMargin = platform::CFramePacer::kStartMargin;
+
+// Runs one frame per entry of `shows` (true: the frame draws for `drawing`
+// ns of the clock, then presents), then quits. A frame presents in software
+// unless a present of its own is given. Records when each frame starts,
+// whether input still waited then, and when each present begins.
 class TestApplication : public CGameApplication {
 public:
-    TestApplication(FakeTicks& ticks, std::vector<bool> shows, bool freeRun = true,
+    TestApplication(FakeTicks& ticks, std::vector<bool> shows, bool freeRun = true, uint64_t drawing = 0,
                     std::function<void()> present = nullptr)
         : CGameApplication(std::make_shared<CFps>([] { return 1000u; }, [](uint32_t) {}), ticks.pacer),
+          m_ticks(ticks),
           m_shows(std::move(shows)),
           m_freeRun(freeRun),
+          m_drawing(drawing),
           m_present(std::move(present)) {}
     void OnFrame() override {
+        platform::MSG message;
+        m_inputWaiting.push_back(platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_NOREMOVE));
+        m_starts.push_back(m_ticks.now);
         GetFps().SetFreeRun(m_freeRun);
         if (m_frames == m_shows.size()) platform::PostQuitMessage(0);
     }
     void OnRender() override {
-        if (m_frames < m_shows.size() && m_shows[m_frames]) m_present ? m_present() : GetPacer().WaitForPresent();
+        if (m_frames < m_shows.size() && m_shows[m_frames]) {
+            m_ticks.now += m_drawing;
+            m_presentStarts.push_back(m_ticks.now);
+            m_present ? m_present() : GetPacer().WaitForPresent();
+        }
         ++m_frames;
     }
     size_t m_frames = 0;
+    std::vector<uint64_t> m_starts, m_presentStarts;
+    std::vector<bool> m_inputWaiting;
 
 private:
+    FakeTicks& m_ticks;
     std::vector<bool> m_shows;
     bool m_freeRun;
+    uint64_t m_drawing;
     std::function<void()> m_present;
 };
 
@@ -52,55 +73,92 @@ void DrainMessages() {
     }
 }
 
-TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextTick) {
+// A frame that takes 4 ms to draw starts 4 ms and the margin before its tick
+// and presents just before it: not at the tick after the last present, a
+// whole period before it is shown.
+TEST(GameApplicationTest, EachFrameStartsAheadOfItsTickByItsDrawingTime) {
     DrainMessages();
     FakeTicks ticks;
-    ticks.now = 5000000;
+    ticks.now = 5 * kMs;
+    TestApplication application(ticks, {true, true, true}, true, 4 * kMs);
+    EXPECT_EQ(application.Run(), 0);
+    const uint64_t lead = 4 * kMs + kMargin;
+    EXPECT_EQ(application.m_starts, (std::vector<uint64_t>{5 * kMs, kTick2 - lead, kTick3 - lead, kTick4 - lead}));
+    EXPECT_EQ(application.m_presentStarts, (std::vector<uint64_t>{9 * kMs, kTick2 - kMargin, kTick3 - kMargin}));
+    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{kTick1, kTick2, kTick3})) << "each present sleeps to its tick";
+}
+
+// Input that arrives while the loop waits for the next frame's start is read
+// by a frame that starts at once and shows it after its drawing time, not
+// after the next tick.
+TEST(GameApplicationTest, InputIsReadByAFrameThatStartsWhenItArrives) {
+    DrainMessages();
+    FakeTicks ticks;
+    ticks.now = 5 * kMs;
+    const uint64_t arrival = kTick1 + 3 * kMs;
+    ticks.inputAt = arrival;
+    ticks.arrive = [] { ASSERT_TRUE(platform::PostMessage(nullptr, platform::WM_USER, 0, 0)); };
+    TestApplication application(ticks, {true, true, true}, true, 4 * kMs);
+    EXPECT_EQ(application.Run(), 0);
+    ASSERT_GE(application.m_starts.size(), 2u);
+    EXPECT_EQ(application.m_starts[1], arrival);
+    EXPECT_FALSE(application.m_inputWaiting[1]) << "the input is read before the frame";
+    EXPECT_EQ(application.m_presentStarts[1], arrival + 4 * kMs);
+    // Shown at once, that frame is paced to the tick after it.
+    EXPECT_EQ(application.m_starts[2], kTick3 - 4 * kMs - kMargin);
+}
+
+TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextFramesStart) {
+    DrainMessages();
+    FakeTicks ticks;
+    ticks.now = 5 * kMs;
     TestApplication application(ticks, {true, false, false, true});
     EXPECT_EQ(application.Run(), 0);
     EXPECT_EQ(application.m_frames, 5u);
-    // The presents sleep to ticks 1 and 4; the idle frames wait for ticks 2 and 3;
-    // the quitting frame finds WM_QUIT waiting and does not wait at all.
-    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{16666667, 66666667}));
-    EXPECT_EQ(ticks.waits, (std::vector<uint64_t>{33333334, 50000000}));
+    // The presents sleep to ticks 1 and 4; every frame then waits for the
+    // margin before the next tick; the quitting frame finds WM_QUIT waiting
+    // and does not wait at all.
+    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{kTick1, kTick4}));
+    EXPECT_EQ(ticks.waits, (std::vector<uint64_t>{kTick2 - kMargin, kTick3 - kMargin, kTick4 - kMargin,
+                                                  83333334 - kMargin}));
 }
 
-// A GPU present sleeps to the tick and counts on the same pacer: the loop
-// must not wait for another tick after it, or a frame that ends late in its
-// tick would take two.
-TEST(GameApplicationTest, AGpuPresentIsTheFramesOnlyWait) {
+// A GPU present sleeps to its tick and counts on the same pacer: the loop's
+// wait after it ends before the next tick, so a frame that ends late in its
+// tick still shows at the next one.
+TEST(GameApplicationTest, AGpuPresentSleepsOnlyToItsTick) {
     DrainMessages();
     FakeTicks ticks;
-    ticks.now = 5000000;
+    ticks.now = 5 * kMs;
     std::string error;
     const std::shared_ptr<platform::CGlContext> gl = platform::CGlContext::Create(&error);
     ASSERT_TRUE(gl) << error;
     std::shared_ptr<platform::CGlSwapChain> chain;
     ASSERT_EQ(platform::CGlSwapChain::Create(gl, nullptr, 16, 16, &chain, ticks.pacer), platform::S_OK);
-    TestApplication application(ticks, {true, true, false, true}, true,
+    TestApplication application(ticks, {true, true, false, true}, true, 0,
                                 [&] { EXPECT_EQ(chain->Present(1, 0), platform::S_OK); });
     EXPECT_EQ(application.Run(), 0);
-    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{16666667, 33333334, 66666667}));
-    EXPECT_EQ(ticks.waits, std::vector<uint64_t>{50000000}) << "only the frame that presented nothing waits";
+    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{kTick1, kTick2, kTick4}));
+    EXPECT_EQ(application.m_presentStarts, (std::vector<uint64_t>{5 * kMs, kTick2 - kMargin, kTick4 - kMargin}));
     EXPECT_EQ(ticks.pacer.GetPresentCount(), 3u);
 }
 
-TEST(GameApplicationTest, AnEventEndsTheIdleWaitAndTheNextFrameRunsAtOnce) {
+TEST(GameApplicationTest, AnEventEndsTheWaitAndTheNextFrameRunsAtOnce) {
     DrainMessages();
     FakeTicks ticks;
-    ticks.now = 5000000;
+    ticks.now = 5 * kMs;
     ticks.eventWaits = true;  // input arrives during every wait
     TestApplication application(ticks, {false, false, false});
     EXPECT_EQ(application.Run(), 0);
     EXPECT_EQ(application.m_frames, 4u);
-    EXPECT_EQ(ticks.waits, (std::vector<uint64_t>(3, 16666667)));
-    EXPECT_EQ(ticks.now, 5000000u) << "no wait lasted to its tick";
+    EXPECT_EQ(ticks.waits.size(), 3u);
+    EXPECT_EQ(ticks.now, 5 * kMs) << "no wait lasted to its end";
 }
 
 TEST(GameApplicationTest, FramesPacedByTheFrameClockDoNotWaitAgain) {
     DrainMessages();
     FakeTicks ticks;
-    ticks.now = 5000000;
+    ticks.now = 5 * kMs;
     TestApplication application(ticks, {false, false}, false);  // a full-window movie plays
     EXPECT_EQ(application.Run(), 0);
     EXPECT_TRUE(ticks.waits.empty());

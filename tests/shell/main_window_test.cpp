@@ -214,13 +214,16 @@ TEST_F(MainWindowTest, FramesRunWhenNoMessageWaits) {
     EXPECT_FALSE(Drain(WM_DESTROY));
 }
 
+// Without power saving too: a still scene is not drawn again unless asked.
 TEST_F(MainWindowTest, PaintAsksPowerSavingToDrawOnce) {
     ASSERT_FALSE(Create());
     Send(WM_PAINT);
     EXPECT_EQ(m_engine->m_powerSaving, 0);
+    EXPECT_EQ(m_engine->m_redraws, 1);
     m_engine->m_powerSaving = 1;
     Send(WM_PAINT);
     EXPECT_EQ(m_engine->m_powerSaving, 2);
+    EXPECT_EQ(m_engine->m_redraws, 2);
 }
 
 TEST_F(MainWindowTest, AMouseMoveShowsTheAutoHiddenCursor) {

@@ -32,7 +32,9 @@ class CStage {
 public:
     enum : int { kNoTransition = 0, kCrossFade = 1, kRuleTransition = 2 };  // transition modes
     // Power saving: 1 draws only when something changed, 2 draws once and
-    // then behaves as 1, any other value draws every frame.
+    // then behaves as 1, any other value draws every frame. A frame that
+    // would show the picture the window already shows is skipped under
+    // every value but 2.
     enum : int { kDrawWhenChanged = 1, kDrawOnce = 2 };
     struct STextLayerSet {
         std::shared_ptr<CLinkableTextLayer> textLayer;
@@ -56,7 +58,8 @@ public:
     // renderer's size and the logical size.
     virtual void UpdateLayout();
     virtual void Update();      // nothing while a transition runs
-    virtual void Render();      // draws and presents, unless power saving or a movie says not to
+    virtual void Render();      // draws and presents, unless nothing changed, power saving or a movie says not to
+    void RequestRedraw() { m_redraw = true; }  // the window lost its picture: the next frame is drawn
     virtual void Invalidate();  // ends a transition with a flip; the next frame is drawn
     virtual void SetTransitionStep(int step) { m_transitionStep = step; }
     // The screen copy without its letterbox margins, scaled to the size; empty without a copy.
@@ -76,7 +79,10 @@ public:
     const std::shared_ptr<CImageLoaders>& GetImageLoaders() const { return m_imageLoaders; }
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaceManager; }
     const std::shared_ptr<CVelmoraLayer>& GetRootLayer() const { return m_rootLayer; }
-    void SetRootLayer(std::shared_ptr<CVelmoraLayer> root) { m_rootLayer = std::move(root); }
+    void SetRootLayer(std::shared_ptr<CVelmoraLayer> root) {
+        m_rootLayer = std::move(root);
+        m_redraw = true;
+    }
     const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transitionLayer; }
     const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_ruleSurface; }
     void SetRuleSurface(std::shared_ptr<ISurface> surface) { m_ruleSurface = std::move(surface); }
@@ -99,7 +105,10 @@ public:
     void RemoveOverlay(const void* owner) {  // the next frame is drawn without it
         if (m_overlays.erase(owner) != 0) m_changedBeforeUpdate = true;
     }
-    void SetAvoidLayer(std::shared_ptr<ILayer> layer) { m_avoidLayer = std::move(layer); }
+    void SetAvoidLayer(std::shared_ptr<ILayer> layer) {
+        m_avoidLayer = std::move(layer);
+        m_redraw = true;
+    }
     const std::shared_ptr<ILayer>& GetAvoidLayer() const { return m_avoidLayer; }
     int GetPowerSaving() const { return m_powerSaving; }
     void SetPowerSaving(int value) { m_powerSaving = value; }
@@ -136,6 +145,7 @@ private:
     std::shared_ptr<CVelmoraLayer> MakeTextLayerNode(const std::shared_ptr<CLinkableTextLayer>& textLayer);
     // Whether the scene must be drawn this frame under power saving 1.
     bool HasChanges();
+    bool MustDraw();  // whether this frame shows anything new
     void RenderTransition();  // the back page into the transition layer, which goes over the current page
     void FitBars(float margin, bool fitWidth, int rendererWidth, int rendererHeight);
     void CreateScalingSurfaces();  // construction, for the GPU renderer at feature level 11_0
@@ -164,6 +174,7 @@ private:
     std::shared_ptr<ILayer> m_avoidLayer;
     int m_powerSaving = 0;
     bool m_changedBeforeUpdate = false;  // the update pass consumed changes not yet drawn
+    bool m_redraw = true;  // the picture changed outside the layers' change bits (a flip, the layout, the window)
     std::shared_ptr<CVideo> m_video;
     CGameWindow* m_window;  // borrowed
     bool m_softwareRenderer = false;

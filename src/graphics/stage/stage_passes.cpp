@@ -39,6 +39,14 @@ void CStage::Update() {
     }
 }
 
+// Beside the power-saving test: a change made to the current page after the
+// update pass (by the frame's script, while a back page is prepared) and a
+// redraw asked for since the last drawn frame.
+bool CStage::MustDraw() {
+    return m_redraw || m_changedBeforeUpdate || m_rootLayer->GetChangeFlags() != 0 ||
+           m_rootLayer->HasChanges(false) || HasChanges();
+}
+
 bool CStage::HasChanges() {
     if (m_rootLayer->GetBackPage()->GetChangeFlags() != 0 || m_rootLayer->HasChanges(true)) return true;
     if (m_transitionMode != kNoTransition) return true;
@@ -61,8 +69,10 @@ void CStage::Render() {
         m_changedBeforeUpdate = true;
         return;
     }
-    if (m_powerSaving == kDrawWhenChanged && !m_changedBeforeUpdate && !HasChanges()) return;
-    m_changedBeforeUpdate = false;
+    // A frame that would show what the last drawn one shows is neither drawn
+    // nor presented, whatever the power saving: the window keeps the picture.
+    if (m_powerSaving != kDrawOnce && !MustDraw()) return;
+    m_changedBeforeUpdate = m_redraw = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
     if (m_renderer->BeginScene()) UpdateLayout();
     const bool scaling = IsScaling();
@@ -136,6 +146,7 @@ void CStage::Invalidate() {
     m_transitionMode = kNoTransition;
     m_backPageDirty = true;
     m_rootLayer->Flip();
+    m_redraw = true;
     if (m_powerSaving != 0) m_powerSaving = kDrawOnce;
 }
 

@@ -108,7 +108,7 @@ void CGlSwapChain::BlitToWindow(CGlTexture2D& texture, const RECT& target, int w
 
 HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
-    uint64_t swapTime = 0;
+    uint64_t swapStart = m_pacer.Now(), swapTime = 0;
     if (m_window) {
         SDL_Window* window = GetNativeWindow(m_window);
         if (m_gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // the window is gone
@@ -120,9 +120,9 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
             // Only the swap is timed: Mesa's llvmpipe draws the whole frame
             // when it is flushed, which would look like a vertical blank.
             glFinish();
-            const uint64_t before = m_pacer.Now();
+            swapStart = m_pacer.Now();
             m_gl->SwapWindow(window);
-            swapTime = m_pacer.Now() - before;
+            swapTime = m_pacer.Now() - swapStart;
         } else {
             m_gl->SwapWindow(window);
         }
@@ -132,7 +132,7 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
     glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
                        GLsizei(d.Width), GLsizei(d.Height), 1);
-    Pace(syncInterval, swapTime);
+    Pace(syncInterval, swapStart, swapTime);
     return glGetGraphicsResetStatus() == GL_NO_ERROR ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
 }
 
@@ -166,10 +166,10 @@ bool CGlSwapChain::PresentPicture(SDL_Window* window, const SPicture& picture, c
 // least a quarter of the display's period), the frame is paced already;
 // otherwise (no window, or no vsync) the shared pacer sleeps to its next
 // tick, so a frame loop never spins a core. Either way the pacer counts the
-// present, and the main loop does not wait a second time.
-void CGlSwapChain::Pace(uint32_t syncInterval, uint64_t swapTime) {
+// present and learns where the frame's drawing ended.
+void CGlSwapChain::Pace(uint32_t syncInterval, uint64_t swapStart, uint64_t swapTime) {
     if (syncInterval == 0 || swapTime >= m_refreshPeriod / 4) {
-        m_pacer.CountPresent();
+        m_pacer.CountPresent(swapStart);
         return;
     }
     m_pacer.WaitForPresent();

@@ -36,7 +36,7 @@ private:
     [[nodiscard]] HRESULT MakeBuffers(uint32_t width, uint32_t height);
     // The texture, scaled into target (client coordinates) of the draw framebuffer, a window's back buffer.
     void BlitToWindow(CGlTexture2D& texture, const RECT& target, int windowHeight);
-    void Pace(uint32_t syncInterval, uint64_t swapTime);
+    void Pace(uint32_t syncInterval, uint64_t swapStart, uint64_t swapTime);
 
     std::shared_ptr<CGlContext> m_gl;
     HWND m_window;                  // looked up at each use: the window layer may make its SDL window again

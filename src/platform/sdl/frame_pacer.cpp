@@ -1,8 +1,10 @@
-// Sleeping to the next 60 Hz tick, and waiting for it or for an event.
+// Sleeping to the next 60 Hz tick, waiting for a frame's start or an event,
+// and the lead that a frame's start takes on its tick.
 #include "platform/sdl/frame_pacer.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -10,6 +12,8 @@ namespace velmora::platform {
 
 namespace {
 constexpr uint64_t kNanosecondsPerSecond = 1000000000;
+// The longest lead: a frame that takes a whole period starts as soon as the last one is shown.
+constexpr uint64_t kLongestLead = kNanosecondsPerSecond / CFramePacer::kTicksPerSecond - 1;
 }  // namespace
 
 uint64_t CFramePacer::MonotonicNanoseconds() {
@@ -49,20 +53,36 @@ CFramePacer::CFramePacer(Clock clock, Sleeper sleep, EventWaiter wait)
 // reading that equals a tick counts as that tick and the next one is a full
 // period away: a loop that reaches a tick exactly never waits zero.
 // Seconds and the rest are taken apart so that no product overflows.
-uint64_t CFramePacer::NextTick() const {
-    const uint64_t now = m_clock();
-    const uint64_t tick = now / kNanosecondsPerSecond * kTicksPerSecond +
-                          now % kNanosecondsPerSecond * kTicksPerSecond / kNanosecondsPerSecond + 1;
+uint64_t CFramePacer::TickAfter(uint64_t time) {
+    const uint64_t tick = time / kNanosecondsPerSecond * kTicksPerSecond +
+                          time % kNanosecondsPerSecond * kTicksPerSecond / kNanosecondsPerSecond + 1;
     return tick / kTicksPerSecond * kNanosecondsPerSecond +
            (tick % kTicksPerSecond * kNanosecondsPerSecond + kTicksPerSecond - 1) / kTicksPerSecond;
 }
 
 void CFramePacer::WaitForPresent() {
-    m_sleep(NextTick());
+    const uint64_t now = m_clock();
+    m_presentStart = now;
+    m_sleep(TickAfter(now));
     ++m_presents;
 }
 
-bool CFramePacer::WaitForTickOrEvent() { return m_wait(NextTick()); }
+void CFramePacer::CountPresent(uint64_t start) {
+    m_presentStart = start;
+    ++m_presents;
+}
+
+void CFramePacer::RecordDrawingTime(uint64_t duration) {
+    m_drawingTimes[m_nextDrawingTime] = duration;
+    m_nextDrawingTime = (m_nextDrawingTime + 1) % kDrawingTimesKept;
+    const uint64_t longest = *std::max_element(m_drawingTimes.begin(), m_drawingTimes.end());
+    m_lead = std::min(longest, kLongestLead - kStartMargin) + kStartMargin;
+}
+
+// The lead is below a period, so the start lies after now and at most one period ahead.
+uint64_t CFramePacer::NextFrameStart() const { return TickAfter(m_clock() + m_lead) - m_lead; }
+
+bool CFramePacer::WaitForFrameOrEvent() { return m_wait(NextFrameStart()); }
 
 void CFramePacer::SleepToTick() { m_sleep(NextTick()); }
 

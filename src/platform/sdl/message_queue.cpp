@@ -150,12 +150,12 @@ bool IsClosePending() {
     return false;
 }
 
-bool WaitForMessageOrTick(CFramePacer& pacer) {
+bool WaitForMessageOrFrame(CFramePacer& pacer) {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_quitPosted || !g_queue.empty()) return true;
     }
-    return pacer.WaitForTickOrEvent();
+    return pacer.WaitForFrameOrEvent();
 }
 
 LRESULT DispatchMessage(const MSG* message) {

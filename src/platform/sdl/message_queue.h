@@ -34,10 +34,10 @@ LRESULT DispatchMessage(const MSG* message);
 // whether to end early. Other threads see the queued messages only.
 bool IsClosePending();
 
-// The idle wait of a frame that presented nothing: returns at once when a
-// message or WM_QUIT already waits, else waits until the pacer's next tick or
+// The wait between two frames: returns at once when a message or WM_QUIT
+// already waits, else waits until the pacer's start of the next frame or
 // until a window-system event (input, a message posted from another thread)
-// arrives. True when it ended before the tick. Call it on the window thread.
-bool WaitForMessageOrTick(CFramePacer& pacer);
+// arrives. True when it ended before the start. Call it on the window thread.
+bool WaitForMessageOrFrame(CFramePacer& pacer);
 
 }  // namespace velmora::platform

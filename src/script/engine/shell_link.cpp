@@ -27,6 +27,8 @@ void CVelmora::UpdateStage() { m_stage->Update(); }
 
 void CVelmora::RenderStage() { m_stage->Render(); }
 
+void CVelmora::RedrawStage() { m_stage->RequestRedraw(); }
+
 int32_t CVelmora::GetPowerSaving() const { return m_stage->GetPowerSaving(); }
 
 void CVelmora::SetPowerSaving(int32_t value) { m_stage->SetPowerSaving(value); }

@@ -354,6 +354,7 @@ public:
     void Save(const std::string& name, int32_t flag, bool force) override;
     void UpdateStage() override;
     void RenderStage() override;
+    void RedrawStage() override;
     int32_t GetPowerSaving() const override;
     void SetPowerSaving(int32_t value) override;
     bool IsSoftwareRenderer() const override;

@@ -22,6 +22,7 @@ protected:
     // A frame on a cleared screen: with layers in the scene the stage leaves the last frame under the next.
     void ClearedFrame() {
         m_renderer->Clear();
+        m_stage->RequestRedraw();
         Frame();
     }
     // Lit pixels in the rows [top, bottom).

@@ -1,5 +1,13 @@
-// The render pass's redraw policy: power saving, transitions and the first clears.
+// The render pass's redraw policy: power saving, transitions, the first
+// clears, and frames left undrawn because they would show nothing new.
+#include <functional>
+#include <vector>
+
 #include "graphics/stage/stage_fixture.h"
+#include "platform/posix/charset.h"
+#include "text/font_renderer.h"
+#include "text/glyph_cache.h"
+#include "text/text_link.h"
 
 namespace velmora {
 namespace {
@@ -20,6 +28,27 @@ protected:
         stage.GetRootLayer()->SetChild("bg", ImageOf(Filled(8, 8, kFormatOpaque, 0xFF0000FFu)));
         stage.GetRootLayer()->Flip();
     }
+    std::vector<uint32_t> Screen() {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < m_renderer->GetHeight(); ++y)
+            for (int x = 0; x < m_renderer->GetWidth(); ++x) pixels.push_back(ScreenPixel(x, y));
+        return pixels;
+    }
+    // A frame whose change (if any) comes after the update pass, as the
+    // frame's script steps make theirs. When it presents nothing, it is drawn
+    // after all: the screen must not change. The number of presents.
+    int CheckedFrame(const std::function<void()>& afterUpdate = nullptr) {
+        const int presents = m_renderer->m_presents;
+        m_stage->Update();
+        if (afterUpdate) afterUpdate();
+        m_stage->Render();
+        if (m_renderer->m_presents != presents) return 1;
+        const std::vector<uint32_t> shown = Screen();
+        m_stage->RequestRedraw();
+        m_stage->Render();
+        EXPECT_EQ(Screen(), shown) << "a frame left undrawn would have shown something new";
+        return 0;
+    }
 };
 
 TEST_F(StageFramesTest, PowerSavingDrawsOnlyAfterAChange) {
@@ -38,26 +67,46 @@ TEST_F(StageFramesTest, PowerSavingDrawsOnlyAfterAChange) {
     EXPECT_EQ(Frames(10).presents, 1);
 }
 
-TEST_F(StageFramesTest, OtherPowerSavingValuesDrawEveryFrameUntilAFlip) {
-    CStage& stage = MakeStage(8, 8, 8, 8, false, 3);
-    AddBackground(stage);
-    EXPECT_EQ(Frames(5).presents, 5);
-    stage.Invalidate();
-    EXPECT_EQ(Frames(5).presents, 1);  // 3 became 2, then 1
-    CStage& plain = MakeStage(8, 8, 8, 8, false, 0);  // replaces the first stage
-    AddBackground(plain);
-    plain.Invalidate();
-    EXPECT_EQ(plain.GetPowerSaving(), 0);
-    EXPECT_EQ(Frames(5).presents, 5);
+// Other values draw every frame that changes, and no frame that would show
+// the picture the window already shows; 3 turns into 2 at a flip, 0 stays.
+TEST_F(StageFramesTest, OtherPowerSavingValuesDrawEveryChangedFrameUntilAFlip) {
+    for (const int value : {3, 0}) {
+        SCOPED_TRACE(value);
+        CStage& stage = MakeStage(8, 8, 8, 8, false, value);
+        AddBackground(stage);
+        EXPECT_EQ(Frames(5).presents, 1);
+        int moved = 0;
+        for (int i = 0; i < 5; ++i) {
+            stage.GetRootLayer()->FindLayer("bg")->SetX(static_cast<float>(i + 1));
+            moved += Frames(1).presents;
+        }
+        EXPECT_EQ(moved, 5);
+        stage.Invalidate();
+        EXPECT_EQ(stage.GetPowerSaving(), value == 3 ? CStage::kDrawOnce : 0);
+        EXPECT_EQ(Frames(5).presents, 1) << "a flip draws once";
+        EXPECT_EQ(stage.GetPowerSaving(), value == 3 ? CStage::kDrawWhenChanged : 0);
+        stage.RequestRedraw();  // the window lost its picture
+        EXPECT_EQ(Frames(5).presents, 1);
+    }
 }
 
+// Counted over drawn frames: a redraw is asked for before each.
 TEST_F(StageFramesTest, FirstTwoFramesClearThenOnlyAnEmptyRoot) {
+    const auto drawn = [this](int n) {
+        Counts all{0, 0};
+        for (int i = 0; i < n; ++i) {
+            m_stage->RequestRedraw();
+            const Counts one = Frames(1);
+            all = {all.presents + one.presents, all.clears + one.clears};
+        }
+        return all;
+    };
     MakeStage(8, 8, 8, 8);
-    const Counts empty = Frames(3);
+    const Counts empty = drawn(3);
     EXPECT_EQ(empty.presents, 3);
     EXPECT_EQ(empty.clears, 3);  // an empty root page is cleared every frame
     AddBackground(MakeStage(8, 8, 8, 8));
-    EXPECT_EQ(Frames(5).clears, 2);
+    EXPECT_EQ(drawn(5).clears, 2);
 }
 
 TEST_F(StageFramesTest, PowerSavingDrawsEveryTransitionFrame) {
@@ -93,6 +142,60 @@ TEST_F(StageFramesTest, OverlaysAreDrawnOverTheBarsInWindowPixelsAndHiddenOnesCo
     stage.RemoveOverlay(this);
     EXPECT_EQ(Frames(5).presents, 1) << "the frame after its removal is drawn without it";
     EXPECT_TRUE(Near(ScreenPixel(1, 0), 0x000000));
+}
+
+// Each change is drawn in the frame that makes it, and the frames after it
+// that are left undrawn would have shown the same picture; a still scene is
+// never drawn again. The scene covers the screen, as a game's does.
+TEST_F(StageFramesTest, FramesLeftUndrawnWouldHaveShownTheSamePicture) {
+    const auto textLayer = [this] { return m_stage->GetCurrentTextLayer(); };
+    const struct {
+        const char* name;
+        std::function<void(CStage&)> change;  // after the update pass
+    } kCases[] = {
+        {"a move", [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetX(3.0f); }},
+        {"a hidden layer", [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetVisible(false); }},
+        {"an alpha", [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetAlpha(0.5f); }},
+        // The back page is prepared without the layer: only the current page has it.
+        {"a move on the current page only",
+         [](CStage& s) {
+             s.GetRootLayer()->SetChild("fg", nullptr);
+             s.GetRootLayer()->GetChildren().at("fg")->SetX(5.0f);
+         }},
+        {"a flip", [](CStage& s) {
+             s.GetRootLayer()->SetChild("fg", nullptr);
+             s.Invalidate();
+         }},
+        {"the avoid layer",
+         [this](CStage& s) {
+             std::shared_ptr<ILayer> avoid = m_renderer->CreateLayer();
+             avoid->SetSurface(Filled(4, 4, kFormatOpaque, 0xFFFFFFFFu));
+             s.SetAvoidLayer(avoid);
+         }},
+        {"text printed into a free message layer",
+         [&](CStage& s) {
+             s.CreateTextLayerSet("", -1);
+             CTextLayer::CProperty& box = textLayer()->GetProperty();
+             box.width = box.height = 64.0f;
+             EXPECT_EQ(textLayer()->Print(platform::Utf16ToShiftJis(u"テ").c_str()), 1);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CStage& stage = MakeStage(64, 64, 64, 64);
+        stage.GetRootLayer()->SetChild("bg", ImageOf(Filled(64, 64, kFormatOpaque, 0xFF0000FFu)));
+        stage.GetRootLayer()->SetChild("fg", ImageOf(Filled(4, 4, kFormatOpaque, 0xFF00FF00u)));
+        stage.GetRootLayer()->Flip();
+        EXPECT_EQ(CheckedFrame() + CheckedFrame(), 1);
+        const std::vector<uint32_t> before = Screen();
+        EXPECT_EQ(CheckedFrame([&] { c.change(stage); }), 1) << "the change is drawn at once";
+        EXPECT_NE(Screen(), before);
+        int presents = 0;
+        for (int i = 0; i < 5; ++i) presents += CheckedFrame();
+        EXPECT_LE(presents, 1) << "a still scene is not drawn again";
+    }
+    CGlyphCache::GetMap().clear();
+    CFontRenderer::s_atlases.clear();
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TEST_F(StageTest, BarsAreDrawnBesideTheScaledScene) {
     Frame();
     Frame();  // the first two frames clear the target; a scene with layers is not cleared after them
     m_renderer->Fill(0xFF808080u);
+    stage.RequestRedraw();  // the window lost its picture
     Frame();
     EXPECT_EQ(ScreenPixel(0, 0), 0x000000u);
     EXPECT_EQ(ScreenPixel(9, 19), 0x000000u);

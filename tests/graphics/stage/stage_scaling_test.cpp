@@ -103,6 +103,7 @@ TEST_F(StageScalingTest, LargeFactorsKeepTheirIntermediatesFromFrameToFrame) {
     EXPECT_EQ(chain[1]->GetWidth(), 1280);
     EXPECT_EQ(chain[1]->GetHeight(), 720);
     const size_t textures = m_gpu->m_device->m_textures.size();
+    stage.RequestRedraw();  // the scene is still: the next frame is drawn only when asked
     Frame();
     EXPECT_EQ(Dispatches().size(), 6u);
     EXPECT_EQ(stage.GetScalingChain(), chain);

@@ -39,26 +39,51 @@ TEST(FramePacerTest, PresentsSleepToTheNextTickAndAreCounted) {
     FakeTicks ticks;
     ticks.now = 5000000;
     ticks.pacer.WaitForPresent();
+    EXPECT_EQ(ticks.pacer.GetLastPresentStart(), 5000000u);
     ticks.pacer.WaitForPresent();  // right on a tick: a whole period more
     EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{16666667, 33333334}));
     EXPECT_EQ(ticks.pacer.GetPresentCount(), 2u);
+    ticks.pacer.CountPresent(40000000);  // paced by the display: no sleep
+    EXPECT_EQ(ticks.pacer.GetPresentCount(), 3u);
+    EXPECT_EQ(ticks.pacer.GetLastPresentStart(), 40000000u);
     ticks.pacer.SleepToTick();
-    EXPECT_EQ(ticks.pacer.GetPresentCount(), 2u);
+    EXPECT_EQ(ticks.pacer.GetPresentCount(), 3u);
+    EXPECT_EQ(ticks.sleeps.size(), 3u);
 }
 
-TEST(FramePacerTest, AQueuedMessageOrQuitEndsTheIdleWaitBeforeItStarts) {
+// The lead is the longest of the last eight drawing times with the margin,
+// and never a whole period: a frame starts after now and within one period.
+TEST(FramePacerTest, AFrameStartsAheadOfItsTickByTheLongestRecentDrawingTime) {
+    constexpr uint64_t kMs = 1000000, kMargin = CFramePacer::kStartMargin;
+    FakeTicks ticks;
+    ticks.now = 20 * kMs;
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), 33333334 - kMargin) << "before any frame: the margin alone";
+    ticks.pacer.RecordDrawingTime(5 * kMs);
+    for (int i = 0; i < 7; ++i) ticks.pacer.RecordDrawingTime(1 * kMs);
+    EXPECT_EQ(ticks.pacer.GetLead(), 5 * kMs + kMargin);
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), 33333334 - 5 * kMs - kMargin);
+    ticks.pacer.RecordDrawingTime(1 * kMs);  // the long one is the ninth last now
+    EXPECT_EQ(ticks.pacer.GetLead(), 1 * kMs + kMargin);
+    ticks.now = 33333334 - 2 * kMs;  // too late for the next tick: the one after it
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), 50000000 - 1 * kMs - kMargin);
+    ticks.pacer.RecordDrawingTime(40 * kMs);
+    ticks.now = 33333334;
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), 33333335) << "a frame longer than a period starts at once";
+}
+
+TEST(FramePacerTest, AQueuedMessageOrQuitEndsTheWaitBeforeItStarts) {
     FakeTicks ticks;
     ASSERT_TRUE(PostMessage(nullptr, WM_USER, 0, 0));
-    EXPECT_TRUE(WaitForMessageOrTick(ticks.pacer));
+    EXPECT_TRUE(WaitForMessageOrFrame(ticks.pacer));
     MSG message;
     ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
     PostQuitMessage(0);
-    EXPECT_TRUE(WaitForMessageOrTick(ticks.pacer));
+    EXPECT_TRUE(WaitForMessageOrFrame(ticks.pacer));
     ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_TRUE(ticks.waits.empty());
 
-    EXPECT_FALSE(WaitForMessageOrTick(ticks.pacer));  // nothing waits: to the tick
-    EXPECT_EQ(ticks.waits, std::vector<uint64_t>{16666667});
+    EXPECT_FALSE(WaitForMessageOrFrame(ticks.pacer));  // nothing waits: to the next frame's start
+    EXPECT_EQ(ticks.waits, std::vector<uint64_t>{16666667 - CFramePacer::kStartMargin});
 }
 
 TEST(FramePacerTest, APushedEventEndsTheRealWaitAndStaysQueued) {
@@ -71,7 +96,7 @@ TEST(FramePacerTest, APushedEventEndsTheRealWaitAndStaysQueued) {
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
-    EXPECT_TRUE(pacer.WaitForTickOrEvent());
+    EXPECT_TRUE(pacer.WaitForFrameOrEvent());
     EXPECT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_USEREVENT), 1) << "the wait takes nothing";
 
     // With no event the real wait lasts until the tick it was given.
