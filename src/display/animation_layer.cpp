@@ -10,15 +10,8 @@ CAnimationLayer::CAnimationLayer() : CLayer(nullptr) {}
 CAnimationLayer::~CAnimationLayer() = default;
 
 std::unique_ptr<IDisplayObject> CAnimationLayer::Clone(bool deep) {
-    auto clone = std::make_unique<CAnimationLayer>();
-    if (deep) {
-        clone->CopyFrom(*this);
-        clone->m_frames = m_frames;
-        clone->m_startTime = m_startTime;
-        clone->m_currentFrameTime = m_currentFrameTime;
-        clone->m_loopCount = m_loopCount;
-    }
-    return clone;
+    if (!deep) return std::make_unique<CAnimationLayer>();
+    return std::unique_ptr<CAnimationLayer>(new CAnimationLayer(*this));
 }
 
 ILayer* CAnimationLayer::FirstFrame() const {

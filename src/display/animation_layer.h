@@ -42,6 +42,7 @@ public:
     uint32_t GetCurrentFrameTime() const { return m_currentFrameTime; }
 
 private:
+    CAnimationLayer(const CAnimationLayer&) = default;  // Clone's: shares the frames
     ILayer* FirstFrame() const;
     ILayer* CurrentFrame() const;
 

@@ -73,12 +73,12 @@ void CLayerSet::CPropertyHolder::AppendTransformedQuad(std::vector<FloatPolygon>
 // ---- CLayerSet
 
 CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer)
-    : m_selfToken(this, [](CLayerSet*) {}), m_renderer(std::move(renderer)), m_charset(g_charset) {
-    m_pages[0] = std::make_shared<CPropertyHolder>(m_selfToken);
+    : m_selfToken(this), m_renderer(std::move(renderer)), m_charset(g_charset) {
+    m_pages[0] = std::make_shared<CPropertyHolder>(m_selfToken.Get());
 }
 
 CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<ILayer> page)
-    : m_selfToken(this, [](CLayerSet*) {}), m_renderer(std::move(renderer)), m_kind(kSingleLayer),
+    : m_selfToken(this), m_renderer(std::move(renderer)), m_kind(kSingleLayer),
       m_charset(g_charset) {
     assert(page);
     m_pages[0] = std::move(page);
@@ -86,27 +86,11 @@ CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_pt
 
 CLayerSet::~CLayerSet() = default;
 
-std::unique_ptr<IDisplayObject> CLayerSet::Clone(bool deep) {
-    auto clone = std::make_unique<CLayerSet>(m_renderer);
-    if (deep) clone->CopyFrom(*this);
-    return clone;
-}
+CLayerSet::CLayerSet(const CLayerSet& other) : m_selfToken(this) { *this = other; }
 
-void CLayerSet::CopyFrom(const CLayerSet& other) {
-    m_renderer = other.m_renderer;
-    m_kind = other.m_kind;
-    m_pages = other.m_pages;
-    m_childMaps = other.m_childMaps;
-    m_currentPage = other.m_currentPage;
-    m_backPage = other.m_backPage;
-    m_currentMap = other.m_currentMap;
-    m_backMap = other.m_backMap;
-    m_intermediate = other.m_intermediate;
-    m_intermediateFormat = other.m_intermediateFormat;
-    m_mask = other.m_mask;
-    m_charset = other.m_charset;
-    m_redrawBits = other.m_redrawBits;
-    m_backPageMode = other.m_backPageMode;
+std::unique_ptr<IDisplayObject> CLayerSet::Clone(bool deep) {
+    if (!deep) return std::make_unique<CLayerSet>(m_renderer);
+    return std::unique_ptr<CLayerSet>(new CLayerSet(*this));
 }
 
 // The page is held for the pass: a handler run by it may flip this set.

@@ -52,8 +52,6 @@ public:
     explicit CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer);                       // a container
     CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<ILayer> page);  // a single layer
     ~CLayerSet() override;
-    CLayerSet(const CLayerSet&) = delete;
-    CLayerSet& operator=(const CLayerSet&) = delete;
 
     // A new container on the same renderer; deep shares this set's pages and children.
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
@@ -174,8 +172,10 @@ public:
     virtual void SetIntermediateRenderMode(int format);  // kFormatAlpha or kFormatOpaque
 
 protected:
-    // Shares the other set's pages, children and intermediate images.
-    void CopyFrom(const CLayerSet& other);
+    // Shares the other set's pages, children and intermediate images; the
+    // token stays this set's own.
+    CLayerSet(const CLayerSet& other);
+    CLayerSet& operator=(const CLayerSet& other) = default;
     const std::shared_ptr<IGraphicsRenderer>& GetRenderer() const { return m_renderer; }
     int GetCurrentPageIndex() const { return m_currentPage; }
     int GetBackPageIndex() const { return m_backPage; }
@@ -206,7 +206,19 @@ private:
     // Draws the children into the image; false when no surface could be had.
     bool ComposeIntermediate(ILayer& page);
 
-    const std::shared_ptr<CLayerSet> m_selfToken;  // owns nothing: pages watch it to know the set is alive
+    // Owns nothing: pages watch it to know the set is alive. Each set keeps
+    // its own, so that a copy's pages never see the source as theirs.
+    class CSelfToken {
+    public:
+        explicit CSelfToken(CLayerSet* set) : m_token(set, [](CLayerSet*) {}) {}
+        CSelfToken(const CSelfToken&) = delete;
+        CSelfToken& operator=(const CSelfToken&) { return *this; }
+        const std::shared_ptr<CLayerSet>& Get() const { return m_token; }
+
+    private:
+        std::shared_ptr<CLayerSet> m_token;
+    };
+    CSelfToken m_selfToken;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     int m_kind = kContainer;
     std::array<std::shared_ptr<ILayer>, 2> m_pages;

@@ -66,6 +66,27 @@ CVelmora::~CVelmora() {
     if (m_debuggerLink) (void)m_debuggerLink->Send("EXIT", 5);
 }
 
+CVelmora::SavedState CVelmora::GetSavedState() {
+    return SavedState{
+        m_autoModeAllowed, m_autoMode, m_autoModeIcons, m_autoModeStopByClick, m_autoModeStopByStop,
+        m_autoModeSyncSounds, m_skipAllowed, m_commandSkip, m_controlSkip, m_unreadSkipAllowed,
+        m_alreadyReadTracking, m_alreadyRead,
+        m_caret, m_callStack, m_macroFiles, m_rightClickAllowed, m_rightClickFile, m_inRightClick,
+        m_rightClickDepth, m_autosaveMode, m_debugMode, m_debugLevel, m_avoidPicture, m_avoidWindowButtonMode,
+        m_messageLayer, m_messageLayerStack, m_defaultFontProperty, m_fontProperties, m_revealTweens,
+        m_secondTweens, m_sceneInTweens, m_sceneOutTweens, m_hideAllowed, m_hideLayers, m_backLogLayer,
+        m_backLogFlags, m_backLogAllowed, m_backLogHideLayers, m_backLogIcons, m_glyphs, m_mouseAutoHideDelay,
+        m_pushEvents, m_keyRepeatEvents, m_modeEvents, m_windowButtonEvents, m_windowButtonEvent,
+        m_screenDirectionEvent,
+        m_caption, m_keyConfig, *m_variables, m_backLog,
+    };
+}
+
+void CVelmora::ForgetScript(const std::string& name) {
+    m_scripts.erase(name);
+    m_labels.erase(name);
+}
+
 void CVelmora::SetHookName(LuaHook hook, const std::string& name) {
     m_hookNames[static_cast<size_t>(hook)] = name;
 }

@@ -427,9 +427,88 @@ public:
     const std::map<std::string, uint32_t>& GetSoundEffectIds() const { return m_soundEffectIds; }
     int32_t Random() override { return m_random(); }
 
+    // The save data's view of the engine: every member the whole-state
+    // record writes and reads, and those a load puts back beside it (the read
+    // marks of the global file, the font stacks the record's fonts rebuild).
+    // The save data reaches the engine's state only through this view and
+    // the public calls.
+    struct SavedState {
+        // Reading modes.
+        bool& autoModeAllowed;
+        bool& autoMode;
+        std::map<std::string, CIconInfo>& autoModeIcons;
+        bool& autoModeStopByClick;
+        bool& autoModeStopByStop;
+        std::vector<std::string>& autoModeSyncSounds;
+        bool& skipAllowed;
+        bool& commandSkip;
+        bool& controlSkip;
+        bool& unreadSkipAllowed;
+        bool& alreadyReadTracking;
+        std::map<std::string, std::unordered_set<int32_t>>& alreadyRead;
+        // The positions and what moves them.
+        CCaret& caret;
+        std::deque<CCaret>& callStack;
+        std::vector<std::string>& macroFiles;
+        bool& rightClickAllowed;
+        std::string& rightClickFile;
+        bool& inRightClick;
+        int32_t& rightClickDepth;
+        int32_t& autosaveMode;
+        int32_t& debugMode;
+        int32_t& debugLevel;
+        std::string& avoidPicture;
+        int32_t& avoidWindowButtonMode;
+        // Message layers, their fonts and effects, hiding and the back-log.
+        std::string& messageLayer;
+        std::deque<std::string>& messageLayerStack;
+        CFontProperty& defaultFontProperty;
+        std::map<std::string, FontStack>& fontStacks;
+        TweenLists& revealTweens;
+        TweenLists& secondTweens;
+        TweenLists& sceneInTweens;
+        TweenLists& sceneOutTweens;
+        bool& hideAllowed;
+        std::set<std::string>& hideLayers;
+        std::string& backLogLayer;
+        std::array<bool, 2>& backLogFlags;
+        bool& backLogAllowed;
+        std::set<std::string>& backLogHideLayers;
+        std::map<std::string, CIconInfo>& backLogIcons;
+        std::map<std::string, CGlyphInfo>& glyphs;
+        uint32_t& mouseAutoHideDelay;
+        // Event blocks.
+        EventMap& pushEvents;
+        EventMap& keyRepeatEvents;
+        std::array<CScriptBlock, kModeEventCount>& modeEvents;
+        EventMap& windowButtonEvents;
+        CScriptBlock& windowButtonEvent;
+        CScriptBlock& screenDirectionEvent;
+        // The window title, the keys, the variables and the back-log (a load
+        // gives the last two objects of their own).
+        std::string& caption;
+        std::shared_ptr<CVelmoraKeyConfig>& keyConfig;
+        CVelmoraVariables& variables;
+        std::shared_ptr<CBackLog>& backLog;
+    };
+    SavedState GetSavedState();
+    // The steps a load and the "unison" exchange take on the engine.
+    // Drops a loaded script and its labels: the next LoadScript reads it afresh.
+    void ForgetScript(const std::string& name);
+    CGameWindow* GetWindow() const { return m_window; }  // null in tests
+    // Once a second of tags since lastLook (which it then moves on): whether
+    // a close or quit of the window waits in the message queue.
+    bool IsCloseWaiting(uint32_t& lastLook) const;
+    // A back-log over the current message layer that plays its voices through "seplay".
+    std::shared_ptr<CBackLog> MakeBackLog();
+    void ShowCaption();  // the window title of the last "caption"
+    // A long press turns auto mode on, so it is watched for only in a click wait where auto mode is allowed.
+    void SwitchLongPress();
+    // The current message layer's list of these, or the empty list.
+    const CTextLayer::TweenList& CurrentTweens(const TweenLists& lists) const;
+    std::shared_ptr<CLayerSet> FindStageLayer(const std::string& name);  // under the stage's root
+
 private:
-    // The save data writes and reads the engine's members as the whole-state record.
-    friend class CSaveData;
     // Lines of blocks made by Lua are negative; wraps as 32-bit arithmetic does.
     static int32_t Negate(int32_t line) { return static_cast<int32_t>(0u - static_cast<uint32_t>(line)); }
     void RegisterTags();
@@ -450,9 +529,6 @@ private:
     Flow ScriptStep(bool& again);  // one step of run state 0
     bool HandleModeKeys();         // true when the frame ends
     void RunStateMachine(uint32_t now);
-    // Once a second of tags since lastLook (which it then moves on): whether
-    // a close or quit of the window waits in the message queue.
-    bool IsCloseWaiting(uint32_t& lastLook) const;
     Flow HandleRequests(bool& again);  // the player's requests of states 1 and 3
     Flow HideMessageWindow(bool& again);
     Flow OpenBackLog(bool& again);
@@ -464,9 +540,6 @@ private:
     void ShowMessageWindow();  // the end of state 5
     void CloseBackLog();       // the end of state 6
     std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
-    // A back-log over the current message layer that plays its voices through "seplay".
-    std::shared_ptr<CBackLog> MakeBackLog();
-    void ShowCaption();  // the window title of the last "caption"
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
     Flow TestTransition();
     Flow TestHidden();
@@ -476,8 +549,6 @@ private:
     Flow TestDialog();
     void EndDebugSkip();
     void SaveAtWait();  // the global and system files, and "autosave.dat" in autosave mode 2
-    // A long press turns auto mode on, so it is watched for only in a click wait where auto mode is allowed.
-    void SwitchLongPress();
     // The text field and the dialog: the caret's blink, and the field kept
     // over its rectangle of the logical screen as the layout changes.
     void UpdateTextInput();
@@ -485,8 +556,6 @@ private:
     IntRect ScaledTextFieldRect() const;
     void ClearWait();
     void RevealNewText(bool withEffect);  // the text printed since the last wait
-    // The current message layer's list of these, or the empty list.
-    const CTextLayer::TweenList& CurrentTweens(const TweenLists& lists) const;
     // The message tags' helpers (message_tags.cpp, font_tags.cpp).
     int32_t CurrentOverflow() const;  // the "overflow" of the current layer's top font
     // The current message layer's list named by a "scetween" type, else null.
@@ -499,7 +568,6 @@ private:
     bool IsSyncSoundPlayingOnce();
     // The text layer of the current message layer; null while there is none.
     CLinkableTextLayer* GetMessageText();
-    std::shared_ptr<CLayerSet> FindStageLayer(const std::string& name);  // under the stage's root
     bool IsVideoLayerPlaying(const std::string& name);
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);

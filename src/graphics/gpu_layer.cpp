@@ -76,22 +76,6 @@ void CGpuLayer::OnDeviceReset(bool restore) {
     if (restore && surface && (surface->GetFlags() & kSurfaceRenderTarget)) AddChangeFlags(kChangeContent);
 }
 
-void CGpuLayer::CopyFrom(const CGpuLayer& other) {
-    CLayer::CopyFrom(other);
-    m_gpuRenderer = other.m_gpuRenderer;
-    m_device = other.m_device;
-    std::memcpy(m_vertices, other.m_vertices, sizeof m_vertices);
-    std::memcpy(m_indices, other.m_indices, sizeof m_indices);
-    m_constants = other.m_constants;
-    m_shaderConstants = other.m_shaderConstants;
-    m_shaderConstantsSize = other.m_shaderConstantsSize;
-    m_vertexBuffer = other.m_vertexBuffer;
-    m_indexBuffer = other.m_indexBuffer;
-    m_constantBuffer = other.m_constantBuffer;
-    m_shaderConstantBuffer = other.m_shaderConstantBuffer;
-    m_blendState = other.m_blendState;
-}
-
 std::unique_ptr<IDisplayObject> CGpuLayer::Clone(bool deep) {
     auto clone = std::make_unique<CGpuLayer>(m_gpuRenderer);
     if (deep) clone->CopyFrom(*this);

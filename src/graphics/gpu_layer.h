@@ -24,7 +24,9 @@ public:
     virtual void OnDeviceReset(bool restore);
 
 protected:
-    void CopyFrom(const CGpuLayer& other);
+    // Every field: the copy shares the buffers and stays registered for device resets as itself.
+    CGpuLayer& operator=(const CGpuLayer&) = default;
+    void CopyFrom(const CGpuLayer& other) { *this = other; }
 
 private:
     struct SVertex {

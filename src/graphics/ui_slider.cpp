@@ -40,20 +40,8 @@ CUISlider::CUISlider(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_pt
 CUISlider::~CUISlider() = default;
 
 std::unique_ptr<IDisplayObject> CUISlider::Clone(bool deep) {
-    auto clone = std::make_unique<CUISlider>(m_renderer, m_imageLoaders);
-    if (deep) {
-        clone->CDisplayObject::CopyFrom(*this);
-        clone->m_vertical = m_vertical;
-        clone->m_background = m_background;
-        clone->m_knob = m_knob;
-        clone->m_trackLength = m_trackLength;
-        clone->m_varMin = m_varMin;
-        clone->m_range = m_range;
-        clone->m_onSlide = m_onSlide;
-        clone->m_dragging = m_dragging;
-        clone->m_lastPointer = m_lastPointer;
-    }
-    return clone;
+    if (!deep) return std::make_unique<CUISlider>(m_renderer, m_imageLoaders);
+    return std::unique_ptr<CUISlider>(new CUISlider(*this));
 }
 
 bool CUISlider::Init(const Parameters& parameters) {

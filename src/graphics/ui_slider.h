@@ -44,6 +44,7 @@ public:
     float GetTrackLength() const { return m_trackLength; }  // 0 until Init succeeds
 
 private:
+    CUISlider(const CUISlider&) = default;  // Clone's
     // The value of a knob at position (along the axis), 0..range.
     int ValueAt(float position) const;
 

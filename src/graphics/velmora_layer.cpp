@@ -93,16 +93,8 @@ void CVelmoraLayer::ReleaseBackPageImages() {
 }
 
 std::unique_ptr<IDisplayObject> CVelmoraLayer::Clone(bool deep) {
-    auto clone = std::make_unique<CVelmoraLayer>(GetRenderer(), m_surfaceManager);
-    if (deep) {
-        clone->CopyFrom(*this);
-        clone->m_propertyAlpha = m_propertyAlpha;
-        clone->m_video = m_video;
-        clone->m_singlePage = m_singlePage;
-        clone->m_tweenIds = m_tweenIds;
-        clone->m_dragSuspended = m_dragSuspended;
-    }
-    return clone;
+    if (!deep) return std::make_unique<CVelmoraLayer>(GetRenderer(), m_surfaceManager);
+    return std::unique_ptr<CVelmoraLayer>(new CVelmoraLayer(*this));
 }
 
 // A hidden page, or one scaled to nothing, does not advance its movie.

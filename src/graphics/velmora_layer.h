@@ -80,6 +80,8 @@ public:
     void SetPropertyAlpha(float alpha) { m_propertyAlpha = alpha; }
 
 private:
+    CVelmoraLayer(const CVelmoraLayer&) = default;  // Clone's: shares the pages, children, video and tween ids
+    CVelmoraLayer& operator=(const CVelmoraLayer&) = delete;
     // Advances the video into page, when page is shown at all.
     void UpdateVideo(ILayer& page);
     void ReleaseSurfaces();

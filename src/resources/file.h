@@ -17,7 +17,6 @@ namespace velmora {
 class CFile {
 public:
     CFile();  // closed, in the process charset
-    CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
     virtual ~CFile();  // closes the stream when open
 
@@ -41,6 +40,10 @@ public:
     bool IsInsideFolder(const std::string& folder) const;
 
 protected:
+    // A derived class's copy for its Clone starts closed, in the process
+    // charset: the stream stays this object's, and the copy's state is the
+    // derived class's own.
+    CFile(const CFile&) : CFile() {}
     // For derived classes: the open stream (null when closed), and the name
     // they report for what they opened.
     std::FILE* GetStream() const { return m_stream; }

@@ -39,6 +39,8 @@ public:
     using PackPointer = std::shared_ptr<const CPackFileInfo>;
 
     CPackFile() = default;
+    CPackFile(const CPackFile&) = delete;  // Clone gives the copy a stream of its own
+    CPackFile& operator=(const CPackFile&) = delete;
     ~CPackFile() override;
 
     // A new closed CPackFile; with copyState it has this one's charset, name,

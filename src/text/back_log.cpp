@@ -30,7 +30,7 @@ FloatRect LinesBounds(CTextLayer& layer) {
     layer.Layout();
     bool any = false;
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
-    for (CTextLayer::COneLine* line : layer.GetLines()) {
+    for (const auto& line : layer.GetLines()) {
         if (line->GetLineWidth() <= 0.0f || line->GetLineHeight() <= 0.0f) continue;  // no glyph to bound
         CMatrix2D local;
         line->ApplyLocalTransform(local);

@@ -47,7 +47,7 @@ void CTextLayer::SetIndent(const IndentPairs& pairs, int32_t range, bool nest) {
 
 void CTextLayer::SetWordParts(const StringSet& parts) { m_wordParts = parts; }
 
-bool CTextLayer::AppendBlock(COneBlock* block) {
+bool CTextLayer::AppendBlock(std::unique_ptr<COneBlock> block) {
     m_laidOut = false;
     COneLine* line = CurrentLine();
     const float boxWidth = m_property.width, boxHeight = m_property.height;
@@ -55,38 +55,35 @@ bool CTextLayer::AppendBlock(COneBlock* block) {
         // A mark that may not begin a line hangs past the edge.
         if ((block->GetFlags() & COneBlock::NoLineStart) && m_property.hung && !m_pulledBack &&
             line->GetLineWidth() <= boxWidth) {
-            line->AddBlock(block);
+            line->AddBlock(std::move(block));
             return false;
         }
-        return WrapBlock(block);
+        return WrapBlock(std::move(block));
     }
-    if (m_lineY + block->GetBlockHeight() > boxHeight) {
-        delete block;
-        return true;
-    }
+    if (m_lineY + block->GetBlockHeight() > boxHeight) return true;
     // A mark that may not begin a line brings the character before it down
     // with it, when the previous line can give one up. Both must fit here:
     // otherwise the moved block could meet a full page and be lost.
     if (m_lineIndex > 0 && (block->GetFlags() & COneBlock::NoLineStart) && line->IsEmptyOfGlyphs()) {
-        COneLine* previous = m_lines[static_cast<size_t>(m_lineIndex - 1)];
-        const COneBlock* last = previous->GetBlocks().empty() ? nullptr : previous->GetBlocks().back();
+        COneLine* previous = m_lines[static_cast<size_t>(m_lineIndex - 1)].get();
+        const COneBlock* last = previous->GetBlocks().empty() ? nullptr : previous->GetBlocks().back().get();
         if (previous->GetBlocks().size() >= 2 &&
             line->GetLineWidth() + last->GetBlockWidth() + block->GetBlockWidth() <= boxWidth &&
             m_lineY + std::max(last->GetBlockHeight(), block->GetBlockHeight()) <= boxHeight) {
             m_pulledBack = true;
             (void)AppendBlock(previous->PopLastBlock());  // fits, as tested above
             previous->Finish(m_property);
-            return AppendBlock(block);
+            return AppendBlock(std::move(block));
         }
     }
     m_pulledBack = false;
-    line->AddBlock(block);
+    line->AddBlock(std::move(block));
     return false;
 }
 
-bool CTextLayer::WrapBlock(COneBlock* block) {
+bool CTextLayer::WrapBlock(std::unique_ptr<COneBlock> block) {
     COneLine* line = CurrentLine();
-    const std::vector<COneBlock*>& blocks = line->GetBlocks();
+    const COneLine::Blocks& blocks = line->GetBlocks();
     // Marks that may not end a line go down with the block; the first block of a line stays.
     size_t keep = blocks.size();
     while (keep >= 2 && (blocks[keep - 1]->GetFlags() & COneBlock::NoLineEnd)) --keep;
@@ -102,12 +99,9 @@ bool CTextLayer::WrapBlock(COneBlock* block) {
         }
     }
     if (lineHeight == 0.0f) lineHeight = m_property.LineHeight();
-    if (m_lineY + lineHeight + nextHeight > m_property.height) {
-        delete block;
-        return true;
-    }
+    if (m_lineY + lineHeight + nextHeight > m_property.height) return true;
 
-    std::vector<COneBlock*> carried(blocks.size() - keep);
+    COneLine::Blocks carried(blocks.size() - keep);
     for (size_t i = carried.size(); i > 0; --i) carried[i - 1] = line->PopLastBlock();
     StartNewLine();
     if (!m_indentStack.empty()) {
@@ -120,8 +114,8 @@ bool CTextLayer::WrapBlock(COneBlock* block) {
             AddIndentPlaceholder(CurrentLine(), x);
         }
     }
-    for (COneBlock* moved : carried) (void)AppendBlock(moved);  // the page has room, as tested above
-    return AppendBlock(block);
+    for (auto& moved : carried) (void)AppendBlock(std::move(moved));  // the page has room, as tested above
+    return AppendBlock(std::move(block));
 }
 
 void CTextLayer::UpdateIndents(int32_t flags, const char* text) {
@@ -144,7 +138,7 @@ void CTextLayer::Layout() {
     COneLine* current = CurrentLine();
     if (!current->GetBlocks().empty()) current->Finish(m_property);  // re-aligned until the next line starts
     float widest = 0.0f, total = 0.0f;
-    for (COneLine* line : m_lines) {
+    for (const auto& line : m_lines) {
         line->SetX(m_property.left);
         line->SetY(m_property.top + total);
         widest = std::max(widest, line->GetLineWidth());
@@ -157,7 +151,7 @@ void CTextLayer::Layout() {
                                                                      : boxWidth * 0.5f;
         m_property.entireanchory = total * 0.5f;
     }
-    for (COneLine* line : m_lines) line->Place(m_property);
+    for (const auto& line : m_lines) line->Place(m_property);
     m_laidOut = true;
 }
 

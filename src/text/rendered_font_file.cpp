@@ -48,16 +48,8 @@ int64_t EntryOffset(const Layout& layout, uint16_t code) {
 CRenderedFontFile::~CRenderedFontFile() = default;
 
 std::unique_ptr<CFile> CRenderedFontFile::Clone(bool copyState) const {
-    auto copy = std::make_unique<CRenderedFontFile>(m_files);
-    if (copyState) {
-        copy->m_inner = m_inner;
-        copy->m_glyphOffset = m_glyphOffset;
-        copy->m_glyphSize = m_glyphSize;
-        copy->m_version = m_version;
-        copy->m_color32 = m_color32;
-        copy->m_unicode = m_unicode;
-    }
-    return copy;
+    if (!copyState) return std::make_unique<CRenderedFontFile>(m_files);
+    return std::unique_ptr<CFile>(new CRenderedFontFile(*this));
 }
 
 bool CRenderedFontFile::SeekGlyph(const std::string& name, uint16_t code) {

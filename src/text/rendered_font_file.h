@@ -53,6 +53,7 @@ public:
     static std::map<std::string, bool> s_unicodeFiles;
 
 private:
+    CRenderedFontFile(const CRenderedFontFile&) = default;  // Clone's, sharing the ".rft" file
     // Reads the entry at index offset into the glyph window. True on failure.
     [[nodiscard]] bool ReadEntry(int64_t offset);
 

@@ -84,7 +84,7 @@ uint32_t MakeRevealTween(IDisplayObject& target, int32_t param, int32_t ease, fl
 
 void CTextLayer::COneLine::ApplyTweens(int32_t firstIndex, const CTweenInfo& tween, OrderQueue& base,
                                        RubyOrderQueue& ruby, TweenIds& ids) {
-    for (COneBlock* block : m_blocks)
+    for (const auto& block : m_blocks)
         if (block->FirstCharIndex() >= firstIndex) block->ApplyTweens(tween, base, ruby, ids);
 }
 
@@ -94,11 +94,11 @@ void CTextLayer::COneBlock::ApplyTweens(const CTweenInfo& tween, OrderQueue& bas
         ids.insert(MakeRevealTween(*this, tween, StepDelay(tween.delay, PopFront(base))));  // the block order
         return;
     }
-    for (COneChar* glyph : m_chars) {
+    for (const auto& glyph : m_chars) {
         const int32_t order = PopFront(base);  // a glyph without sprite keeps its place in the wave
         if (glyph->GetSprite()) ids.insert(MakeRevealTween(*glyph, tween, StepDelay(tween.delay, order)));
     }
-    for (COneChar* glyph : m_rubyChars) {
+    for (const auto& glyph : m_rubyChars) {
         const float order = PopFront(ruby);
         if (glyph->GetSprite()) ids.insert(MakeRevealTween(*glyph, tween, StepDelay(tween.delay, order)));
     }
@@ -111,8 +111,8 @@ void CTextLayer::CollectRevealOrders(int32_t firstIndex, OrderQueue& base, RubyO
     ruby.clear();
     block.clear();
     int32_t k = 0;
-    for (COneLine* line : m_lines) {
-        for (COneBlock* each : line->GetBlocks()) {
+    for (const auto& line : m_lines) {
+        for (const auto& each : line->GetBlocks()) {
             if (each->FirstCharIndex() < firstIndex) continue;
             const int32_t start = k;
             const size_t baseCount = each->GetChars().size();
@@ -124,8 +124,8 @@ void CTextLayer::CollectRevealOrders(int32_t firstIndex, OrderQueue& base, RubyO
         }
     }
     int32_t before = 0;
-    for (COneLine* line : m_lines) {
-        for (COneBlock* each : line->GetBlocks()) {
+    for (const auto& line : m_lines) {
+        for (const auto& each : line->GetBlocks()) {
             block.push_back(before);
             before += static_cast<int32_t>(each->GetChars().size());
         }
@@ -146,7 +146,7 @@ void CTextLayer::ApplyTweenList(const TweenList& tweens, int32_t firstIndex, Twe
         // Each record consumes fresh copies.
         OrderQueue baseQueue = baseSource;
         RubyOrderQueue rubyQueue = rubySource;
-        for (COneLine* line : m_lines) line->ApplyTweens(firstIndex, tween, baseQueue, rubyQueue, ids);
+        for (const auto& line : m_lines) line->ApplyTweens(firstIndex, tween, baseQueue, rubyQueue, ids);
     }
 }
 
@@ -161,9 +161,9 @@ void CTextLayer::TweenAllChars(const TweenList& tweens) {
     if (m_charCount == 0 && m_lineIndex == 0) return;
     FinishInTweens();
     FinishTweenSet(m_outTweens);
-    DeleteRetiredLines();
+    m_retiredLines.clear();
     if (tweens.empty()) {
-        DeleteLines();
+        m_lines.clear();
     } else {
         Layout();
         ApplyTweenList(tweens, 0, m_outTweens);
@@ -174,7 +174,7 @@ void CTextLayer::TweenAllChars(const TweenList& tweens) {
     m_charCount = m_shownCount = m_lineIndex = 0;
     m_lineY = 0.0f;
     m_lines.push_back(CreateLine());
-    if (!m_indentStack.empty()) AddIndentPlaceholder(m_lines.back(), m_indentStack.back());
+    if (!m_indentStack.empty()) AddIndentPlaceholder(m_lines.back().get(), m_indentStack.back());
 }
 
 void CTextLayer::StopAllTweens() { TweenAllChars(TweenList()); }

@@ -34,29 +34,18 @@ CTextLayer::COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
 }
 
 std::unique_ptr<IDisplayObject> CTextLayer::COneChar::Clone(bool deep) {
-    std::unique_ptr<COneChar> clone(new COneChar());
-    if (deep) clone->CopyCharFrom(*this);
+    if (!deep) return std::unique_ptr<COneChar>(new COneChar());
+    std::unique_ptr<COneChar> clone(new COneChar(*this));
+    clone->CloneSprite();
     return clone;
 }
 
-void CTextLayer::COneChar::CopyCharFrom(const COneChar& other) {
-    CDisplayObject::CopyFrom(other);
-    m_index = other.m_index;
-    m_charX = other.m_charX;
-    m_charY = other.m_charY;
-    m_advance = other.m_advance;
-    m_styleAlpha = other.m_styleAlpha;
-    m_styleXScale = other.m_styleXScale;
-    m_styleYScale = other.m_styleYScale;
-    m_styleRotate = other.m_styleRotate;
-    m_sprite.reset();
-    if (other.m_sprite) {
-        std::unique_ptr<IDisplayObject> sprite = other.m_sprite->Clone(true);
-        if (auto* layer = dynamic_cast<ILayer*>(sprite.get())) {
-            sprite.release();
-            m_sprite.reset(layer);
-        }
-    }
+void CTextLayer::COneChar::CloneSprite() {
+    if (!m_sprite) return;
+    std::unique_ptr<IDisplayObject> sprite = m_sprite->Clone(true);
+    auto* layer = dynamic_cast<ILayer*>(sprite.get());
+    if (layer) sprite.release();
+    m_sprite.reset(layer);
 }
 
 uint32_t CTextLayer::COneChar::GetChangeFlags() {
@@ -99,9 +88,9 @@ void CTextLayer::COneChar::ApplyProperties() {
 namespace {
 
 // Side by side from start, with gap before each glyph.
-void PlaceRow(const std::vector<CTextLayer::COneChar*>& row, float start, float gap, float y) {
+void PlaceRow(const CTextLayer::COneBlock::Glyphs& row, float start, float gap, float y) {
     float x = start;
-    for (CTextLayer::COneChar* glyph : row) {
+    for (const auto& glyph : row) {
         x += gap;
         glyph->SetPosition(x, y);
         x += glyph->GetAdvance();
@@ -156,7 +145,7 @@ CTextLayer::COneBlock::COneBlock(CTextLayer& layer, const char* text, const char
 }
 
 float CTextLayer::COneBlock::MakeRow(CTextLayer& layer, const char* text, const std::string& face, uint32_t size,
-                                     uint32_t shadow, uint32_t outline, bool isRuby, std::vector<COneChar*>& row) {
+                                     uint32_t shadow, uint32_t outline, bool isRuby, Glyphs& row) {
     if (size == 0 || text[0] == '\0' || !layer.m_fontRenderer) return 0.0f;
     CFontRenderer& renderer = *layer.m_fontRenderer;
     const bool bold = m_style & kStyleBold, italic = m_style & kStyleItalic;
@@ -179,16 +168,10 @@ float CTextLayer::COneBlock::MakeRow(CTextLayer& layer, const char* text, const 
     for (const char* p = text; *p;) {
         const uint16_t code = renderer.GetCharCode(p);
         p += MultibyteLength(p, layer.m_charset);  // a character cut short by the NUL ends there
-        COneChar* glyph = layer.CreateChar(code, isRuby);
-        row.push_back(glyph);
-        sum += glyph->GetAdvance();
+        row.push_back(layer.CreateChar(code, isRuby));
+        sum += row.back()->GetAdvance();
     }
     return sum;
-}
-
-CTextLayer::COneBlock::~COneBlock() {
-    for (COneChar* glyph : m_chars) delete glyph;
-    for (COneChar* glyph : m_rubyChars) delete glyph;
 }
 
 std::unique_ptr<IDisplayObject> CTextLayer::COneBlock::Clone(bool deep) {
@@ -205,8 +188,8 @@ std::unique_ptr<IDisplayObject> CTextLayer::COneBlock::Clone(bool deep) {
     clone->m_entireYScale = m_entireYScale;
     clone->m_entireRotate = m_entireRotate;
     clone->m_style = m_style;
-    auto cloneRow = [](const std::vector<COneChar*>& from, std::vector<COneChar*>& to) {
-        for (COneChar* glyph : from) to.push_back(DeepCloneOf(*glyph));
+    auto cloneRow = [](const Glyphs& from, Glyphs& to) {
+        for (const auto& glyph : from) to.push_back(DeepCloneOf(*glyph));
     };
     cloneRow(m_chars, clone->m_chars);
     cloneRow(m_rubyChars, clone->m_rubyChars);
@@ -216,41 +199,41 @@ std::unique_ptr<IDisplayObject> CTextLayer::COneBlock::Clone(bool deep) {
 
 uint32_t CTextLayer::COneBlock::GetChangeFlags() {
     uint32_t bits = CDisplayObject::GetChangeFlags();
-    for (COneChar* glyph : m_chars) bits |= glyph->GetChangeFlags();
-    for (COneChar* glyph : m_rubyChars) bits |= glyph->GetChangeFlags();
+    for (const auto& glyph : m_chars) bits |= glyph->GetChangeFlags();
+    for (const auto& glyph : m_rubyChars) bits |= glyph->GetChangeFlags();
     return bits;
 }
 
 void CTextLayer::COneBlock::UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) {
     const CMatrix2D matrix = WithLocalTransform(m, localApplied);
     CDisplayObject::UnionTransformedBounds(bounds, matrix, true);  // the cell itself
-    for (COneChar* glyph : m_chars) glyph->UnionTransformedBounds(bounds, matrix, false);
-    for (COneChar* glyph : m_rubyChars) glyph->UnionTransformedBounds(bounds, matrix, false);
+    for (const auto& glyph : m_chars) glyph->UnionTransformedBounds(bounds, matrix, false);
+    for (const auto& glyph : m_rubyChars) glyph->UnionTransformedBounds(bounds, matrix, false);
 }
 
 void CTextLayer::COneBlock::AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m,
                                                   bool localApplied) {
     const CMatrix2D matrix = WithLocalTransform(m, localApplied);
     CDisplayObject::AppendTransformedQuad(polygons, matrix, true);
-    for (COneChar* glyph : m_chars) glyph->AppendTransformedQuad(polygons, matrix, false);
-    for (COneChar* glyph : m_rubyChars) glyph->AppendTransformedQuad(polygons, matrix, false);
+    for (const auto& glyph : m_chars) glyph->AppendTransformedQuad(polygons, matrix, false);
+    for (const auto& glyph : m_rubyChars) glyph->AppendTransformedQuad(polygons, matrix, false);
 }
 
 void CTextLayer::COneBlock::ClearChangeFlags() {
     CDisplayObject::ClearChangeFlags();
-    for (COneChar* glyph : m_chars) glyph->ClearChangeFlags();
-    for (COneChar* glyph : m_rubyChars) glyph->ClearChangeFlags();
+    for (const auto& glyph : m_chars) glyph->ClearChangeFlags();
+    for (const auto& glyph : m_rubyChars) glyph->ClearChangeFlags();
 }
 
 void CTextLayer::COneBlock::OnUpdate(const CMatrix2D& world, float alpha, uint32_t) {
-    for (COneChar* glyph : m_rubyChars) glyph->Update(world, alpha);
-    for (COneChar* glyph : m_chars) glyph->Update(world, alpha);
+    for (const auto& glyph : m_rubyChars) glyph->Update(world, alpha);
+    for (const auto& glyph : m_chars) glyph->Update(world, alpha);
     if (m_attached) m_attached->Update(world, alpha);
 }
 
 void CTextLayer::COneBlock::Draw(const CMatrix2D& world, float alpha, uint32_t) {
-    for (COneChar* glyph : m_rubyChars) glyph->Render(world, alpha);
-    for (COneChar* glyph : m_chars) glyph->Render(world, alpha);
+    for (const auto& glyph : m_rubyChars) glyph->Render(world, alpha);
+    for (const auto& glyph : m_chars) glyph->Render(world, alpha);
     if (m_attached) m_attached->Render(world, alpha);
 }
 
@@ -261,8 +244,8 @@ void CTextLayer::COneBlock::ApplyProperties() {
     SetScaleX(m_entireXScale);
     SetScaleY(m_entireYScale);
     SetRotate(m_entireRotate);
-    for (COneChar* glyph : m_chars) glyph->ApplyProperties();
-    for (COneChar* glyph : m_rubyChars) glyph->ApplyProperties();
+    for (const auto& glyph : m_chars) glyph->ApplyProperties();
+    for (const auto& glyph : m_rubyChars) glyph->ApplyProperties();
 }
 
 void CTextLayer::COneBlock::Attach(std::shared_ptr<IDisplayObject> object, bool below) {

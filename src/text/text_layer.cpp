@@ -40,18 +40,6 @@ CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_
 CTextLayer::~CTextLayer() {
     FinishTweenSet(m_inTweens);
     FinishTweenSet(m_outTweens);
-    DeleteLines();
-    DeleteRetiredLines();
-}
-
-void CTextLayer::DeleteLines() {
-    for (COneLine* line : m_lines) delete line;
-    m_lines.clear();
-}
-
-void CTextLayer::DeleteRetiredLines() {
-    for (COneLine* line : m_retiredLines) delete line;
-    m_retiredLines.clear();
 }
 
 
@@ -87,11 +75,10 @@ void CTextLayer::CopyTextLayerFrom(const CTextLayer& other) {
     m_lineY = other.m_lineY;
     m_charCount = other.m_charCount;
     m_shownCount = other.m_shownCount;
-    DeleteLines();
-    DeleteRetiredLines();
-    for (COneLine* line : other.m_lines) m_lines.push_back(DeepCloneOf(*line));
-    for (COneLine* line : other.m_retiredLines)
-        m_retiredLines.push_back(DeepCloneOf(*line));
+    m_lines.clear();
+    m_retiredLines.clear();
+    for (const auto& line : other.m_lines) m_lines.push_back(DeepCloneOf(*line));
+    for (const auto& line : other.m_retiredLines) m_retiredLines.push_back(DeepCloneOf(*line));
     // The tweens keep driving the source's glyphs only.
     m_inTweens.clear();
     m_outTweens.clear();
@@ -103,39 +90,39 @@ void CTextLayer::CopyTextLayerFrom(const CTextLayer& other) {
 // stage draws only what reports a change.
 uint32_t CTextLayer::GetChangeFlags() {
     uint32_t bits = CLayer::GetChangeFlags();
-    for (COneLine* line : m_retiredLines) bits |= line->GetChangeFlags();
-    for (COneLine* line : m_lines) bits |= line->GetChangeFlags();
+    for (const auto& line : m_retiredLines) bits |= line->GetChangeFlags();
+    for (const auto& line : m_lines) bits |= line->GetChangeFlags();
     return bits;
 }
 
 void CTextLayer::UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) {
     Layout();
     const CMatrix2D matrix = WithLocalTransform(m, localApplied);
-    for (COneLine* line : m_lines) line->UnionTransformedBounds(bounds, matrix, false);
+    for (const auto& line : m_lines) line->UnionTransformedBounds(bounds, matrix, false);
 }
 
 void CTextLayer::AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied) {
     Layout();
     const CMatrix2D matrix = WithLocalTransform(m, localApplied);
-    for (COneLine* line : m_lines) line->AppendTransformedQuad(polygons, matrix, false);
+    for (const auto& line : m_lines) line->AppendTransformedQuad(polygons, matrix, false);
 }
 
 void CTextLayer::ClearChangeFlags() {
     CLayer::ClearChangeFlags();
-    for (COneLine* line : m_retiredLines) line->ClearChangeFlags();
-    for (COneLine* line : m_lines) line->ClearChangeFlags();
+    for (const auto& line : m_retiredLines) line->ClearChangeFlags();
+    for (const auto& line : m_lines) line->ClearChangeFlags();
 }
 
 void CTextLayer::OnUpdate(const CMatrix2D& world, float alpha, uint32_t) {
     Layout();
-    for (COneLine* line : m_retiredLines) line->Update(world, alpha);
-    for (COneLine* line : m_lines) line->Update(world, alpha);
+    for (const auto& line : m_retiredLines) line->Update(world, alpha);
+    for (const auto& line : m_lines) line->Update(world, alpha);
 }
 
 void CTextLayer::Draw(const CMatrix2D& world, float alpha, uint32_t) {
     Layout();
-    for (COneLine* line : m_retiredLines) line->Render(world, alpha);
-    for (COneLine* line : m_lines) line->Render(world, alpha);
+    for (const auto& line : m_retiredLines) line->Render(world, alpha);
+    for (const auto& line : m_lines) line->Render(world, alpha);
 }
 
 // ---- measures and settings ----
@@ -156,7 +143,7 @@ float CTextLayer::GetLastLineWidth() { return m_lines.back()->GetLineWidth(); }
 FloatRect CTextLayer::GetCaretRect() {
     Layout();
     COneLine* line = CurrentLine();
-    const std::vector<COneBlock*>& blocks = line->GetBlocks();
+    const COneLine::Blocks& blocks = line->GetBlocks();
     // An empty line starts where its alignment would put its first block.
     float x = m_property.align == kAlignCenter ? m_property.width * 0.5f
               : m_property.align == kAlignRight ? m_property.width
@@ -242,16 +229,15 @@ int32_t CTextLayer::PutText(const char* text, const char* ruby) {
         return m_charCount;
     }
     const int32_t count = m_charCount;
-    COneBlock* block = CreateBlock(text, ruby);
+    std::unique_ptr<COneBlock> block = CreateBlock(text, ruby);
     m_afterNewLine = false;
     // A block taller than the box fits on no page: -2 would ask for new pages for ever.
     if (block->GetBlockWidth() > m_property.width || block->GetBlockHeight() > m_property.height) {
         m_charCount = count;
-        delete block;
         return kUnitTooWide;
     }
     const int32_t flags = block->GetFlags();
-    if (AppendBlock(block)) {
+    if (AppendBlock(std::move(block))) {
         m_charCount = count;
         return kPageFull;
     }
@@ -276,14 +262,14 @@ void CTextLayer::StartNewLine() {
 }
 
 void CTextLayer::AddIndentPlaceholder(COneLine* line, float width) {
-    COneBlock* placeholder = CreateBlock("", "");
+    std::unique_ptr<COneBlock> placeholder = CreateBlock("", "");
     placeholder->SetBlockWidth(width);
-    line->AddBlock(placeholder);
+    line->AddBlock(std::move(placeholder));
 }
 
 void CTextLayer::AttachGlyph(std::shared_ptr<IDisplayObject> glyph) {
-    for (COneLine* line : m_lines) {
-        for (COneBlock* block : line->GetBlocks()) block->Attach(nullptr, false);
+    for (const auto& line : m_lines) {
+        for (const auto& block : line->GetBlocks()) block->Attach(nullptr, false);
     }
     if (!glyph) return;
     COneLine* line = CurrentLine();
@@ -303,8 +289,8 @@ void CTextLayer::AttachGlyph(std::shared_ptr<IDisplayObject> glyph) {
 }
 
 std::shared_ptr<IDisplayObject> CTextLayer::GetAttachedGlyph() const {
-    for (const COneLine* line : m_lines) {
-        for (const COneBlock* block : line->GetBlocks())
+    for (const auto& line : m_lines) {
+        for (const auto& block : line->GetBlocks())
             if (block->GetAttached()) return block->GetAttached();
     }
     return nullptr;
@@ -312,12 +298,14 @@ std::shared_ptr<IDisplayObject> CTextLayer::GetAttachedGlyph() const {
 
 // ---- factories ----
 
-CTextLayer::COneLine* CTextLayer::CreateLine() { return new COneLine(); }
+std::unique_ptr<CTextLayer::COneLine> CTextLayer::CreateLine() { return std::make_unique<COneLine>(); }
 
-CTextLayer::COneBlock* CTextLayer::CreateBlock(const char* text, const char* ruby) {
-    return new COneBlock(*this, text, ruby);
+std::unique_ptr<CTextLayer::COneBlock> CTextLayer::CreateBlock(const char* text, const char* ruby) {
+    return std::make_unique<COneBlock>(*this, text, ruby);
 }
 
-CTextLayer::COneChar* CTextLayer::CreateChar(uint16_t code, bool isRuby) { return new COneChar(*this, code, isRuby); }
+std::unique_ptr<CTextLayer::COneChar> CTextLayer::CreateChar(uint16_t code, bool isRuby) {
+    return std::make_unique<COneChar>(*this, code, isRuby);
+}
 
 }  // namespace velmora

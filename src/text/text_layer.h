@@ -103,6 +103,7 @@ public:
     class COneLine;
     class COneBlock;
     class COneChar;
+    using Lines = std::vector<std::unique_ptr<COneLine>>;
 
     // The glyphs come from fontRenderer; renderer makes their layers and
     // surfaces. The style starts at its defaults, the face in the layer's
@@ -139,9 +140,9 @@ public:
     virtual void ResetProhibitChars();
     virtual void SetIndent(const IndentPairs& pairs, int32_t range, bool nest);
     virtual void SetWordParts(const StringSet& parts);
-    // Adds the block (owned from here) at the end of the text. True when the
-    // page is full; the block has then been destroyed.
-    virtual bool AppendBlock(COneBlock* block);
+    // Adds the block at the end of the text. True when the page is full; the
+    // block has then been destroyed.
+    virtual bool AppendBlock(std::unique_ptr<COneBlock> block);
     // NUL-terminated text in the layer's charset, current style. The glyph
     // count of the page; kUnitTooWide or kPageFull with *resume at the run
     // that failed (nothing from it on was printed).
@@ -169,9 +170,9 @@ public:
     // those orders, block with the base glyphs before each block of the page.
     virtual void CollectRevealOrders(int32_t firstIndex, OrderQueue& base, RubyOrderQueue& ruby, OrderQueue& block);
     // Factories, so that a derived layer can make its own glyphs.
-    virtual COneLine* CreateLine();
-    virtual COneBlock* CreateBlock(const char* text, const char* ruby);
-    virtual COneChar* CreateChar(uint16_t code, bool isRuby);
+    virtual std::unique_ptr<COneLine> CreateLine();
+    virtual std::unique_ptr<COneBlock> CreateBlock(const char* text, const char* ruby);
+    virtual std::unique_ptr<COneChar> CreateChar(uint16_t code, bool isRuby);
     // Stacks and places the lines; nothing while they are laid out.
     virtual void Layout();
 
@@ -179,8 +180,8 @@ public:
     const CProperty& GetProperty() const { return m_property; }
     const std::shared_ptr<CFontRenderer>& GetFontRenderer() const { return m_fontRenderer; }
     const std::shared_ptr<IGraphicsRenderer>& GetTextRenderer() const { return m_textRenderer; }
-    const std::vector<COneLine*>& GetLines() const { return m_lines; }
-    const std::vector<COneLine*>& GetRetiredLines() const { return m_retiredLines; }
+    const Lines& GetLines() const { return m_lines; }
+    const Lines& GetRetiredLines() const { return m_retiredLines; }
     const TweenIds& GetInTweens() const { return m_inTweens; }
     const TweenIds& GetOutTweens() const { return m_outTweens; }
     int32_t GetCharCount() const { return m_charCount; }
@@ -207,15 +208,13 @@ private:
     CTextLayer(const CTextLayer&) = delete;
     CTextLayer& operator=(const CTextLayer&) = delete;
 
-    COneLine* CurrentLine() const { return m_lines[static_cast<size_t>(m_lineIndex)]; }
-    void DeleteLines();
+    COneLine* CurrentLine() const { return m_lines[static_cast<size_t>(m_lineIndex)].get(); }
     // Finishes the current line and starts the next one below it.
     void StartNewLine();
     void AddIndentPlaceholder(COneLine* line, float width);
-    bool WrapBlock(COneBlock* block);  // AppendBlock for a block that does not fit
+    bool WrapBlock(std::unique_ptr<COneBlock> block);  // AppendBlock for a block that does not fit
     void UpdateIndents(int32_t flags, const char* text);  // after an opening or closing block
     void FinishTweenSet(TweenIds& ids);
-    void DeleteRetiredLines();
     // Every record of the list on the blocks from firstIndex on, the new ids into ids.
     void ApplyTweenList(const TweenList& tweens, int32_t firstIndex, TweenIds& ids);
 
@@ -240,8 +239,8 @@ private:
     float m_lineY = 0.0f;               // top of the current line in the text box
     int32_t m_charCount = 0;            // glyphs made on this page; the next glyph's index
     int32_t m_shownCount = 0;           // glyphs already revealed
-    std::vector<COneLine*> m_lines;     // owned; never empty outside the clone shell
-    std::vector<COneLine*> m_retiredLines;  // owned; a cleared page's lines still animating out
+    Lines m_lines;                      // never empty outside the clone shell
+    Lines m_retiredLines;               // a cleared page's lines still animating out
     TweenIds m_inTweens;                // ids stay until finished or the page clears; the registry says which run
     TweenIds m_outTweens;
 };
@@ -266,9 +265,9 @@ public:
     // A deep copy takes the links over, with their highlights, re-targeted to
     // the copy and its characters: the source is left without links.
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
-    bool AppendBlock(COneBlock* block) override;  // the glyphs join the open link
+    bool AppendBlock(std::unique_ptr<COneBlock> block) override;  // the glyphs join the open link
     void TweenAllChars(const TweenList& tweens) override;  // also drops every link
-    COneChar* CreateChar(uint16_t code, bool isRuby) override;
+    std::unique_ptr<COneChar> CreateChar(uint16_t code, bool isRuby) override;
     void Layout() override;  // a link never survives a layout: closes the open one first
     // The text layer's pass, then every link polls its characters.
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;

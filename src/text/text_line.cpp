@@ -16,10 +16,6 @@ float CTextLayer::CProperty::LineHeight() const {
            spacebottom;
 }
 
-CTextLayer::COneLine::~COneLine() {
-    for (COneBlock* block : m_blocks) delete block;
-}
-
 std::unique_ptr<IDisplayObject> CTextLayer::COneLine::Clone(bool deep) {
     auto clone = std::make_unique<COneLine>();
     if (!deep) return clone;
@@ -27,54 +23,54 @@ std::unique_ptr<IDisplayObject> CTextLayer::COneLine::Clone(bool deep) {
     clone->m_width = m_width;
     clone->m_height = m_height;
     clone->m_charCount = m_charCount;
-    for (COneBlock* block : m_blocks) clone->m_blocks.push_back(DeepCloneOf(*block));
+    for (const auto& block : m_blocks) clone->m_blocks.push_back(DeepCloneOf(*block));
     return clone;
 }
 
 uint32_t CTextLayer::COneLine::GetChangeFlags() {
     uint32_t bits = CDisplayObject::GetChangeFlags();
-    for (COneBlock* block : m_blocks) bits |= block->GetChangeFlags();
+    for (const auto& block : m_blocks) bits |= block->GetChangeFlags();
     return bits;
 }
 
 void CTextLayer::COneLine::UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) {
     const CMatrix2D matrix = WithLocalTransform(m, localApplied);
-    for (COneBlock* block : m_blocks) block->UnionTransformedBounds(bounds, matrix, false);
+    for (const auto& block : m_blocks) block->UnionTransformedBounds(bounds, matrix, false);
 }
 
 void CTextLayer::COneLine::AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m,
                                                  bool localApplied) {
     const CMatrix2D matrix = WithLocalTransform(m, localApplied);
-    for (COneBlock* block : m_blocks) block->AppendTransformedQuad(polygons, matrix, false);
+    for (const auto& block : m_blocks) block->AppendTransformedQuad(polygons, matrix, false);
 }
 
 void CTextLayer::COneLine::ClearChangeFlags() {
     CDisplayObject::ClearChangeFlags();
-    for (COneBlock* block : m_blocks) block->ClearChangeFlags();
+    for (const auto& block : m_blocks) block->ClearChangeFlags();
 }
 
 void CTextLayer::COneLine::OnUpdate(const CMatrix2D& world, float alpha, uint32_t) {
-    for (COneBlock* block : m_blocks) block->Update(world, alpha);
+    for (const auto& block : m_blocks) block->Update(world, alpha);
 }
 
 void CTextLayer::COneLine::Draw(const CMatrix2D& world, float alpha, uint32_t) {
-    for (COneBlock* block : m_blocks) block->Render(world, alpha);
+    for (const auto& block : m_blocks) block->Render(world, alpha);
 }
 
-void CTextLayer::COneLine::AddBlock(COneBlock* block) {
-    m_blocks.push_back(block);
+void CTextLayer::COneLine::AddBlock(std::unique_ptr<COneBlock> block) {
     m_width += block->GetBlockWidth();
     m_height = std::max(m_height, block->GetBlockHeight());
     m_charCount += static_cast<int32_t>(block->GetChars().size());
+    m_blocks.push_back(std::move(block));
 }
 
-CTextLayer::COneBlock* CTextLayer::COneLine::PopLastBlock() {
-    COneBlock* block = m_blocks.back();
+std::unique_ptr<CTextLayer::COneBlock> CTextLayer::COneLine::PopLastBlock() {
+    std::unique_ptr<COneBlock> block = std::move(m_blocks.back());
     m_blocks.pop_back();
     m_width -= block->GetBlockWidth();
     m_charCount -= static_cast<int32_t>(block->GetChars().size());
     m_height = 0.0f;
-    for (COneBlock* rest : m_blocks) m_height = std::max(m_height, rest->GetBlockHeight());
+    for (const auto& rest : m_blocks) m_height = std::max(m_height, rest->GetBlockHeight());
     return block;
 }
 
@@ -92,7 +88,7 @@ void CTextLayer::COneLine::Finish(const CProperty& property) {
         gap = (boxWidth - m_width) / static_cast<float>(count - 1);
     }
     if (m_height == 0.0f) m_height = property.LineHeight();  // an empty line keeps its place
-    for (COneBlock* block : m_blocks) {
+    for (const auto& block : m_blocks) {
         block->SetBlockPosition(x, m_height - block->GetBlockHeight());  // blocks stand on the bottom
         x += block->GetBlockWidth() + gap;
     }
@@ -104,7 +100,7 @@ void CTextLayer::COneLine::Place(const CProperty& property) {
     SetAnchorX(property.left - GetX());
     SetAnchorY(property.top - GetY());
     // Every block scales and turns about the same point of the text box.
-    for (COneBlock* block : m_blocks) {
+    for (const auto& block : m_blocks) {
         block->SetAnchorX(property.entireanchorx - block->GetBlockX());
         block->SetAnchorY(property.entireanchory - (GetY() - property.top) - block->GetBlockY());
         block->ApplyProperties();

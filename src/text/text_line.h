@@ -13,11 +13,12 @@ namespace velmora {
 
 // A deep clone of a line, block or glyph as its own class.
 template <typename T>
-T* DeepCloneOf(T& object) {
+std::unique_ptr<T> DeepCloneOf(T& object) {
     std::unique_ptr<IDisplayObject> clone = object.Clone(true);
     T* typed = dynamic_cast<T*>(clone.get());
-    if (typed) clone.release();
-    return typed;
+    if (!typed) return nullptr;
+    clone.release();
+    return std::unique_ptr<T>(typed);
 }
 
 class CTextLayer::COneChar : public CDisplayObject {
@@ -46,8 +47,9 @@ public:
 
 protected:
     COneChar() = default;  // the shallow clone
-    // Every field of other, with a deep clone of its sprite.
-    void CopyCharFrom(const COneChar& other);
+    // A deep clone's first step: it shares the sprite until CloneSprite.
+    COneChar(const COneChar&) = default;
+    void CloneSprite();  // the sprite becomes a deep clone of its own
 
 private:
     int32_t m_index = 0;         // the glyph's number on its page
@@ -64,13 +66,13 @@ private:
 class CTextLayer::COneBlock : public CDisplayObject {
 public:
     using COneChar = CTextLayer::COneChar;
+    using Glyphs = std::vector<std::unique_ptr<COneChar>>;
     // Flags of a one-character block.
     enum : int32_t { NoLineStart = 0x01, NoLineEnd = 0x02, IndentOpen = 0x04, IndentClose = 0x08 };
 
     // Glyphs of text and of ruby over it (NUL-terminated, the layer's
     // charset) in the layer's current style, placed in the block's cell.
     COneBlock(CTextLayer& layer, const char* text, const char* ruby);
-    ~COneBlock() override;
 
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
     float GetWidth() override { return m_width; }
@@ -100,8 +102,8 @@ public:
     float GetBlockY() const { return m_blockY; }
     void SetBlockPosition(float x, float y) { m_blockX = x; m_blockY = y; }
     int32_t GetFlags() const { return m_flags; }
-    const std::vector<COneChar*>& GetChars() const { return m_chars; }
-    const std::vector<COneChar*>& GetRubyChars() const { return m_rubyChars; }
+    const Glyphs& GetChars() const { return m_chars; }
+    const Glyphs& GetRubyChars() const { return m_rubyChars; }
     const std::shared_ptr<IDisplayObject>& GetAttached() const { return m_attached; }
     bool IsPlaceholder() const { return m_chars.empty() && m_rubyChars.empty(); }
 
@@ -113,15 +115,15 @@ private:
     COneBlock& operator=(const COneBlock&) = delete;
     // Makes the glyphs of one row in the face, size and effects given; their advances' sum.
     float MakeRow(CTextLayer& layer, const char* text, const std::string& face, uint32_t size, uint32_t shadow,
-                  uint32_t outline, bool isRuby, std::vector<COneChar*>& row);
+                  uint32_t outline, bool isRuby, Glyphs& row);
 
     float m_width = 0.0f;
     float m_height = 0.0f;
     float m_blockX = 0.0f;  // place in the line, set when the line is finished
     float m_blockY = 0.0f;
     int32_t m_flags = 0;
-    std::vector<COneChar*> m_chars;      // base glyphs, owned
-    std::vector<COneChar*> m_rubyChars;  // owned
+    Glyphs m_chars;  // base glyphs
+    Glyphs m_rubyChars;
     float m_entireAlpha = 1.0f;          // the property's entire values when the block was made
     float m_entireXScale = 1.0f;
     float m_entireYScale = 1.0f;
@@ -133,9 +135,9 @@ private:
 class CTextLayer::COneLine : public CDisplayObject {
 public:
     using COneBlock = CTextLayer::COneBlock;
+    using Blocks = std::vector<std::unique_ptr<COneBlock>>;
 
     COneLine() = default;
-    ~COneLine() override;
 
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
     uint32_t GetChangeFlags() override;
@@ -147,18 +149,18 @@ public:
 
     // Sets the pivots of the line and its blocks for the whole-text transforms.
     virtual void Place(const CProperty& property);
-    virtual void AddBlock(COneBlock* block);  // owned from here
+    virtual void AddBlock(std::unique_ptr<COneBlock> block);
     // COneBlock::ApplyTweens on every block whose first glyph index is at least firstIndex.
     virtual void ApplyTweens(int32_t firstIndex, const CTweenInfo& tween, OrderQueue& base, RubyOrderQueue& ruby,
                              TweenIds& ids);
-    virtual COneBlock* PopLastBlock();        // the caller owns it; the line must hold one
+    virtual std::unique_ptr<COneBlock> PopLastBlock();  // the line must hold one
     // Aligns the blocks, gives an empty line the full height and stands the blocks on the bottom.
     virtual void Finish(const CProperty& property);
 
     float GetLineWidth() const { return m_width; }
     float GetLineHeight() const { return m_height; }
     int32_t GetCharCount() const { return m_charCount; }
-    const std::vector<COneBlock*>& GetBlocks() const { return m_blocks; }
+    const Blocks& GetBlocks() const { return m_blocks; }
     // No blocks, or just an indent placeholder.
     bool IsEmptyOfGlyphs() const { return m_blocks.empty() || (m_blocks.size() == 1 && m_blocks[0]->IsPlaceholder()); }
 
@@ -169,7 +171,7 @@ private:
     float m_width = 0.0f;    // the blocks' widths
     float m_height = 0.0f;   // the tallest block's; 0 while empty
     int32_t m_charCount = 0; // base glyphs
-    std::vector<COneBlock*> m_blocks;  // owned
+    Blocks m_blocks;
 };
 
 }  // namespace velmora

@@ -20,12 +20,12 @@ constexpr float kGlowAlpha = 0.5f;
 constexpr int kGlowTime = 500;  // ms per swing
 
 // Every glyph of the lines in text order, base before ruby in each block.
-std::vector<CTextLayer::COneChar*> GlyphsOf(const std::vector<CTextLayer::COneLine*>& lines) {
+std::vector<CTextLayer::COneChar*> GlyphsOf(const CTextLayer::Lines& lines) {
     std::vector<CTextLayer::COneChar*> glyphs;
-    for (const CTextLayer::COneLine* line : lines) {
-        for (const CTextLayer::COneBlock* block : line->GetBlocks()) {
-            glyphs.insert(glyphs.end(), block->GetChars().begin(), block->GetChars().end());
-            glyphs.insert(glyphs.end(), block->GetRubyChars().begin(), block->GetRubyChars().end());
+    for (const auto& line : lines) {
+        for (const auto& block : line->GetBlocks()) {
+            for (const auto& glyph : block->GetChars()) glyphs.push_back(glyph.get());
+            for (const auto& glyph : block->GetRubyChars()) glyphs.push_back(glyph.get());
         }
     }
     return glyphs;
@@ -74,14 +74,15 @@ std::unique_ptr<IDisplayObject> CLinkableTextLayer::Clone(bool deep) {
     return clone;
 }
 
-bool CLinkableTextLayer::AppendBlock(COneBlock* block) {
-    if (CTextLayer::AppendBlock(block)) return true;
+bool CLinkableTextLayer::AppendBlock(std::unique_ptr<COneBlock> block) {
+    const COneBlock* appended = block.get();  // a line owns it when the page had room
+    if (CTextLayer::AppendBlock(std::move(block))) return true;
     if (!m_linkOpen || m_links.empty()) return false;
     // Line breaking re-appends carried blocks through here: their glyphs may join twice.
     COneLink& link = *m_links.back();
-    for (const std::vector<COneChar*>* row : {&block->GetChars(), &block->GetRubyChars()}) {
-        for (COneChar* glyph : *row)
-            if (auto* linkable = dynamic_cast<CLinkableOneChar*>(glyph)) link.AddChar(linkable);
+    for (const COneBlock::Glyphs* row : {&appended->GetChars(), &appended->GetRubyChars()}) {
+        for (const auto& glyph : *row)
+            if (auto* linkable = dynamic_cast<CLinkableOneChar*>(glyph.get())) link.AddChar(linkable);
     }
     return false;
 }
@@ -92,8 +93,8 @@ void CLinkableTextLayer::TweenAllChars(const TweenList& tweens) {
     m_linkOpen = false;
 }
 
-CTextLayer::COneChar* CLinkableTextLayer::CreateChar(uint16_t code, bool isRuby) {
-    return new CLinkableOneChar(*this, code, isRuby);
+std::unique_ptr<CTextLayer::COneChar> CLinkableTextLayer::CreateChar(uint16_t code, bool isRuby) {
+    return std::make_unique<CLinkableOneChar>(*this, code, isRuby);
 }
 
 void CLinkableTextLayer::Layout() {
@@ -237,17 +238,12 @@ CLinkableTextLayer::CLinkableOneChar::~CLinkableOneChar() {
 }
 
 std::unique_ptr<IDisplayObject> CLinkableTextLayer::CLinkableOneChar::Clone(bool deep) {
-    std::unique_ptr<CLinkableOneChar> clone(new CLinkableOneChar());
-    if (!deep) return clone;
-    clone->CopyCharFrom(*this);
-    clone->m_clicked = m_clicked;
-    clone->m_hovered = m_hovered;
-    clone->m_mode = m_mode;
+    if (!deep) return std::unique_ptr<CLinkableOneChar>(new CLinkableOneChar());
+    std::unique_ptr<CLinkableOneChar> clone(new CLinkableOneChar(*this));
+    clone->CloneSprite();
     // The highlight and its glow move to the copy, whose links take them over;
     // its handlers follow, unless the links were disabled.
-    clone->m_highlight = std::move(m_highlight);
     m_highlight.reset();
-    clone->m_highlightTween = m_highlightTween;
     m_highlightTween = kNoTween;
     if (clone->m_highlight && clone->m_highlight->GetHandler(ILayer::kEventClick)) clone->BindHandlers();
     return clone;

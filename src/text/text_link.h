@@ -45,6 +45,7 @@ public:
 
 private:
     CLinkableOneChar() = default;  // the shallow clone
+    CLinkableOneChar(const CLinkableOneChar&) = default;  // the deep clone's first step
     void BindHandlers();
 
     bool m_clicked = false;   // set by the highlight's click handler, cleared by the link's poll

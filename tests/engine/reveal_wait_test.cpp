@@ -22,9 +22,9 @@ protected:
     void Frame() { Engine().Update(m_now += 10); }
     std::vector<CTextLayer::COneChar*> Glyphs(CTextLayer& text) {
         std::vector<CTextLayer::COneChar*> glyphs;
-        for (CTextLayer::COneLine* line : text.GetLines())
-            for (CTextLayer::COneBlock* block : line->GetBlocks())
-                glyphs.insert(glyphs.end(), block->GetChars().begin(), block->GetChars().end());
+        for (const auto& line : text.GetLines())
+            for (const auto& block : line->GetBlocks())
+                for (const auto& glyph : block->GetChars()) glyphs.push_back(glyph.get());
         return glyphs;
     }
 

@@ -121,9 +121,9 @@ TEST_F(BackLogTest, ReplayFollowsTheFontStackRubyAndLineTags) {
         SCOPED_TRACE(c.name);
         const auto layer = Replay(c.fonts, c.tags);
         std::vector<std::vector<float>> widths;
-        for (CTextLayer::COneLine* line : layer->GetLines()) {
+        for (const auto& line : layer->GetLines()) {
             widths.emplace_back();
-            for (CTextLayer::COneBlock* block : line->GetBlocks()) widths.back().push_back(block->GetBlockWidth());
+            for (const auto& block : line->GetBlocks()) widths.back().push_back(block->GetBlockWidth());
         }
         EXPECT_EQ(widths, c.widths);
     }

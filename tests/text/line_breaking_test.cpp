@@ -157,7 +157,7 @@ TEST_F(TextLayerTest, FinishedLinesAreAlignedInTheBox) {
         PutMany("a", c.blocks);
         m_layer->Layout();
         std::vector<float> xs;
-        for (COneBlock* block : Line(0).GetBlocks()) xs.push_back(block->GetBlockX());
+        for (const auto& block : Line(0).GetBlocks()) xs.push_back(block->GetBlockX());
         EXPECT_EQ(xs, c.xs);
         EXPECT_EQ(Block(0, 0).GetX(), c.xs[0]);
     }

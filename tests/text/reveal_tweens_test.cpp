@@ -38,10 +38,10 @@ protected:
     // Every glyph of the page in text order, base before ruby in each block.
     std::vector<COneChar*> Glyphs() {
         std::vector<COneChar*> glyphs;
-        for (COneLine* line : m_layer->GetLines()) {
-            for (COneBlock* block : line->GetBlocks()) {
-                glyphs.insert(glyphs.end(), block->GetChars().begin(), block->GetChars().end());
-                glyphs.insert(glyphs.end(), block->GetRubyChars().begin(), block->GetRubyChars().end());
+        for (const auto& line : m_layer->GetLines()) {
+            for (const auto& block : line->GetBlocks()) {
+                for (const auto& glyph : block->GetChars()) glyphs.push_back(glyph.get());
+                for (const auto& glyph : block->GetRubyChars()) glyphs.push_back(glyph.get());
             }
         }
         return glyphs;
@@ -53,8 +53,8 @@ protected:
     }
     std::vector<COneBlock*> Blocks() {
         std::vector<COneBlock*> blocks;
-        for (COneLine* line : m_layer->GetLines())
-            blocks.insert(blocks.end(), line->GetBlocks().begin(), line->GetBlocks().end());
+        for (const auto& line : m_layer->GetLines())
+            for (const auto& block : line->GetBlocks()) blocks.push_back(block.get());
         return blocks;
     }
 };
@@ -136,7 +136,7 @@ TEST_F(RevealTweensTest, RubyGlyphsSpreadOverTheBaseOrdersBeneathThem) {
     CTweenInfo slow = FadeIn();
     slow.delay = 100;
     m_layer->TweenNewChars({slow}, false);
-    const std::vector<COneChar*> rubyGlyphs = Blocks()[1]->GetRubyChars();
+    const COneBlock::Glyphs& rubyGlyphs = Blocks()[1]->GetRubyChars();
     UpdateTweens(kStart);
     UpdateTweens(kStart + 580);
     const float expected[] = {FadeAt(400, 580), FadeAt(450, 580), FadeAt(500, 580), FadeAt(550, 580)};

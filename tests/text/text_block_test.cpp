@@ -9,9 +9,9 @@ namespace {
 
 using test::TextLayerTest;
 
-std::vector<float> Xs(const std::vector<CTextLayer::COneChar*>& row) {
+std::vector<float> Xs(const CTextLayer::COneBlock::Glyphs& row) {
     std::vector<float> xs;
-    for (const CTextLayer::COneChar* glyph : row) xs.push_back(glyph->GetCharX());
+    for (const auto& glyph : row) xs.push_back(glyph->GetCharX());
     return xs;
 }
 

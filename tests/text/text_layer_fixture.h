@@ -74,9 +74,9 @@ protected:
     // The layer's text in a charset-independent form: each line's block widths.
     std::vector<std::vector<float>> BlockWidths() {
         std::vector<std::vector<float>> widths;
-        for (COneLine* line : m_layer->GetLines()) {
+        for (const auto& line : m_layer->GetLines()) {
             widths.emplace_back();
-            for (COneBlock* block : line->GetBlocks()) widths.back().push_back(block->GetBlockWidth());
+            for (const auto& block : line->GetBlocks()) widths.back().push_back(block->GetBlockWidth());
         }
         return widths;
     }

@@ -39,7 +39,7 @@ public:
 
 std::vector<size_t> BlockCounts(CTextLayer& layer) {
     std::vector<size_t> counts;
-    for (CTextLayer::COneLine* line : layer.GetLines()) counts.push_back(line->GetBlocks().size());
+    for (const auto& line : layer.GetLines()) counts.push_back(line->GetBlocks().size());
     return counts;
 }
 
@@ -210,7 +210,7 @@ TEST_F(TextLayerTest, ACopyChangesApartFromItsSource) {
     auto& text = dynamic_cast<CLinkableTextLayer&>(*copy);
     EXPECT_EQ(text.GetCharCount(), 4);
     ASSERT_EQ(text.GetLines().size(), 2u);
-    EXPECT_NE(text.GetLines()[0], &Line(0));
+    EXPECT_NE(text.GetLines()[0].get(), &Line(0));
     EXPECT_EQ(text.Print("e"), 5);
     text.GetLines()[0]->GetBlocks()[0]->GetChars()[0]->GetSprite()->SetAlpha(0.0f);
     EXPECT_EQ(m_layer->GetCharCount(), 4);

@@ -15,13 +15,14 @@ constexpr char kRepaired[] = "ロードデータを自己修復しました file
 
 void CSaveData::RepairPositions() {
     CVelmora& engine = *m_engine;
-    for (CCaret& caret : engine.m_callStack) (void)engine.LoadScript(caret.m_file);
-    (void)engine.LoadScript(engine.m_caret.m_file);
+    const CVelmora::SavedState state = engine.GetSavedState();
+    for (CCaret& caret : state.callStack) (void)engine.LoadScript(caret.m_file);
+    (void)engine.LoadScript(state.caret.m_file);
 
     const auto repair = [&engine](CCaret& caret) {
         if (caret.m_heldBlock.GetLine() <= 0) return;  // no block held, or one the engine made
-        const auto script = engine.m_scripts.find(caret.m_file);
-        if (script == engine.m_scripts.end()) {
+        const auto script = engine.GetScripts().find(caret.m_file);
+        if (script == engine.GetScripts().end()) {
             engine.Log(1, kRepairFailed, caret.m_file.c_str(), caret.m_index);
             return;
         }
@@ -34,8 +35,8 @@ void CSaveData::RepairPositions() {
         case PositionRepair::kFailed: engine.Log(1, kRepairFailed, caret.m_file.c_str(), caret.m_index); break;
         }
     };
-    for (CCaret& caret : engine.m_callStack) repair(caret);
-    repair(engine.m_caret);
+    for (CCaret& caret : state.callStack) repair(caret);
+    repair(state.caret);
 }
 
 }  // namespace velmora

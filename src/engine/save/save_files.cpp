@@ -70,7 +70,7 @@ void CSaveData::ShowSaveFailure(const std::string& name, bool asked) {
     if (m_failureShown && !asked) return;  // a full disk would otherwise ask at every click
     m_failureShown = true;
     const std::string text = kSaveFailedText + m_engine->ScriptToUtf8(name);
-    CGameWindow* window = m_engine->m_window;
+    CGameWindow* window = m_engine->GetWindow();
     platform::MessageBox(window ? window->GetHandle() : nullptr, text.c_str(), kSaveFailedCaption,
                          platform::MB_OK | platform::MB_ICONERROR);
 }
@@ -93,7 +93,7 @@ bool CSaveData::Save(const std::string& name, bool withBackLog, bool force) {
     }
     if (force || variables.IsGlobalChanged()) {
         CSerializer global(m_globalBufferHint);
-        WriteReadMarks(m_engine->m_alreadyRead, global);
+        WriteReadMarks(m_engine->GetSavedState().alreadyRead, global);
         WriteVariables(variables, global, "g.", 2);
         note(kGlobalFile, WriteFile(kGlobalFile, global, kGlobalSave, m_globalBufferHint));
         variables.ClearGlobalChanged();
@@ -128,7 +128,7 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
         if (ReadState(reader, m_loadedVersion, &refusal)) return refusal;
         break;
     case kGlobalSave:
-        (void)ReadReadMarks(m_engine->m_alreadyRead, reader);  // absent: the marks stay
+        (void)ReadReadMarks(m_engine->GetSavedState().alreadyRead, reader);  // absent: the marks stay
         ReadVariables(m_engine->GetVariables(), reader, 2);
         break;
     case kSystemSave: ReadVariables(m_engine->GetVariables(), reader, 1); break;

@@ -39,10 +39,11 @@ void CSaveData::MigrateColorMultiply() {
 
 void CSaveData::ReplayPageTags() {
     CVelmora& e = *m_engine;
+    const CVelmora::SavedState v = e.GetSavedState();
     CStage& stage = e.GetStage();
     for (const auto& [layer, tags] : m_pageTags) {
         stage.CreateTextLayerSet(layer, 0);
-        e.m_messageLayer = layer;
+        v.messageLayer = layer;
         // The scene-in and scene-out effects are not replayed: the last of them decides how the page shows.
         bool sceneOut = false;
         for (const CScriptBlock& tag : tags) {
@@ -54,26 +55,27 @@ void CSaveData::ReplayPageTags() {
         CLinkableTextLayer* text = stage.GetCurrentTextLayer().get();
         if (!text) continue;
         if (sceneOut) {
-            text->TweenNewChars(e.CurrentTweens(e.m_sceneOutTweens), false);
+            text->TweenNewChars(e.CurrentTweens(v.sceneOutTweens), false);
             text->FinishInTweens();
         } else {
-            text->TweenNewChars(e.CurrentTweens(e.m_sceneInTweens), false);
+            text->TweenNewChars(e.CurrentTweens(v.sceneInTweens), false);
         }
     }
 }
 
 void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t version) {
     CVelmora& e = *m_engine;
+    const CVelmora::SavedState v = e.GetSavedState();
     CStage& stage = e.GetStage();
-    if (e.m_caret.m_status != kStateLoading) (void)e.m_caret.SetStatus(kStateLoading);
+    if (v.caret.m_status != kStateLoading) (void)v.caret.SetStatus(kStateLoading);
     e.SwitchLongPress();
 
     for (const std::string& name : layerTree) stage.CreateTextLayerSet(name, 1);
-    e.m_fontProperties = m_fontStacks;
+    v.fontStacks = m_fontStacks;
     for (const auto& [layer, fonts] : m_fontStacks) {
         if (fonts.empty()) continue;
         // A layer the record has no fonts for keeps the one its boot gave it.
-        e.m_fontProperties[layer] = fonts;
+        v.fontStacks[layer] = fonts;
         stage.CreateTextLayerSet(layer, 0);
         if (stage.GetCurrentTextLayer()) stage.GetCurrentTextLayer()->GetProperty() = fonts.back();
     }
@@ -83,14 +85,14 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
             e.ExecuteTag(tag, true);
         }
     }
-    const std::string current = e.m_messageLayer;
+    const std::string current = v.messageLayer;
     ReplayPageTags();
     // The back-log's message layer may come from a "backlog" tag, which is
     // not recorded: without it the back-log could not open after a load.
-    if (stage.GetTextLayerSets().count(e.m_backLogLayer) == 0) stage.CreateTextLayerSet(e.m_backLogLayer, 0);
+    if (stage.GetTextLayerSets().count(v.backLogLayer) == 0) stage.CreateTextLayerSet(v.backLogLayer, 0);
     stage.CreateTextLayerSet(current, 0);
-    e.m_messageLayer = current;
-    e.m_variables->SetString("s.current_message_layer", current);
+    v.messageLayer = current;
+    v.variables.SetString("s.current_message_layer", current);
 
     if (version < kWhiteMultiplyVersion) MigrateColorMultiply();
     // Every layer exists before any tag changes one, whatever the order of the ids.
@@ -98,14 +100,14 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
         for (const auto& entry : m_layerTags)
             for (const CScriptBlock& tag : entry.second)
                 if (CreatesLayer(tag) == creating) e.ExecuteTag(tag, true);
-    for (const auto& entry : e.m_glyphs) {
+    for (const auto& entry : v.glyphs) {
         for (const std::string* name : {&entry.second.m_lineLayer, &entry.second.m_pageLayer}) {
             if (name->empty()) continue;
             if (const auto glyph = e.FindStageLayer(*name)) glyph->SetVisible(false);
         }
     }
 
-    if (!e.m_caption.empty()) e.ShowCaption();
+    if (!v.caption.empty()) e.ShowCaption();
 
     if (m_musicPlaying) e.ExecuteTag(m_musicTag, true);
     for (const auto& entry : m_soundEffectTags) e.ExecuteTag(entry.second, true);

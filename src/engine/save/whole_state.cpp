@@ -65,14 +65,16 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
     // Every position, the current one too, carries the block it stands on,
     // so that a load can find it again in a changed script (a block left by
     // a return would be older than the position).
-    const auto hold = [this](CCaret& caret) {
-        const auto script = m_engine->m_scripts.find(caret.m_file);
-        const bool found = script != m_engine->m_scripts.end() && caret.m_index >= 0 &&
+    const auto& scripts = m_engine->GetScripts();
+    const auto hold = [&scripts](CCaret& caret) {
+        const auto script = scripts.find(caret.m_file);
+        const bool found = script != scripts.end() && caret.m_index >= 0 &&
                            static_cast<size_t>(caret.m_index) < script->second.size();
         caret.m_heldBlock = found ? script->second.Get(static_cast<size_t>(caret.m_index)) : CScriptBlock{};
     };
-    for (CCaret& caret : m_engine->m_callStack) hold(caret);
-    hold(m_engine->m_caret);
+    const CVelmora::SavedState state = m_engine->GetSavedState();
+    for (CCaret& caret : state.callStack) hold(caret);
+    hold(state.caret);
     std::vector<std::string> layerTree;
     for (const auto& set : m_engine->GetStage().GetTextLayerSets())
         if (set.second.attached) layerTree.push_back(set.first);
@@ -110,82 +112,83 @@ void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& 
         }
         return true;
     };
+    const auto& scripts = m_engine->GetScripts();
     for (const auto& [name, blocks] : fresh) {
-        const auto loaded = m_engine->m_scripts.find(name);
-        if (loaded == m_engine->m_scripts.end() || same(loaded->second, blocks)) continue;
-        m_engine->m_scripts.erase(loaded);
-        m_engine->m_labels.erase(name);
+        const auto loaded = scripts.find(name);
+        if (loaded != scripts.end() && !same(loaded->second, blocks)) m_engine->ForgetScript(name);
     }
 }
 
 void CSaveData::ResumeWaits() {
-    for (CCaret& caret : m_engine->m_callStack)
+    const CVelmora::SavedState state = m_engine->GetSavedState();
+    for (CCaret& caret : state.callStack)
         if (caret.m_status == kStateWait) caret.m_status = kStateRun;
-    if (m_engine->m_caret.m_status == kStateWait) m_engine->m_caret.m_status = kStateRun;
+    if (state.caret.m_status == kStateWait) state.caret.m_status = kStateRun;
 }
 
 void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree) {
     CVelmora& e = *m_engine;
+    const CVelmora::SavedState v = e.GetSavedState();
     const bool reading = s.IsReading();
-    Field(s, e.m_autoModeAllowed, 1);
-    Field(s, e.m_autoMode, 72);
-    ObjectMap(s, e.m_autoModeIcons, 19);
-    Field(s, e.m_skipAllowed, 2);
-    Field(s, e.m_commandSkip, 73);
-    Field(s, e.m_controlSkip, 74);
-    Strings(s, e.m_macroFiles, 36);
-    Field(s, e.m_alreadyReadTracking, 71);
-    Scope(s, e.m_caret, 3);
-    uint32_t depth = static_cast<uint32_t>(e.m_callStack.size());
+    Field(s, v.autoModeAllowed, 1);
+    Field(s, v.autoMode, 72);
+    ObjectMap(s, v.autoModeIcons, 19);
+    Field(s, v.skipAllowed, 2);
+    Field(s, v.commandSkip, 73);
+    Field(s, v.controlSkip, 74);
+    Strings(s, v.macroFiles, 36);
+    Field(s, v.alreadyReadTracking, 71);
+    Scope(s, v.caret, 3);
+    uint32_t depth = static_cast<uint32_t>(v.callStack.size());
     if (!record::Count(s, 4, depth, 1)) {
         if (!reading) {
-            for (CCaret& caret : e.m_callStack) (void)Object(s, caret);
+            for (CCaret& caret : v.callStack) (void)Object(s, caret);
         } else {
-            e.m_callStack.clear();
-            for (; depth > 0 && e.m_callStack.size() < CVelmora::kMaxCallDepth; --depth) {
+            v.callStack.clear();
+            for (; depth > 0 && v.callStack.size() < CVelmora::kMaxCallDepth; --depth) {
                 CCaret caret;
                 if (Object(s, caret)) break;
-                e.m_callStack.push_back(std::move(caret));
+                v.callStack.push_back(std::move(caret));
             }
         }
     }
-    Field(s, e.m_rightClickAllowed, 6);
-    Field(s, e.m_rightClickFile, 51);
-    Field(s, e.m_inRightClick, 7);
-    Field(s, e.m_rightClickDepth, 8);
-    Field(s, e.m_autosaveMode, 5);
-    Field(s, e.m_debugMode, 9);
-    Field(s, e.m_debugLevel, 39);
-    Field(s, e.m_autoModeStopByClick, 57);
-    Field(s, e.m_autoModeStopByStop, 58);
-    Strings(s, e.m_autoModeSyncSounds, 35);
-    Field(s, e.m_unreadSkipAllowed, 68);
-    Field(s, e.m_avoidPicture, 81);
-    Field(s, e.m_avoidWindowButtonMode, 82);
-    Field(s, e.m_messageLayer, 11);
-    Strings(s, e.m_messageLayerStack, 12);
-    Scope(s, e.m_defaultFontProperty, 63);
-    TweenLists(s, e.m_revealTweens, 13);
-    TweenLists(s, e.m_secondTweens, 14);
-    TweenLists(s, e.m_sceneInTweens, 59);
-    TweenLists(s, e.m_sceneOutTweens, 60);
-    Field(s, e.m_hideAllowed, 15);
-    Strings(s, e.m_hideLayers, 16);
-    Field(s, e.m_backLogLayer, 62);
-    Field(s, e.m_backLogFlags[0], 52);  // writing on
-    Field(s, e.m_backLogFlags[1], 61);  // keeps fonts
-    Field(s, e.m_backLogAllowed, 17);
-    Strings(s, e.m_backLogHideLayers, 37);
-    ObjectMap(s, e.m_backLogIcons, 20);
-    ObjectMap(s, e.m_glyphs, 18);
-    Field(s, e.m_mouseAutoHideDelay, 79);
-    BlockNumberMap(s, e.m_pushEvents, 56);
-    BlockNumberMap(s, e.m_keyRepeatEvents, 78);
+    Field(s, v.rightClickAllowed, 6);
+    Field(s, v.rightClickFile, 51);
+    Field(s, v.inRightClick, 7);
+    Field(s, v.rightClickDepth, 8);
+    Field(s, v.autosaveMode, 5);
+    Field(s, v.debugMode, 9);
+    Field(s, v.debugLevel, 39);
+    Field(s, v.autoModeStopByClick, 57);
+    Field(s, v.autoModeStopByStop, 58);
+    Strings(s, v.autoModeSyncSounds, 35);
+    Field(s, v.unreadSkipAllowed, 68);
+    Field(s, v.avoidPicture, 81);
+    Field(s, v.avoidWindowButtonMode, 82);
+    Field(s, v.messageLayer, 11);
+    Strings(s, v.messageLayerStack, 12);
+    Scope(s, v.defaultFontProperty, 63);
+    TweenLists(s, v.revealTweens, 13);
+    TweenLists(s, v.secondTweens, 14);
+    TweenLists(s, v.sceneInTweens, 59);
+    TweenLists(s, v.sceneOutTweens, 60);
+    Field(s, v.hideAllowed, 15);
+    Strings(s, v.hideLayers, 16);
+    Field(s, v.backLogLayer, 62);
+    Field(s, v.backLogFlags[0], 52);  // writing on
+    Field(s, v.backLogFlags[1], 61);  // keeps fonts
+    Field(s, v.backLogAllowed, 17);
+    Strings(s, v.backLogHideLayers, 37);
+    ObjectMap(s, v.backLogIcons, 20);
+    ObjectMap(s, v.glyphs, 18);
+    Field(s, v.mouseAutoHideDelay, 79);
+    BlockNumberMap(s, v.pushEvents, 56);
+    BlockNumberMap(s, v.keyRepeatEvents, 78);
     for (uint32_t event = 0; event < CVelmora::kModeEventCount; ++event)  // ids 40 to 49 in event order
-        Scope(s, e.m_modeEvents[event], 40 + event);
-    BlockNumberMap(s, e.m_windowButtonEvents, 83);
-    Scope(s, e.m_windowButtonEvent, 77);
-    Scope(s, e.m_screenDirectionEvent, 33);
+        Scope(s, v.modeEvents[event], 40 + event);
+    BlockNumberMap(s, v.windowButtonEvents, 83);
+    Scope(s, v.windowButtonEvent, 77);
+    Scope(s, v.screenDirectionEvent, 33);
     Hook(s, e, LuaHook::kOnEnterFrame, 34);
     Hook(s, e, LuaHook::kOnClickWaitIn, 38);
     Hook(s, e, LuaHook::kOnClickWaitOut, 50);
@@ -195,9 +198,9 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     Hook(s, e, LuaHook::kOnDebugSkipOut, 80);
     // The window title, which no recorded tag brings back; a save made before
     // any "caption" leaves the title as it is.
-    std::string caption = e.m_caption;
+    std::string caption = v.caption;
     Field(s, caption, kCaptionField);
-    if (reading && !caption.empty()) e.m_caption = caption;
+    if (reading && !caption.empty()) v.caption = caption;
     ListMap(s, m_pageTags, 24);
     ListMap(s, m_fontStacks, 25);
     ObjectMap(s, m_pageStartProhibitTags, 66);
@@ -208,12 +211,12 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     ObjectMap(s, m_soundEffectTags, 53);
     Field(s, m_musicPlaying, 28);
     if (m_musicPlaying) Scope(s, m_musicTag, 29);
-    if (reading) e.m_keyConfig = std::make_shared<CVelmoraKeyConfig>(e.m_input.get());  // an older file has none
-    Scope(s, *e.m_keyConfig, 65);
-    Scope(s, *e.m_variables, 30);
+    if (reading) v.keyConfig = std::make_shared<CVelmoraKeyConfig>(&e.GetInput());  // an older file has none
+    Scope(s, *v.keyConfig, 65);
+    Scope(s, v.variables, 30);
     Strings(s, layerTree, 64);
-    if (reading) e.m_backLog = e.MakeBackLog();
-    if (withBackLog) Scope(s, *e.m_backLog, 31);
+    if (reading) v.backLog = e.MakeBackLog();
+    if (withBackLog) Scope(s, *v.backLog, 31);
 }
 
 }  // namespace velmora

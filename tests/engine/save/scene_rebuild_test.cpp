@@ -181,9 +181,9 @@ TEST_F(SceneRebuildTest, APageShowsThroughItsLastSceneEffect) {
         EXPECT_EQ(ReportedTags(log), std::vector<std::string>()) << log;
         CLinkableTextLayer& text = *Engine().GetStage().GetTextLayerSets().at("msg").textLayer;
         std::vector<CTextLayer::COneChar*> glyphs;
-        for (CTextLayer::COneLine* line : text.GetLines())
-            for (CTextLayer::COneBlock* block : line->GetBlocks())
-                glyphs.insert(glyphs.end(), block->GetChars().begin(), block->GetChars().end());
+        for (const auto& line : text.GetLines())
+            for (const auto& block : line->GetBlocks())
+                for (const auto& glyph : block->GetChars()) glyphs.push_back(glyph.get());
         ASSERT_FALSE(glyphs.empty());
         ASSERT_NE(glyphs[0]->GetSprite(), nullptr) << "no installed font";
         EXPECT_EQ(text.AreInTweensFinished(), !c.shown);
