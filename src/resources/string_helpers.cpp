@@ -24,11 +24,7 @@ size_t CharacterLength(unsigned char lead, int32_t charset) {
 
 size_t MultibyteLength(const char* text, int32_t charset) {
     const auto b = static_cast<unsigned char>(text[0]);
-    if (b == 0) return 0;
-    const size_t length = CharacterLength(b, charset);
-    for (size_t i = 1; i < length; ++i)
-        if (text[i] == '\0') return i;  // a NUL cuts the character short and ends the string
-    return length;
+    return b == 0 ? 0 : LengthBeforeNul(text, CharacterLength(b, charset));
 }
 
 bool IsCharacterStart(const std::string& text, size_t offset, int32_t charset) {

@@ -14,6 +14,12 @@ enum : int32_t { kCharsetShiftJis = 0, kCharsetEucJp = 1, kCharsetUtf8 = 2 };
 // cut short by a NUL inside it; 0 at the NUL itself. Every scanner of script
 // text, file names and INI text steps with this, so trail bytes never count as syntax.
 size_t MultibyteLength(const char* text, int32_t charset);
+// The length bytes of the character at text that come before a NUL inside it.
+inline size_t LengthBeforeNul(const char* text, size_t length) {
+    for (size_t i = 1; i < length; ++i)
+        if (text[i] == '\0') return i;  // a NUL cuts the character short and ends the string
+    return length;
+}
 // Bytes of a character that begins with lead, as the charset's lead-byte rule says.
 size_t CharacterLength(unsigned char lead, int32_t charset);
 // True when offset is the first byte of a character of text.
