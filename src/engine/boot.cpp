@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
@@ -89,7 +90,7 @@ void AddFileNote(std::vector<std::string>& warnings, const std::string& note) { 
 
 // A script in the other charset reads as garbage and may swallow its click
 // waits and tags: said at once, with the setting that decides.
-void NoteOtherCharset(const std::string& text, std::vector<std::string>& warnings) {
+void NoteOtherCharset(std::string_view text, std::vector<std::string>& warnings) {
     if (!IsInOtherScriptCharset(text, g_charset)) return;
     if (g_charset == kCharsetUtf8) return AddFileNote(warnings, kNotUtf8InUtf8Game);
     const std::string setting = CDynamicVariables::GetInstance()->GetString("ini.Charset");
@@ -253,7 +254,7 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
         if (compiled) {
             ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
         } else {
-            NoteOtherCharset(std::string(bytes.get(), size), warnings);
+            NoteOtherCharset(std::string_view(bytes.get(), size), warnings);
             parser.SetSource(bytes.get());
             parser.Parse();
         }

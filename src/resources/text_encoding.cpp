@@ -78,7 +78,7 @@ TextEncoding GuessTextEncoding(const std::string& text) {
     return TextEncoding::kShiftJis;
 }
 
-bool IsInOtherScriptCharset(const std::string& text, int32_t charset) {
+bool IsInOtherScriptCharset(std::string_view text, int32_t charset) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     bool multibyte = false;
     const bool utf8 = KeepsUtf8(p, text.size(), multibyte);

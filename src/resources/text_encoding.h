@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/charset.h"
 
@@ -21,6 +22,6 @@ std::string ConvertTextEncoding(const std::string& text, TextEncoding from, Text
 // than charset (a kind of string_helpers.h) says: UTF-8 holding a multi-byte
 // character where Shift_JIS is expected, or bytes that break UTF-8's rules
 // where UTF-8 is.
-bool IsInOtherScriptCharset(const std::string& text, int32_t charset);
+bool IsInOtherScriptCharset(std::string_view text, int32_t charset);
 
 }  // namespace velmora
