@@ -40,11 +40,21 @@ bool CServerSocket::Listen() {
     // No address or no socket may come later; a port that will not bind stays so.
     if (failure.step == platform::kListenBind || failure.step == platform::kListenListen) {
         m_gaveUp = true;
-        std::fprintf(stderr, "debug server: cannot listen on port %u (%s failed, error %d: %s)\n", m_port,
-                     failure.step == platform::kListenBind ? "bind" : "listen", failure.error,
-                     platform::DescribeWinSockError(failure.error).c_str());
+        std::fprintf(stderr, "debug server: cannot listen on port %u (%s)\n", m_port, DescribeFailure().c_str());
     }
     return true;
+}
+
+std::string CServerSocket::DescribeFailure() const {
+    const char* step = m_site == platform::kListenResolve  ? "address resolution"
+                       : m_site == platform::kListenCreate ? "socket"
+                       : m_site == platform::kListenBind   ? "bind"
+                       : m_site == platform::kListenListen ? "listen"
+                       : m_site == kSelectFailed           ? "poll"
+                       : m_site == kAcceptFailed           ? "accept"
+                                                           : "nothing";
+    return std::string(step) + " failed, error " + std::to_string(m_error) + ": " +
+           platform::DescribeWinSockError(m_error);
 }
 
 bool CServerSocket::HasRoom() const {

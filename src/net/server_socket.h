@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "net/actor.h"
@@ -40,6 +41,14 @@ public:
     // when nothing was ready or something failed (callers may ignore it).
     bool Poll();
     void Close();  // the listeners and every actor
+    // Opens the listeners now rather than at the first poll, so that a port
+    // that will not serve is known where the server is made; true while no
+    // listener is up. A port that will not bind or listen (another program
+    // holds it) is said on standard error once and never tried again.
+    [[nodiscard]] bool Listen();
+    bool HasGivenUp() const { return m_gaveUp; }
+    // The failed step, the WinSock error and the system's words for it.
+    std::string DescribeFailure() const;
 
     int32_t GetFailureSite() const { return m_site; }
     int32_t GetError() const { return m_error; }
@@ -48,7 +57,6 @@ public:
     const std::vector<platform::SocketHandle>& GetListeners() const { return m_listeners; }
 
 private:
-    [[nodiscard]] bool Listen();  // true while no listener is up
     bool HasRoom() const;  // for one more connection
     void Accept(platform::SocketHandle listener);
     // Drops finished actors and those quiet for longer than the idle time-out.

@@ -25,7 +25,7 @@ def wait_for_server(port):
             socket.create_connection(("127.0.0.1", port), timeout=1).close()
             return
         except OSError:
-            if b"bind failed" in open("stderr.log", "rb").read():
+            if ("cannot listen on port %d " % port).encode() in open("stderr.log", "rb").read():
                 sys.exit(3)
             time.sleep(0.1)
     sys.exit(3)

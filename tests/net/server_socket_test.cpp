@@ -263,25 +263,40 @@ TEST(ServerSocketTest, TheRemoteModeTakesIpv4ClientsOnTheWildcard) {
 }
 
 TEST(ServerSocketTest, APortInUseIsSaidOnceAndNotTriedAgain) {
-    // Someone else listens on the port on every interface.
-    const int other = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(other, 1), 0);
-    const uint16_t port = PortOf(LocalAddress(other));
+    const struct {
+        const char* name;
+        in_addr_t otherAddress;  // where another program listens on the port
+        bool anyAddress;
+    } kCases[] = {
+        {"every interface, remote mode", INADDR_ANY, true},
+        {"every interface, loopback mode", INADDR_ANY, false},
+        // ::1 would still be free: IPv4 clients would reach the other program.
+        {"127.0.0.1 only, loopback mode", INADDR_LOOPBACK, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int other = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(c.otherAddress);
+        ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(other, 1), 0);
+        const uint16_t port = PortOf(LocalAddress(other));
 
-    auto server = MakeServerSocket(std::make_shared<EchoFactory>(), port, true);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(server->Poll());
-    EXPECT_TRUE(server->Poll());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(server->GetFailureSite(), 246);
-    EXPECT_EQ(server->GetError(), platform::WSAEADDRINUSE);
-    EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) +
-                        " (bind failed, error 10048: Address already in use)\n");
-    EXPECT_TRUE(server->GetListeners().empty());
-    close(other);
+        auto server = MakeServerSocket(std::make_shared<EchoFactory>(), port, c.anyAddress);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(server->Listen());
+        EXPECT_TRUE(server->Poll());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(server->HasGivenUp());
+        EXPECT_EQ(server->GetFailureSite(), 246);
+        EXPECT_EQ(server->GetError(), platform::WSAEADDRINUSE);
+        EXPECT_EQ(server->DescribeFailure(), "bind failed, error 10048: Address already in use");
+        EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) +
+                            " (bind failed, error 10048: Address already in use)\n");
+        EXPECT_TRUE(server->GetListeners().empty());
+        close(other);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 # Drives the debug web server of a running engine: every route and head,
 # pipelined and split requests, refused methods, paths and links that would
 # leave the document root, foreign Host and Origin headers, cross-site
-# requests that change something, the loopback-only listener, and finally
-# posted Lua that ends the game. Exit 3: the server never came up.
+# requests that change something, the loopback-only listener, a port that
+# another program holds, and finally posted Lua that ends the game. Exit 3:
+# the server never came up.
 import json
 import os
 import re
@@ -47,6 +48,11 @@ def raw(data, pause=0.0, piece=None):
 # The server listens from the engine's first frames on.
 debug_drive.wait_for_server(port)
 
+# The script first asked for a port that another program held on 127.0.0.1: the log says so.
+said = open("actual.log", encoding="utf-8").read()
+check("port held elsewhere", re.search(r"デバッグサーバーがポート\d+で待ち受けできません"
+                                       r"（bind failed, error 10048: Address already in use）。", said), said)
+
 # Only loopback addresses listen on the port.
 listeners = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout.split("\n")
 local = [line.split()[3] for line in listeners if line.split() and line.split()[3].endswith(":%d" % port)]
@@ -74,7 +80,7 @@ check("var/a", curl("/var/a")[2] == b"1")
 check("var/a/b", curl("/var/a/b")[2] == b"1")
 check("var/", curl("/var/")[2] == b"undefined")
 status, _, body = curl("/trace")
-check("trace", body == b"main.iet(13): \n", body)  # the line of the wait, as the log names it
+check("trace", body == b"main.iet(22): \n", body)  # the line of the wait, as the log names it
 status, _, body = curl("/memory_layer")
 check("memory_layer", status == "HTTP/1.1 200" and body.count(b"\n") == 3, body)
 # Another site's page cannot make the engine write, whatever the method.
