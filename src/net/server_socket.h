@@ -29,6 +29,9 @@ public:
     static constexpr int64_t kReservedDescriptors = 16;
     // Milliseconds without a byte in or out after which a connection is closed.
     static constexpr uint32_t kIdleTimeout = 15000;
+    // Milliseconds an ended connection waits, after its answer, for the client
+    // to close it (the idle time-out when that is shorter).
+    static constexpr uint32_t kLingerTime = 2000;
 
     // Nothing is opened until the first poll. anyAddress listens on every
     // interface; otherwise on 127.0.0.1 and ::1 only.
@@ -59,8 +62,12 @@ public:
 private:
     bool HasRoom() const;  // for one more connection
     void Accept(platform::SocketHandle listener);
-    // Drops finished actors and those quiet for longer than the idle time-out.
+    // Drops finished actors, those quiet for longer than the idle time-out
+    // and ended ones whose client has not closed within the linger time.
     void DropEnded();
+    // Reads once from a readable actor and hands it the bytes; true when the
+    // connection is gone and the actor must be dropped.
+    [[nodiscard]] bool Receive(CActor& actor);
     void Fail(int32_t site, int32_t error) {
         m_site = site;
         m_error = error;

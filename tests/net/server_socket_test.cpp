@@ -1,7 +1,8 @@
 // The socket server over real loopback connections: it listens on loopback
 // unless asked otherwise, serves every connection however many come while
 // holding a bounded number, closes quiet ones, keeps descriptors for the
-// game, echoes through the base actor and says a port it cannot bind once.
+// game, echoes through the base actor, says a port it cannot bind once, and
+// ends a connection after its answer when the actor asks.
 #include "net/server_socket.h"
 
 #include <arpa/inet.h>
@@ -152,15 +153,26 @@ TEST(ServerSocketTest, ListensOnLoopbackAndServesEveryReadyConnection) {
     EXPECT_EQ(server->GetActorCount(), 0u);
 }
 
-// Whether the client's next read says the server closed the connection.
-bool ClosedByServer(CServerSocket& server, int client) {
-    for (int round = 0; round < 20000; ++round) {
+// Reads until the server ends the connection (or a bound of polls); what came.
+std::string ReadToTheEnd(CServerSocket& server, int client, bool* ended) {
+    std::string got;
+    *ended = false;
+    for (int round = 0; round < 20000 && !*ended; ++round) {
         server.Poll();
-        char byte;
-        if (recv(client, &byte, 1, MSG_DONTWAIT) == 0) return true;
+        char bytes[64];
+        const ssize_t count = recv(client, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (count > 0) got.append(bytes, static_cast<size_t>(count));
+        *ended = count == 0;
         usleep(100);
     }
-    return false;
+    return got;
+}
+
+// Whether the server closes the connection (within a bound of polls).
+bool ClosedByServer(CServerSocket& server, int client) {
+    bool ended = false;
+    ReadToTheEnd(server, client, &ended);
+    return ended;
 }
 
 TEST(ServerSocketTest, AConnectionThatStaysQuietIsClosed) {
@@ -296,6 +308,49 @@ TEST(ServerSocketTest, APortInUseIsSaidOnceAndNotTriedAgain) {
                             " (bind failed, error 10048: Address already in use)\n");
         EXPECT_TRUE(server->GetListeners().empty());
         close(other);
+    }
+}
+
+// Answers "bye" to whatever it gets and ends the connection.
+class EndingActor : public CActor {
+public:
+    using CActor::CActor;
+    bool OnReceive(const char*, size_t) override {
+        QueueSend("bye");
+        return true;
+    }
+};
+
+class EndingFactory : public CActorFactory {
+public:
+    std::unique_ptr<CActor> CreateActor(platform::SocketHandle socket, const std::string& peer) override {
+        return std::make_unique<EndingActor>(socket, peer);
+    }
+};
+
+TEST(ServerSocketTest, AnEndingConnectionSendsItsAnswerThenItsEnd) {
+    auto server = Listening(std::make_shared<EndingFactory>(), false);
+    ASSERT_FALSE(server->GetListeners().empty());
+    server->SetIdleTimeout(300);
+    const uint16_t port = PortOf(LocalAddress(server->GetListeners()[0]));
+    for (const bool clientCloses : {true, false}) {
+        SCOPED_TRACE(clientCloses ? "the client closes" : "the client stays");
+        const int client = Connect("127.0.0.1", port);
+        ASSERT_GE(client, 0);
+        ASSERT_EQ(send(client, "hello", 5, 0), 5);
+        bool ended = false;
+        EXPECT_EQ(ReadToTheEnd(*server, client, &ended), "bye");
+        EXPECT_TRUE(ended);
+        // What the client still sends is read and dropped; the answer is not sent again.
+        ASSERT_EQ(send(client, "more", 4, 0), 4);
+        EXPECT_EQ(ReadToTheEnd(*server, client, &ended), "");
+        if (clientCloses) close(client);
+        for (int round = 0; round < 20000 && server->GetActorCount() > 0; ++round) {
+            server->Poll();
+            usleep(100);
+        }
+        EXPECT_EQ(server->GetActorCount(), 0u) << "dropped when the client closes, or after the linger time";
+        if (!clientCloses) close(client);
     }
 }
 
