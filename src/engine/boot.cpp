@@ -17,6 +17,7 @@
 #include "resources/globals.h"
 #include "resources/ini.h"
 #include "resources/pack_file.h"
+#include "resources/read_names.h"
 #include "resources/string_helpers.h"
 #include "save/save_data.h"
 #include "script/compiled_script.h"
@@ -78,7 +79,7 @@ std::shared_ptr<const CIni> LoadTagSettings() {
     CVelmoraPackFile file;
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (ReadWholeFile(file, "tag.ini", text, size)) return nullptr;
+    if (ReadWholeFile(file, kTagIniName, text, size)) return nullptr;
     auto settings = std::make_shared<CIni>(g_charset);
     settings->Parse(text.get());
     return settings;
@@ -215,8 +216,8 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
             return file.GetPackName().empty() && !IsScriptFileName(candidate);
         };
         if (open(name)) {
-            if (open(name + ".iet")) return true;
-            name += ".iet";
+            if (open(name + kScriptExtension)) return true;
+            name += kScriptExtension;
         }
         const bool compiled = IsCompiledScript(bytes.get(), size);
         CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
@@ -237,8 +238,8 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
 
 bool CVelmora::LoadScript(std::string& name) {
     if (m_scripts.count(name)) return false;
-    if (m_scripts.count(name + ".iet")) {
-        name += ".iet";
+    if (m_scripts.count(name + kScriptExtension)) {
+        name += kScriptExtension;
         return false;
     }
     Blocks blocks;

@@ -13,6 +13,7 @@
 #include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
+#include "resources/replacing_file.h"
 #include "engine/velmora.h"
 #include "engine/tags/save_folder_png.h"
 #include "engine/tags/tag_attributes.h"
@@ -104,7 +105,9 @@ void CVelmora::TagSavess(CScriptBlock& tag, bool) {
     const std::shared_ptr<CSurface> shot = m_stage->CaptureScaled(width, height);
     if (!shot) return ReportScriptError(1, tag, "takessタグを実行せずにsavessタグが実行されました。");
     const std::string file = ReadAttribute(tag, "file");
-    (void)SavePngToSaveFolder(*shot, file, m_charset);  // a file that cannot be made is skipped
+    std::string failure;  // a file that cannot be made is skipped, with the reason in the log
+    if (SavePngToSaveFolder(*shot, file, m_charset, failure))
+        ReportScriptError(1, tag, kCannotWriteFileFormat, failure.c_str());
     m_stage->GetSurfaceManager()->RemoveByName(file);  // a cached picture of the name must not hide the new file
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "resources/pack_writer.h"
+#include "resources/replacing_file.h"
 #include "engine/save/save_fixture.h"
 
 namespace velmora::test {
