@@ -17,9 +17,8 @@ allowed="$allowed|^src/platform/posix/named_mutex\.cpp:.*O_CREAT"          # its
 allowed="$allowed|^src/platform/posix/shared_section\.cpp:.*shm_open"      # the debugger link's memory
 # Only code: what follows "//" is a comment.
 code() {
-    find src -name '*.h' -o -name '*.cpp' | sort | while read -r f; do
-        awk -v F="$f" '{ line = $0; sub(/\/\/.*/, "", line); print F ":" FNR ": " line }' "$f"
-    done
+    find src \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+        xargs -0 awk '{ line = $0; sub(/\/\/.*/, "", line); print FILENAME ":" FNR ": " line }'
 }
 hits=$(code | grep -E "^[^:]+:[0-9]+: .*($writes)" | grep -vE "$allowed")
 if [ -n "$hits" ]; then

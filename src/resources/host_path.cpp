@@ -10,6 +10,7 @@
 namespace velmora {
 
 bool ToHostPath(const std::string& name, int32_t charset, std::string& path) {
+    if (name.find('\0') != std::string::npos) return true;
     std::string mapped;
     const char* p = name.c_str();
     for (size_t n; (n = MultibyteLength(p, charset)) != 0; p += n) {

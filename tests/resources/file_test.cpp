@@ -58,7 +58,8 @@ TEST(File, FailedOpenLeavesTheFileClosed) {
     const std::string path = folder.Write("a.txt", "a");
     folder.Write("sub/b.txt", "b");
     for (const std::string& bad : {std::string(), std::string("\0a", 2), folder.Path() + "/missing.txt",
-                                   folder.Path() + "/sub", folder.Path() + "/a.txt/x"}) {
+                                   folder.Path() + "/sub", folder.Path() + "/a.txt/x",
+                                   path + std::string("\0.png", 5)}) {  // not "a.txt", cut at the NUL
         SCOPED_TRACE(bad);
         CFile file;
         ASSERT_FALSE(file.Open(path));

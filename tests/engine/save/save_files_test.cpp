@@ -118,6 +118,17 @@ TEST_F(SaveTest, AFailedWriteIsLoggedAndKeepsTheOldFile) {
     EXPECT_FALSE(m_folder.Exists("out.dat"));
 }
 
+// A Lua string reaches the save whole: "a\0b.dat" is refused for its NUL,
+// never written as "a".
+TEST_F(SaveTest, ANameFromLuaWithANulIsRefusedWhole) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    NewLog();
+    RunWithEngine("e:tag({'save', file = 'a\\0b.dat'})");
+    EXPECT_NE(NewLog().find("the save file could not be written, since its name holds the control character 0x00"),
+              std::string::npos);
+    EXPECT_EQ(m_folder.List("save"), "saveg.dat;system.dat;");  // the forced global and system files only
+}
+
 TEST_F(SaveTest, ASlotCannotTakeTheNameOfTheGlobalOrSystemFile) {
     ASSERT_TRUE(BootStopped("stop\n"));
     Variables().SetString("g.kept", "yes");
