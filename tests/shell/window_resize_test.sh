@@ -2,9 +2,8 @@
 # Under a real X server (run through xvfb-run): a resizable 320 x 240 game
 # window grown to 640 x 480 and then to 800 x 480 shows its scene scaled and
 # centred, with black bars at the sides that are left over. The pixels are
-# read back from the X server. The renderers to try are the arguments after
-# the two programs ("gpu", "software"); the software renderer's frames after
-# a resize do not reach an Xvfb window yet, so CMake runs the GPU one.
+# read back from the X server, on each renderer named after the two programs
+# ("gpu", and "software" through "-fsr").
 # Usage: window_resize_test.sh path/to/velmora path/to/window_pixels RENDERER...
 set -u
 game=$(mktemp -d)
