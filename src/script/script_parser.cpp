@@ -43,10 +43,12 @@ void CScriptParser::SetSource(const char* text) {
 
 void CScriptParser::SetCharset(int32_t kind) {
     m_charset = kind;
-    // What each lead byte announces; the NUL inside a character is checked where it is read.
+    // What each lead byte announces and which bytes may trail it: MultibyteLength's rule as tables.
     m_leadLength[0] = 1;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 1; b < 256; ++b) {
         m_leadLength[b] = static_cast<uint8_t>(velmora::CharacterLength(static_cast<unsigned char>(b), kind));
+        m_trailBytes[b] = IsTrailByte(static_cast<unsigned char>(b), kind);
+    }
 }
 
 void CScriptParser::SetPosition(const Position& position) {
@@ -72,10 +74,14 @@ void CScriptParser::AddBlockComment(const std::string& open, const std::string& 
     m_commentStarts[Byte(open[0])] = m_plainEnds[Byte(open[0])] = true;
 }
 
-size_t CScriptParser::CharacterLength() const {
-    const unsigned char b = Current();
-    return b == 0 ? 0 : LengthBeforeNul(m_current, m_leadLength[b]);
+size_t CScriptParser::LengthAt(const char* p) const {
+    const size_t length = m_leadLength[Byte(*p)];
+    for (size_t i = 1; i < length; ++i)
+        if (!m_trailBytes[Byte(p[i])]) return i;
+    return length;
 }
+
+size_t CScriptParser::CharacterLength() const { return Current() == 0 ? 0 : LengthAt(m_current); }
 
 size_t CScriptParser::StepOther() {
     const size_t length = CharacterLength();
@@ -95,7 +101,7 @@ const char* CScriptParser::StepOverPlain(const ByteSet& ends) {
     const char* last = nullptr;
     for (unsigned char b = Byte(*p); !ends[b] && !m_plainEnds[b]; b = Byte(*p)) {
         last = p;
-        p += LengthBeforeNul(p, m_leadLength[b]);
+        p += LengthAt(p);
     }
     if (last) {
         m_current = p;
@@ -270,7 +276,9 @@ void CScriptParser::ReadTag(char open) {
         std::string value;
         if (Current() == '"') {
             Advance();
+            const int32_t opened = m_line;
             ReadUntilEscaped(kQuoteEnds, value);
+            if (m_line != opened) OnQuoteAcrossLines(opened);  // allowed, but mostly a quote left open
             Advance();  // the closing quote
         } else {
             ReadToken(kTagNameEnds, value);

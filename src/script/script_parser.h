@@ -42,6 +42,8 @@ protected:
     virtual void OnText(std::string& /*text*/) {}  // the hook may take the text over, or change it
     virtual void OnLineEnd(const std::string& /*lastCharacter*/) {}
     virtual void OnBlankLine() {}
+    // A quoted attribute value that began on line and went on past its end.
+    virtual void OnQuoteAcrossLines(int32_t /*line*/) {}
 
     virtual void ReadText();
     void ReadLineCommand(char mark);
@@ -84,6 +86,8 @@ private:
     unsigned char Current() const { return Byte(*m_current); }
     // Bytes of the character at the current position; 0 at the NUL.
     size_t CharacterLength() const;
+    // Bytes of the character at p (not the NUL), as MultibyteLength counts them.
+    size_t LengthAt(const char* p) const;
     // Steps over one character with the line counting; returns its length.
     size_t Step() {
         const unsigned char b = Current();
@@ -108,6 +112,7 @@ private:
     int32_t m_lineStart = 1;  // line feeds passed in a row; 0 = not at the start of a line
     int32_t m_charset = 0;
     std::array<uint8_t, 256> m_leadLength{};  // length a lead byte announces (1 = single byte)
+    ByteSet m_trailBytes{};                    // bytes that may continue a character (never the NUL)
 
     ByteSet m_clickWaitMarks{};
     ByteSet m_lineCommandMarks{};
