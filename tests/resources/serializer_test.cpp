@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "resources/memory_bytes.h"
 
 namespace velmora {
@@ -128,6 +130,54 @@ TEST(Serializer, NestedScopesAreMatchedInWritingOrder) {
     EXPECT_EQ(after, 99);
     // More scopes than were written: the object keeps its defaults.
     EXPECT_TRUE(reader.SeekField(0, true));
+}
+
+TEST(Serializer, NamedScopesAreFoundWhereTheirFieldsBeginAndRewindStartsAgain) {
+    CSerializer writer;
+    writer.WriteInt32(1, 1);
+    const Item first(10, "first"), second(20, "second"), listed(30, "listed");
+    writer.SerializeBlock(const_cast<Item&>(first), 2);
+    writer.SerializeBlock(const_cast<Item&>(second), 3);
+    std::deque<Item> list = {listed};
+    writer.SerializeBlockDeque(list, 4);
+    CSerializer reader;
+    reader.Attach(MemoryOf(Finished(writer)));
+
+    // Passing over a scope, or taking a later one first, finds each where it was written.
+    Item readSecond, readFirst;
+    reader.SerializeBlock(readSecond, 3);
+    std::deque<Item> readList;
+    reader.SerializeBlockDeque(readList, 4);
+    reader.SerializeBlock(readFirst, 2);
+    EXPECT_EQ(readSecond, second);
+    ASSERT_EQ(readList.size(), 1u);
+    EXPECT_EQ(readList[0], listed);
+    EXPECT_EQ(readFirst, first);
+    // The root is never entered again as a scope of its own.
+    EXPECT_TRUE(reader.SeekField(1, true));
+    reader.Rewind();
+    Item again;
+    reader.SerializeBlock(again, 2);
+    EXPECT_EQ(again, first);
+}
+
+TEST(Serializer, AnIndexOfMoreScopesThanItsBodyCanBeginIsNotTaken) {
+    // One byte of values, and three scope records: scopes begin at two positions at most (0 and 1).
+    const Bytes damaged = {7,
+                           3, 0, 0, 0,                                      // three scopes
+                           0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // the root, field 1 at 0
+                           1, 0, 0, 0, 0, 0, 0, 0,                          // a scope at 1
+                           1, 0, 0, 0, 0, 0, 0, 0,                          // and again at 1
+                           1, 0, 0, 0};
+    CSerializer reader;
+    reader.Begin(MemoryOf(damaged), false);
+    EXPECT_TRUE(reader.HasDamagedIndex());
+    EXPECT_TRUE(reader.SeekField(1, false));  // every field absent
+    Bytes fine = damaged;
+    fine[1] = 2;  // two scope records: the root and the one at 1
+    reader.Begin(MemoryOf(fine), false);
+    EXPECT_FALSE(reader.HasDamagedIndex());
+    EXPECT_FALSE(reader.SeekField(1, false));
 }
 
 TEST(Serializer, LegacyScopeResumesAtItsEnd) {
