@@ -162,8 +162,6 @@ void CSerializer::Rewind() {
     }
     // Without a usable index every field is absent.
     m_entered.push_back(m_scopes.empty() ? ReadScope{} : m_scopes.front());
-    m_nextScope = 1;
-    m_stream->SetPosition(0);
 }
 
 void CSerializer::ReadIndex() {
@@ -198,7 +196,8 @@ void CSerializer::ReadIndex() {
     for (; scopes > 0; --scopes) {
         uint32_t position = 0, fieldCount = 0;
         if (ReadWord(position, 0) || ReadWord(fieldCount, 0)) break;
-        m_scopes.push_back(ReadFieldTable(position, fieldCount, 0));
+        const ReadScope scope = ReadFieldTable(position, fieldCount, 0);
+        if (position <= indexOffset) m_scopes.push_back(scope);  // no scope begins past the values
     }
     // Records are matched to scopes by ascending position; of two records at
     // one position the first is kept (its fields stay, unreachable).
@@ -240,21 +239,18 @@ bool CSerializer::SeekField(uint32_t id, bool enterScope) {
     }
     if (!enterScope) return false;
     if (m_mode == kLegacy) return EnterLegacyScope();
-    // A named scope begins where its field does; an unnamed one is the next
-    // after the read position and after the scopes entered before it, so
-    // that a reader may pass over fields but meets scopes in writing order.
+    // By position alone, so that a reader may pass over fields, and any two
+    // readers of one field find the same scopes in it.
     const uint32_t position = m_stream->GetPosition();
-    size_t next = std::lower_bound(m_scopes.begin(), m_scopes.end(), position,
-                                   [](const ReadScope& scope, uint32_t at) { return scope.position < at; }) -
-                  m_scopes.begin();
-    if (id == 0) next = std::max(next, m_nextScope);
+    const auto next = std::lower_bound(m_scopes.begin(), m_scopes.end(), position,
+                                       [](const ReadScope& scope, uint32_t at) { return scope.position < at; });
     // A scope lies after the one it is nested in: none is entered twice.
-    if (next >= m_scopes.size() || (id != 0 && m_scopes[next].position != position) ||
-        (!m_entered.empty() && m_scopes[next].position <= m_entered.back().position))
+    if (next == m_scopes.end() || (id != 0 && next->position != position) ||
+        (!m_entered.empty() && next->position <= m_entered.back().position))
         return true;
-    m_entered.push_back(m_scopes[next]);
-    m_nextScope = next + 1;
-    m_stream->SetPosition(m_entered.back().position);
+    m_entered.push_back(*next);
+    m_entered.back().furthest = next->position;
+    m_stream->SetPosition(next->position);
     return false;
 }
 
@@ -279,20 +275,38 @@ void CSerializer::LeaveScope() {
     if (m_mode == kLegacy) {
         m_stream->SetPosition(m_entered.back().position);  // the scope's end
         m_fields.resize(m_entered.back().first);           // its table was the last one read
+        m_entered.pop_back();
+        return;
     }
+    // What follows the scope lies past all that was read of it, whatever
+    // order its fields were read in, and past its first byte at least, so
+    // that the next unnamed scope is never this one again: a crafted count
+    // of elements cannot enter one scope for ever. (Only a scope of which
+    // nothing was read moves on by that byte; no writer of ours puts an
+    // empty scope before bytes without a field.)
+    const uint32_t furthest = std::max(m_entered.back().furthest, m_entered.back().position + 1);
     m_entered.pop_back();
+    m_stream->SetPosition(furthest);
+    m_entered.back().furthest = std::max(m_entered.back().furthest, furthest);
+}
+
+bool CSerializer::ReadBytes(void* bytes, uint32_t count) {
+    if (m_stream->Read(bytes, count)) return true;
+    if (!m_entered.empty())
+        m_entered.back().furthest = std::max(m_entered.back().furthest, m_stream->GetPosition());
+    return false;
 }
 
 bool CSerializer::ReadWord(uint32_t& value, uint32_t id) {
     uint8_t bytes[4];
-    if (SeekField(id, false) || m_stream->Read(bytes, 4)) return true;
+    if (SeekField(id, false) || ReadBytes(bytes, 4)) return true;
     value = LoadUInt32(bytes);
     return false;
 }
 
 void CSerializer::ReadByte(uint8_t& value, uint32_t id) {
     uint8_t byte;
-    if (!SeekField(id, false) && !m_stream->Read(&byte, 1)) value = byte;
+    if (!SeekField(id, false) && !ReadBytes(&byte, 1)) value = byte;
 }
 
 void CSerializer::ReadBool(bool& value, uint32_t id) {
@@ -327,7 +341,7 @@ void CSerializer::ReadString(std::string& value, uint32_t id) {
         return;
     }
     value.resize(length);
-    if (m_stream->Read(value.data(), length)) value.clear();
+    if (ReadBytes(value.data(), length)) value.clear();
 }
 
 uint32_t CSerializer::ClampCount(uint32_t count, uint32_t itemBytes) const {

@@ -78,7 +78,12 @@ public:
     // True when the field is absent: id is not in the current scope, or a scope
     // to enter is not there. Otherwise moves to the field and, with enterScope,
     // enters its scope (leave it with LeaveScope). Id 0 is always present.
+    // A named scope is the one that begins where its field does; an unnamed
+    // one the first that begins at or after the read position. Which scope a
+    // read finds depends on nothing read before it.
     [[nodiscard]] bool SeekField(uint32_t id, bool enterScope);
+    // Back to the enclosing scope, just past the furthest byte read in this
+    // one, and past its first byte (in the legacy layout, at its end).
     void LeaveScope();
     void ReadByte(uint8_t& value, uint32_t id = 0);
     void ReadBool(bool& value, uint32_t id = 0);
@@ -121,12 +126,13 @@ private:
         std::unordered_map<uint32_t, uint32_t> fields;  // id -> offset of the field's first byte
     };
     // Reading: a scope of the index, its fields a slice of m_fields ordered by
-    // id. Eight bytes of the index make at most twelve here: a crafted count
+    // id. Eight bytes of the index make at most sixteen here: a crafted count
     // costs memory only in proportion to the bytes that hold it.
     struct ReadScope {
         uint32_t position = 0;  // where it begins; in the legacy layout where it ends
         uint32_t first = 0;     // its first field in m_fields
         uint32_t count = 0;
+        uint32_t furthest = 0;  // entered: the furthest byte read inside it
     };
     struct Field {
         uint32_t id;
@@ -138,6 +144,8 @@ private:
     void WriteRaw(uint32_t value);
     // The field's uint32; true when it is absent or its bytes are not all there.
     [[nodiscard]] bool ReadWord(uint32_t& value, uint32_t id);
+    // count bytes from the read position; true when they are not all there.
+    [[nodiscard]] bool ReadBytes(void* bytes, uint32_t count);
     void ReadIndex();
     [[nodiscard]] bool EnterLegacyScope();
     // Appends the field table at the read position (count pairs, as many as
@@ -166,7 +174,6 @@ private:
     // Reading.
     std::vector<ReadScope> m_scopes;   // tagged: the index's scopes by position, the root first
     std::vector<Field> m_fields;       // tagged: every scope's fields; legacy: those of the entered scopes
-    size_t m_nextScope = 0;            // tagged: the next scope to enter
     std::vector<ReadScope> m_entered;  // innermost last, the root first
     bool m_indexDamaged = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 #include "resources/memory_bytes.h"
 
@@ -159,6 +160,60 @@ TEST(Serializer, NamedScopesAreFoundWhereTheirFieldsBeginAndRewindStartsAgain) {
     Item again;
     reader.SerializeBlock(again, 2);
     EXPECT_EQ(again, first);
+}
+
+TEST(Serializer, AFieldsScopesAreTheSameWhateverWasReadBeforeIt) {
+    // What a check reads and what a load reads must be one thing.
+    CSerializer writer;
+    writer.WriteBool(false, 9);
+    std::deque<Item> first = {Item(1, "a"), Item(2, "b")}, last = {Item(4, "d")};
+    writer.SerializeBlockDeque(first, 1);
+    Item named(3, "c");
+    writer.SerializeBlock(named, 2);
+    writer.SerializeBlockDeque(last, 3);
+    const Bytes data = Finished(writer);
+    const auto read = [&data](const std::vector<uint32_t>& order) {
+        CSerializer reader;
+        reader.Attach(MemoryOf(data));
+        std::vector<Item> items;
+        for (const uint32_t id : order) {
+            if (id == 2) {
+                reader.SerializeBlock(items.emplace_back(), 2);
+                continue;
+            }
+            std::deque<Item> list;
+            reader.SerializeBlockDeque(list, id);
+            items.insert(items.end(), list.begin(), list.end());
+        }
+        return items;
+    };
+    EXPECT_EQ(read({3}), std::vector<Item>{last[0]});
+    EXPECT_EQ(read({2, 1, 3}), (std::vector<Item>{named, first[0], first[1], last[0]}));
+    EXPECT_EQ(read({3, 1}), (std::vector<Item>{last[0], first[0], first[1]}));
+}
+
+TEST(Serializer, ACraftedCountEntersEachScopeOnce) {
+    CSerializer writer;
+    writer.WriteBool(false, 9);
+    writer.MarkField(4, false);
+    writer.WriteUInt32(0xFFFFFFFF);  // elements claimed
+    writer.MarkField(0, true);       // one, of which nothing is a field
+    writer.WriteByte(0);
+    writer.EndRecord();
+    CSerializer reader;
+    reader.Attach(MemoryOf(Finished(writer)));
+    std::deque<Item> list;
+    reader.SerializeBlockDeque(list, 4);
+    EXPECT_EQ(list.size(), 1u);
+    // A scope listed past the values is none: reading cannot stand still there.
+    const Bytes beyond = {0, 0xFF, 0xFF, 0xFF, 0xFF,                    // field 9, then field 4's count
+                          2, 0, 0, 0,                                  // two scopes:
+                          0, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,  // the root
+                          0, 0x10, 0, 0, 0, 0, 0, 0,                   // one at 4096
+                          5, 0, 0, 0};
+    reader.Begin(MemoryOf(beyond), false);
+    reader.SerializeBlockDeque(list, 4);
+    EXPECT_TRUE(list.empty());
 }
 
 TEST(Serializer, AnIndexOfMoreScopesThanItsBodyCanBeginIsNotTaken) {
