@@ -30,9 +30,9 @@ constexpr size_t kMaxEntries = 65536;
 constexpr size_t kMaxFonts = 65536;        // in one message layer's font stack
 constexpr size_t kMaxMessageLayers = 256;  // each a text layer with its glyph renderer
 constexpr size_t kMaxVideoLayers = 64;     // each movie decodes on threads of its own
-// The filled rectangles of the "lyc" tags together, in pixels (512 MiB):
-// the only pictures whose size the save itself gives.
-constexpr int64_t kMaxRectanglePixels = int64_t{1} << 27;
+// The filled rectangles of the "lyc" tags together, in pixels (256 MiB, 32
+// screens of 1920 x 1080): the only pictures whose size the save itself gives.
+constexpr int64_t kMaxRectanglePixels = int64_t{1} << 26;
 
 // True when the tag, run, acts beyond the scene.
 bool ActsBeyondScene(const CScriptBlock& tag);

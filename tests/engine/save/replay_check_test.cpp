@@ -21,7 +21,7 @@
 namespace velmora::test {
 namespace {
 
-CScriptBlock Tag(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
+CScriptBlock Block(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
     CScriptBlock tag(name, 1);
     for (auto& [key, value] : attributes) tag.SetAttribute(key, value);
     return tag;
@@ -68,61 +68,61 @@ TEST_F(ReplayCheckTest, ATagTheEngineNeverRecordsThereRefusesTheWholeSave) {
         std::string reason;
     } kCases[] = {
         {"page.dat",
-         [](CVelmora&, CSaveData& s) { s.GetPageTags()["msg"] = {Tag("print"), Tag("debug", {{"server", "8123"}})}; },
+         [](CVelmora&, CSaveData& s) { s.GetPageTags()["msg"] = {Block("print"), Block("debug", {{"server", "8123"}})}; },
          unrecorded + "\"debug\" in its page tags)"},
         {"prohibit.dat",
          [](CVelmora&, CSaveData& s) {
-             s.GetPageStartProhibitTags()["msg"] = Tag("file", {{"command", "delete"}, {"target", "main.iet"}});
+             s.GetPageStartProhibitTags()["msg"] = Block("file", {{"command", "delete"}, {"target", "main.iet"}});
          },
          unrecorded + "\"file\" in its page-start prohibit tags)"},
         {"layout.dat",
-         [](CVelmora&, CSaveData& s) { s.GetPendingLayoutTags()["msg"] = Tag("var", {{"name", "g.x"}}); },
+         [](CVelmora&, CSaveData& s) { s.GetPendingLayoutTags()["msg"] = Block("var", {{"name", "g.x"}}); },
          unrecorded + "\"var\" in its pending layout tags)"},
         {"layer.dat",
          [](CVelmora&, CSaveData& s) {
-             s.GetLayerTags()["bg"] = {Tag("lyc", {{"id", "bg"}}), Tag("openbrowser", {{"url", "http://x/"}})};
+             s.GetLayerTags()["bg"] = {Block("lyc", {{"id", "bg"}}), Block("openbrowser", {{"url", "http://x/"}})};
          },
          unrecorded + "\"openbrowser\" in its layer tags)"},
         {"self.dat",  // as its music, a load of itself
          [](CVelmora&, CSaveData& s) {
              s.SetMusicPlaying(true);
-             s.GetMusicTag() = Tag("load", {{"file", "self.dat"}});
+             s.GetMusicTag() = Block("load", {{"file", "self.dat"}});
          },
          unrecorded + "\"load\" in its music)"},
         {"effect.dat",
-         [](CVelmora&, CSaveData& s) { s.GetSoundEffectTags()["e"] = Tag("httpget", {{"url", "http://x/"}}); },
+         [](CVelmora&, CSaveData& s) { s.GetSoundEffectTags()["e"] = Block("httpget", {{"url", "http://x/"}}); },
          unrecorded + "\"httpget\" in its sound effects)"},
         {"pending.dat",
-         [](CVelmora& e, CSaveData&) { e.GetCaret().m_pendingTags.push_back(Tag("unison", {{"file", "a.dat"}})); },
+         [](CVelmora& e, CSaveData&) { e.GetCaret().m_pendingTags.push_back(Block("unison", {{"file", "a.dat"}})); },
          beyond + "\"unison\" in its pending tags)"},
         {"event.dat",
-         [](CVelmora& e, CSaveData&) { e.GetModeEvent(CVelmora::kHideIn) = Tag("calllua", {{"function", "f"}}); },
+         [](CVelmora& e, CSaveData&) { e.GetModeEvent(CVelmora::kHideIn) = Block("calllua", {{"function", "f"}}); },
          unrecorded + "\"calllua\" in its event blocks)"},
         {"handler.dat",
          [](CVelmora& e, CSaveData&) {
-             e.GetPushEvents()[13] = Tag("setonpush", {{"key", "13"}, {"handler", "debug"}, {"server", "8123"}});
+             e.GetPushEvents()[13] = Block("setonpush", {{"key", "13"}, {"handler", "debug"}, {"server", "8123"}});
          },
          beyond + "\"debug\" in its event blocks)"},
         {"link.dat",
          [](CVelmora&, CSaveData& s) {
-             s.GetPageTags()["msg"] = {Tag("link", {{"handler", "callnative"}, {"module", "x.so"}}), Tag("/link")};
+             s.GetPageTags()["msg"] = {Block("link", {{"handler", "callnative"}, {"module", "x.so"}}), Block("/link")};
          },
          beyond + "\"callnative\" in its page tags)"},
         {"lasting.dat",  // a handler writing a global variable
          [](CVelmora&, CSaveData& s) {
-             s.GetLayerTags()["bg"] = {Tag("lyc", {{"id", "bg"}}),
-                                       Tag("setonclick", {{"id", "bg"}, {"handler", "var"}, {"name", "s.x"}})};
+             s.GetLayerTags()["bg"] = {Block("lyc", {{"id", "bg"}}),
+                                       Block("setonclick", {{"id", "bg"}, {"handler", "var"}, {"name", "s.x"}})};
          },
          beyond + "\"var\" in its layer tags)"},
         {"backlog.dat",
          [](CVelmora& e, CSaveData&) {
-             e.GetBackLog().AddPage(*e.GetStage().GetCurrentTextLayer(), {}, {Tag("print"), Tag("save")}, true, "");
+             e.GetBackLog().AddPage(*e.GetStage().GetCurrentTextLayer(), {}, {Block("print"), Block("save")}, true, "");
          },
          unrecorded + "\"save\" in its back-log)"},
         {"videos.dat",
          [](CVelmora&, CSaveData& s) {
              for (size_t i = 0; i <= replay::kMaxVideoLayers; ++i)
-                 s.GetLayerTags()["v" + std::to_string(i)] = {Tag("video", {{"id", "v" + std::to_string(i)}})};
+                 s.GetLayerTags()["v" + std::to_string(i)] = {Block("video", {{"id", "v" + std::to_string(i)}})};
          },
          "it holds more than 64 video layers"},
         {"layers.dat",
@@ -130,22 +130,22 @@ TEST_F(ReplayCheckTest, ATagTheEngineNeverRecordsThereRefusesTheWholeSave) {
              for (size_t i = 0; i <= replay::kMaxMessageLayers; ++i) s.GetPageTags()["m" + std::to_string(i)] = {};
          },
          "it holds more than 256 message layers"},
-        {"rectangles.dat",  // five of the largest picture, 8192 x 4096: above the 2^27 pixels of them all
+        {"rectangles.dat",  // three of the largest picture, 8192 x 4096: above the 2^26 pixels of them all
          [](CVelmora&, CSaveData& s) {
-             for (const char* id : {"a", "b", "c", "d", "e"})
-                 s.GetLayerTags()[id] = {Tag("lyc", {{"id", id}, {"width", "8192"}, {"height", "4096"}, {"color", "0"}})};
+             for (const char* id : {"a", "b", "c"})
+                 s.GetLayerTags()[id] = {Block("lyc", {{"id", id}, {"width", "8192"}, {"height", "4096"}, {"color", "0"}})};
          },
-         "it holds more than 134217728 pixels in the rectangles of its layers"},
+         "it holds more than 67108864 pixels in the rectangles of its layers"},
         {"effects.dat",  // looping effects, one more than channels play
          [](CVelmora&, CSaveData& s) {
              for (size_t i = 0; i <= CSoundManager::kMaxChannels; ++i)
-                 s.GetSoundEffectTags()["e" + std::to_string(i)] = Tag("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
+                 s.GetSoundEffectTags()["e" + std::to_string(i)] = Block("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
          },
          "it holds more than 256 sound effects, more than can play at once"},
         {"many.dat",  // 100,000 of them
          [](CVelmora&, CSaveData& s) {
              for (int i = 0; i < 100000; ++i)
-                 s.GetSoundEffectTags()["e" + std::to_string(i)] = Tag("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
+                 s.GetSoundEffectTags()["e" + std::to_string(i)] = Block("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
          },
          "it holds more than 65536 entries in its sound effects"},
     };
@@ -193,7 +193,7 @@ TEST_F(ReplayCheckTest, TagsActingBeyondTheSceneComeBackOnlyAsTheGamesScriptsHol
 }
 
 TEST_F(ReplayCheckTest, ReplayedTextIsNotEvaluatedAndASlotSetsNoLastingVariable) {
-    Saves().GetPageTags()[""] = {Tag("print", {{"data", "$g.made"}})};
+    Saves().GetPageTags()[""] = {Block("print", {{"data", "$g.made"}})};
     Saves().Save("text.dat", true, false);
     WriteContainer("lasting.dat", kSlotSave, [](CSerializer& s) {
         s.WriteBool(false, 1);
@@ -238,12 +238,12 @@ TEST_F(ReplayCheckTest, EveryTagActingBeyondTheSceneIsATagOfTheEngine) {
         CScriptBlock tag;
         bool beyond;
     } kCases[] = {
-        {Tag("var", {{"name", "g.x"}}), true},        {Tag("var", {{"name", "s.x"}}), true},
-        {Tag("var", {{"name", "$name"}}), true},      {Tag("var", {{"name", "f.x"}}), false},
-        {Tag("backloglayer", {{"get_page_size", "g.n"}}), true},
-        {Tag("backloglayer", {{"get_page_size", "n"}}), false},
-        {Tag("print"), false},                        {Tag("calllua", {{"function", "f"}}), false},
-        {Tag("jump", {{"label", "x"}}), false},
+        {Block("var", {{"name", "g.x"}}), true},        {Block("var", {{"name", "s.x"}}), true},
+        {Block("var", {{"name", "$name"}}), true},      {Block("var", {{"name", "f.x"}}), false},
+        {Block("backloglayer", {{"get_page_size", "g.n"}}), true},
+        {Block("backloglayer", {{"get_page_size", "n"}}), false},
+        {Block("print"), false},                        {Block("calllua", {{"function", "f"}}), false},
+        {Block("jump", {{"label", "x"}}), false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag.ToString());
