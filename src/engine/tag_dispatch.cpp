@@ -8,6 +8,7 @@
 #include "resources/string_helpers.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -58,6 +59,8 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     }
     // A replayed tag is a recorded copy whose values were worked out when it
     // first ran: text from a save is never evaluated again.
+
+    if (m_stage->IsCheckingSkippedFrames()) m_lastTagRun = ErrorPosition(tag) + "[" + name + "]";
 
     // Tags that Lua itself runs carry a negative line and are not shown to the filter.
     if (!replay && tag.GetLine() >= 0) {
