@@ -1,10 +1,12 @@
 // FFmpeg's demuxer, video decoder and scaler behind CMovieDecoder.
 #include "platform/media/movie_decoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "platform/movie_time.h"
 #include "platform/picture_size.h"
 #include "platform/file_system.h"
 #include "platform/termination_signals.h"
@@ -63,6 +65,8 @@ struct CMovieDecoder::State {
     bool drained = false;  // the demuxer is at its end and the decoder was told
     double firstSeconds = 0;
     bool decodedFirst = false;  // m_frame holds the picture Open decoded
+    double soundSeconds = 0;    // of the sound track decoded so far
+    double filmSeconds = 0;     // the film shown and sounded so far, from the first picture
 
     ~State() {
         sws_freeContext(scaler);
@@ -186,6 +190,7 @@ void CMovieDecoder::DecodeSound(const void* data) {
     if (!s.audio) return;
     if (avcodec_send_packet(s.audio, static_cast<const AVPacket*>(data)) < 0) return;
     while (avcodec_receive_frame(s.audio, s.samples) == 0) {
+        s.soundSeconds += static_cast<double>(s.samples->nb_samples) / s.audio->sample_rate;
         const int most = swr_get_out_samples(s.resampler, s.samples->nb_samples);
         if (most <= 0) continue;
         const size_t at = m_pcm.size();
@@ -299,7 +304,15 @@ void CMovieDecoder::Run() {
     while (have) {
         // A picture is due at its time after the first; one more than 100 ms
         // behind is dropped, so that a slow machine keeps the movie's pace.
+        // One due far beyond the film so far (a damaged or hostile time
+        // stamp) would hold the movie for ever: it ends here instead.
         const double due = seconds - s.firstSeconds;
+        s.filmSeconds = std::max(s.filmSeconds, s.soundSeconds);
+        if (!(due <= s.filmSeconds + kMaxFrameSeconds)) {
+            if (!m_stop && m_listener) m_listener(Event::kStalled);
+            return;
+        }
+        s.filmSeconds = std::max(s.filmSeconds, due);
         if (!WaitFor(due)) return;
         m_shownAt = due;
         if (first || Now() < due + 0.1) {

@@ -2,7 +2,9 @@
 // are converted to 32-bit B, G, R, X and the newest one that is due is kept
 // for the main thread; late pictures are dropped. The sound, when played,
 // goes to the sound device as 16-bit PCM and is the clock; a movie played
-// silently is timed by the monotonic clock. Only local files are read.
+// silently is timed by the monotonic clock. Only local files are read. A
+// picture due further beyond the film shown and sounded so far than
+// platform/movie_time.h allows ends the movie.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -26,7 +28,8 @@ struct MoviePicture {
 
 class CMovieDecoder {
 public:
-    enum class Event { kFirstPicture, kPicture, kEnd };
+    // kStalled: the next picture would come too late, and the movie ends there.
+    enum class Event { kFirstPicture, kPicture, kEnd, kStalled };
     using Listener = std::function<void(Event)>;  // called on the decoding thread
 
     CMovieDecoder();
