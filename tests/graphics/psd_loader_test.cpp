@@ -194,7 +194,7 @@ TEST_F(PsdLayersTest, SizesBeyondTheFileAreRefused) {
     for (const auto& c : kLayers) {
         SCOPED_TRACE(std::to_string(c.bottom) + " " + std::to_string(c.right));
         std::vector<uint8_t> layered = ReadBytes(Psd("layered_rle.psd"));
-        const size_t firstRecord = 0x4A;  // after the section lengths and the layer count
+        const size_t firstRecord = 0x48;  // after the section lengths and the layer count
         setU32(layered, firstRecord, static_cast<uint32_t>(c.top));
         setU32(layered, firstRecord + 4, static_cast<uint32_t>(c.left));
         setU32(layered, firstRecord + 8, static_cast<uint32_t>(c.bottom));
