@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
@@ -18,6 +19,7 @@
 #include "resources/ini.h"
 #include "resources/pack_file.h"
 #include "resources/string_helpers.h"
+#include "resources/text_encoding.h"
 #include "save/save_data.h"
 #include "script/compiled_script.h"
 #include "engine/velmora.h"
@@ -71,6 +73,28 @@ std::string BuildDate() {
     size = static_cast<size_t>(file.Read(bytes.get(), capacity));
     bytes[size] = 0;
     return false;
+}
+
+constexpr char kLooseScriptRefused[] =
+    "the file was not read as a script, since a script outside the packs must be named *.iet";
+constexpr char kUtf8InShiftJisGame[] = "the script is UTF-8, but CHARSET in system.ini is \"";
+constexpr char kUtf8InShiftJisGameEnd[] =
+    "\", so it is read as Shift_JIS and its text comes out garbled: save it as Shift_JIS, or set CHARSET=UTF-8";
+constexpr char kNotUtf8InUtf8Game[] =
+    "the script is not UTF-8, but CHARSET in system.ini is \"UTF-8\": save it as UTF-8, or leave CHARSET out "
+    "for Shift_JIS";
+
+// A line about the whole file among the parser's warnings: ": message",
+// which the log writes after the file's name.
+void AddFileNote(std::vector<std::string>& warnings, const std::string& note) { warnings.push_back(": " + note); }
+
+// A script in the other charset reads as garbage and may swallow its click
+// waits and tags: said at once, with the setting that decides.
+void NoteOtherCharset(std::string_view text, std::vector<std::string>& warnings) {
+    if (!IsInOtherScriptCharset(text, g_charset)) return;
+    if (g_charset == kCharsetUtf8) return AddFileNote(warnings, kNotUtf8InUtf8Game);
+    const std::string setting = CDynamicVariables::GetInstance()->GetString("ini.Charset");
+    AddFileNote(warnings, kUtf8InShiftJisGame + setting + kUtf8InShiftJisGameEnd);
 }
 
 // "tag.ini" from the packs, or null when the game has none.
@@ -210,25 +234,33 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
         size_t size = 0;
         // A loose file runs only under a script's name, which the engine never
         // writes: nothing it saved or downloaded is ever taken for a script.
+        bool refused = false;
         const auto open = [&](const std::string& candidate) {
             if (ReadWholeFile(file, candidate, bytes, size)) return true;
-            return file.GetPackName().empty() && !IsScriptFileName(candidate);
+            if (!file.GetPackName().empty() || IsScriptFileName(candidate)) return false;
+            refused = true;
+            return true;
         };
         if (open(name)) {
-            if (open(name + ".iet")) return true;
-            name += ".iet";
+            if (!open(name + ".iet")) {
+                name += ".iet";
+            } else {
+                if (refused) AddFileNote(warnings, kLooseScriptRefused);  // name itself was found, loose
+                return true;
+            }
         }
         const bool compiled = IsCompiledScript(bytes.get(), size);
         CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
         if (compiled) {
             ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
         } else {
+            NoteOtherCharset(std::string_view(bytes.get(), size), warnings);
             parser.SetSource(bytes.get());
             parser.Parse();
         }
         blocks = std::move(parser.GetBlocks());
         labels = std::move(parser.GetLabels());
-        warnings = parser.GetWarnings();
+        warnings.insert(warnings.end(), parser.GetWarnings().begin(), parser.GetWarnings().end());
         return false;
     } catch (const std::bad_alloc&) {
         return true;  // a script too large for memory fails to load like a missing one
@@ -244,7 +276,10 @@ bool CVelmora::LoadScript(std::string& name) {
     Blocks blocks;
     Labels labels;
     std::vector<std::string> warnings;
-    if (ReadScript(name, blocks, labels, warnings)) return true;
+    if (ReadScript(name, blocks, labels, warnings)) {
+        LogScriptWarnings(name, warnings);
+        return true;
+    }
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks.GetName(i) != "lua") continue;
         CScriptBlock block = blocks.Get(i);
@@ -256,8 +291,18 @@ bool CVelmora::LoadScript(std::string& name) {
     // The labels first: a file is loaded once its blocks are in m_scripts.
     m_labels[name] = std::move(labels);
     m_scripts[name] = std::move(blocks);
-    for (const std::string& warning : warnings) Log(1, "%s%s", name.c_str(), warning.c_str());
+    LogScriptWarnings(name, warnings);
     return false;
+}
+
+void CVelmora::LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        Log(1, "%s%s", name.c_str(), warning.c_str());
+        // A line about the whole file is said also where the log is off.
+        const bool wholeFile = warning.rfind(": ", 0) == 0;
+        if (wholeFile && (m_debugMode == 0 || m_debugLevel < 1))
+            std::fprintf(stderr, "%s\n", ScriptToUtf8(name + warning).c_str());
+    }
 }
 
 void CVelmora::DebugReload(bool showBox) {

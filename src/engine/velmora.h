@@ -87,7 +87,9 @@ public:
     // Reads and parses a script as LoadScript does, without running or
     // keeping it: name, else name + ".iet" (which name then becomes), from
     // the packs or, under a script file's name only, loose. True when
-    // neither form is a script of the game.
+    // neither form is a script of the game. The warnings are the parser's
+    // "(line): message" and lines about the whole file, ": message" (a
+    // loose file refused for its name, a script in the other charset).
     [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
                                          std::vector<std::string>& warnings);
     void InitSystemVariables();
@@ -176,6 +178,9 @@ public:
     EventMap& GetWindowButtonEvents() { return m_windowButtonEvents; }
     CScriptBlock& GetWindowButtonEvent() { return m_windowButtonEvent; }
     const std::deque<CScriptBlock>& GetQueuedEvents() const { return m_queuedEvents; }
+    // The back pages come to the screen, and the script waits for the frame
+    // that draws them ("trans" type 0, a load without a transition).
+    void ShowBackPages();
     // What tag handlers bind to the engine: the ends of a transition, of the
     // "dialog" (button and text in UTF-8) and of the "ime" text input.
     void OnTransitionDone();
@@ -507,12 +512,17 @@ public:
     // The current message layer's list of these, or the empty list.
     const CTextLayer::TweenList& CurrentTweens(const TweenLists& lists) const;
     std::shared_ptr<CLayerSet> FindStageLayer(const std::string& name);  // under the stage's root
+    // The layer names of a "hide" or "backlog" list, a "~name" in it reported.
+    std::set<std::string> ReadHideList(CScriptBlock& tag, const char* key);
 
 private:
     // Lines of blocks made by Lua are negative; wraps as 32-bit arithmetic does.
     static int32_t Negate(int32_t line) { return static_cast<int32_t>(0u - static_cast<uint32_t>(line)); }
     void RegisterTags();
     void ResetState();  // Boot's steps before the variables
+    // ReadScript's warnings after the script's name; the lines about the
+    // whole file go to standard error too while the log does not show them.
+    void LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings);
     void MakeSoundManagers();  // new music and sound-effect managers: all sound stops
     // Unless replayed: a looping music tag is recorded, a one-shot clears the record's flag.
     void RecordMusic(const CScriptBlock& tag, bool loop, bool replay);

@@ -45,6 +45,11 @@ bool CActor::FlushSend() {
         m_queue.pop_front();
         m_sendOffset = 0;
     }
+    if (m_ending && !m_shutSending && m_socket != platform::kInvalidSocket) {
+        platform::ShutdownSending(m_socket);
+        m_shutSending = true;
+        NoteActivity();  // the client's time to close starts now
+    }
     return false;
 }
 

@@ -23,9 +23,17 @@ public:
     virtual ~CActor();  // closes the socket
 
     // One received block (NUL-terminated after length bytes); true asks the
-    // server to close and drop the connection. This one echoes the bytes.
+    // server to end the connection once what is queued has been sent
+    // (EndAfterSending). This one echoes the bytes.
     [[nodiscard]] virtual bool OnReceive(const char* bytes, size_t length);
     virtual bool IsFinished() const { return false; }  // true: dropped at the next poll
+
+    // No more is received for the actor: once its queue is sent, the sending
+    // side is shut, so that the client reads the whole answer and then the
+    // end; what the client still sends is read and dropped until it closes.
+    void EndAfterSending() { m_ending = true; }
+    bool IsEnding() const { return m_ending; }
+    bool HasShutSending() const { return m_shutSending; }
 
     void QueueSend(std::string chunk);  // sent when the socket is writable
     // The time of the last byte in or out (or of the accept): the server
@@ -33,8 +41,9 @@ public:
     void NoteActivity();
     uint32_t GetLastActivity() const { return m_lastActivity; }
     bool HasQueued() const { return !m_queue.empty(); }
-    // Sends queued chunks until the socket would block; true when the
-    // connection failed (it is then closed).
+    // Sends queued chunks until the socket would block, and shuts the sending
+    // side once an ending actor's queue is empty; true when the connection
+    // failed (it is then closed).
     [[nodiscard]] bool FlushSend();
     void Close();  // shuts the socket down both ways and closes it; once
 
@@ -56,6 +65,8 @@ private:
     char m_receive[kReceiveSize];
     size_t m_sendOffset = 0;  // bytes of the front chunk already sent
     uint32_t m_lastActivity;  // milliseconds of the tick clock
+    bool m_ending = false;
+    bool m_shutSending = false;
     std::deque<std::string> m_queue;
 };
 

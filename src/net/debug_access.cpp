@@ -41,13 +41,14 @@ bool IsLoopbackHost(const std::string& value) {
     return host == "localhost" || IsLoopbackAddress(host);
 }
 
-// Compares every byte whatever the first difference, so the time taken
-// tells nothing of the token's bytes.
+// Compares the digests of both, every byte whatever the first difference:
+// the time taken tells nothing of the token's bytes or its length.
 bool SameSecret(const std::string& given, const std::string& token) {
-    if (token.empty() || given.size() != token.size()) return false;
+    const Sha1Digest a = Sha1(given.data(), given.size());
+    const Sha1Digest b = Sha1(token.data(), token.size());
     unsigned char difference = 0;
-    for (size_t i = 0; i < given.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ token[i]);
-    return difference == 0;
+    for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0 && !token.empty();
 }
 
 // "Authorization: Basic base64(user:password)" with the token as the password.
@@ -56,9 +57,10 @@ bool CarriesToken(const std::map<std::string, std::string>& headers, const std::
     if (token.empty() || found == headers.end()) return false;
     const std::string& value = found->second;
     const size_t space = value.find(' ');
+    const size_t credentialsStart = value.find_first_not_of(' ', space);  // npos when only blanks follow
     std::string credentials;
-    if (space == std::string::npos || LowerCase(value.substr(0, space)) != "basic" ||
-        Base64Decode(value.substr(value.find_first_not_of(' ', space)), credentials))
+    if (space == std::string::npos || credentialsStart == std::string::npos ||
+        LowerCase(value.substr(0, space)) != "basic" || Base64Decode(value.substr(credentialsStart), credentials))
         return false;
     const size_t colon = credentials.find(':');
     return colon != std::string::npos && SameSecret(credentials.substr(colon + 1), token);

@@ -1,15 +1,36 @@
-// The HTTP server actor: the incremental request parser and the response head.
+// The HTTP server actor: the strict incremental request reader and the
+// response head.
 #include "net/http_actor.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace velmora {
 
 namespace {
 
+constexpr char kBadRequest[] = "400 Bad Request";
+constexpr char kMethodNotAllowed[] = "405 Method Not Allowed";
+constexpr char kLengthRequired[] = "411 Length Required";
+constexpr char kContentTooLarge[] = "413 Content Too Large";
+constexpr char kHeadTooLarge[] = "431 Request Header Fields Too Large";
+
 bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// NUL, the other C0 bytes and DEL: they end or split a field for one reader
+// and not for another. HT is a blank and handled apart.
+bool IsControl(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return value < 0x20 || value == 0x7f;
+}
+
+// A character of a header name (RFC 9110 token).
+bool IsTokenCharacter(char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           (byte != '\0' && std::strchr("!#$%&'*+-.^_`|~", byte) != nullptr);
+}
 
 std::string Lowered(std::string text) {
     for (char& byte : text)  // multi-byte characters stay as they are
@@ -17,16 +38,21 @@ std::string Lowered(std::string text) {
     return text;
 }
 
-// A plain non-negative decimal number, blanks around it allowed; -1 otherwise.
-int64_t ReadContentLength(const std::string& text) {
+std::string Trimmed(const std::string& text) {
     size_t begin = 0, end = text.size();
     while (begin < end && IsBlank(text[begin])) ++begin;
     while (end > begin && IsBlank(text[end - 1])) --end;
-    if (begin == end) return -1;
+    return text.substr(begin, end - begin);
+}
+
+// A plain non-negative decimal number; -1 otherwise, and no more than one
+// past the bound for a larger one.
+int64_t ReadContentLength(const std::string& text) {
+    if (text.empty()) return -1;
     int64_t value = 0;
-    for (size_t i = begin; i < end; ++i) {
-        if (text[i] < '0' || text[i] > '9') return -1;
-        value = value * 10 + (text[i] - '0');
+    for (const char byte : text) {
+        if (byte < '0' || byte > '9') return -1;
+        value = value * 10 + (byte - '0');
         if (value > CHttpActor::kMaxBodyBytes) return CHttpActor::kMaxBodyBytes + 1;  // no overflow
     }
     return value;
@@ -48,131 +74,146 @@ std::string HttpDate() {
 
 }  // namespace
 
-bool CHttpActor::OnReceive(const char* bytes, size_t length) { return ParseRequest(bytes, length); }
+bool CHttpActor::OnReceive(const char* bytes, size_t length) {
+    try {
+        return ParseRequest(bytes, length);
+    } catch (...) {  // no memory, or a page that failed: the client gets an answer all the same
+        return Refuse(kBadRequest);
+    }
+}
 
 void CHttpActor::Reset() {
-    m_method.clear();
+    m_line.clear();
+    m_cr = false;
     m_post = false;
     m_path.clear();
-    m_version.clear();
-    m_cr = false;
-    m_line.clear();
-    m_lines.clear();
+    m_closeAfter = false;
     m_headers.clear();
     m_headBytes = 0;
-    m_contentLength = -1;
+    m_contentLength = 0;
     m_body.clear();
-    m_state = kMethod;
+    m_state = kRequestLine;
 }
 
-bool CHttpActor::TakeLineByte(char byte, std::string& text, bool* lineEnded) {
-    *lineEnded = false;
-    if (m_cr) {
-        if (byte != '\n') return true;
-        m_cr = false;
-        *lineEnded = true;
-    } else if (byte == '\r') {
-        m_cr = true;
-    } else {
-        text += byte;
+bool CHttpActor::Refuse(Refusal status) noexcept {
+    m_ended = true;
+    try {
+        const Headers allow = {{"Allow", "GET, POST"}};  // what a 405 must say
+        SendResponseWithHeaders(status, status, std::strlen(status), false,
+                                status == kMethodNotAllowed ? allow : Headers{});
+    } catch (...) {  // no memory for the answer: the connection ends without it
     }
-    return false;
+    return true;
 }
 
-void CHttpActor::EndHeaderLine() {
-    if (!IsBlank(m_line[0])) {
-        m_lines.push_back(std::move(m_line));
-    } else if (!m_lines.empty()) {  // a continuation joins the line before, with nothing between
+CHttpActor::Refusal CHttpActor::ReadRequestLine(const std::string& line) {
+    // Method, target and version, one SP between each (a blank more spoils
+    // the target or the version); a tab is no separator here.
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos || line.find('\t') != std::string::npos) return kBadRequest;
+    std::string method = line.substr(0, first);
+    for (char& byte : method)
+        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+    if (method != "GET" && method != "POST") return kMethodNotAllowed;
+    m_post = method == "POST";
+    m_path = line.substr(first + 1, second - first - 1);
+    const std::string version = line.substr(second + 1);
+    // A target in another form ("http://host/path", "*") names its host
+    // apart from Host, which the access rules read.
+    if (m_path.empty() || m_path[0] != '/') return kBadRequest;
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return kBadRequest;
+    m_closeAfter = version == "HTTP/1.0";  // unless it asks to keep the connection
+    return kAccepted;
+}
+
+CHttpActor::Refusal CHttpActor::AddHeader(const std::string& line) {
+    // A name is a token: a blank before the colon, or one that begins a
+    // folded line (which another reader joins to the line before), is refused.
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0 ||
+        !std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), IsTokenCharacter))
+        return kBadRequest;
+    // Which of two lines of one name counts differs from reader to reader.
+    if (!m_headers.emplace(Lowered(line.substr(0, colon)), Trimmed(line.substr(colon + 1))).second) return kBadRequest;
+    return kAccepted;
+}
+
+CHttpActor::Refusal CHttpActor::EndHead() {
+    // No transfer coding is read here: a chunked body would be taken for the next request.
+    if (m_headers.count("transfer-encoding") != 0) return kBadRequest;
+    const auto connection = m_headers.find("connection");
+    if (connection != m_headers.end()) {
+        bool close = false, keepAlive = false;
         size_t start = 0;
-        while (start < m_line.size() && IsBlank(m_line[start])) ++start;
-        m_lines.back() += m_line.substr(start);
-    }  // a continuation before any header line has nothing to continue: dropped
-    m_line.clear();
-}
-
-void CHttpActor::BuildHeaders() {
-    for (const std::string& line : m_lines) {
-        const size_t colon = line.find(':');
-        std::string value;
-        size_t start = colon == std::string::npos ? 0 : colon + 1;
-        while (start < line.size() && IsBlank(line[start])) ++start;
-        value = line.substr(start);
-        m_headers[Lowered(line.substr(0, colon))] = value;  // a later line of the name wins
-    }
-}
-
-bool CHttpActor::StartBody() {
-    if (!m_post) {
-        OnGet(m_path);
-        m_state = kStart;
-        return false;
+        for (size_t comma; start <= connection->second.size(); start = comma + 1) {
+            comma = std::min(connection->second.find(',', start), connection->second.size());
+            const std::string option = Lowered(Trimmed(connection->second.substr(start, comma - start)));
+            close = close || option == "close";
+            keepAlive = keepAlive || option == "keep-alive";
+        }
+        m_closeAfter = close || (m_closeAfter && !keepAlive);
     }
     const auto length = m_headers.find("content-length");
-    if (length == m_headers.end()) return true;
-    m_contentLength = ReadContentLength(length->second);
-    if (m_contentLength < 0 || m_contentLength > kMaxBodyBytes) return true;
-    if (m_contentLength == 0) {
-        OnPost(m_path, "", 0);
-        m_state = kStart;
+    if (length == m_headers.end()) {
+        if (m_post) return kLengthRequired;
+        m_contentLength = 0;
+    } else {
+        m_contentLength = ReadContentLength(length->second);
+        if (m_contentLength < 0) return kBadRequest;
+        if (m_contentLength > kMaxBodyBytes) return kContentTooLarge;
     }
-    return false;
+    m_state = kBody;
+    return kAccepted;
+}
+
+CHttpActor::Refusal CHttpActor::EndLine() {
+    const std::string line = std::move(m_line);
+    m_line.clear();
+    if (m_state == kRequestLine) {
+        m_state = kHeaderLines;
+        return ReadRequestLine(line);
+    }
+    return line.empty() ? EndHead() : AddHeader(line);
+}
+
+bool CHttpActor::Dispatch() {
+    if (m_post)
+        OnPost(m_path, m_body.c_str(), m_body.size());
+    else
+        OnGet(m_path);  // a body sent with a GET is read and dropped
+    m_state = kStart;
+    m_ended = m_closeAfter;
+    return m_ended;
 }
 
 bool CHttpActor::ParseRequest(const char* bytes, size_t length) {
+    if (m_ended) return true;
     size_t i = 0;
-    while (i < length) {
-        if (m_state == kStart) Reset();
+    for (;;) {
         if (m_state == kBody) {
             const size_t take = std::min(static_cast<size_t>(m_contentLength) - m_body.size(), length - i);
             m_body.append(bytes + i, take);
             i += take;
             if (m_body.size() < static_cast<size_t>(m_contentLength)) return false;
-            OnPost(m_path, m_body.c_str(), m_body.size());
-            m_state = kStart;
-            continue;
+            if (Dispatch()) return true;  // what follows the request is not read
         }
+        if (i == length) return false;  // the state carries over to the next block
+        if (m_state == kStart) Reset();
         const char byte = bytes[i++];
-        if (byte == '\0') return false;  // the rest of the block is dropped
-        if (++m_headBytes > kMaxHeadBytes) return true;
-        bool lineEnded = false;
-        switch (m_state) {
-        case kMethod:
-            if (byte != ' ') {
-                m_method += byte;
-                break;
-            }
-            for (char& c : m_method)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            if (m_method != "GET" && m_method != "POST") return true;
-            m_post = m_method == "POST";
-            m_state = kPath;
-            break;
-        case kPath:
-            if (byte == ' ')
-                m_state = kVersion;
-            else
-                m_path += byte;
-            break;
-        case kVersion:
-            if (TakeLineByte(byte, m_version, &lineEnded)) return true;
-            if (lineEnded) m_state = kHeaderLines;
-            break;
-        case kHeaderLines:
-            if (TakeLineByte(byte, m_line, &lineEnded)) return true;
-            if (!lineEnded) break;
-            if (!m_line.empty()) {
-                EndHeaderLine();
-                break;
-            }
-            BuildHeaders();
-            m_state = kBody;
-            if (StartBody()) return true;
-            break;
-        default:
-            break;
+        if (++m_headBytes > kMaxHeadBytes) return Refuse(kHeadTooLarge);
+        if (m_cr) {
+            if (byte != '\n') return Refuse(kBadRequest);
+            m_cr = false;
+            if (const Refusal refusal = EndLine()) return Refuse(refusal);
+        } else if (byte == '\r') {
+            m_cr = true;
+        } else if (IsControl(byte) && byte != '\t') {  // NUL and a bare LF among them
+            return Refuse(kBadRequest);
+        } else {
+            m_line += byte;
         }
     }
-    return false;
 }
 
 void CHttpActor::SendResponseWithHeaders(const std::string& status, const char* body, size_t length, bool keepAlive,

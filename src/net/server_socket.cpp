@@ -1,6 +1,7 @@
 // The socket server's service pass over poll().
 #include "net/server_socket.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/listen_socket.h"
@@ -40,11 +41,21 @@ bool CServerSocket::Listen() {
     // No address or no socket may come later; a port that will not bind stays so.
     if (failure.step == platform::kListenBind || failure.step == platform::kListenListen) {
         m_gaveUp = true;
-        std::fprintf(stderr, "debug server: cannot listen on port %u (%s failed, error %d: %s)\n", m_port,
-                     failure.step == platform::kListenBind ? "bind" : "listen", failure.error,
-                     platform::DescribeWinSockError(failure.error).c_str());
+        std::fprintf(stderr, "debug server: cannot listen on port %u (%s)\n", m_port, DescribeFailure().c_str());
     }
     return true;
+}
+
+std::string CServerSocket::DescribeFailure() const {
+    const char* step = m_site == platform::kListenResolve  ? "address resolution"
+                       : m_site == platform::kListenCreate ? "socket"
+                       : m_site == platform::kListenBind   ? "bind"
+                       : m_site == platform::kListenListen ? "listen"
+                       : m_site == kSelectFailed           ? "poll"
+                       : m_site == kAcceptFailed           ? "accept"
+                                                           : "nothing";
+    return std::string(step) + " failed, error " + std::to_string(m_error) + ": " +
+           platform::DescribeWinSockError(m_error);
 }
 
 bool CServerSocket::HasRoom() const {
@@ -70,9 +81,26 @@ void CServerSocket::DropEnded() {
     const uint32_t now = GetTickMilliseconds();
     for (auto actor = m_actors.begin(); actor != m_actors.end();) {
         // A client that connects and stays silent must not hold its place for ever.
-        const bool ended = actor->second->IsFinished() || now - actor->second->GetLastActivity() >= m_idleTimeout;
+        const uint32_t quiet = actor->second->HasShutSending() ? std::min(kLingerTime, m_idleTimeout) : m_idleTimeout;
+        const bool ended = actor->second->IsFinished() || now - actor->second->GetLastActivity() >= quiet;
         actor = ended ? m_actors.erase(actor) : std::next(actor);
     }
+}
+
+bool CServerSocket::Receive(CActor& actor) {
+    int32_t error = 0;
+    const int64_t count =
+        platform::ReceiveFromSocket(actor.GetSocket(), actor.GetReceiveBuffer(), CActor::kReceiveSize - 1, &error);
+    if (count < 0 && error == platform::WSAEWOULDBLOCK) return false;
+    if (count < 0) actor.SetFailure(kReceiveFailed, error);
+    if (count <= 0) return true;      // closed by the client, or failed
+    if (actor.IsEnding()) return false;  // what it sends after its last answer is dropped
+    actor.GetReceiveBuffer()[count] = '\0';
+    actor.NoteActivity();
+    if (actor.OnReceive(actor.GetReceiveBuffer(), static_cast<size_t>(count))) actor.EndAfterSending();
+    // An answer goes out at once where the socket takes it, not a frame
+    // later: the frame may be the game's last.
+    return (actor.HasQueued() || actor.IsEnding()) && actor.FlushSend();
 }
 
 bool CServerSocket::Poll() {
@@ -100,21 +128,7 @@ bool CServerSocket::Poll() {
         if (!ready[i].readable) continue;
         const auto found = m_actors.find(ready[i].socket);
         if (found == m_actors.end()) continue;
-        CActor& actor = *found->second;
-        int32_t error = 0;
-        const int64_t count =
-            platform::ReceiveFromSocket(actor.GetSocket(), actor.GetReceiveBuffer(), CActor::kReceiveSize - 1, &error);
-        if (count < 0 && error == platform::WSAEWOULDBLOCK) continue;
-        if (count < 0) actor.SetFailure(kReceiveFailed, error);
-        if (count > 0) {
-            actor.GetReceiveBuffer()[count] = '\0';
-            actor.NoteActivity();
-        }
-        // An answer goes out at once where the socket takes it, not a frame
-        // later: the frame may be the game's last.
-        if (count <= 0 || actor.OnReceive(actor.GetReceiveBuffer(), static_cast<size_t>(count)) ||
-            (actor.HasQueued() && actor.FlushSend()))
-            m_actors.erase(found);
+        if (Receive(*found->second)) m_actors.erase(found);
     }
     for (size_t i = listeners; i < ready.size(); ++i) {
         if (!ready[i].writable) continue;

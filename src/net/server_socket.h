@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "net/actor.h"
@@ -28,6 +29,9 @@ public:
     static constexpr int64_t kReservedDescriptors = 16;
     // Milliseconds without a byte in or out after which a connection is closed.
     static constexpr uint32_t kIdleTimeout = 15000;
+    // Milliseconds an ended connection waits, after its answer, for the client
+    // to close it (the idle time-out when that is shorter).
+    static constexpr uint32_t kLingerTime = 2000;
 
     // Nothing is opened until the first poll. anyAddress listens on every
     // interface; otherwise on 127.0.0.1 and ::1 only.
@@ -40,6 +44,14 @@ public:
     // when nothing was ready or something failed (callers may ignore it).
     bool Poll();
     void Close();  // the listeners and every actor
+    // Opens the listeners now rather than at the first poll, so that a port
+    // that will not serve is known where the server is made; true while no
+    // listener is up. A port that will not bind or listen (another program
+    // holds it) is said on standard error once and never tried again.
+    [[nodiscard]] bool Listen();
+    bool HasGivenUp() const { return m_gaveUp; }
+    // The failed step, the WinSock error and the system's words for it.
+    std::string DescribeFailure() const;
 
     int32_t GetFailureSite() const { return m_site; }
     int32_t GetError() const { return m_error; }
@@ -48,11 +60,14 @@ public:
     const std::vector<platform::SocketHandle>& GetListeners() const { return m_listeners; }
 
 private:
-    [[nodiscard]] bool Listen();  // true while no listener is up
     bool HasRoom() const;  // for one more connection
     void Accept(platform::SocketHandle listener);
-    // Drops finished actors and those quiet for longer than the idle time-out.
+    // Drops finished actors, those quiet for longer than the idle time-out
+    // and ended ones whose client has not closed within the linger time.
     void DropEnded();
+    // Reads once from a readable actor and hands it the bytes; true when the
+    // connection is gone and the actor must be dropped.
+    [[nodiscard]] bool Receive(CActor& actor);
     void Fail(int32_t site, int32_t error) {
         m_site = site;
         m_error = error;

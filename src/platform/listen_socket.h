@@ -27,7 +27,9 @@ struct ListenFailure {
 // IPv6 is on) unless anyAddress; then the IPv6 wildcard that takes IPv4
 // clients too (the IPv4 wildcard where IPv6 is off). The sockets that listen
 // go into out; failure describes the first address that failed. True when
-// none listens.
+// none listens, and also when a loopback address could not be had for a
+// reason other than its absence from this machine (another program holds
+// the port there): then none is kept open.
 [[nodiscard]] bool OpenListeners(uint16_t port, bool anyAddress, std::vector<SocketHandle>& out,
                                  ListenFailure& failure);
 

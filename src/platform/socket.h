@@ -89,6 +89,9 @@ int32_t GetSocketError(SocketHandle socket);
 // would have waited). Receive returns 0 when the peer has closed.
 int64_t SendOnSocket(SocketHandle socket, const void* bytes, size_t count, int32_t* error);
 int64_t ReceiveFromSocket(SocketHandle socket, void* buffer, size_t count, int32_t* error);
+// Ends the sending side: the peer reads to the end of what was sent, while
+// what it still sends may be read.
+void ShutdownSending(SocketHandle socket);
 // Shuts the connection down both ways and closes the handle.
 void CloseSocket(SocketHandle socket);
 

@@ -31,7 +31,7 @@ void CIni::Parse(const char* text) {
 
     for (const char* p = text; *p != '\0';) {
         const size_t length = MultibyteLength(p, m_charset);
-        if (length < CharacterLength(static_cast<unsigned char>(*p), m_charset))
+        if (p[length] == '\0' && length < CharacterLength(static_cast<unsigned char>(*p), m_charset))
             break;  // a character cut short by the NUL ends the text
         if (length > 1) {
             if (state == State::kLineStart) state = State::kKey;

@@ -22,12 +22,20 @@ size_t CharacterLength(unsigned char lead, int32_t charset) {
     return length;
 }
 
+bool IsTrailByte(unsigned char b, int32_t charset) {
+    if (charset == kCharsetShiftJis) return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    if (charset == kCharsetEucJp) return b >= 0xA1 && b <= 0xFE;
+    return (b & 0xC0) == 0x80;  // UTF-8's continuation bytes
+}
+
 size_t MultibyteLength(const char* text, int32_t charset) {
     const auto b = static_cast<unsigned char>(text[0]);
     if (b == 0) return 0;
     const size_t length = CharacterLength(b, charset);
+    // A byte that cannot continue the character (the NUL among them) ends it
+    // there: a stray lead byte never swallows a quote, a bracket or a line feed.
     for (size_t i = 1; i < length; ++i)
-        if (text[i] == '\0') return i;  // a NUL cuts the character short and ends the string
+        if (!IsTrailByte(static_cast<unsigned char>(text[i]), charset)) return i;
     return length;
 }
 

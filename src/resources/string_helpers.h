@@ -11,11 +11,16 @@ namespace velmora {
 enum : int32_t { kCharsetShiftJis = 0, kCharsetEucJp = 1, kCharsetUtf8 = 2 };
 
 // Bytes of the character that starts at text (1 for a one-byte character),
-// cut short by a NUL inside it; 0 at the NUL itself. Every scanner of script
-// text, file names and INI text steps with this, so trail bytes never count as syntax.
+// cut short by the first byte that cannot be one of its trail bytes (a NUL
+// included); 0 at the NUL itself. Every scanner of script text, file names and
+// INI text steps with this, so trail bytes never count as syntax and a stray
+// lead byte never takes a syntax byte as its trail.
 size_t MultibyteLength(const char* text, int32_t charset);
 // Bytes of a character that begins with lead, as the charset's lead-byte rule says.
 size_t CharacterLength(unsigned char lead, int32_t charset);
+// Whether b may follow a lead byte in the charset: Shift_JIS 0x40-0x7E and
+// 0x80-0xFC, EUC-JP 0xA1-0xFE, UTF-8 10xxxxxx.
+bool IsTrailByte(unsigned char b, int32_t charset);
 // True when offset is the first byte of a character of text.
 bool IsCharacterStart(const std::string& text, size_t offset, int32_t charset);
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/string_helpers.h"
+
 namespace velmora {
 namespace {
 
@@ -74,6 +76,14 @@ TextEncoding GuessTextEncoding(const std::string& text) {
     if (KeepsUtf8(p, n, multibyte) && multibyte) return TextEncoding::kUtf8;
     if (!KeepsShiftJis(p, n) && KeepsEucJp(p, n)) return TextEncoding::kEucJp;
     return TextEncoding::kShiftJis;
+}
+
+bool IsInOtherScriptCharset(std::string_view text, int32_t charset) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    bool multibyte = false;
+    const bool utf8 = KeepsUtf8(p, text.size(), multibyte);
+    if (charset == kCharsetShiftJis) return utf8 && multibyte;
+    return charset == kCharsetUtf8 && !utf8;
 }
 
 std::string ConvertTextEncoding(const std::string& text, TextEncoding from, TextEncoding to) {

@@ -1,7 +1,9 @@
 // Conversion of script text between the four Japanese encodings a game may
 // hold, with a guess of the encoding of a text whose source is unknown.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/charset.h"
 
@@ -16,5 +18,10 @@ using TextEncoding = platform::Codepage;  // kShiftJis (as CP932), kEucJp, kIso2
 TextEncoding GuessTextEncoding(const std::string& text);
 // Bytes that have no character in the target become U+FFFD or "?".
 std::string ConvertTextEncoding(const std::string& text, TextEncoding from, TextEncoding to);
+// Whether the whole text is written in the other of the two script charsets
+// than charset (a kind of string_helpers.h) says: UTF-8 holding a multi-byte
+// character where Shift_JIS is expected, or bytes that break UTF-8's rules
+// where UTF-8 is.
+bool IsInOtherScriptCharset(std::string_view text, int32_t charset);
 
 }  // namespace velmora

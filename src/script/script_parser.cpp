@@ -40,13 +40,10 @@ void CScriptParser::SetSource(const char* text) {
 
 void CScriptParser::SetCharset(int32_t kind) {
     m_charset = kind;
-    // What each lead byte announces; the NUL check stays with MultibyteLength.
-    char probe[] = {0, '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', 0};
+    // What each lead byte announces; the trail bytes are MultibyteLength's to check.
     m_leadLength[0] = 1;
-    for (int b = 1; b < 256; ++b) {
-        probe[0] = static_cast<char>(b);
-        m_leadLength[b] = static_cast<uint8_t>(MultibyteLength(probe, kind));
-    }
+    for (int b = 1; b < 256; ++b)
+        m_leadLength[b] = static_cast<uint8_t>(velmora::CharacterLength(static_cast<unsigned char>(b), kind));
 }
 
 void CScriptParser::SetPosition(const Position& position) {
@@ -255,7 +252,9 @@ void CScriptParser::ReadTag(char open) {
         std::string value;
         if (Current() == '"') {
             Advance();
+            const int32_t opened = m_line;
             ReadUntilEscaped(kQuoteEnds, value);
+            if (m_line != opened) OnQuoteAcrossLines(opened);  // allowed, but mostly a quote left open
             Advance();  // the closing quote
         } else {
             ReadToken(kTagNameEnds, value);

@@ -42,6 +42,8 @@ protected:
     virtual void OnText(std::string& /*text*/) {}  // the hook may take the text over
     virtual void OnLineEnd(const std::string& /*lastCharacter*/) {}
     virtual void OnBlankLine() {}
+    // A quoted attribute value that began on line and went on past its end.
+    virtual void OnQuoteAcrossLines(int32_t /*line*/) {}
 
     virtual void ReadText();
     void ReadLineCommand(char mark);

@@ -9,6 +9,9 @@
 namespace velmora {
 
 namespace {
+constexpr char kQuoteAcrossLines[] =
+    "a quoted value runs on past the end of its line: is its closing quote missing?";
+
 const std::string& Attribute(const CScriptParser::Attributes& attributes, const char* key) {
     static const std::string kAbsent;
     const auto found = attributes.find(key);
@@ -104,6 +107,10 @@ void CVelmoraParser::OnBlankLine() {
     if (!m_blankLineCommand.empty()) ParseInserted(m_blankLineCommand);
 }
 
+void CVelmoraParser::OnQuoteAcrossLines(int32_t line) {
+    WarnAt(line, ScriptText(kQuoteAcrossLines));
+}
+
 void CVelmoraParser::ParseInserted(const std::string& text) {
     if (m_inserting) return;  // a command text that ends or starts a line must not recurse
     // A copy: a directive in the text may replace the very command being read.
@@ -154,8 +161,8 @@ void CVelmoraParser::Preprocess(const std::string& name, const Attributes& attri
 
 std::string CVelmoraParser::ScriptText(const char* utf8) const { return EngineText(utf8, GetCharset()); }
 
-void CVelmoraParser::Warn(const std::string& message) {
-    m_warnings.push_back("(" + std::to_string(GetLine()) + "): " + message);
+void CVelmoraParser::WarnAt(int32_t line, const std::string& message) {
+    m_warnings.push_back("(" + std::to_string(line) + "): " + message);
 }
 
 }  // namespace velmora

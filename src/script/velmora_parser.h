@@ -42,14 +42,17 @@ protected:
     void OnText(std::string& text) override;
     void OnLineEnd(const std::string& lastCharacter) override;
     void OnBlankLine() override;
+    void OnQuoteAcrossLines(int32_t line) override;
     void ReadText() override;
 
 private:
     // Parses command text at the current place; inserted text never inserts again.
     void ParseInserted(const std::string& text);
     void Preprocess(const std::string& name, const Attributes& attributes);
-    // Adds "(line): message"; message is already in the script charset (see ScriptText).
-    void Warn(const std::string& message);
+    // Adds "(line): message" at the current line, or at the line given;
+    // message is already in the script charset (see ScriptText).
+    void Warn(const std::string& message) { WarnAt(GetLine(), message); }
+    void WarnAt(int32_t line, const std::string& message);
     // One of our UTF-8 messages in the charset warnings are kept in.
     std::string ScriptText(const char* utf8) const;
 

@@ -279,9 +279,8 @@ uint16_t CFontRenderer::GetCharCode(const char* text) const {
     auto pair = [text, lead] { return static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(text[1])); };
     switch (m_charset) {
     case kCharsetShiftJis:
-        return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? pair() : lead;
-    case kCharsetEucJp:
-        return (lead >= 0xA1 && lead <= 0xF4) || lead == 0x8E ? pair() : lead;
+    case kCharsetEucJp:  // a lead byte without its trail byte is a character of its own
+        return MultibyteLength(text, m_charset) == 2 ? pair() : lead;
     case kCharsetUtf8: {
         // Only the character's own bytes are converted, not the rest of the text.
         const std::u16string unit = platform::Utf8ToUtf16(std::string(text, MultibyteLength(text, kCharsetUtf8)));

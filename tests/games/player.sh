@@ -75,3 +75,11 @@ named() {
     echo "player: no window named $1" >&2
     return 1
 }
+
+# shoot NAME: save/NAME.png of what the player sees now, taken by the game's
+# camera (player_camera.lua, a frame hook the game has started).
+shoot() {
+    echo "$1" >shot.request.tmp && mv shot.request.tmp shot.request
+    for i in $(seq 200); do [ -f "save/$1.png" ] && return 0; sleep 0.05; done
+    echo "player: no capture $1" >&2; return 1
+}

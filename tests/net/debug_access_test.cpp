@@ -48,6 +48,15 @@ TEST(DebugAccessTest, ThisMachineByNameOtherMachinesByToken) {
         {"bearer", "192.0.2.7", {{"authorization", std::string("Bearer ") + kToken}}, kToken,
          DebugAccess::kNeedsToken},
         {"no Base64", "192.0.2.7", {{"authorization", "Basic ***"}}, kToken, DebugAccess::kNeedsToken},
+        {"blanks after the scheme", "192.0.2.7", {{"authorization", "Basic   "}}, kToken, DebugAccess::kNeedsToken},
+        {"scheme alone", "192.0.2.7", {{"authorization", "Basic"}}, kToken, DebugAccess::kNeedsToken},
+        {"empty", "192.0.2.7", {{"authorization", ""}}, kToken, DebugAccess::kNeedsToken},
+        // Neither a part of the token nor more than it is the token.
+        {"token's first half", "192.0.2.7", {{"authorization", Basic("", std::string(kToken).substr(0, 11))}}, kToken,
+         DebugAccess::kNeedsToken},
+        {"token and more", "192.0.2.7", {{"authorization", Basic("", std::string(kToken) + "x")}}, kToken,
+         DebugAccess::kNeedsToken},
+        {"empty password", "192.0.2.7", {{"authorization", Basic("", "")}}, kToken, DebugAccess::kNeedsToken},
         {"no token at all", "192.0.2.7", {{"authorization", Basic("", "")}}, "", DebugAccess::kForeign},
         {"127 lookalike", "127.0.0.1.example", {}, "", DebugAccess::kForeign},
     };

@@ -1,7 +1,8 @@
 // The socket server over real loopback connections: it listens on loopback
 // unless asked otherwise, serves every connection however many come while
 // holding a bounded number, closes quiet ones, keeps descriptors for the
-// game, echoes through the base actor and says a port it cannot bind once.
+// game, echoes through the base actor, says a port it cannot bind once, and
+// ends a connection after its answer when the actor asks.
 #include "net/server_socket.h"
 
 #include <arpa/inet.h>
@@ -152,15 +153,26 @@ TEST(ServerSocketTest, ListensOnLoopbackAndServesEveryReadyConnection) {
     EXPECT_EQ(server->GetActorCount(), 0u);
 }
 
-// Whether the client's next read says the server closed the connection.
-bool ClosedByServer(CServerSocket& server, int client) {
-    for (int round = 0; round < 20000; ++round) {
+// Reads until the server ends the connection (or a bound of polls); what came.
+std::string ReadToTheEnd(CServerSocket& server, int client, bool* ended) {
+    std::string got;
+    *ended = false;
+    for (int round = 0; round < 20000 && !*ended; ++round) {
         server.Poll();
-        char byte;
-        if (recv(client, &byte, 1, MSG_DONTWAIT) == 0) return true;
+        char bytes[64];
+        const ssize_t count = recv(client, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (count > 0) got.append(bytes, static_cast<size_t>(count));
+        *ended = count == 0;
         usleep(100);
     }
-    return false;
+    return got;
+}
+
+// Whether the server closes the connection (within a bound of polls).
+bool ClosedByServer(CServerSocket& server, int client) {
+    bool ended = false;
+    ReadToTheEnd(server, client, &ended);
+    return ended;
 }
 
 TEST(ServerSocketTest, AConnectionThatStaysQuietIsClosed) {
@@ -263,25 +275,83 @@ TEST(ServerSocketTest, TheRemoteModeTakesIpv4ClientsOnTheWildcard) {
 }
 
 TEST(ServerSocketTest, APortInUseIsSaidOnceAndNotTriedAgain) {
-    // Someone else listens on the port on every interface.
-    const int other = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(other, 1), 0);
-    const uint16_t port = PortOf(LocalAddress(other));
+    const struct {
+        const char* name;
+        in_addr_t otherAddress;  // where another program listens on the port
+        bool anyAddress;
+    } kCases[] = {
+        {"every interface, remote mode", INADDR_ANY, true},
+        {"every interface, loopback mode", INADDR_ANY, false},
+        // ::1 would still be free: IPv4 clients would reach the other program.
+        {"127.0.0.1 only, loopback mode", INADDR_LOOPBACK, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int other = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(c.otherAddress);
+        ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(other, 1), 0);
+        const uint16_t port = PortOf(LocalAddress(other));
 
-    auto server = MakeServerSocket(std::make_shared<EchoFactory>(), port, true);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(server->Poll());
-    EXPECT_TRUE(server->Poll());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(server->GetFailureSite(), 246);
-    EXPECT_EQ(server->GetError(), platform::WSAEADDRINUSE);
-    EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) +
-                        " (bind failed, error 10048: Address already in use)\n");
-    EXPECT_TRUE(server->GetListeners().empty());
-    close(other);
+        auto server = MakeServerSocket(std::make_shared<EchoFactory>(), port, c.anyAddress);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(server->Listen());
+        EXPECT_TRUE(server->Poll());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(server->HasGivenUp());
+        EXPECT_EQ(server->GetFailureSite(), 246);
+        EXPECT_EQ(server->GetError(), platform::WSAEADDRINUSE);
+        EXPECT_EQ(server->DescribeFailure(), "bind failed, error 10048: Address already in use");
+        EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) +
+                            " (bind failed, error 10048: Address already in use)\n");
+        EXPECT_TRUE(server->GetListeners().empty());
+        close(other);
+    }
+}
+
+// Answers "bye" to whatever it gets and ends the connection.
+class EndingActor : public CActor {
+public:
+    using CActor::CActor;
+    bool OnReceive(const char*, size_t) override {
+        QueueSend("bye");
+        return true;
+    }
+};
+
+class EndingFactory : public CActorFactory {
+public:
+    std::unique_ptr<CActor> CreateActor(platform::SocketHandle socket, const std::string& peer) override {
+        return std::make_unique<EndingActor>(socket, peer);
+    }
+};
+
+TEST(ServerSocketTest, AnEndingConnectionSendsItsAnswerThenItsEnd) {
+    auto server = Listening(std::make_shared<EndingFactory>(), false);
+    ASSERT_FALSE(server->GetListeners().empty());
+    server->SetIdleTimeout(300);
+    const uint16_t port = PortOf(LocalAddress(server->GetListeners()[0]));
+    for (const bool clientCloses : {true, false}) {
+        SCOPED_TRACE(clientCloses ? "the client closes" : "the client stays");
+        const int client = Connect("127.0.0.1", port);
+        ASSERT_GE(client, 0);
+        ASSERT_EQ(send(client, "hello", 5, 0), 5);
+        bool ended = false;
+        EXPECT_EQ(ReadToTheEnd(*server, client, &ended), "bye");
+        EXPECT_TRUE(ended);
+        // What the client still sends is read and dropped; the answer is not sent again.
+        ASSERT_EQ(send(client, "more", 4, 0), 4);
+        EXPECT_EQ(ReadToTheEnd(*server, client, &ended), "");
+        if (clientCloses) close(client);
+        for (int round = 0; round < 20000 && server->GetActorCount() > 0; ++round) {
+            server->Poll();
+            usleep(100);
+        }
+        EXPECT_EQ(server->GetActorCount(), 0u) << "dropped when the client closes, or after the linger time";
+        if (!clientCloses) close(client);
+    }
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST(Ini, ScannerRules) {
         {"\x95\x5C=1", kCharsetUtf8, "", {{"\x95=1", ""}}}, // not Shift_JIS: 0x5C escapes
         {"\xE3\x81\x82=\xE3\x81\x84", kCharsetUtf8, "", {{"\xE3\x81\x82", "\xE3\x81\x84"}}},
         {"\xA4\xA2\\=1", kCharsetEucJp, "", {{"\xA4\xA2=1", ""}}},
-        {"k=v\n;\x83\n=x\n", 0, "", {{"k", "v"}}},          // a comment skips whole characters
+        {"k=v\n;\x83\x5C\n", 0, "", {{"k", "v"}}},        // a comment skips whole characters
+        {"k=v\n;\x83\n=x\n", 0, "", {{"=x", ""}, {"k", "v"}}},  // a lead byte never takes the line feed
         {"k=v\\", 0, "", {{"k", "v\\"}}},                   // a value's last '\' stays
         {"k=\xE3\x81", kCharsetUtf8, "", {{"k", ""}}},      // a character cut short ends the text
     };
@@ -116,7 +117,8 @@ TEST(Ini, TrimKeepsMultibyteCharacters) {
     const struct { const char* text; int32_t charset; const char* trimmed; } kCases[] = {
         {" \t\r\nx y \r\n", 0, "x y"}, {" \t\r\n", 0, ""}, {"", 0, ""},
         {" \x81\x40 ", 0, "\x81\x40"},          // a full-width space is no white space
-        {"\xC3 ", kCharsetUtf8, "\xC3 "},       // the space is a byte of the character
+        {"\xC3\xA0 ", kCharsetUtf8, "\xC3\xA0"},  // a whole character, then a space
+        {"\xC3 ", kCharsetUtf8, "\xC3"},         // a space is never a byte of a character
         {"\x81 ", kCharsetUtf8, "\x81"},        // a lone continuation byte
     };
     for (const auto& c : kCases) {

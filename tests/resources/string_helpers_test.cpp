@@ -17,6 +17,11 @@ TEST(MultibyteLength, LeadBytesOfEachCharset) {
         {"\xC3\xA9", kCharsetUtf8, 2}, {"\xE3\x81\x82", kCharsetUtf8, 3}, {"\xF0\x9F\x98\x80", kCharsetUtf8, 4},
         {"\x82", kCharsetUtf8, 1}, {"\xE3\x81", kCharsetUtf8, 2},  // cut short by the NUL
         {"\x81", kCharsetShiftJis, 1}, {"A", 7, 1}, {"\x81\x40", 7, 1}, {"", kCharsetUtf8, 0},
+        // A byte that cannot be a trail byte ends the lead byte as a character of its own.
+        {"\x81\x22", kCharsetShiftJis, 1}, {"\x81\n", kCharsetShiftJis, 1}, {"\x81\x7F", kCharsetShiftJis, 1},
+        {"\xE0\xFD", kCharsetShiftJis, 1}, {"\x83\x5C", kCharsetShiftJis, 2}, {"\x83\x5D", kCharsetShiftJis, 2},
+        {"\xA4\x22", kCharsetEucJp, 1}, {"\x8E\x41", kCharsetEucJp, 1}, {"\xE3\x22\x82", kCharsetUtf8, 1},
+        {"\xE3\x81\x22", kCharsetUtf8, 2}, {"\xC3\x40", kCharsetUtf8, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << "charset " << c.charset << " lead " << std::hex

@@ -2,6 +2,7 @@
 // checked against bytes written out by python3's codecs (cp932, euc_jp, iso2022_jp).
 #include <gtest/gtest.h>
 
+#include "resources/string_helpers.h"
 #include "resources/text_encoding.h"
 
 namespace velmora {
@@ -31,6 +32,20 @@ TEST(TextEncodingTest, LooksOnlyAtTheFirst8192Bytes) {
     const std::string text = std::string(8192, 'a') + "\x1B$B";
     EXPECT_EQ(TextEncoding::kShiftJis, GuessTextEncoding(text));
     EXPECT_EQ(TextEncoding::kIso2022Jp, GuessTextEncoding(text.substr(10)));
+}
+
+TEST(TextEncodingTest, TellsAScriptInTheOtherCharset) {
+    const struct { const char* what; std::string text; int32_t charset; bool other; } cases[] = {
+        {"UTF-8 in a Shift_JIS game", "; x\n" + kUtf8, kCharsetShiftJis, true},
+        {"Shift_JIS in a Shift_JIS game", kShiftJis, kCharsetShiftJis, false},
+        {"ASCII suits both", "[l]\n", kCharsetShiftJis, false},
+        {"Shift_JIS in a UTF-8 game", kShiftJis, kCharsetUtf8, true},
+        {"UTF-8 in a UTF-8 game", kUtf8, kCharsetUtf8, false},
+        {"ASCII in a UTF-8 game", "[l]\n", kCharsetUtf8, false},
+        // the whole text counts, not a sample of it
+        {"a broken byte far down a UTF-8 game's script", std::string(20000, 'a') + "\x82", kCharsetUtf8, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.other, IsInOtherScriptCharset(c.text, c.charset)) << c.what;
 }
 
 TEST(TextEncodingTest, ConvertsBetweenAllFour) {

@@ -167,7 +167,8 @@ TEST(ExpressionCharsets, MultibyteCharactersAreSteppedWhole) {
     EXPECT_EQ(store.Evaluate("\x81\x7C\x81\x7C+1"), "1");
     // a text literal whose character has the trail byte 0x5C (backslash) keeps it
     EXPECT_EQ(store.Evaluate("'\x83\x5C'"), "\x83\x5C");
-    EXPECT_EQ(store.Evaluate("'\x83'"), "");  // the lead byte takes the quote: unterminated
+    // a lead byte before the closing quote, which cannot be its trail byte, is a character of its own
+    EXPECT_EQ(store.Evaluate("'\x83'"), "\x83");
 }
 
 }  // namespace

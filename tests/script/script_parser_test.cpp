@@ -133,5 +133,24 @@ TEST(ScriptParser, ShiftJisTrailBytesAreNeverSyntax) {
               std::vector<std::string>{"[print data=\"\x83[l]\"]:1"});
 }
 
+TEST(ScriptParser, StrayLeadBytesEndBeforeSyntax) {
+    // A lead byte followed by a byte that cannot be its trail byte is a
+    // character of its own: the quote, bracket or line feed after it stays syntax.
+    const struct { int32_t charset; std::string source; std::vector<std::string> blocks; } kCases[] = {
+        {kCharsetShiftJis, "[print data=\"H\x81\"][rt]\n[l]",
+         {"[print data=\"H\x81\"]:1", "[rt]:1", "[l]:2"}},
+        {kCharsetShiftJis, "1\x81\n[l]", {"[print data=\"1\x81\"]:1", "[l]:2"}},
+        {kCharsetShiftJis, "[t a=\xE0 b=1]", {"[t a=\"\xE0\" b=\"1\"]:1"}},
+        {kCharsetShiftJis, "[t a=\xE0]]", {"[t a=\"\xE0]\"]:1"}},  // "]" may be a trail byte: taken
+        {kCharsetEucJp, "[t a=\"\xA4\"][u]", {"[t a=\"\xA4\"]:1", "[u]:1"}},
+        {kCharsetUtf8, "[t a=\"\xE3\x81\"][u]", {"[t a=\"\xE3\x81\"]:1", "[u]:1"}},
+        {kCharsetUtf8, "1\xF0@", {"[print data=\"1\xF0\"]:1", "[@]:1"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(ParseScript(c.source, c.charset).blocks, c.blocks);
+    }
+}
+
 }  // namespace
 }  // namespace velmora

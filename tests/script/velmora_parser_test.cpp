@@ -47,6 +47,20 @@ TEST(VelmoraParser, LineCommandsThroughTagIni) {
     for (const auto& c : kCases) CheckParse({c.source, c.blocks, c.warnings}, c.tagIni);
 }
 
+TEST(VelmoraParser, QuotedValuesRunningPastTheirLineAreWarnedOf) {
+    const std::string warning = "a quoted value runs on past the end of its line: is its closing quote missing?";
+    const test::Expected kCases[] = {
+        {"[t a=\"x\"]\n", {"[t a=\"x\"]:1"}, {}},
+        // The quote left open takes the next line's tag into its value; the line is where it opened.
+        {"1a\n[print data=\"x][rt]\n[l]\n[u a=\"y\"]",
+         {"[print data=\"1a\"]:1", "[print 0=\"y\"\" data=\"x][rt]\n[l]\n[u a=\"]:4"}, {"(2): " + warning}},
+        {"[t a=\"x\ny\"]", {"[t a=\"x\ny\"]:2"}, {"(1): " + warning}},  // allowed, and said
+        {"[t a=\"x", {}, {}},
+        {"[t a=\"x\n", {}, {"(1): " + warning}},  // open at the end of the file: the tag is dropped
+    };
+    for (const auto& c : kCases) CheckParse(c);
+}
+
 TEST(VelmoraParser, Directives) {
     const test::Expected kCases[] = {
         {"[&linetag allow=0]\nabc\n*l\n", {"[print data=\"abc\"]:2"}, {}},

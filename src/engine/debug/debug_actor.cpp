@@ -40,7 +40,8 @@ CDebugActor::CDebugActor(platform::SocketHandle socket, std::string peer, CVelmo
     : CHttpActor(socket, std::move(peer)), m_engine(engine), m_root(std::move(root)), m_token(std::move(token)) {}
 
 void CDebugActor::Reply(const std::string& status, const std::string& body, const Headers& headers) {
-    // Bare status codes and "close", though the connection stays open until the client ends it.
+    // Bare status codes and "close", though the connection stays open until the client ends it or asks
+    // for its end (the request reader then ends it after this answer).
     SendResponseWithHeaders(status, body.data(), body.size(), false, headers);
 }
 

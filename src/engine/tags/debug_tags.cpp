@@ -30,6 +30,7 @@ const TagEntry kDebugTags[] = {
 constexpr int32_t kFirstServerPort = 1024;  // below: ports of the system
 constexpr int32_t kLastServerPort = 49151;  // above: ports the system hands out
 constexpr char kPluginOutside[] = "ゲームフォルダの外のプラグインは読み込めません。";
+constexpr char kServerCannotListen[] = "デバッグサーバーがポート%dで待ち受けできません（%s）。";
 }  // namespace
 
 TagTable DebugTags() { return kDebugTags; }
@@ -77,6 +78,9 @@ void CVelmora::TagDebug(CScriptBlock& tag, bool) {
     m_debugServer.reset();  // the old server lets its port go before the new one binds
     m_debugServerFactory = std::make_shared<CDebugActorFactory>(this, root, token);
     m_debugServer = MakeServerSocket(m_debugServerFactory, port, remote);
+    // The port is taken at once, so that one in use is said at the tag that asks for it.
+    if (m_debugServer->Listen() && m_debugServer->HasGivenUp())
+        ReportScriptError(1, tag, kServerCannotListen, static_cast<int>(port), m_debugServer->DescribeFailure().c_str());
 }
 
 void CVelmora::TagDebugprint(CScriptBlock& tag, bool) {

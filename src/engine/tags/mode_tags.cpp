@@ -41,7 +41,9 @@ bool IsSet(const CScriptBlock& tag, const char* key) {
 // "backloglayer" also takes the empty text as false.
 bool IsFilled(const std::string& value) { return !value.empty() && value != "0"; }
 
-std::set<std::string> ToSet(const std::vector<std::string>& list) { return {list.begin(), list.end()}; }
+constexpr char kMessageLayerInHideList[] =
+    "\"%s\" names no layer of the scene, so it does not hide: a message layer is one only when made with "
+    "\"chgmsg layered=1\", and is then listed by its plain name";
 }  // namespace
 
 TagTable ModeTags() { return kModeTags; }
@@ -75,9 +77,19 @@ void CVelmora::TagSkip(CScriptBlock& tag, bool /*replay*/) {
 
 void CVelmora::TagAlreadyread(CScriptBlock& tag, bool /*replay*/) { m_alreadyReadTracking = ReadBool(tag, "mode"); }
 
+// A "~name" (the form other tags take for a message layer) is not a path of
+// the scene: kept, as the list is what the tag gives, but said.
+std::set<std::string> CVelmora::ReadHideList(CScriptBlock& tag, const char* key) {
+    const std::vector<std::string> list = ReadList(tag, key, m_charset);
+    for (const std::string& name : list)
+        if (name.rfind('~', 0) == 0 && !FindStageLayer(name))
+            ReportScriptError(1, tag, kMessageLayerInHideList, name.c_str());
+    return {list.begin(), list.end()};
+}
+
 void CVelmora::TagHide(CScriptBlock& tag, bool /*replay*/) {
     m_hideAllowed = ReadBool(tag, "allow");
-    if (HasAttribute(tag, "window")) m_hideLayers = ToSet(ReadList(tag, "window", m_charset));
+    if (HasAttribute(tag, "window")) m_hideLayers = ReadHideList(tag, "window");
 }
 
 void CVelmora::TagBacklog(CScriptBlock& tag, bool /*replay*/) {
@@ -93,7 +105,7 @@ void CVelmora::TagBacklog(CScriptBlock& tag, bool /*replay*/) {
     CIconInfo& icon = m_backLogIcons[m_messageLayer];
     icon.m_enabled = HasAttribute(tag, "layer");
     if (icon.m_enabled) icon.m_layer = ReadAttribute(tag, "layer");
-    if (HasAttribute(tag, "hide")) m_backLogHideLayers = ToSet(ReadList(tag, "hide", m_charset));
+    if (HasAttribute(tag, "hide")) m_backLogHideLayers = ReadHideList(tag, "hide");
     if (HasAttribute(tag, "clear") && ReadBool(tag, "clear")) m_backLog->Clear();  // even while a view shows it
 }
 

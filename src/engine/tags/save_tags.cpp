@@ -25,12 +25,15 @@ void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
 
 // A failed load leaves the engine as it was; a loaded game with a "type"
 // shows itself through that transition. The rebuilt scene stands on the
-// back pages: without a transition running it comes to the screen at once,
-// as "type" 0 would bring it, so the player never resumes on an empty screen.
+// back pages: without a transition running it is shown as "type" 0 shows
+// it, drawn before the next tag runs, so the player never resumes on an
+// empty screen and a "takess" right after the load captures the loaded scene.
 void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
     if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
-    if (HasAttribute(tag, "type")) TagTrans(tag, replay);
-    if (m_stage->GetTransitionMode() == CStage::kNoTransition) m_stage->Invalidate();
+    const bool typed = HasAttribute(tag, "type");
+    if (typed) TagTrans(tag, replay);
+    const bool shown = typed && m_debugSkipTarget == 0 && ReadAttribute(tag, "type") == "0";  // "trans" has
+    if (!shown && m_stage->GetTransitionMode() == CStage::kNoTransition) ShowBackPages();
 }
 
 // Brings "file" in step with the server's copy; a failure is reported, with

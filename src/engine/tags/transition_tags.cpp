@@ -13,6 +13,7 @@
 #include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
+#include "platform/picture_size.h"
 #include "engine/velmora.h"
 #include "engine/tags/save_folder_png.h"
 #include "engine/tags/tag_attributes.h"
@@ -21,6 +22,8 @@
 namespace velmora {
 
 namespace {
+constexpr char kNoMemoryForCapture[] = "there is no memory for a picture of this width and height";
+
 const TagEntry kTransitionTags[] = {
     {"flip", &CVelmora::TagFlip},
     {"trans", &CVelmora::TagTrans},
@@ -41,12 +44,7 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
     const int32_t time = ReadInteger(tag, "time");
     std::unique_ptr<ITween> tween;
     if (type == "0") {
-        m_stage->Invalidate();
-        if (m_caret.m_status == kStateLoading) return;
-        EnterRunState(kStateWait);
-        m_caret.m_timed = true;  // a condition: a save taken meanwhile resumes after it
-        m_caret.SetDeadline(m_frameTime);  // over at the next frame's test
-        return;
+        return ShowBackPages();
     } else if (type == "1") {
         m_stage->SetTransitionMode(CStage::kCrossFade);
         const std::shared_ptr<ILayer> capture = m_stage->GetTransitionLayer();
@@ -92,6 +90,14 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
     }
 }
 
+void CVelmora::ShowBackPages() {
+    m_stage->Invalidate();
+    if (m_caret.m_status == kStateLoading) return;
+    EnterRunState(kStateWait);
+    m_caret.m_timed = true;  // a condition: a save taken meanwhile resumes after it
+    m_caret.SetDeadline(m_frameTime);  // over at the next frame's test, after the frame is drawn
+}
+
 void CVelmora::TagTakess(CScriptBlock&, bool) {
     m_stage->GetRenderer()->CaptureBackBuffer(m_stage->GetScreenCopy());
     m_stage->SetScreenCopyMargins(m_stage->GetMarginX(), m_stage->GetMarginY());
@@ -100,9 +106,13 @@ void CVelmora::TagTakess(CScriptBlock&, bool) {
 void CVelmora::TagSavess(CScriptBlock& tag, bool) {
     const int32_t width = HasAttribute(tag, "width") ? ReadInteger(tag, "width") : m_stage->GetWidth();
     const int32_t height = HasAttribute(tag, "height") ? ReadInteger(tag, "height") : m_stage->GetHeight();
-    if (width < 1 || height < 1) return ReportScriptError(1, tag, "不正なパラメータです。");
+    // A size beyond the largest picture is as wrong as one below 1 (and no surface could hold it).
+    if (width < 1 || height < 1 || !platform::IsPictureSizeAllowed(width, height))
+        return ReportScriptError(1, tag, "不正なパラメータです。");
+    if (m_stage->GetScreenCopy()->GetWidth() <= 0)
+        return ReportScriptError(1, tag, "takessタグを実行せずにsavessタグが実行されました。");
     const std::shared_ptr<CSurface> shot = m_stage->CaptureScaled(width, height);
-    if (!shot) return ReportScriptError(1, tag, "takessタグを実行せずにsavessタグが実行されました。");
+    if (!shot) return ReportScriptError(1, tag, kNoMemoryForCapture);
     const std::string file = ReadAttribute(tag, "file");
     (void)SavePngToSaveFolder(*shot, file, m_charset);  // a file that cannot be made is skipped
     m_stage->GetSurfaceManager()->RemoveByName(file);  // a cached picture of the name must not hide the new file

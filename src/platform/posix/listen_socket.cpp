@@ -66,22 +66,29 @@ bool OpenListeners(uint16_t port, bool anyAddress, std::vector<SocketHandle>& ou
         if (result != 0) {
             failure = {kListenResolve, WinSockErrorOfResolver(result)};
         } else {
-            ListenFailure firstFailure;
+            ListenFailure firstFailure, lost;
             for (const addrinfo* address = first; address; address = address->ai_next) {
                 ListenFailure thisFailure;
                 const SocketHandle handle = Listen(*address, thisFailure);
-                if (handle != kInvalidSocket)
+                if (handle != kInvalidSocket) {
                     out.push_back(handle);
-                else if (firstFailure.step == 0)
-                    firstFailure = thisFailure;
+                    continue;
+                }
+                if (firstFailure.step == 0) firstFailure = thisFailure;
+                // A loopback address this machine lacks (no IPv6) is no loss; one
+                // that another program holds is: its clients would reach that program.
+                const bool missing = thisFailure.error == WSAEADDRNOTAVAIL || thisFailure.error == WSAEAFNOSUPPORT;
+                if (lost.step == 0 && !missing) lost = thisFailure;
                 if (anyAddress) break;  // one wildcard serves both families
             }
             freeaddrinfo(first);
-            if (!out.empty()) {
+            if (!out.empty() && lost.step == 0) {
                 failure = {};
                 return false;
             }
-            failure = firstFailure;
+            for (const SocketHandle handle : out) close(handle);
+            out.clear();
+            failure = lost.step != 0 ? lost : firstFailure;
         }
         // A busy port stays busy in the other family; a missing family does not.
         if (!anyAddress || failure.step == kListenBind || failure.step == kListenListen) return true;

@@ -189,6 +189,8 @@ int64_t ReceiveFromSocket(SocketHandle socket, void* buffer, size_t count, int32
     return received;
 }
 
+void ShutdownSending(SocketHandle socket) { shutdown(socket, SHUT_WR); }
+
 void CloseSocket(SocketHandle socket) {
     shutdown(socket, SHUT_RDWR);
     close(socket);

@@ -1,12 +1,15 @@
 // Feeds arbitrary script text to the tokenizer and parser; the first byte
 // picks the charset and whether a "tag.ini" is present. Every jump the
-// parser makes, and every label, must lie within the file (its end included).
+// parser makes, and every label, must lie within the file (its end included);
+// every character the text is stepped by holds only trail bytes after its
+// lead, so that no quote, bracket or line feed is ever swallowed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "resources/ini.h"
+#include "resources/string_helpers.h"
 #include "script/velmora_parser.h"
 
 namespace {
@@ -48,5 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& [label, index] : parser.GetLabels())
         if (index < 0 || static_cast<size_t>(index) > count) __builtin_trap();
+    for (const char* p = text.c_str(); *p;) {
+        const size_t length = velmora::MultibyteLength(p, charset);
+        for (size_t i = 1; i < length; ++i)
+            if (!velmora::IsTrailByte(static_cast<unsigned char>(p[i]), charset)) __builtin_trap();
+        p += length;
+    }
     return 0;
 }

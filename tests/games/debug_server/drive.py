@@ -1,8 +1,9 @@
 # Drives the debug web server of a running engine: every route and head,
 # pipelined and split requests, refused methods, paths and links that would
 # leave the document root, foreign Host and Origin headers, cross-site
-# requests that change something, the loopback-only listener, and finally
-# posted Lua that ends the game. Exit 3: the server never came up.
+# requests that change something, the loopback-only listener, a port that
+# another program holds, the end of a connection that the client asks for,
+# and finally posted Lua that ends the game. Exit 3: the server never came up.
 import json
 import os
 import re
@@ -22,30 +23,16 @@ def curl(path, *options):
 
 
 def raw(data, pause=0.0, piece=None):
-    """Sends data (in pieces with pauses), then reads until the server goes quiet or closes."""
-    connection = socket.create_connection(("127.0.0.1", port), timeout=10)
-    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    pieces = [data] if piece is None else [data[i:i + piece] for i in range(0, len(data), piece)]
-    for chunk in pieces:
-        connection.sendall(chunk)
-        time.sleep(pause)
-    connection.settimeout(1.5)
-    received, closed = b"", False
-    try:
-        while True:
-            chunk = connection.recv(65536)
-            if not chunk:
-                closed = True
-                break
-            received += chunk
-    except socket.timeout:
-        pass
-    connection.close()
-    return received, closed
+    return debug_drive.raw(port, data, pause, piece)
 
 
 # The server listens from the engine's first frames on.
 debug_drive.wait_for_server(port)
+
+# The script first asked for a port that another program held on 127.0.0.1: the log says so.
+said = open("actual.log", encoding="utf-8").read()
+check("port held elsewhere", re.search(r"デバッグサーバーがポート\d+で待ち受けできません"
+                                       r"（bind failed, error 10048: Address already in use）。", said), said)
 
 # Only loopback addresses listen on the port.
 listeners = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout.split("\n")
@@ -74,7 +61,7 @@ check("var/a", curl("/var/a")[2] == b"1")
 check("var/a/b", curl("/var/a/b")[2] == b"1")
 check("var/", curl("/var/")[2] == b"undefined")
 status, _, body = curl("/trace")
-check("trace", body == b"main.iet(13): \n", body)  # the line of the wait, as the log names it
+check("trace", body == b"main.iet(22): \n", body)  # the line of the wait, as the log names it
 status, _, body = curl("/memory_layer")
 check("memory_layer", status == "HTTP/1.1 200" and body.count(b"\n") == 3, body)
 # Another site's page cannot make the engine write, whatever the method.
@@ -136,9 +123,15 @@ check("pipelined", bodies == [b"1", b"undefined"], received)
 received, _ = raw(b"get /var/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", pause=0.005, piece=1)
 check("split at every byte", received.startswith(b"HTTP/1.1 200\r\n") and received.endswith(b"\r\n\r\n1"), received)
 received, closed = raw(b"PUT /var/a HTTP/1.1\r\n\r\n")
-check("PUT", received == b"" and closed, received)
+check("PUT", received.startswith(b"HTTP/1.1 405 Method Not Allowed\r\n") and b"\r\nAllow: GET, POST\r\n" in received
+      and closed, received)
 received, closed = raw(b"POST /lua/show HTTP/1.1\r\n\r\nx = 5")
-check("POST without length", received == b"" and closed, received)
+check("POST without length", received.startswith(b"HTTP/1.1 411 Length Required\r\n") and closed, received)
+# The connection stays open unless the client asks for its end.
+for request, ends in [(b"GET /var/a HTTP/1.1\r\n\r\n", False), (b"GET /var/a HTTP/1.1\r\nConnection: close\r\n\r\n", True),
+                      (b"GET /var/a HTTP/1.0\r\n\r\n", True)]:
+    received, closed = raw(request)
+    check("ends: %r" % request, received.endswith(b"\r\n\r\n1") and closed == ends, (received, closed))
 received, closed = raw(b"POST /lua/show HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
 check("POST length 0", received.endswith(b"\r\n\r\nx=10"), received)
 

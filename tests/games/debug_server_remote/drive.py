@@ -1,8 +1,9 @@
 # The remote mode of the debug web server, in a network of the test's own
 # where 192.0.2.1 is another address of this machine: the engine says it
 # listens everywhere and the token it made; requests from 192.0.2.1 need that
-# token, requests from loopback under its own name do not, and another site's
-# page posts nothing even with it. Exit 3: the server never came up.
+# token, requests from loopback under its own name do not, another site's
+# page posts nothing even with it, and every malformed request of the table
+# is refused while the engine serves on. Exit 3: the server never came up.
 import re
 import subprocess
 import sys
@@ -39,5 +40,16 @@ check("post without token", curl("192.0.2.1", "/lua/show", "--data-binary", "x =
 check("another site's page", curl("192.0.2.1", "/lua/show", "-u", ":" + token, "-H", "Origin: http://evil.example",
                                   "--data-binary", "x = 2")[0] == "HTTP/1.1 403")
 check("post with token", curl("192.0.2.1", "/lua/show", "-u", ":" + token, "--data-binary", "x = 3")[2] == b"x=3")
+
+# Every request of the malformed table, from the other machine: its answer,
+# then the end of the connection; the engine lives on and serves.
+for status, name, request in debug_drive.malformed_requests():
+    received, closed = debug_drive.raw(port, request, source="192.0.2.1")
+    check("malformed: " + name, received.startswith(("HTTP/1.1 %s " % status).encode()) and closed, (received, closed))
+    check("served after: " + name, curl("192.0.2.1", "/var/a", "-u", ":" + token)[2] == b"1")
+check("no Lua ran", curl("192.0.2.1", "/lua/show", "-u", ":" + token, "--data-binary", "")[2] == b"x=3")
+# An Authorization of the scheme and blanks alone is no token (it once ended the engine).
+received, closed = debug_drive.raw(port, b"GET /var/a HTTP/1.1\r\nAuthorization: Basic \t \r\n\r\n", source="192.0.2.1")
+check("blank credentials", received.startswith(b"HTTP/1.1 401\r\n") and not closed, received)
 check("quit", curl("192.0.2.1", "/lua/quit", "-u", ":" + token, "--data-binary", "")[2] == b"bye")
 debug_drive.finish("debug_server_remote")

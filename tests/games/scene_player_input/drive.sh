@@ -4,11 +4,6 @@
 # (booting second/resume.iet) loads.
 set -eu
 . "$1/player.sh"
-shoot() {  # shoot NAME: save/NAME.png of what the player sees now
-    echo "$1" >shot.request.tmp && mv shot.request.tmp shot.request
-    for i in $(seq 200); do [ -f "save/$1.png" ] && return 0; sleep 0.05; done
-    echo "player: no capture $1" >&2; return 1
-}
 fade() { sleep 1.2; }  # the message window's layers fade in and out over a second
 if [ -f resume.iet ]; then  # the second run
     reached "[load file=\"slot.dat\"]"

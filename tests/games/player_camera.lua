@@ -1,6 +1,6 @@
--- The player's camera: a frame hook that captures the screen into
--- save/NAME.png when drive.sh writes NAME into "shot.request". It runs in
--- every run state, the back-log's and the hidden window's too.
+-- The player's camera (prepare.sh copies it in as "camera.lua"): a frame hook
+-- that captures the screen into save/NAME.png when drive.sh's shoot writes NAME
+-- into "shot.request". It runs in every run state, the back-log's too.
 function camera(e)
   local request = io.open("shot.request")
   if request then
