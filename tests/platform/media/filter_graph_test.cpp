@@ -334,6 +334,25 @@ TEST_F(FilterGraphTest, APictureDueAYearOnEndsTheMovieThere) {
     EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT), (std::vector<int32_t>{EC_PAUSED, EC_ERRORABORT}));
 }
 
+// The sound is a movie's clock: a device that stops taking sound holds the
+// clock still, and the movie ends once it has stood still as long as a
+// picture may take (platform/movie_time.h), instead of waiting for ever.
+TEST_F(FilterGraphTest, AMovieWhoseSoundIsNoLongerTakenEnds) {
+    velmora::test_movies::MovieRecipe recipe;
+    recipe.sound = true;
+    recipe.frames = 30;
+    const std::string path = Movie("held.avi", recipe);
+    std::shared_ptr<IDirectSound> device;
+    ASSERT_EQ(DirectSoundCreate(&device), DS_OK);
+    HoldSoundOutput(true);
+    Graph g(m_window);
+    ASSERT_EQ(g.graph->RenderFile(path), S_OK);
+    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+    ASSERT_EQ(g.graph->Run(), S_OK);
+    EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT), (std::vector<int32_t>{EC_PAUSED, EC_ERRORABORT}));
+    HoldSoundOutput(false);
+}
+
 // Counts the opens of a named pipe for reading, letting each go on at once
 // (with nothing to read), as a pipe whose writer comes and goes would.
 class PipeOpenSpy {
