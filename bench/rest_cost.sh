@@ -2,13 +2,17 @@
 # What a game at rest costs: starts the built engine on a game that stops at
 # a click wait, under its own Xvfb, and prints its resident memory after 5 s
 # and the processor time it used over the next 10 s, for each scene (the
-# two-line game "[@]" "[exit]" at 800 x 600, and the scene of scene_game.py
-# at 1280 x 720: a background, a character, a message window and a line of
-# text), each renderer (the software one that "FORCE_SOFTWARE_RENDER"
+# two-line game "[@]" "[exit]" at 800 x 600; the scene of scene_game.py at
+# 1280 x 720: a background, a character, a message window and a line of
+# text; and the typical scene of a real game, the same with a hidden menu
+# layer, a name box and an animated click-wait glyph of two pictures 200 ms
+# apart), each renderer (the software one that "FORCE_SOFTWARE_RENDER"
 # chooses, then the GPU one, the default) and POWER_SAVING 0 and 1.
 # Usage: bench/rest_cost.sh [path/to/velmora]
-# Set PIN="taskset -c 6,7" to run the engine on chosen cores.
-# Goals: the software renderer at most 0.03 core with power saving 0 and
+# Set PIN="taskset -c 6,7" to run the engine on chosen cores, and
+# ROWS="1280x720:typical" (SIZE:SCENE words) to measure some scenes only.
+# Goals: the software renderer at most 0.03 core with power saving 0 (the
+# typical scene too: frames are drawn when the glyph's picture changes) and
 # 0.02 with 1, and within 40 MiB resident for the two-line game; the GPU
 # renderer (llvmpipe draws on the processor where there is no GPU) at most
 # twice the software renderer's figure of the same row with power saving 0,
@@ -25,17 +29,22 @@ cpu_ticks() {  # user + system time of the process, in clock ticks
 }
 
 echo "engine at rest at a click wait, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for size in 800x600 1280x720; do
+for row in ${ROWS:-800x600:two-line 1280x720:full 1280x720:typical}; do
+    size=${row%:*}
     width=${size%x*}
     height=${size#*x}
     rm -f "$game"/*.png
-    if [ "$size" = 800x600 ]; then
+    case "$row" in
+    *:two-line)
         printf '[@]\n[exit]\n' >"$game/main.iet"
-        scene="two-line game"
-    else
+        scene="two-line game" ;;
+    *:full)
         python3 "$bench/scene_game.py" "$game" "$width" "$height"
-        scene="full scene"
-    fi
+        scene="full scene" ;;
+    *)
+        python3 "$bench/scene_game.py" "$game" "$width" "$height" typical
+        scene="typical scene" ;;
+    esac
     software0=0
     for renderer in software gpu; do
         force=0

@@ -1,17 +1,20 @@
 # Writes the game of the rest and click benchmarks into a folder: a
 # background and a character with soft edges, a half-transparent message
 # window and a line of text in it, at a click wait.
-#   python3 scene_game.py FOLDER WIDTH HEIGHT [PAGES]
+#   python3 scene_game.py FOLDER WIDTH HEIGHT [PAGES | typical]
 # With PAGES, each click clears the window and shows the next line, PAGES
 # times, and the game then ends; without, the game rests at its first click
-# wait.
+# wait. "typical" rests there in the scene of a real game: also a hidden menu
+# layer, a name box (a message layer of its own) and an animated click-wait
+# glyph of two pictures 200 ms apart that follows the text.
 import math
 import struct
 import sys
 import zlib
 
 folder, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-pages = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+typical = len(sys.argv) > 4 and sys.argv[4] == "typical"
+pages = int(sys.argv[4]) if len(sys.argv) > 4 and not typical else 0
 
 
 def png(name, w, h, kind, row):
@@ -39,6 +42,11 @@ def figure_row(y):
     return bytes(out)
 png("chara.png", cw, ch, 6, figure_row)
 
+# The click-wait glyph's two pictures: a small triangle, light and dim.
+for name, level in (("glyph1.png", 255), ("glyph2.png", 140)):
+    png(name, 16, 16, 6, lambda y, level=level: bytes(
+        v for x in range(16) for v in ((level, level, level, 255) if x <= y < 16 - x else (0, 0, 0, 0))))
+
 box_top, box_height = height * 7 // 10, height * 5 // 18
 size = max(16, height // 26)
 script = [
@@ -48,10 +56,32 @@ script = [
     "[lyprop id=chara left=%d top=%d]" % ((width - cw) // 2, height - ch),
     "[lyc id=window width=%d height=%d color=0x203060]" % (width - 40, box_height),
     "[lyprop id=window left=20 top=%d alpha=200]" % box_top,
+]
+if typical:
+    script += [
+        "[lyc id=menu width=%d height=%d color=0x302020]" % (width // 3, height // 2),
+        "[lyc id=menu.item width=%d height=40 color=0x806060]" % (width // 3 - 40),
+        "[lyprop id=menu visible=0]",
+        "[anime mode=init id=glyph file=glyph1.png]",
+        "[anime mode=add id=glyph file=glyph2.png time=200]",
+        "[anime mode=end id=glyph time=400]",
+        "[glyph layer=glyph homing=1 left=4 top=4]",
+    ]
+script += [
     "[trans type=0]",
     "[fontdefault size=%d left=60 top=%d width=%d height=%d color=0xffffff]"
     % (size, box_top + 24, width - 120, box_height - 48),
     "[fontinit]",
+]
+if typical:
+    script += [
+        "[chgmsg id=name]",
+        "[font left=40 top=%d width=200 height=%d size=%d color=0xffe8a0]" % (box_top - size - 12, size + 8, size),
+        "Aoi",
+        "[scein]",
+        "[/chgmsg]",
+    ]
+script += [
     "The quick brown fox jumps over the lazy dog, and the night goes on.",
     "[@]",
 ]

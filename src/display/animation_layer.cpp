@@ -5,6 +5,21 @@
 
 namespace velmora {
 
+namespace {
+bool s_clockHeld = false;
+uint32_t s_heldTime = 0;
+}  // namespace
+
+CAnimationClockHold::CAnimationClockHold(uint32_t now) : m_wasHeld(s_clockHeld), m_previous(s_heldTime) {
+    s_clockHeld = true;
+    s_heldTime = now;
+}
+
+CAnimationClockHold::~CAnimationClockHold() {
+    s_clockHeld = m_wasHeld;
+    s_heldTime = m_previous;
+}
+
 CAnimationLayer::CAnimationLayer() : CLayer(nullptr) {}
 
 CAnimationLayer::~CAnimationLayer() = default;
@@ -46,7 +61,7 @@ float CAnimationLayer::GetBottom() {
 
 uint32_t CAnimationLayer::GetChangeFlags() {
     if ((GetPendingChangeBits() & kChangeContent) == 0) Tick();
-    return GetPendingChangeBits();
+    return GetVisible() ? GetPendingChangeBits() : GetPendingChangeBits() & kChangeVisibility;
 }
 
 void CAnimationLayer::OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) {
@@ -80,7 +95,7 @@ bool CAnimationLayer::HasNextFrame() {
     return next != m_frames.end() && next->second != nullptr;
 }
 
-void CAnimationLayer::Tick() { TickAt(GetTickMilliseconds()); }
+void CAnimationLayer::Tick() { TickAt(s_clockHeld ? s_heldTime : GetTickMilliseconds()); }
 
 // Frames whose time has passed are stepped over in one tick, and a long gap
 // runs through several loops; an end marker is never at 0, so each loop

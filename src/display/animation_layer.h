@@ -9,6 +9,21 @@
 
 namespace velmora {
 
+// Holds the time that every animation shows, for as long as it lives: the
+// stage holds one over a render pass, so that what the pass decides from the
+// change bits and what it draws show the same frames. Main thread only.
+class CAnimationClockHold {
+public:
+    explicit CAnimationClockHold(uint32_t now);
+    ~CAnimationClockHold();
+    CAnimationClockHold(const CAnimationClockHold&) = delete;
+    CAnimationClockHold& operator=(const CAnimationClockHold&) = delete;
+
+private:
+    bool m_wasHeld;
+    uint32_t m_previous;
+};
+
 class CAnimationLayer : public CLayer {
 public:
     // Start time in ms within a loop → the frame; an empty frame marks the loop point.
@@ -24,7 +39,8 @@ public:
     float GetHeight() override;
     float GetRight() override;
     float GetBottom() override;
-    // Ticks first unless a frame change is already pending, so that whoever asks sees it.
+    // Ticks first unless a frame change is already pending, so that whoever
+    // asks sees it; a hidden animation reports only its hiding.
     uint32_t GetChangeFlags() override;
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
@@ -36,7 +52,7 @@ public:
     virtual bool HasNextFrame();  // false at the last frame and before an end marker
     virtual void SetLoopCount(int count) { m_loopCount = count; }  // -1 endless; 0 stops at the end marker
     virtual const FrameMap& GetFrames() { return m_frames; }
-    virtual void Tick();  // by the millisecond clock
+    virtual void Tick();  // by the millisecond clock, or the time held
     // Advances to the frame due at now; the clock starts at the first tick.
     void TickAt(uint32_t now);
     uint32_t GetCurrentFrameTime() const { return m_currentFrameTime; }

@@ -11,9 +11,16 @@ std::unique_ptr<IDisplayObject> CDisplayObject::Clone(bool deep) {
     return clone;
 }
 
-// A content change of a fully transparent object shows nothing, so it does
-// not count as a change of the screen.
+bool ShowsContent(IDisplayObject& object) {
+    return object.GetVisible() && object.GetAlpha() >= CMatrix2D::kEpsilon && object.GetScaleX() > 0.0f &&
+           object.GetScaleY() > 0.0f;
+}
+
+// A hidden object's other changes wait, unconsumed, until it is shown again,
+// which its visibility bit draws; a content change of a fully transparent
+// object shows nothing. Neither counts as a change of the screen.
 uint32_t CDisplayObject::GetChangeFlags() {
+    if (!m_visible) return m_changeBits & kChangeVisibility;
     if (m_alpha == 0.0f && (m_changeBits & ~kChangeContent) == 0) return 0;
     return m_changeBits;
 }

@@ -70,6 +70,11 @@ public:
     virtual void ClearChangeFlags() = 0;  // drops the bits the passes consumed
 };
 
+// Whether a draw pass that reaches the object draws what it holds: it is
+// shown, not fully transparent and not scaled to nothing. The changes of
+// what an object holds count only while this is true.
+bool ShowsContent(IDisplayObject& object);
+
 class CDisplayObject : public virtual IDisplayObject {
 public:
     CDisplayObject() = default;
@@ -94,6 +99,8 @@ public:
     bool GetReverseX() override { return m_reverseX; }
     bool GetReverseY() override { return m_reverseY; }
     bool GetVisible() override { return m_visible; }
+    // The pending changes that the screen can show: a hidden object shows
+    // only its hiding, a fully transparent one no change of content.
     uint32_t GetChangeFlags() override;
 
     void SetX(float value) override { SetProperty(m_x, value, kChangeTransform); }
@@ -127,7 +134,7 @@ protected:
     void CopyFrom(const CDisplayObject& other) { *this = other; }
 
     const CMatrix2D& GetWorldMatrix() const { return m_worldMatrix; }
-    uint32_t GetPendingChangeBits() const { return m_changeBits; }  // without the zero-alpha rule
+    uint32_t GetPendingChangeBits() const { return m_changeBits; }  // without the hidden and zero-alpha rules
     // m with the local transform multiplied in, unless it already holds it.
     CMatrix2D WithLocalTransform(const CMatrix2D& m, bool localApplied);
     void SetDrawMaskAlways(uint32_t bits) { m_drawMaskAlways = bits; }

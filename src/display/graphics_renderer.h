@@ -23,7 +23,11 @@ public:
     virtual int GetHeight() = 0;
     virtual ISurface* GetRenderTarget() = 0;           // borrowed; null for the back buffer
     virtual void SetRenderTarget(ISurface* surface) = 0;  // null selects the back buffer
-    virtual void CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) = 0;
+    virtual void CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) = 0;  // the picture last presented
+    // The back buffer as drawn since the last present: what Present would
+    // show. A renderer that draws into the buffer it presents from has one
+    // picture for both.
+    virtual void CaptureFrame(const std::shared_ptr<ISurface>& surface) { CaptureBackBuffer(surface); }
     // 1 while a transition's back page is drawn off screen: the next layer drawn
     // replaces the target instead of blending into it.
     virtual int GetRenderState() = 0;

@@ -212,9 +212,13 @@ void CLayer::MoveWithPointer(const FloatPoint& pointer) {
 }
 
 void CLayer::UpdateWorldMatrix() {
+    const CMatrix2D old = GetWorldMatrix();
     CDisplayObject::UpdateWorldMatrix();
     m_inverseWorldMatrix = CMatrix2D::InverseOf(GetWorldMatrix());
     m_worldMatrixChanged = true;
+    // A scale or turn that an update pass saw (a parent scaled, the window
+    // resized) leaves the draw pass no content bit: the copy is resampled all the same.
+    if (!GetWorldMatrix().IsLinearPartNearlyEqual(old)) m_transformedSurfaceStale = true;
 }
 
 }  // namespace velmora

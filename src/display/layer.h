@@ -196,7 +196,7 @@ private:
     IntRect m_transformedBounds;                   // the copy's place on the target
     std::shared_ptr<ISurface> m_transformedSurface;  // the copy resampled for the screen, or the surface itself
     bool m_worldMatrixChanged = false;
-    bool m_transformedSurfaceStale = false;        // cut at the target's edges: rebuild at the next draw
+    bool m_transformedSurfaceStale = false;        // cut at the target's edges, or scaled or turned: rebuild at the next draw
 };
 
 }  // namespace velmora

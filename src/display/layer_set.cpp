@@ -280,20 +280,36 @@ bool CLayerSet::IsInTree(const CLayerSet* node) const {
 
 void CLayerSet::Flip() {
     for (auto& entry : m_childMaps[m_backMap]) entry.second->Flip();
+    const bool changed = m_backPage != m_currentPage || m_backMap != m_currentMap;
     if (m_backPage != m_currentPage) m_pages[m_currentPage].reset();
     if (m_backMap != m_currentMap) m_childMaps[m_currentMap].clear();
     m_currentPage = m_backPage;
     m_currentMap = m_backMap;
+    // A child that went leaves no bit of its own; what the set shows came
+    // or went, which its page's visibility bit tells (a composed image of
+    // the back state stays as it is).
+    if (changed) m_pages[m_currentPage]->AddChangeFlags(kChangeVisibility);
     m_intermediate[kCurrentImage] = m_intermediate[kBackImage];
     if (m_redrawBits != 0) m_redrawBits = kRedrawCurrent;
 }
 
+uint32_t CLayerSet::GetChangeFlags() {
+    ILayer& page = *CurrentPage();
+    const uint32_t bits = page.GetChangeFlags();
+    return ShowsContent(page) && HasChanges(false) ? bits | kChangeContent : bits;
+}
+
+// A current child's change bits hold those of its own children already.
 bool CLayerSet::HasChanges(bool back) {
     if (m_kind != kContainer) return false;
     for (const auto& entry : back ? m_childMaps[m_backMap] : m_childMaps[m_currentMap]) {
-        const std::shared_ptr<CLayerSet>& child = entry.second;
-        const uint32_t flags = back ? child->GetBackPage()->GetChangeFlags() : child->GetChangeFlags();
-        if (flags != 0 || child->HasChanges(back)) return true;
+        CLayerSet& child = *entry.second;
+        if (!back) {
+            if (child.GetChangeFlags() != 0) return true;
+            continue;
+        }
+        ILayer& page = *child.GetBackPage();
+        if (page.GetChangeFlags() != 0 || (ShowsContent(page) && child.HasChanges(true))) return true;
     }
     return false;
 }

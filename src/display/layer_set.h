@@ -73,7 +73,9 @@ public:
     bool GetReverseX() override { return CurrentPage()->GetReverseX(); }
     bool GetReverseY() override { return CurrentPage()->GetReverseY(); }
     bool GetVisible() override { return CurrentPage()->GetVisible(); }
-    uint32_t GetChangeFlags() override { return CurrentPage()->GetChangeFlags(); }
+    // The current page's, with the content bit while something it shows
+    // below has changes (HasChanges): what the set draws has changed.
+    uint32_t GetChangeFlags() override;
     void SetX(float value) override { ForEachPage([&](ILayer& page) { page.SetX(value); }); }
     void SetY(float value) override { ForEachPage([&](ILayer& page) { page.SetY(value); }); }
     void SetAlpha(float value) override { ForEachPage([&](ILayer& page) { page.SetAlpha(value); }); }
@@ -159,7 +161,8 @@ public:
     Reach Reaches(const std::string& path, bool back);
     virtual ChildMap& GetChildren() { return m_childMaps[m_currentMap]; }
     virtual ChildMap& GetBackChildren() { return m_childMaps[m_backMap]; }
-    // Whether a child below has pending changes (in the back state when back is set).
+    // Whether a child below that would be drawn has pending changes (in the
+    // back state when back is set); a hidden child's own changes wait.
     virtual bool HasChanges(bool back);
     virtual int GetCharset() { return m_charset; }
     // Stores layer at path in the back state (an empty layer removes it),
@@ -168,7 +171,9 @@ public:
     virtual void SetCharset(int charset) { m_charset = charset; }
     virtual void UnionBackPageBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied);
     virtual void AppendBackPageQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied);
-    virtual void Flip();  // the back state of the whole tree becomes current
+    // The back state of the whole tree becomes current; a set whose page or
+    // children change by it marks its page's visibility as changed.
+    virtual void Flip();
     virtual void UpdateChildren(const CMatrix2D& world, float alpha);
     virtual void DrawChildren(const CMatrix2D& world, float alpha);
     virtual void GetChildrenBounds(FloatRect& bounds, const CMatrix2D& m);

@@ -18,6 +18,7 @@
 #include "resources/globals.h"
 #include "resources/ini.h"
 #include "resources/pack_file.h"
+#include "resources/read_names.h"
 #include "resources/string_helpers.h"
 #include "resources/text_encoding.h"
 #include "save/save_data.h"
@@ -102,7 +103,7 @@ std::shared_ptr<const CIni> LoadTagSettings() {
     CVelmoraPackFile file;
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (ReadWholeFile(file, "tag.ini", text, size)) return nullptr;
+    if (ReadWholeFile(file, kTagIniName, text, size)) return nullptr;
     auto settings = std::make_shared<CIni>(g_charset);
     settings->Parse(text.get());
     return settings;
@@ -242,8 +243,8 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
             return true;
         };
         if (open(name)) {
-            if (!open(name + ".iet")) {
-                name += ".iet";
+            if (!open(name + kScriptExtension)) {
+                name += kScriptExtension;
             } else {
                 if (refused) AddFileNote(warnings, kLooseScriptRefused);  // name itself was found, loose
                 return true;
@@ -269,8 +270,8 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
 
 bool CVelmora::LoadScript(std::string& name) {
     if (m_scripts.count(name)) return false;
-    if (m_scripts.count(name + ".iet")) {
-        name += ".iet";
+    if (m_scripts.count(name + kScriptExtension)) {
+        name += kScriptExtension;
         return false;
     }
     Blocks blocks;

@@ -8,6 +8,7 @@
 #include "resources/string_helpers.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -56,6 +57,8 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         for (auto& [key, value] : tag.GetAttributes())
             if (!IsInternal(key)) EvaluateValue(value);
     }
+
+    if (m_stage->IsCheckingSkippedFrames()) m_lastTagRun = ErrorPosition(tag) + "[" + name + "]";
 
     // Tags that Lua itself runs carry a negative line and are not shown to the filter.
     if (!replay && tag.GetLine() >= 0) {

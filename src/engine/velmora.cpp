@@ -52,6 +52,9 @@ CVelmora::CVelmora(CGameWindow* window)
     (void)m_soundLoaders->AddLoader(std::make_shared<CVorbisLoader>());
     (void)m_soundLoaders->AddLoader(std::make_shared<CWaveLoader>());
     MakeSoundManagers();
+    m_stage->SetSkippedFrameReport([this] {
+        Log(1, "描画を省いたフレームが画面と違う絵になります。最後に実行したタグ: %s", m_lastTagRun.c_str());
+    });
 }
 
 void CVelmora::MakeSoundManagers() {

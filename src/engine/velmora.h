@@ -642,6 +642,7 @@ private:
     int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
     std::array<char, kLogBufferSize> m_logBuffer{};
     std::string m_debuggerText;                   // debug mode 2: sent each frame
+    std::string m_lastTagRun;                     // "file(line): [name]", kept for the checking mode of skipped frames
     int32_t m_debugSkipTarget = 0;                // block index; 0 = no debug skip
     int32_t m_debugMode = 0;                      // 0 off, 1 standard output, 2 debugger link
     int32_t m_debugLevel = 0;

@@ -2,7 +2,6 @@
 // a window-button event may take a button from the window, and what waits
 // on the screen ends first.
 #include "display/tween_registry.h"
-#include "graphics/gpu_renderer.h"
 #include "stage/stage.h"
 #include "graphics/surface_manager.h"
 #include "graphics/video.h"
@@ -61,25 +60,20 @@ bool CVelmora::OnWindowButton(int32_t button) {
 }
 
 void CVelmora::OnMaximize(bool fromMaximize) {
-    if (m_stage->IsSoftwareRenderer()) return;
     // A window that was just maximised stays so when the game asks for it.
     if (m_window && (!fromMaximize || m_variables->GetInt("s.enablemaximizedwindow") == 0))
         m_window->ToggleFullScreen();
     OnDisplayChanged();
 }
 
+// Both renderers follow the window: the back buffer takes the client size
+// and the logical screen is fitted into it again.
 void CVelmora::OnDisplayChanged() {
-    if (!m_stage->IsSoftwareRenderer()) {
-        // No image may be loading while the renderer's surfaces change.
-        m_stage->GetSurfaceManager()->StopThread();
-        if (auto* gpu = dynamic_cast<CGpuRenderer*>(m_stage->GetRenderer().get())) {
-            (void)gpu->Resize(m_window ? m_window->GetHandle() : nullptr, 0, false);  // a failure was shown; frames go on
-        }
-        m_stage->GetSurfaceManager()->StartThread();
-        if (m_stage->GetTransitionMode() != CStage::kNoTransition) m_stage->SetBackPageDirty();
-        m_stage->UpdateLayout();
-    }
-    PlaceTextField();  // the software renderer lays out at its next frame, which places it again
+    // No image may be loading while the renderer's surfaces change.
+    m_stage->GetSurfaceManager()->StopThread();
+    m_stage->FollowWindow();
+    m_stage->GetSurfaceManager()->StartThread();
+    PlaceTextField();
 }
 
 }  // namespace velmora

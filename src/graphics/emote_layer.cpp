@@ -20,7 +20,9 @@ void CEmoteLayer::SetEmoteSurface(std::shared_ptr<CEmoteSurface> surface) {
     m_emoteSurface = std::move(surface);
 }
 
-uint32_t CEmoteLayer::GetChangeFlags() { return CGpuLayer::GetChangeFlags() | kChangeContent; }
+uint32_t CEmoteLayer::GetChangeFlags() {
+    return GetVisible() ? CGpuLayer::GetChangeFlags() | kChangeContent : CGpuLayer::GetChangeFlags();
+}
 
 void CEmoteLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
     if (m_emoteSurface) m_emoteSurface->Update();

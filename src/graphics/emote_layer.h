@@ -20,7 +20,7 @@ public:
     // Deep: the layer's properties and a deep clone of its surface (an
     // independent player); otherwise an empty layer of the same renderer.
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
-    uint32_t GetChangeFlags() override;  // always with the content bit
+    uint32_t GetChangeFlags() override;  // with the content bit whenever shown
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
     // The layer's image and the surface it updates before each draw.
     virtual void SetEmoteSurface(std::shared_ptr<CEmoteSurface> surface);

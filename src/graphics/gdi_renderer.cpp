@@ -58,6 +58,14 @@ bool CGdiRenderer::Initialize(HWND window) {
     return false;
 }
 
+// A minimised window keeps the old buffer: Initialize would restore it.
+bool CGdiRenderer::Resize() {
+    RECT client;
+    if (!GetClientRect(m_window, &client) || client.right < 1 || client.bottom < 1) return true;
+    if (client.right == CSurface::GetWidth() && client.bottom == CSurface::GetHeight()) return false;
+    return Initialize(m_window);
+}
+
 int CGdiRenderer::PresentAll() {
     return BitBlt(m_windowDc, 0, 0, CSurface::GetWidth(), CSurface::GetHeight(), m_memoryDc, 0, 0, SRCCOPY) ? 1 : 0;
 }

@@ -30,6 +30,9 @@ public:
     // restored first). True on failure: an empty client area, or a back
     // buffer that cannot be had; the renderer then has no back buffer.
     [[nodiscard]] bool Initialize(platform::HWND window) override;
+    // A new back buffer of the client size when the window's size changed;
+    // true on failure (an empty client area keeps the old buffer).
+    [[nodiscard]] bool Resize();
     bool BeginScene() override { return false; }
     // Waits for the next vertical blank first, as a swap chain does, so that
     // frames are paced to the display even though nothing else sleeps.

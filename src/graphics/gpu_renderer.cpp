@@ -277,9 +277,13 @@ int CGpuRenderer::GetTargetHeight() {
     return m_renderTarget ? m_renderTarget->GetTextureHeight() : static_cast<int>(m_backBufferDesc.Height);
 }
 
-// Buffer 1 holds the image last presented; buffer 0 is being drawn. The
-// surface is changed only once the pixels are in hand.
-void CGpuRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) {
+// Buffer 1 holds the image last presented; buffer 0 is being drawn.
+void CGpuRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) { CaptureBuffer(1, surface); }
+
+void CGpuRenderer::CaptureFrame(const std::shared_ptr<ISurface>& surface) { CaptureBuffer(0, surface); }
+
+// The surface is changed only once the pixels are in hand.
+void CGpuRenderer::CaptureBuffer(uint32_t index, const std::shared_ptr<ISurface>& surface) {
     if (!surface || !m_swapChain) return;
     D3D11_TEXTURE2D_DESC desc;
     desc.Width = m_backBufferDesc.Width;
@@ -292,7 +296,7 @@ void CGpuRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) {
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     desc.MiscFlags = 0;
     std::shared_ptr<ID3D11Texture2D> staging, presented;
-    if (FAILED(m_device->CreateTexture2D(&desc, nullptr, &staging)) || FAILED(m_swapChain->GetBuffer(1, &presented)) ||
+    if (FAILED(m_device->CreateTexture2D(&desc, nullptr, &staging)) || FAILED(m_swapChain->GetBuffer(index, &presented)) ||
         !presented) {
         return;
     }

@@ -9,6 +9,7 @@
 #include "lua/lua_values.h"
 #include "resources/file.h"
 #include "resources/pack_file.h"
+#include "resources/read_names.h"
 
 namespace velmora {
 
@@ -64,8 +65,11 @@ void CLua::include(const luabind::object& path) {
     lua_State* state = path.interpreter();  // the calling thread
     std::vector<char> bytes;               // with a zero byte after them
     std::string error;
-    CFile loose;  // backslashes and names in any case, as the game was written for
-    if (!ReadFileText(loose, name, bytes)) {
+    // A loose file runs only under a Lua file's name, which the engine never
+    // writes: nothing it saved or downloaded is ever run. (Backslashes and
+    // names in any case, as the game was written for.)
+    CFile loose;
+    if (IsLuaFileName(name) && !ReadFileText(loose, name, bytes)) {
         loose.Close();
         // As a Lua file loader does, a first line beginning with "#" is skipped (its newline kept).
         size_t start = 0;

@@ -47,7 +47,7 @@ bool CLua::TableToScriptBlock(const luabind::object& value, CScriptBlock& block)
             if (ToNumber(key) == 1 && itemType == LUA_TSTRING) block.SetName(ToText(item));
         } else if (Holds(key, LUA_TSTRING)) {
             if (itemType == LUA_TSTRING)
-                block.SetAttribute(ToText(key), ToText(item));
+                block.SetAttribute(ToText(key), ToBytes(item));  // all of it: "a\0b.dat" must not become "a"
             else if (itemType == LUA_TNUMBER)
                 block.SetAttribute(ToText(key), NumberAttribute(ToNumber(item)));
         }

@@ -67,11 +67,18 @@ std::string CHttpSocket::DescribeFailure() const {
     case kSiteStalled: return "no data moved for " + seconds(GetStallLimit());
     case kSiteDeadline: return "not done within " + seconds(GetDeadline());
     case kSiteScheme: return "only http:// is spoken here";
-    case kSiteFileName: return "the download file name leaves its folder";
+    case kSiteFileName: return "the download file name is refused, since " + m_nameRefusal;
     case kSiteBodyTooLarge:
         return "the body is larger than " + mebibytes(m_downloadName.empty() ? kMaximumMemoryBody : kMaximumDownloadBytes);
     case kSiteDiskFull: return "the download would leave less than " + mebibytes(kDiskReserve) + " free on its disk";
     case kSiteFileSizeLimit: return "the download would pass the largest file this process may write";
+    case kSiteWriteBody:
+    case kSiteWriteRest:
+    case kSiteWriteChunk:
+    case kSiteWriteChunkRest: return "the download file was not written, since " + m_download.GetFailure();
+    case kSiteNoFile:
+        return m_download.GetFailure().empty() ? "the response had no body to write"
+                                               : "the download file was not put in place, since " + m_download.GetFailure();
     default: return platform::DescribeWinSockError(GetWinSockError());
     }
 }
@@ -90,7 +97,9 @@ bool CHttpSocket::SendRequest(const std::string& target, const char* body, size_
 bool CHttpSocket::StartGet(const std::string& target) { return SendRequest(target, nullptr, 0); }
 
 bool CHttpSocket::SendRequestText(const std::string& target, const char* body, size_t length) {
-    if (!m_downloadName.empty() && !IsNameConfined(m_downloadName, m_codePage)) return Fail(kSiteFileName, 0);
+    // A name no writer may take is refused before anything is sent.
+    m_nameRefusal = m_downloadName.empty() ? "" : CheckWrittenName(m_downloadFolder, m_downloadName, m_codePage);
+    if (!m_nameRefusal.empty()) return Fail(kSiteFileName, 0);
     std::string text = body != nullptr ? "POST " : "GET ";
     text += (!target.empty() && target[0] == '/' ? "" : "/") + target + " HTTP/1.1\r\nHost: " + GetHost() +
             "\r\nUser-Agent: " + m_userAgent + "\r\nConnection: Keep-Alive\r\nCache-Control: no-cache\r\n";
@@ -366,12 +375,10 @@ int32_t CHttpSocket::WriteBody(const char* bytes, size_t length, int32_t writeSi
         m_memoryTotal += static_cast<int64_t>(length);
         return 0;
     }
-    if (m_download.GetStream() == nullptr) {
-        const std::string path = m_downloadFolder.empty() ? m_downloadName : m_downloadFolder + "/" + m_downloadName;
-        if (m_download.Open(path, m_codePage)) return writeSite;
-    }
+    if (m_download.GetStream() == nullptr && m_download.Open(m_downloadFolder, m_downloadName, m_codePage))
+        return writeSite;
     if (const int32_t site = CheckDownloadRoom(length)) return site;
-    if (std::fwrite(bytes, 1, length, m_download.GetStream()) != length) return writeSite;
+    if (m_download.Write(bytes, length)) return writeSite;
     m_downloadTotal += static_cast<int64_t>(length);
     while (m_blocks.size() > 1) m_blocks.pop_front();  // their bytes are on disk
     return 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "net/client_socket.h"
-#include "resources/file.h"
+#include "resources/replacing_file.h"
 
 namespace velmora {
 
@@ -33,7 +33,7 @@ public:
     // Failure sites of the request and the response (WinSock error 0).
     enum : int32_t {
         kSiteScheme = 112,          // a scheme other than "http://" (or none); nothing is sent
-        kSiteFileName = 114,        // a download name outside the game folder; nothing is sent
+        kSiteFileName = 114,        // a download name no writer may take (CheckWrittenName); nothing is sent
         kSitePeerClosed = 165,      // the peer closed before the response was complete
         kSiteTooManyRedirects = 190,
         kSiteStatusLine = 235,
@@ -60,8 +60,6 @@ public:
     // sends without end stops here; and what it always leaves free on its disk.
     static constexpr int64_t kMaximumDownloadBytes = int64_t{2} << 30;  // no pack or file the engine reads is larger
     static constexpr int64_t kDiskReserve = 64 * 1024 * 1024;
-    // What scripts are told of a download name that would leave its folder.
-    static constexpr char kNameOutsideText[] = "保存先のファイル名がフォルダの外を指しています";
 
     static std::shared_ptr<CHttpSocket> Create(std::string host, uint16_t port);  // port 0 is 80
     CHttpSocket(std::string host, uint16_t port);
@@ -94,7 +92,8 @@ public:
     virtual void SetRequestHeaders(const Headers& headers) { m_requestHeaders = headers; }
     virtual void SetUserAgent(const std::string& agent) { m_userAgent = agent; }
     // A non-empty name sends the next body to that file (written beside it
-    // and renamed into place when complete); "" keeps it in memory.
+    // and renamed into place when complete; a name that CheckWrittenName
+    // refuses fails the request before it is sent); "" keeps it in memory.
     virtual void SetDownloadFile(const std::string& name) { m_downloadName = name; }
     const std::string& GetDownloadFile() const { return m_downloadName; }
     // The folder a download name is joined to ("" the current folder); the
@@ -157,6 +156,7 @@ private:
     std::string m_chunkLine;
     std::string m_downloadName;
     std::string m_downloadFolder;
+    std::string m_nameRefusal;  // why the download name was refused
     std::vector<std::pair<const char*, size_t>> m_bodyPieces;
     CReplacingFile m_download;
 };

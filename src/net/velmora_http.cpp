@@ -7,6 +7,7 @@
 #include "resources/binary_stream.h"
 #include "resources/file_name.h"
 #include "resources/pack_file.h"
+#include "resources/replacing_file.h"
 #include "resources/string_helpers.h"
 #include "script/velmora_variables.h"
 
@@ -52,8 +53,15 @@ bool CVelmoraHttp::Request(const CScriptBlock& tag) {
         failed = m_request->StartGet(url.GetRequestTarget());
     }
     if (failed) {
-        const bool outside = m_request->GetFailureSite() == CHttpSocket::kSiteFileName;
-        SetResult(kSendFailed, outside ? CHttpSocket::kNameOutsideText : kSendFailedText);
+        const std::string* file = FindAttribute(tag, "filename");
+        const bool refused = m_request->GetFailureSite() == CHttpSocket::kSiteFileName;
+        const char* message = refused ? WrittenNameMessage(*file, m_engine->GetCharset()) : kSendFailedText;
+        // The name is the game maker's to fix: the log says so as well.
+        if (refused) {
+            const std::string line = std::string(message) + " " + m_request->GetFailureText();
+            m_engine->ReportScriptError(1, m_tag, "%s", EngineText(line, m_engine->GetCharset()).c_str());
+        }
+        SetResult(kSendFailed, message);
         m_request.reset();
     }
     return false;

@@ -10,8 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace velmora::platform {
+
+// The longest file name and the longest path the host takes, in bytes.
+constexpr size_t kMaxNameBytes = 255;   // NAME_MAX
+constexpr size_t kMaxPathBytes = 4095;  // PATH_MAX without the terminating NUL
 
 // The path with each component that does not exist under its own name
 // replaced by an entry that differs only in ASCII case, or else by its
@@ -24,15 +29,18 @@ std::FILE* OpenFileForReading(const std::string& path);
 // True when path (as it stands) is a regular file that can be opened for
 // reading; a pipe is looked at without waiting for a peer.
 bool IsReadableRegularFile(const std::string& path);
-// Creates every missing parent folder (errors ignored), then opens the file
-// for binary writing, truncating it; null on failure or for anything that is
-// not a regular file.
-std::FILE* CreateFileForWriting(const std::string& path);
-// Creates every missing parent folder of path, then a new file of a unique
-// name in path's folder (path's own name, ".", six letters or digits and
-// ".tmp"), open for binary writing; its path goes to temporary. Null on
-// failure.
-std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary);
+// Creates every missing parent folder of path, naming those it made in
+// madeFolders (outermost first), then a new file of a unique name in path's
+// folder (path's own name, cut to fit when long, ".", six letters or digits
+// and ".tmp"), open for binary writing; its path goes to temporary. Null on
+// failure, with the folders it made removed again.
+std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary,
+                                     std::vector<std::string>& madeFolders);
+// Deletes those of folders that are empty, the last first; the others stay.
+void RemoveEmptyFolders(const std::vector<std::string>& folders);
+// Creates the folder path with its missing parents; true when there is no
+// folder there afterwards.
+[[nodiscard]] bool MakeFolders(const std::string& path);
 // Whether a file name (no folder) has the form of those temporary files.
 bool IsTemporaryName(const std::string& name);
 // Deletes the regular files of folder (not its subfolders) whose names have

@@ -2,42 +2,14 @@
 #include "resources/file.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <vector>
 
-#include "platform/charset.h"
 #include "platform/file_system.h"
 #include "resources/globals.h"
+#include "resources/host_path.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {
-namespace {
-
-// The host path of a name: '\' and '/' that are characters of their own
-// become '/' (a Shift_JIS trail byte can be 0x5C), and the bytes become UTF-8.
-// True when the name cannot be converted exactly; the name ends at a NUL.
-[[nodiscard]] bool ToHostPath(const std::string& name, int32_t charset, std::string& path) {
-    std::string mapped;
-    const char* p = name.c_str();
-    for (size_t n; (n = MultibyteLength(p, charset)) != 0; p += n) {
-        if (n == 1 && (*p == '\\' || *p == '/'))
-            mapped += '/';
-        else
-            mapped.append(p, n);
-    }
-    // Both Japanese code pages keep ASCII as it is: most names need no converter.
-    const bool ascii =
-        std::all_of(mapped.begin(), mapped.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (charset == kCharsetUtf8 || ascii) {
-        path = std::move(mapped);
-        return false;
-    }
-    const auto from = charset == kCharsetEucJp ? platform::Codepage::kEucJp : platform::Codepage::kShiftJis;
-    return platform::ConvertCodepage(mapped, from, platform::Codepage::kUtf8, path);
-}
-
-}  // namespace
 
 CFile::CFile() : m_charset(g_charset) {}
 
@@ -141,19 +113,6 @@ bool ReadFileText(CFile& file, const std::string& name, std::vector<char>& bytes
     return false;
 }
 
-bool OpenFileForWriting(const std::string& path, std::FILE** stream, int32_t charset) {
-    if (stream != nullptr) *stream = nullptr;
-    std::string host;
-    if (ToHostPath(path, charset, host)) return true;
-    std::FILE* file = platform::CreateFileForWriting(host);
-    if (file == nullptr) return true;
-    if (stream != nullptr)
-        *stream = file;
-    else
-        std::fclose(file);  // leaves an empty file
-    return false;
-}
-
 bool IsNameConfined(const std::string& name, int32_t charset) {
     if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
     std::string part;
@@ -183,54 +142,9 @@ bool CopyWholeFile(CFile& source, std::FILE* destination) {
     return false;
 }
 
-namespace {
-bool EndsWithIgnoringCase(const std::string& name, const char* ending) {
-    const size_t length = std::strlen(ending);
-    if (name.size() < length) return false;
-    for (size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != ending[i]) return false;
-    return true;
-}
-}  // namespace
-
-bool IsScriptFileName(const std::string& name) { return EndsWithIgnoringCase(name, ".iet"); }
-
-bool IsPluginFileName(const std::string& name) {
-    return EndsWithIgnoringCase(name, ".dll") || EndsWithIgnoringCase(name, ".so");
-}
-
-CReplacingFile::~CReplacingFile() { Discard(); }
-
-bool CReplacingFile::Open(const std::string& path, int32_t charset) {
-    Discard();
-    if (ToHostPath(path, charset, m_target)) return true;
-    // What the engine writes never runs as code.
-    if (IsScriptFileName(m_target) || IsPluginFileName(m_target)) return true;
-    m_stream = platform::CreateTemporaryFileBeside(m_target, m_temporary);
-    return m_stream == nullptr;
-}
-
-bool CReplacingFile::Commit() {
-    if (m_stream == nullptr) return true;
-    const bool failed = platform::CloseFileDurably(m_stream);
-    m_stream = nullptr;
-    if (failed || platform::RenameFile(m_temporary, m_target) != 0) {
-        (void)platform::DeleteFile(m_temporary);
-        return true;
-    }
-    return false;
-}
-
-void CReplacingFile::Discard() {
-    if (m_stream == nullptr) return;
-    std::fclose(m_stream);
-    m_stream = nullptr;
-    (void)platform::DeleteFile(m_temporary);
-}
-
-void RemoveLeftoverTemporaries(const std::string& folder, int32_t charset) {
+bool CreateFolder(const std::string& path, int32_t charset) {
     std::string host;
-    if (!ToHostPath(folder, charset, host)) platform::RemoveStaleTemporaries(host, kLeftoverTemporaryAge);
+    return ToHostPath(path, charset, host) || platform::MakeFolders(host);
 }
 
 int32_t RemoveFile(const std::string& path, int32_t charset) {

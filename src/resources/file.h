@@ -1,5 +1,5 @@
-// Read-only files over C streams, and the helpers that write, remove and date
-// files. Names are byte strings in a charset kind (0 Shift_JIS, 1 EUC-JP,
+// Read-only files over C streams, and the helpers that copy, remove and date
+// files (replacing_file.h writes them). Names are byte strings in a charset kind (0 Shift_JIS, 1 EUC-JP,
 // 2 UTF-8) with '\' or '/' between folders; they are converted to host paths
 // at the call.
 #pragma once
@@ -71,52 +71,13 @@ private:
 // (the source cut after it was opened, a full disk, a file-size limit).
 constexpr size_t kCopyBlock = 1 << 20;
 [[nodiscard]] bool CopyWholeFile(CFile& source, std::FILE* destination);
-// Creates the missing folders of path, then opens it for binary writing
-// (truncating). The open stream is handed to *stream when given (the caller
-// closes it), else closed at once. True on failure; *stream is then null.
-[[nodiscard]] bool OpenFileForWriting(const std::string& path, std::FILE** stream, int32_t charset);
 // False for a name that a script must not write to: an absolute name (a
 // leading separator or a drive) or one with a ".." folder, which could reach
 // outside the folder the name belongs to.
 bool IsNameConfined(const std::string& name, int32_t charset);
-// Names of the files the engine runs as code, in any case (names are matched
-// without regard to case): tag scripts (".iet") and plug-ins (".dll",
-// ".so"). The engine writes no file of such a name, so a loose one is always
-// one the game shipped, never a save or a download.
-bool IsScriptFileName(const std::string& name);
-bool IsPluginFileName(const std::string& name);
-// A file written under a temporary name in its target's folder and renamed
-// over the target only when complete, so that a crash or a failed write
-// leaves the old file whole. Everything the engine writes for keeps goes
-// through it.
-class CReplacingFile {
-public:
-    CReplacingFile() = default;
-    CReplacingFile(const CReplacingFile&) = delete;
-    CReplacingFile& operator=(const CReplacingFile&) = delete;
-    ~CReplacingFile();  // discards what was not committed
-
-    // Creates the missing folders of path and the temporary file beside it.
-    // True on failure, also for the name of a script or a plug-in.
-    [[nodiscard]] bool Open(const std::string& path, int32_t charset);
-    std::FILE* GetStream() const { return m_stream; }  // null when not open
-    // Writes the file out to the disk and renames it over the target. True on
-    // failure, after which the temporary file is gone and the target untouched.
-    [[nodiscard]] bool Commit();
-    void Discard();  // closes and deletes the temporary file; the target stays as it was
-
-private:
-    std::FILE* m_stream = nullptr;  // owned
-    std::string m_temporary;        // host paths
-    std::string m_target;
-};
-
-// A temporary file of CReplacingFile this old is no write under way: a
-// process killed in the middle of one left it.
-constexpr int64_t kLeftoverTemporaryAge = 60;  // seconds
-// Deletes such leftovers in folder (only files named as CReplacingFile names
-// its temporaries, and not in subfolders).
-void RemoveLeftoverTemporaries(const std::string& folder, int32_t charset);
+// Creates the folder path with its missing parents; true when there is no
+// folder there afterwards.
+[[nodiscard]] bool CreateFolder(const std::string& path, int32_t charset);
 // Deletes a file (never a folder): 0 on success, -1 on failure.
 int32_t RemoveFile(const std::string& path, int32_t charset);
 // Makes path the current folder; failure is not reported.

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "resources/read_names.h"
+
 namespace velmora {
 
 int32_t g_charset = 0;
@@ -13,7 +15,7 @@ std::array<uint8_t, 20> g_directoryKey{};
 
 std::map<std::string, std::string> g_magicPaths;
 std::string g_rootPackName = "root.pfs";
-std::string g_folderPackExtension = ".pfs";
+std::string g_folderPackExtension = kPackExtension;
 std::unordered_set<std::string> g_packMisses;
 std::recursive_mutex g_packMutex;
 std::set<std::string> g_installedFontFamilies;

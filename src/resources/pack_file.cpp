@@ -8,6 +8,7 @@
 
 #include "resources/globals.h"
 #include "resources/pack_directory.h"
+#include "resources/read_names.h"
 #include "resources/serializer.h"
 #include "resources/string_helpers.h"
 
@@ -18,8 +19,6 @@ std::unordered_map<std::string, CPackFile::PackPointer> g_packRegistry;
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-constexpr int kPatchCount = 1000;  // patch packs ".000" to ".999"
 
 [[maybe_unused]] const bool g_releaseRegistered =
     (RegisterGlobalRelease(GlobalSlot::kPackRegistry, [] { g_packRegistry.clear(); }), true);
@@ -145,14 +144,18 @@ bool CPackFile::Open(const std::string& name) {
 }
 
 const CPackFile::CFileInfo* CPackFile::FindInFolderPacks(const std::string& path, bool mount) {
-    // Each leading folder p1\...\pj may be a pack named like it, with or
-    // without the extension, holding the rest of the path (empty for j = k).
-    for (const char* cut = path.c_str();; ++cut) {
+    // Each leading folder p1\...\pj may be a pack named like it, with the
+    // extension or, when pj has no '.', without it, holding the rest of the
+    // path (empty for j = k). A name with a '.' is mounted only with the
+    // extension: so every name mounted is one that no writer writes
+    // (read_names.h). ('.' is never part of a multibyte character.)
+    for (const char* part = path.c_str(), *cut = part;; part = ++cut) {
         cut = FindSeparator(cut, GetCharset());
         const std::string prefix(path.c_str(), cut);
         const std::string rest = *cut != '\0' ? std::string(cut + 1) : std::string();
         const std::string withExtension = prefix + g_folderPackExtension;
-        PackPointer pack = mount ? MountRoot(prefix) : FindRegistered(prefix);
+        PackPointer pack;
+        if (std::find(part, cut, '.') == cut) pack = mount ? MountRoot(prefix) : FindRegistered(prefix);
         if (!pack) pack = mount ? MountRoot(withExtension) : FindRegistered(withExtension);
         if (const CFileInfo* entry = FindEntry(pack, rest)) return entry;
         if (*cut == '\0') return nullptr;

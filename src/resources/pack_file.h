@@ -1,7 +1,7 @@
 // Game data files: a name opens as a loose file in the current folder when
 // one exists, else as an entry of the mounted packs (the root pack with its
 // patch packs ".000" to ".999", and folder packs named like a leading folder
-// of the path). Reads, seeks and tells stay within the entry and undo the
+// of the path, with ".pfs" or, when the folder's name has no '.', without). Reads, seeks and tells stay within the entry and undo the
 // pack's scrambling on the fly.
 #pragma once
 #include <array>

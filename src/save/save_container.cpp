@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "resources/file.h"
+#include "resources/replacing_file.h"
 
 namespace velmora {
 namespace {
@@ -83,24 +83,33 @@ bool HasIndexOutside(const CMemory& body) {
 
 uint64_t MaxSaveContainerSize() { return kHeaderSize + compressBound(kMaxSaveBodySize); }
 
-bool WriteSaveContainer(const std::string& path, int32_t charset, CSerializer& body, char kind,
-                        uint32_t& bufferHint) {
+bool WriteSaveContainer(const std::string& folder, const std::string& name, int32_t charset, CSerializer& body,
+                        char kind, uint32_t& bufferHint, std::string* failure) {
+    std::string unused;
+    std::string& why = failure != nullptr ? *failure : unused;
     body.Finish();
     const std::shared_ptr<CMemory> block = body.GetStream()->Flatten();
     const uint32_t length = block ? block->GetLength() : 0;
-    if (length > kMaxSaveBodySize) return true;  // no load would take it back
+    if (length > kMaxSaveBodySize) {
+        why = "its body is larger than any save";  // no load would take it back
+        return true;
+    }
     while (bufferHint != 0 && bufferHint < length) bufferHint *= 2;  // the next body fits one chunk
     std::vector<uint8_t> compressed;
-    if (Deflate(block.get(), compressed)) return true;
+    if (Deflate(block.get(), compressed)) {
+        why = "its body could not be compressed";
+        return true;
+    }
     uint8_t header[kHeaderSize] = {'B', 'O', 'W', static_cast<uint8_t>(kind)};
     PutWord(header + 4, static_cast<uint32_t>(kSaveFileVersion));
     PutWord(header + 8, length);
     CReplacingFile file;
-    if (file.Open(path, charset)) return true;
-    if (std::fwrite(header, 1, sizeof header, file.GetStream()) != sizeof header ||
-        std::fwrite(compressed.data(), 1, compressed.size(), file.GetStream()) != compressed.size())
-        return true;  // the temporary file goes with file
-    return file.Commit();
+    if (file.Open(folder, name, charset) || file.Write(header, sizeof header) ||
+        file.Write(compressed.data(), compressed.size()) || file.Commit()) {
+        why = file.GetFailure();
+        return true;  // a temporary file goes with file
+    }
+    return false;
 }
 
 const char* ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& reader, char& kind,

@@ -23,12 +23,14 @@ constexpr uint32_t kMaxSaveBodySize = 64u << 20;
 uint64_t MaxSaveContainerSize();
 
 // Finishes the body (closes its root scope with the index) and writes the
-// container to path under a temporary name renamed over it when complete.
-// bufferHint is doubled while it is below the body's length. True on
-// failure (a body above kMaxSaveBodySize among them: it could not be read
-// back), with any old file at path left whole.
-[[nodiscard]] bool WriteSaveContainer(const std::string& path, int32_t charset, CSerializer& body, char kind,
-                                      uint32_t& bufferHint);
+// container to name inside folder through CReplacingFile (replacing_file.h),
+// which refuses a name no save may take. bufferHint is doubled while it is
+// below the body's length. True on failure (a body above kMaxSaveBodySize
+// among them: it could not be read back), with any old file left whole and
+// the reason in *failure when given.
+[[nodiscard]] bool WriteSaveContainer(const std::string& folder, const std::string& name, int32_t charset,
+                                      CSerializer& body, char kind, uint32_t& bufferHint,
+                                      std::string* failure = nullptr);
 
 // Hands the body of a container's bytes to reader (tagged or legacy by the
 // version). version is set as soon as the header reads "BOW", before its

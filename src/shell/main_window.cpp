@@ -17,7 +17,6 @@ using namespace platform;
 
 namespace {
 const char kDesktopTooSmall[] = "デスクトップ解像度が不足しているため起動できません。";
-constexpr uint32_t kNoSizingBorder = WS_THICKFRAME | WS_MAXIMIZEBOX;  // the software renderer cannot resize
 constexpr int32_t kCloseButton = 0, kMaximizeButton = 1, kMinimizeButton = 2;
 }  // namespace
 
@@ -43,12 +42,11 @@ bool CMainWindow::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clie
     if (const ShellEngineFactory factory = GetShellEngineFactory()) m_engine = factory(this);
     if (!m_engine) return false;  // no engine in this program: the window runs empty frames
 
-    if (m_engine->IsSoftwareRenderer()) {
-        if (GetClientWidth() != clientWidth || GetClientHeight() != clientHeight) {
-            MessageBox(GetHandle(), kDesktopTooSmall, "", MB_OK);
-            return true;
-        }
-        SetWindowRect(x, y, clientWidth, clientHeight, GetStyle() & ~kNoSizingBorder);
+    // The software renderer follows a resized window as the GPU one does, so
+    // the window keeps the style the settings ask for.
+    if (m_engine->IsSoftwareRenderer() && (GetClientWidth() != clientWidth || GetClientHeight() != clientHeight)) {
+        MessageBox(GetHandle(), kDesktopTooSmall, "", MB_OK);
+        return true;
     }
     if (CWindow* dialog = m_engine->GetDialogWindow()) {
         dialog->AddListener(this, [this](HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,

@@ -16,6 +16,7 @@
 #include "resources/file_name.h"
 #include "resources/globals.h"
 #include "resources/pack_file.h"
+#include "resources/read_names.h"
 #include "resources/string_helpers.h"
 #include "shell/main_window.h"
 #include "shell/platform_helpers.h"
@@ -32,7 +33,6 @@ constexpr uint32_t kFramelessStyle = 0x80000000;   // WS_POPUP
 constexpr uint32_t kResizableStyle = 0x00CF0000;   // WS_OVERLAPPEDWINDOW
 constexpr uint32_t kFixedStyle = 0x00CA0000;       // overlapped, caption, system menu, minimise box
 constexpr int32_t kCentered = CWindow::kCentered;
-constexpr int32_t kPatchCount = 1000;               // patch packs ".000" to ".999"
 
 bool IsBlank(char c) { return c == ' '; }
 bool IsSwitch(char c) { return c == '-' || c == '/'; }
@@ -101,10 +101,9 @@ std::string PrepareSaveFolder(const std::string& gameFolder) {
     if (csidl >= 0 && !GetSpecialFolderPath(csidl, special))
         base = g_charset == kCharsetUtf8 ? special : Utf8ToAnsi(special);
     const std::string saveFolder = base + "/" + savePath;
-    if (!settings.GetBool("ini.NoSave")) {
-        const std::string dummy = saveFolder + "/dummy";
-        if (!OpenFileForWriting(dummy, nullptr, g_charset)) RemoveFile(dummy, g_charset);
-    }
+    // The save folder is made at start. (No file is written for it: a file
+    // "dummy" of the game's would be lost.)
+    if (!settings.GetBool("ini.NoSave")) (void)CreateFolder(saveFolder, g_charset);
     return saveFolder;
 }
 
@@ -182,8 +181,8 @@ int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
 
     // Root pack: "<exe name>.pfs", else "root.pfs", else a pack appended to the executable.
     std::string rootPackPath = exePath;
-    const std::string namedPack = gameFolder + "/" + CFileName(exeName).GetPathWithoutExtension() + ".pfs";
-    const std::string rootPack = gameFolder + "/root.pfs";
+    const std::string namedPack = gameFolder + "/" + CFileName(exeName).GetPathWithoutExtension() + kPackExtension;
+    const std::string rootPack = gameFolder + "/root" + kPackExtension;
     if (OpensAsPlainFile(namedPack)) {
         rootPackPath = namedPack;
     } else if (OpensAsPlainFile(rootPack)) {

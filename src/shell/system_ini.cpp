@@ -10,6 +10,7 @@
 #include "resources/file.h"
 #include "resources/globals.h"
 #include "resources/ini.h"
+#include "resources/read_names.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {
@@ -52,7 +53,7 @@ void WriteDefaults(CDynamicVariables& store) {
 }  // namespace
 
 void LoadSystemIni(CFile& file) {
-    if (file.Open("system.ini")) {
+    if (file.Open(kSystemIniName)) {
         LoadSystemIniText(nullptr);
         return;
     }

@@ -64,6 +64,17 @@ CStage::CStage(CGameWindow* window, std::shared_ptr<IGraphicsRenderer> renderer)
     Build();
 }
 
+void CStage::FollowWindow() {
+    if (auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get())) {
+        (void)gpu->Resize(HandleOf(m_window), 0, false);  // a failure was shown; frames go on
+    } else if (auto* software = dynamic_cast<CGdiRenderer*>(m_renderer.get())) {
+        (void)software->Resize();  // a window of no size keeps no back buffer: nothing is drawn
+    }
+    if (m_transitionMode != kNoTransition) m_backPageDirty = true;
+    m_initialClears = 2;  // new buffers hold no picture yet
+    UpdateLayout();
+}
+
 int CStage::GetFeatureLevel() const {
     auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
     return gpu ? gpu->GetFeatureLevel() : 0;
@@ -113,6 +124,7 @@ void CStage::Build() {
     m_video = std::make_shared<CVideo>(m_window ? std::make_unique<CGameVideoHost>(*m_window) : nullptr);
     CreateTextLayerSet("", 0);
     m_powerSaving = settings.GetInt("ini.PowerSaving");
+    m_checkSkippedFrames = IsSkippedFrameCheckAsked();
 }
 
 CStage::~CStage() { StopTextLayerTweens(); }

@@ -5,6 +5,7 @@
 // scale and a centring margin, and runs the update and render passes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,9 +58,20 @@ public:
     // Scale, margins, matrices, letterbox bars and the mouse mapping from the
     // renderer's size and the logical size.
     virtual void UpdateLayout();
+    // The renderer's back buffer takes the window's client size, and the
+    // layout follows (the window was resized or went full screen).
+    void FollowWindow();
     virtual void Update();      // nothing while a transition runs
     virtual void Render();      // draws and presents, unless nothing changed, power saving or a movie says not to
-    void RequestRedraw() { m_redraw = true; }  // the window lost its picture: the next frame is drawn
+    // The picture changed in a way no root can report (the window lost it,
+    // the layout moved everything): the next frame is drawn.
+    void RequestRedraw() { m_redraw = true; }
+    // The checking mode of skipped frames (VELMORA_CHECK_SKIPPED_FRAMES set
+    // and not "0"): every frame the render pass skips is drawn in full all
+    // the same, without presenting it, and compared with the picture the
+    // window shows. A difference calls report, then the frame is presented.
+    bool IsCheckingSkippedFrames() const { return m_checkSkippedFrames; }
+    void SetSkippedFrameReport(std::function<void()> report) { m_skippedFrameReport = std::move(report); }
     virtual void Invalidate();  // ends a transition with a flip; the next frame is drawn
     virtual void SetTransitionStep(int step) { m_transitionStep = step; }
     // The screen copy without its letterbox margins, scaled to the size; empty without a copy.
@@ -79,10 +91,7 @@ public:
     const std::shared_ptr<CImageLoaders>& GetImageLoaders() const { return m_imageLoaders; }
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaceManager; }
     const std::shared_ptr<CVelmoraLayer>& GetRootLayer() const { return m_rootLayer; }
-    void SetRootLayer(std::shared_ptr<CVelmoraLayer> root) {
-        m_rootLayer = std::move(root);
-        m_redraw = true;
-    }
+    void SetRootLayer(std::shared_ptr<CVelmoraLayer> root) { m_rootLayer = std::move(root); }
     const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transitionLayer; }
     const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_ruleSurface; }
     void SetRuleSurface(std::shared_ptr<ISurface> surface) { m_ruleSurface = std::move(surface); }
@@ -102,13 +111,8 @@ public:
     Widgets& GetWidgets() { return m_widgets; }
     const Overlays& GetOverlays() const { return m_overlays; }
     void AddOverlay(const void* owner, std::shared_ptr<ILayer> layer) { m_overlays[owner] = std::move(layer); }
-    void RemoveOverlay(const void* owner) {  // the next frame is drawn without it
-        if (m_overlays.erase(owner) != 0) m_changedBeforeUpdate = true;
-    }
-    void SetAvoidLayer(std::shared_ptr<ILayer> layer) {
-        m_avoidLayer = std::move(layer);
-        m_redraw = true;
-    }
+    void RemoveOverlay(const void* owner) { m_overlays.erase(owner); }
+    void SetAvoidLayer(std::shared_ptr<ILayer> layer) { m_avoidLayer = std::move(layer); }
     const std::shared_ptr<ILayer>& GetAvoidLayer() const { return m_avoidLayer; }
     int GetPowerSaving() const { return m_powerSaving; }
     void SetPowerSaving(int value) { m_powerSaving = value; }
@@ -143,9 +147,14 @@ public:
 private:
     void Build();  // construction after the renderer is chosen
     std::shared_ptr<CVelmoraLayer> MakeTextLayerNode(const std::shared_ptr<CLinkableTextLayer>& textLayer);
-    // Whether the scene must be drawn this frame under power saving 1.
-    bool HasChanges();
-    bool MustDraw();  // whether this frame shows anything new
+    void CollectRoots(std::vector<IDisplayObject*>& roots);
+    bool SceneChanged();  // since the last drawn frame: other roots, or a root's change bits
+    bool MustDraw();      // whether this frame shows anything new
+    void DrawFrame();     // every root, into the back buffer, without presenting
+    void RenderRoot(IDisplayObject& root, const CMatrix2D& matrix);  // drawn, its changes taken
+    void PresentFrame();
+    static bool IsSkippedFrameCheckAsked();  // by the environment; stage_frame_check.cpp
+    void CheckSkippedFrame();
     void RenderTransition();  // the back page into the transition layer, which goes over the current page
     void FitBars(float margin, bool fitWidth, int rendererWidth, int rendererHeight);
     void CreateScalingSurfaces();  // construction, for the GPU renderer at feature level 11_0
@@ -174,7 +183,14 @@ private:
     std::shared_ptr<ILayer> m_avoidLayer;
     int m_powerSaving = 0;
     bool m_changedBeforeUpdate = false;  // the update pass consumed changes not yet drawn
-    bool m_redraw = true;  // the picture changed outside the layers' change bits (a flip, the layout, the window)
+    bool m_redraw = true;  // the picture changed outside the roots' change bits (the layout, the window)
+    std::vector<IDisplayObject*> m_roots;        // the next frame's, kept to spare an allocation a frame
+    std::vector<IDisplayObject*> m_drawnRoots;   // those the last drawn frame drew; compared, never followed
+    bool m_checkSkippedFrames = false;
+    std::function<void()> m_skippedFrameReport;
+    bool m_shownCaptured = false;                // m_shown holds the picture the window shows
+    std::shared_ptr<ISurface> m_shown;           // the checking mode's pictures
+    std::shared_ptr<ISurface> m_drawn;
     std::shared_ptr<CVideo> m_video;
     CGameWindow* m_window;  // borrowed
     bool m_softwareRenderer = false;

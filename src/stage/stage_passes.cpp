@@ -5,13 +5,15 @@
 // in window pixels). Also the end of a transition and the scaled screen capture.
 #include <algorithm>
 
-#include "graphics/gpu_renderer.h"
+#include "display/animation_layer.h"
 #include "display/graphics_renderer.h"
+#include "graphics/gpu_renderer.h"
 #include "graphics/scale_bilinear.h"
 #include "stage/stage.h"
 #include "graphics/surface.h"
 #include "graphics/velmora_layer.h"
 #include "graphics/video.h"
+#include "resources/clock.h"
 #include "text/text_layer.h"
 
 namespace velmora {
@@ -19,9 +21,8 @@ namespace velmora {
 void CStage::Update() {
     if (m_transitionMode != kNoTransition) return;  // the scene stands still under a transition
     // This pass takes a move into account and leaves no bit of it for the
-    // power-saving test, but the moved layer must still be drawn again.
-    m_changedBeforeUpdate = m_changedBeforeUpdate || m_rootLayer->GetChangeFlags() != 0 ||
-                            m_rootLayer->HasChanges(false) || HasChanges();
+    // frame's test, but the moved layer must still be drawn again.
+    m_changedBeforeUpdate = m_changedBeforeUpdate || SceneChanged();
     m_rootLayer->Update(m_layoutMatrix, 1.0f);
     m_rootLayer->ClearChangeFlags();
     for (const auto& widget : m_widgets) {
@@ -39,41 +40,65 @@ void CStage::Update() {
     }
 }
 
-// Beside the power-saving test: a change made to the current page after the
-// update pass (by the frame's script, while a back page is prepared) and a
-// redraw asked for since the last drawn frame.
-bool CStage::MustDraw() {
-    return m_redraw || m_changedBeforeUpdate || m_rootLayer->GetChangeFlags() != 0 ||
-           m_rootLayer->HasChanges(false) || HasChanges();
+// Every root the next frame draws, in drawing order.
+void CStage::CollectRoots(std::vector<IDisplayObject*>& roots) {
+    roots.clear();
+    roots.push_back(m_rootLayer.get());
+    if (m_transitionMode != kNoTransition) roots.push_back(m_transitionLayer.get());
+    for (const auto& widget : m_widgets) roots.push_back(widget.second.get());
+    for (const auto& set : m_textLayerSets) {
+        if (!set.second.attached) roots.push_back(set.second.textLayer.get());
+    }
+    if (m_avoidLayer) roots.push_back(m_avoidLayer.get());
+    if (IsScaling()) roots.push_back(m_scalingOutputLayer.get());
+    for (const std::shared_ptr<ILayer>& side : m_sideLayers) roots.push_back(side.get());
+    for (const auto& overlay : m_overlays) roots.push_back(overlay.second.get());
 }
 
-bool CStage::HasChanges() {
-    if (m_rootLayer->GetBackPage()->GetChangeFlags() != 0 || m_rootLayer->HasChanges(true)) return true;
+// The one test of whether the scene changed since the last drawn frame:
+// another set of roots (a widget, a message layer or a control added or
+// taken away, a transition begun or ended), or a root that reports a change
+// of what it shows. A change made by any other road, which moves no root and
+// no change bit, is what the checking mode of skipped frames finds.
+bool CStage::SceneChanged() {
     if (m_transitionMode != kNoTransition) return true;
-    for (const auto& widget : m_widgets) {
-        if (widget.second->GetChangeFlags() != 0) return true;
-    }
-    for (const auto& set : m_textLayerSets) {
-        if (!set.second.attached && set.second.textLayer->GetChangeFlags() != 0) return true;
-    }
-    for (const auto& overlay : m_overlays) {
-        // A hidden control keeps its other bits untaken: only its hiding must be drawn.
-        const uint32_t shown = overlay.second->GetVisible() ? ~0u : kChangeVisibility;
-        if ((overlay.second->GetChangeFlags() & shown) != 0) return true;
+    CollectRoots(m_roots);
+    if (m_roots != m_drawnRoots) return true;
+    for (IDisplayObject* root : m_roots) {
+        if (root->GetChangeFlags() != 0) return true;
     }
     return false;
 }
+
+// Beside the scene's changes: those the update pass took into account, and
+// a redraw asked for since the last drawn frame.
+bool CStage::MustDraw() { return m_redraw || m_changedBeforeUpdate || SceneChanged(); }
 
 void CStage::Render() {
     if (m_video->IsOpen()) {  // the movie owns the window, and the first frame after it draws everything again
         m_changedBeforeUpdate = true;
         return;
     }
+    // The test and the drawing see every animation at the same instant.
+    const CAnimationClockHold clock(GetTickMilliseconds());
     // A frame that would show what the last drawn one shows is neither drawn
     // nor presented, whatever the power saving: the window keeps the picture.
-    if (m_powerSaving != kDrawOnce && !MustDraw()) return;
+    if (m_powerSaving != kDrawOnce && !MustDraw()) {
+        if (m_checkSkippedFrames) CheckSkippedFrame();
+        return;
+    }
     m_changedBeforeUpdate = m_redraw = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
+    DrawFrame();
+    PresentFrame();
+}
+
+void CStage::PresentFrame() {
+    m_renderer->Present();
+    m_shownCaptured = false;  // the window shows another picture
+}
+
+void CStage::DrawFrame() {
     if (m_renderer->BeginScene()) UpdateLayout();
     const bool scaling = IsScaling();
     if (scaling) m_renderer->SetRenderTarget(m_scalingSource.get());  // the scene at the logical size
@@ -89,29 +114,26 @@ void CStage::Render() {
     } else {
         m_rootLayer->ClearChangeFlags();
     }
-    for (const auto& widget : m_widgets) {
-        widget.second->Render(m_renderMatrix, 1.0f);
-        widget.second->ClearChangeFlags();
-    }
+    for (const auto& widget : m_widgets) RenderRoot(*widget.second, m_renderMatrix);
     for (const auto& set : m_textLayerSets) {
-        if (set.second.attached) continue;
-        set.second.textLayer->Render(m_renderMatrix, 1.0f);
-        set.second.textLayer->ClearChangeFlags();
+        if (!set.second.attached) RenderRoot(*set.second.textLayer, m_renderMatrix);
     }
-    if (m_avoidLayer) m_avoidLayer->Render(m_renderMatrix, 1.0f);
+    if (m_avoidLayer) RenderRoot(*m_avoidLayer, m_renderMatrix);
     if (scaling) {
         m_renderer->SetRenderTarget(nullptr);
         // Only the GPU renderer makes a scaling source.
         (void)static_cast<CGpuRenderer&>(*m_renderer)
             .ApplyImageScaling(m_scalingOutputLayer->GetSurface(), m_scalingSource, m_scalingChain, m_sharpness);
-        m_scalingOutputLayer->Render(m_scalingLayerMatrix, 1.0f);
+        RenderRoot(*m_scalingOutputLayer, m_scalingLayerMatrix);
     }
-    for (const std::shared_ptr<ILayer>& side : m_sideLayers) side->Render(m_identityMatrix, 1.0f);
-    for (const auto& overlay : m_overlays) {
-        overlay.second->Render(m_identityMatrix, 1.0f);
-        overlay.second->ClearChangeFlags();
-    }
-    m_renderer->Present();
+    for (const std::shared_ptr<ILayer>& side : m_sideLayers) RenderRoot(*side, m_identityMatrix);
+    for (const auto& overlay : m_overlays) RenderRoot(*overlay.second, m_identityMatrix);
+    CollectRoots(m_drawnRoots);
+}
+
+void CStage::RenderRoot(IDisplayObject& root, const CMatrix2D& matrix) {
+    root.Render(matrix, 1.0f);
+    root.ClearChangeFlags();
 }
 
 void CStage::RenderTransition() {
@@ -146,7 +168,7 @@ void CStage::Invalidate() {
     m_transitionMode = kNoTransition;
     m_backPageDirty = true;
     m_rootLayer->Flip();
-    m_redraw = true;
+    m_redraw = true;  // drawn even when the flip changed nothing
     if (m_powerSaving != 0) m_powerSaving = kDrawOnce;
 }
 

@@ -17,6 +17,7 @@
 #include "graphics/png.h"
 #include "graphics/surface.h"
 #include "resources/file.h"
+#include "resources/replacing_file.h"
 #include "resources/serializer.h"
 #include "text/font_renderer.h"
 #include "text/glyph_cache.h"
@@ -39,9 +40,18 @@ auto Values(TKey& key) {
 
 // Opens a file beside path and writes bytes to it. True on failure.
 bool WriteBeside(CReplacingFile& file, const std::string& path, int32_t charset, const void* bytes, size_t size) {
+    // The prefix is the engine's own, not a script's: only the file's name is checked.
+    const size_t cut = path.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? "" : path.substr(0, cut);
     // Flushed, so that a failing write shows before any file is put in place.
-    return file.Open(path, charset) || std::fwrite(bytes, 1, size, file.GetStream()) != size ||
+    return file.Open(folder, path.substr(cut + 1), charset) || file.Write(bytes, size) ||
            std::fflush(file.GetStream()) != 0;
+}
+
+// Drops unfinished files the last first, so that the one that made their
+// folder finds it empty and takes it away.
+void DropAll(std::vector<std::unique_ptr<CReplacingFile>>& files) {
+    while (!files.empty()) files.pop_back();
 }
 
 bool LiesOn(const FloatRect& rect, const ISurface& page) {
@@ -111,7 +121,7 @@ void CFontRenderer::SaveFontCache(const std::string& prefix, int32_t charset) {
         files.push_back(std::make_unique<CReplacingFile>());
         if (png.Save(*pages[n], buffer, kDefaultCompression) ||
             WriteBeside(*files.back(), prefix + std::to_string(n) + ".png", charset, buffer.data.get(), buffer.size))
-            return;
+            return DropAll(files);
     }
 
     CSerializer index;
@@ -129,7 +139,8 @@ void CFontRenderer::SaveFontCache(const std::string& prefix, int32_t charset) {
     index.Finish();
     const std::shared_ptr<CMemory> data = index.GetStream()->Flatten();
     files.push_back(std::make_unique<CReplacingFile>());
-    if (!data || WriteBeside(*files.back(), prefix + kIndexName, charset, data->GetData(), data->GetLength())) return;
+    if (!data || WriteBeside(*files.back(), prefix + kIndexName, charset, data->GetData(), data->GetLength()))
+        return DropAll(files);
     for (const auto& file : files) {
         if (file->Commit()) return;
     }

@@ -49,7 +49,8 @@ void CTextLayer::COneChar::CloneSprite() {
 }
 
 uint32_t CTextLayer::COneChar::GetChangeFlags() {
-    return CDisplayObject::GetChangeFlags() | (m_sprite ? m_sprite->GetChangeFlags() : 0);
+    const uint32_t bits = CDisplayObject::GetChangeFlags();
+    return m_sprite && ShowsContent(*this) ? bits | m_sprite->GetChangeFlags() : bits;
 }
 
 void CTextLayer::COneChar::UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) {
@@ -197,10 +198,18 @@ std::unique_ptr<IDisplayObject> CTextLayer::COneBlock::Clone(bool deep) {
     return clone;
 }
 
+// One walk over what the block draws, in drawing order, serves the passes
+// and the change bits alike, so that nothing drawn goes unreported.
+template <typename F>
+void CTextLayer::COneBlock::ForEachPart(F visit) {
+    for (const auto& glyph : m_rubyChars) visit(*glyph);
+    for (const auto& glyph : m_chars) visit(*glyph);
+    if (m_attached) visit(*m_attached);
+}
+
 uint32_t CTextLayer::COneBlock::GetChangeFlags() {
     uint32_t bits = CDisplayObject::GetChangeFlags();
-    for (const auto& glyph : m_chars) bits |= glyph->GetChangeFlags();
-    for (const auto& glyph : m_rubyChars) bits |= glyph->GetChangeFlags();
+    if (ShowsContent(*this)) ForEachPart([&](IDisplayObject& part) { bits |= part.GetChangeFlags(); });
     return bits;
 }
 
@@ -221,20 +230,15 @@ void CTextLayer::COneBlock::AppendTransformedQuad(std::vector<FloatPolygon>& pol
 
 void CTextLayer::COneBlock::ClearChangeFlags() {
     CDisplayObject::ClearChangeFlags();
-    for (const auto& glyph : m_chars) glyph->ClearChangeFlags();
-    for (const auto& glyph : m_rubyChars) glyph->ClearChangeFlags();
+    ForEachPart([](IDisplayObject& part) { part.ClearChangeFlags(); });
 }
 
 void CTextLayer::COneBlock::OnUpdate(const CMatrix2D& world, float alpha, uint32_t) {
-    for (const auto& glyph : m_rubyChars) glyph->Update(world, alpha);
-    for (const auto& glyph : m_chars) glyph->Update(world, alpha);
-    if (m_attached) m_attached->Update(world, alpha);
+    ForEachPart([&](IDisplayObject& part) { part.Update(world, alpha); });
 }
 
 void CTextLayer::COneBlock::Draw(const CMatrix2D& world, float alpha, uint32_t) {
-    for (const auto& glyph : m_rubyChars) glyph->Render(world, alpha);
-    for (const auto& glyph : m_chars) glyph->Render(world, alpha);
-    if (m_attached) m_attached->Render(world, alpha);
+    ForEachPart([&](IDisplayObject& part) { part.Render(world, alpha); });
 }
 
 void CTextLayer::COneBlock::ApplyProperties() {
@@ -253,7 +257,9 @@ void CTextLayer::COneBlock::Attach(std::shared_ptr<IDisplayObject> object, bool 
         object->SetX(below ? 0.0f : m_width);
         object->SetY(below ? m_height : 0.0f);
     }
+    if (object == m_attached) return;
     m_attached = std::move(object);
+    AddChangeFlags(kChangeContent);  // the block draws something else
 }
 
 int32_t CTextLayer::COneBlock::FirstCharIndex() { return m_chars.empty() ? 0 : m_chars.front()->GetIndex(); }

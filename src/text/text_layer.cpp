@@ -87,9 +87,10 @@ void CTextLayer::CopyTextLayerFrom(const CTextLayer& other) {
 // ---- display ----
 
 // Retired lines count too: their out-tweens move them, and a power-saving
-// stage draws only what reports a change.
+// stage draws only what reports a change. A hidden layer's lines wait.
 uint32_t CTextLayer::GetChangeFlags() {
     uint32_t bits = CLayer::GetChangeFlags();
+    if (!ShowsContent(*this)) return bits;
     for (const auto& line : m_retiredLines) bits |= line->GetChangeFlags();
     for (const auto& line : m_lines) bits |= line->GetChangeFlags();
     return bits;

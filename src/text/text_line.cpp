@@ -29,6 +29,7 @@ std::unique_ptr<IDisplayObject> CTextLayer::COneLine::Clone(bool deep) {
 
 uint32_t CTextLayer::COneLine::GetChangeFlags() {
     uint32_t bits = CDisplayObject::GetChangeFlags();
+    if (!ShowsContent(*this)) return bits;
     for (const auto& block : m_blocks) bits |= block->GetChangeFlags();
     return bits;
 }

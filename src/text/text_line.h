@@ -77,7 +77,7 @@ public:
     std::unique_ptr<IDisplayObject> Clone(bool deep) override;
     float GetWidth() override { return m_width; }
     float GetHeight() override { return m_height; }
-    uint32_t GetChangeFlags() override;
+    uint32_t GetChangeFlags() override;  // own, and while shown those of what it draws
     void UnionTransformedBounds(FloatRect& bounds, const CMatrix2D& m, bool localApplied) override;
     void AppendTransformedQuad(std::vector<FloatPolygon>& polygons, const CMatrix2D& m, bool localApplied) override;
     void ClearChangeFlags() override;
@@ -86,7 +86,8 @@ public:
 
     virtual void ApplyProperties();
     // Moves and draws the object with the block: at its right end, or under
-    // its left edge when below is set. Null detaches.
+    // its left edge when below is set. Null detaches. Another object than
+    // before marks the block's content as changed.
     virtual void Attach(std::shared_ptr<IDisplayObject> object, bool below);
     // The record's tweens on the block (entire) or on each glyph with a
     // sprite, delayed by the record's delay times the orders taken from the
@@ -116,6 +117,9 @@ private:
     // Makes the glyphs of one row in the face, size and effects given; their advances' sum.
     float MakeRow(CTextLayer& layer, const char* text, const std::string& face, uint32_t size, uint32_t shadow,
                   uint32_t outline, bool isRuby, Glyphs& row);
+    // Ruby glyphs, base glyphs, then the attached object: what the block draws, in that order.
+    template <typename F>
+    void ForEachPart(F visit);
 
     float m_width = 0.0f;
     float m_height = 0.0f;

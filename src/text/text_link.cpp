@@ -256,7 +256,7 @@ void CLinkableTextLayer::CLinkableOneChar::BindHandlers() {
 }
 
 uint32_t CLinkableTextLayer::CLinkableOneChar::GetChangeFlags() {
-    return COneChar::GetChangeFlags() | (m_highlight ? m_highlight->GetChangeFlags() : 0);
+    return COneChar::GetChangeFlags() | (m_highlight && ShowsContent(*this) ? m_highlight->GetChangeFlags() : 0);
 }
 
 void CLinkableTextLayer::CLinkableOneChar::ClearChangeFlags() {

@@ -151,7 +151,10 @@ TEST(CDisplayObject, HiddenObjectConsumesVisibilityOnly) {
     RunFrame(object);
     EXPECT_TRUE(object.m_updates.empty());
     EXPECT_TRUE(object.m_draws.empty());
-    EXPECT_EQ(object.GetChangeFlags(), kChangeContent);
+    // Its content change waits, unreported, until it is shown again.
+    EXPECT_EQ(object.GetChangeFlags(), 0u);
+    object.SetVisible(true);
+    EXPECT_EQ(object.GetChangeFlags(), kChangeVisibility | kChangeContent);
 }
 
 TEST(CDisplayObject, BoundsAndQuadFollowTheLocalTransform) {

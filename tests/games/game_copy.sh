@@ -1,8 +1,13 @@
 # Sourced by the game drivers: copies $game and $engine (as ./velmora) into a
-# temporary folder removed at exit, goes there, and sets the headless drivers.
+# temporary folder removed at exit, goes there, and sets the headless drivers
+# and the checking mode of skipped frames, whose report in the engine's log
+# (actual.log) fails the driver.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'status=$?
+if grep -F "描画を省いたフレーム" "$work/actual.log" >&2 2>/dev/null; then status=1; fi
+rm -rf "$work"; exit $status' EXIT
 cp -r "$game"/. "$work"/
 cp "$engine" "$work"/velmora
 cd "$work"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+export VELMORA_CHECK_SKIPPED_FRAMES=1

@@ -27,6 +27,9 @@ root=$(mktemp -d)
 # VELMORA_KEEP_GAME=1 keeps the copies to look at after a failure.
 trap 'if [ -n "${VELMORA_KEEP_GAME:-}" ]; then echo "game $name: kept in $root" >&2; else rm -rf "$root"; fi' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+# Every frame the engine skips is drawn all the same and compared with the
+# screen; a difference is a line in the log, which expected.log never holds.
+export VELMORA_CHECK_SKIPPED_FRAMES=1
 
 # run RENDERER SWITCH...: one run of the engine in the current folder.
 run() {

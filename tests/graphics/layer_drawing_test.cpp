@@ -93,6 +93,23 @@ TEST_F(LayerDrawingTest, ATranslatedLayerDrawsStraightFromItsSurface) {
     EXPECT_EQ(TargetAt(110, 119), 0xFF102030u);
 }
 
+// A parent's new scale that the update pass sees first (the window resized,
+// a container scaled) still resamples the copy at the draw that follows.
+TEST_F(LayerDrawingTest, AScaleSeenFirstByTheUpdatePassIsDrawn) {
+    auto layer = MakeLayer(MakeCoordinates(10, 10, kFormatOpaque));
+    CMatrix2D scaled;
+    scaled.Scale(0.5f, 0.5f);
+    layer->Render(scaled, 1.0f);
+    layer->ClearChangeFlags();
+    ASSERT_EQ(layer->GetTransformedSurface()->GetWidth(), 5);
+    const CMatrix2D doubled;  // the parent grew back to twice the size
+    layer->Update(doubled, 1.0f);
+    layer->ClearChangeFlags();
+    layer->Render(doubled, 1.0f);
+    EXPECT_EQ(layer->GetTransformedSurface()->GetWidth(), 10);
+    EXPECT_EQ(TargetAt(9, 9), 0xFF000909u);
+}
+
 // Pixel centres are rounded down: truncation would make the layer 99 pixels wide.
 TEST_F(LayerDrawingTest, ALayerHangingOffTheLeftEdgeDrawsItsRightHalf) {
     auto surface = MakeCoordinates(100, 100, kFormatOpaque);

@@ -170,7 +170,11 @@ TEST_F(VelmoraHttpTest, FailuresStoreTheMessageWithTheirSiteErrorAndMeaning) {
         {m_raw.Url("/raw?bytes=" + PercentEncode("HTTP/1.1 200 OK\r\n\r\n")), nullptr, -3,
          "サーバからの受信に失敗しました (333,0)"},
         {m_raw.Url("/"), "../outside.txt", -1,
-         "保存先のファイル名がフォルダの外を指しています (114,0) the download file name leaves its folder"},
+         "保存先のファイル名がフォルダの外を指しています (114,0) the download file name is refused, since its name "
+         "leaves the folder it belongs to"},
+        {m_raw.Url("/"), "velmora.pfs.000", -1,
+         "保存先のファイル名は使えません (114,0) the download file name is refused, since the engine would mount it "
+         "as a patch pack"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
@@ -183,9 +187,13 @@ TEST_F(VelmoraHttpTest, FailuresStoreTheMessageWithTheirSiteErrorAndMeaning) {
         EXPECT_EQ(Data(), c.data);
         EXPECT_EQ(m_engine.m_events.size(), 1u);
     }
-    // Only the two plain requests reached the peer: nothing of the "https" one.
+    // Only the two plain requests reached the peer: nothing of the "https"
+    // one or of those that named a file no writer may take.
     EXPECT_TRUE(m_records.Exists("request-2.bin"));
     EXPECT_FALSE(m_records.Exists("request-3.bin"));
+    // The refused names are the game maker's to fix: the log says why.
+    ASSERT_EQ(m_engine.m_reports.size(), 2u);
+    EXPECT_EQ(m_engine.m_reports[1], std::string("1 ") + kCases[5].data);
 
     // A refused connection shows on a later frame, while the request goes out.
     ASSERT_FALSE(m_http.Request(Tag("httpget", "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/")));

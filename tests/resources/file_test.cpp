@@ -58,7 +58,8 @@ TEST(File, FailedOpenLeavesTheFileClosed) {
     const std::string path = folder.Write("a.txt", "a");
     folder.Write("sub/b.txt", "b");
     for (const std::string& bad : {std::string(), std::string("\0a", 2), folder.Path() + "/missing.txt",
-                                   folder.Path() + "/sub", folder.Path() + "/a.txt/x"}) {
+                                   folder.Path() + "/sub", folder.Path() + "/a.txt/x",
+                                   path + std::string("\0.png", 5)}) {  // not "a.txt", cut at the NUL
         SCOPED_TRACE(bad);
         CFile file;
         ASSERT_FALSE(file.Open(path));
@@ -144,108 +145,15 @@ TEST(File, CloneWithStateReadsOnIndependently) {
     EXPECT_EQ(file.Close(), 0);  // each stream is closed once, by its owner
 }
 
-TEST(OpenFileForWriting, CreatesTheMissingFolders) {
+TEST(CreateFolder, MakesTheFolderWithItsParents) {
     TempFolder folder;
-    ASSERT_FALSE(OpenFileForWriting(folder.Path() + "/save/sub\\x.dat", nullptr, kCharsetShiftJis));
-    EXPECT_TRUE(folder.Exists("save/sub/x.dat"));
-    EXPECT_EQ(folder.Read("save/sub/x.dat"), "");
-
-    FILE* stream = nullptr;
-    ASSERT_FALSE(OpenFileForWriting(folder.Path() + "\\" SJIS_SEBU "\\" SJIS_HYO "\\x.dat", &stream,
-                                    kCharsetShiftJis));
-    ASSERT_NE(stream, nullptr);
-    std::fputs("hi", stream);
-    std::fclose(stream);
-    EXPECT_EQ(folder.Read("セーブ/表/x.dat"), "hi");
+    folder.Write("file.txt", "keep");
+    EXPECT_FALSE(CreateFolder(folder.Path() + "\\" SJIS_SEBU "\\" SJIS_HYO, kCharsetShiftJis));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "/セーブ/表"));
     EXPECT_FALSE(folder.Exists("\x83"));  // no folder from half of "ソ"
-}
-
-TEST(OpenFileForWriting, TruncatesAndFollowsFoldersInAnyCase) {
-    TempFolder folder;
-    folder.Write("Save/Old.dat", "a long old content");
-    FILE* stream = nullptr;
-    ASSERT_FALSE(OpenFileForWriting(folder.Path() + "/SAVE/old.dat", &stream, kCharsetUtf8));
-    std::fputs("new", stream);
-    std::fclose(stream);
-    EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/SAVE"));
-}
-
-TEST(OpenFileForWriting, FailsForFoldersAndPathsThroughFiles) {
-    TempFolder folder;
-    folder.Write("dir/file.txt", "keep");
-    for (const std::string& bad : {folder.Path() + "/dir", folder.Path() + "/dir/file.txt/x.dat"}) {
-        SCOPED_TRACE(bad);
-        FILE* stream = reinterpret_cast<FILE*>(1);
-        EXPECT_TRUE(OpenFileForWriting(bad, &stream, kCharsetUtf8));
-        EXPECT_EQ(stream, nullptr);
-    }
-    EXPECT_EQ(folder.Read("dir/file.txt"), "keep");
-}
-
-TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
-    TempFolder folder;
-    folder.Write("Save/Old.dat", "the old file");
-    CReplacingFile file;
-    ASSERT_FALSE(file.Open(folder.Path() + "\\SAVE\\old.dat", kCharsetShiftJis));  // folders in any case
-    std::fputs("new", file.GetStream());
-    std::fflush(file.GetStream());
-    EXPECT_EQ(folder.Read("Save/Old.dat"), "the old file");  // written beside it meanwhile
-    EXPECT_NE(folder.List("Save"), "Old.dat;");
-    ASSERT_FALSE(file.Commit());
-    EXPECT_EQ(file.GetStream(), nullptr);
-    EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
-    EXPECT_EQ(folder.List("Save"), "Old.dat;");
-
-    // Discarded, or dropped unfinished: the old file stays whole and nothing is left.
-    for (const bool discard : {true, false}) {
-        {
-            CReplacingFile dropped;
-            ASSERT_FALSE(dropped.Open(folder.Path() + "/Save/Old.dat", kCharsetUtf8));
-            std::fputs("half", dropped.GetStream());
-            if (discard) dropped.Discard();
-        }
-        EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
-        EXPECT_EQ(folder.List("Save"), "Old.dat;");
-    }
-
-    // A new file in new folders.
-    CReplacingFile fresh;
-    ASSERT_FALSE(fresh.Open(folder.Path() + "/a/b/new.dat", kCharsetUtf8));
-    ASSERT_FALSE(fresh.Commit());
-    EXPECT_TRUE(folder.Exists("a/b/new.dat"));
-}
-
-TEST(ReplacingFile, AFailedReplaceLeavesNothingBehind) {
-    TempFolder folder;
-    folder.Write("dir/keep.txt", "keep");
-    CReplacingFile file;
-    ASSERT_FALSE(file.Open(folder.Path() + "/dir", kCharsetUtf8));  // a folder cannot be replaced by a file
-    EXPECT_TRUE(file.Commit());
-    EXPECT_EQ(folder.Read("dir/keep.txt"), "keep");
-    EXPECT_EQ(folder.List(""), "dir;");
-    EXPECT_TRUE(file.Commit());  // nothing open
-    EXPECT_TRUE(file.Open(folder.Path() + "/dir/keep.txt/x", kCharsetUtf8));  // through a file
-}
-
-TEST(ReplacingFile, NeverWritesAScriptOrAPlugin) {
-    TempFolder folder;
-    for (const char* name : {"down.iet", "DOWN.IET", "a/b.Iet", "x.dll", "lib/x.SO"}) {
-        SCOPED_TRACE(name);
-        CReplacingFile file;
-        EXPECT_TRUE(file.Open(folder.Path() + "/" + name, kCharsetUtf8));
-    }
-    EXPECT_EQ(folder.List(""), "");
-    const struct {
-        const char* name;
-        bool script;
-    } kCases[] = {{"a.iet", true}, {".IET", true}, {"x/y.iEt", true}, {"a.iet.dat", false}, {"iet", false},
-                  {"a.ie", false}, {"", false}};
-    for (const auto& c : kCases) EXPECT_EQ(IsScriptFileName(c.name), c.script) << c.name;
-    EXPECT_TRUE(IsPluginFileName("a.DLL"));
-    EXPECT_TRUE(IsPluginFileName("b/c.so"));
-    EXPECT_FALSE(IsPluginFileName("libc.so.6"));
-    EXPECT_FALSE(IsPluginFileName("a.iet"));
+    EXPECT_FALSE(CreateFolder(folder.Path() + "/セーブ", kCharsetUtf8));  // one that is there already
+    EXPECT_TRUE(CreateFolder(folder.Path() + "/file.txt", kCharsetUtf8));  // a file is no folder
+    EXPECT_EQ(folder.Read("file.txt"), "keep");
 }
 
 // A file that is cut short on the disk as soon as its first read begins.

@@ -31,7 +31,7 @@ std::vector<uint8_t> WrittenContainer(TempFolder& folder, const std::string& val
     CSerializer body;
     body.WriteString(value, 7);
     uint32_t hint = 1024;
-    EXPECT_FALSE(WriteSaveContainer(folder.Path() + "/save.dat", kUtf8, body, kind, hint));
+    EXPECT_FALSE(WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kind, hint));
     return TextBytes(folder.Read("save.dat"));
 }
 
@@ -192,7 +192,7 @@ TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
     CSerializer body;
     body.WriteString(noise, 7);
     uint32_t hint = 20480;
-    ASSERT_FALSE(WriteSaveContainer(folder.Path() + "/a/b.dat", kUtf8, body, kSlotSave, hint));
+    ASSERT_FALSE(WriteSaveContainer(folder.Path(), "a/b.dat", kUtf8, body, kSlotSave, hint));
     EXPECT_EQ(hint, 81920u);  // the body is a little over 50000 bytes
     EXPECT_EQ(ReadField(TextBytes(folder.Read("a/b.dat"))), noise);
 }
@@ -210,7 +210,7 @@ TEST(SaveContainer, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
         CSerializer body;
         body.WriteString(noise, 7);
         uint32_t hint = 1024;
-        return WriteSaveContainer(folder.Path() + "/slot.dat", kUtf8, body, kSlotSave, hint) ? 0 : 1;
+        return WriteSaveContainer(folder.Path(), "slot.dat", kUtf8, body, kSlotSave, hint) ? 0 : 1;
     });
     EXPECT_EQ(end, "exit 0");
     EXPECT_EQ(folder.Read("slot.dat"), "old bytes");
@@ -219,16 +219,22 @@ TEST(SaveContainer, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
 
 TEST(SaveContainer, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     TempFolder folder;
-    folder.Write("keep/old.dat", "old bytes");
+    folder.Write("keep.d/old.dat", "old bytes");
     CSerializer body;
     body.WriteString("new", 7);
     uint32_t hint = 1024;
-    // A folder cannot be replaced by a file, and no file is made inside a file.
-    EXPECT_TRUE(WriteSaveContainer(folder.Path() + "/keep", kUtf8, body, kSlotSave, hint));
-    EXPECT_TRUE(WriteSaveContainer(folder.Path() + "/keep/old.dat/x", kUtf8, body, kSlotSave, hint));
-    EXPECT_EQ(folder.Read("keep/old.dat"), "old bytes");
-    EXPECT_EQ(folder.List("keep"), "old.dat;");
-    EXPECT_EQ(folder.List(""), "keep;");
+    // A folder cannot be replaced by a file, no file is made inside a file,
+    // and no save takes a name the engine would run.
+    std::string why;
+    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "keep.d", kUtf8, body, kSlotSave, hint, &why));
+    EXPECT_EQ(why, "it could not be put in place (Is a directory)");
+    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "keep.d/old.dat/x.dat", kUtf8, body, kSlotSave, hint, &why));
+    EXPECT_EQ(why, "it could not be created (Not a directory)");
+    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "new/x.pfs.000", kUtf8, body, kSlotSave, hint, &why));
+    EXPECT_EQ(why, "the engine would mount it as a patch pack");
+    EXPECT_EQ(folder.Read("keep.d/old.dat"), "old bytes");
+    EXPECT_EQ(folder.List("keep.d"), "old.dat;");
+    EXPECT_EQ(folder.List(""), "keep.d;");
 }
 
 }  // namespace

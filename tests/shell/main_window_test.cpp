@@ -94,14 +94,18 @@ TEST_F(MainWindowTest, SettingsGiveTheAspectLock) {
     EXPECT_TRUE(m_window->IsFixedAspectRatio());
 }
 
-TEST_F(MainWindowTest, TheSoftwareRendererTakesTheSizingBorderAway) {
-    m_engine->m_softwareRenderer = true;
-    m_window = std::make_unique<CMainWindow>();
-    ASSERT_FALSE(m_window->Create(CWindow::kCentered, CWindow::kCentered, 640, 480, nullptr, "Velmora", "",
-                                  WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, nullptr));
-    const auto style = static_cast<uint32_t>(GetWindowLong(m_window->GetHandle(), GWL_STYLE));
-    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0u);
-    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+// The software renderer follows a resized window as the GPU one does.
+TEST_F(MainWindowTest, BothRenderersKeepTheSizingBorderTheSettingsAskFor) {
+    for (const bool software : {false, true}) {
+        SCOPED_TRACE(software);
+        m_engine->m_softwareRenderer = software;
+        m_window = std::make_unique<CMainWindow>();
+        ASSERT_FALSE(m_window->Create(CWindow::kCentered, CWindow::kCentered, 640, 480, nullptr, "Velmora", "",
+                                      WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, nullptr));
+        const auto style = static_cast<uint32_t>(GetWindowLong(m_window->GetHandle(), GWL_STYLE));
+        EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), WS_THICKFRAME | WS_MAXIMIZEBOX);
+        EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    }
 }
 
 TEST_F(MainWindowTest, OnlyWholeWheelNotchesStep) {

@@ -1,8 +1,12 @@
 // The render pass's redraw policy: power saving, transitions, the first
 // clears, and frames left undrawn because they would show nothing new.
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include "display/animation_layer.h"
+#include "scoped_environment.h"
 #include "stage/stage_fixture.h"
 #include "platform/charset.h"
 #include "text/font_renderer.h"
@@ -34,20 +38,19 @@ protected:
             for (int x = 0; x < m_renderer->GetWidth(); ++x) pixels.push_back(ScreenPixel(x, y));
         return pixels;
     }
-    // A frame whose change (if any) comes after the update pass, as the
-    // frame's script steps make theirs. When it presents nothing, it is drawn
-    // after all: the screen must not change. The number of presents.
-    int CheckedFrame(const std::function<void()>& afterUpdate = nullptr) {
+    // A frame whose change comes after the update pass, as the frame's
+    // script steps make theirs. The number of presents.
+    int FrameChangedAfterUpdate(const std::function<void()>& afterUpdate) {
         const int presents = m_renderer->m_presents;
         m_stage->Update();
-        if (afterUpdate) afterUpdate();
+        afterUpdate();
         m_stage->Render();
-        if (m_renderer->m_presents != presents) return 1;
-        const std::vector<uint32_t> shown = Screen();
-        m_stage->RequestRedraw();
-        m_stage->Render();
-        EXPECT_EQ(Screen(), shown) << "a frame left undrawn would have shown something new";
-        return 0;
+        return m_renderer->m_presents - presents;
+    }
+    std::shared_ptr<ILayer> Layer(const std::shared_ptr<ISurface>& surface) {
+        std::shared_ptr<ILayer> layer = m_renderer->CreateLayer();
+        layer->SetSurface(surface);
+        return layer;
     }
 };
 
@@ -145,57 +148,163 @@ TEST_F(StageFramesTest, OverlaysAreDrawnOverTheBarsInWindowPixelsAndHiddenOnesCo
 }
 
 // Each change is drawn in the frame that makes it, and the frames after it
-// that are left undrawn would have shown the same picture; a still scene is
-// never drawn again. The scene covers the screen, as a game's does.
+// that are left undrawn would have shown the same picture (the checking mode
+// draws each of them and reports any difference); a still scene is never
+// drawn again. The scene covers the screen, as a game's does.
 TEST_F(StageFramesTest, FramesLeftUndrawnWouldHaveShownTheSamePicture) {
+    const ScopedEnvironment checking("VELMORA_CHECK_SKIPPED_FRAMES", "1");
     const auto textLayer = [this] { return m_stage->GetCurrentTextLayer(); };
+    const auto printed = [&](CStage& s) {
+        s.CreateTextLayerSet("", -1);
+        CTextLayer::CProperty& box = textLayer()->GetProperty();
+        box.width = box.height = 64.0f;
+        EXPECT_EQ(textLayer()->Print(platform::Utf16ToShiftJis(u"テ").c_str()), 1);
+    };
+    // A glyph holder as the engine makes one: a container whose child shows the glyph.
+    const auto holderOf = [this](std::shared_ptr<ILayer> glyph) {
+        auto holder = std::make_shared<CVelmoraLayer>(m_renderer, m_stage->GetSurfaceManager());
+        holder->SetChild("", std::make_shared<CVelmoraLayer>(m_renderer, m_stage->GetSurfaceManager(), glyph));
+        holder->Flip();
+        return holder;
+    };
     const struct {
         const char* name;
+        std::function<void(CStage&)> setUp;   // before the first frames
         std::function<void(CStage&)> change;  // after the update pass
     } kCases[] = {
-        {"a move", [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetX(3.0f); }},
-        {"a hidden layer", [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetVisible(false); }},
-        {"an alpha", [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetAlpha(0.5f); }},
+        {"a move", nullptr, [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetX(3.0f); }},
+        {"a hidden layer", nullptr, [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetVisible(false); }},
+        {"an alpha", nullptr, [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetAlpha(0.5f); }},
         // The back page is prepared without the layer: only the current page has it.
-        {"a move on the current page only",
+        {"a move on the current page only", nullptr,
          [](CStage& s) {
              s.GetRootLayer()->SetChild("fg", nullptr);
              s.GetRootLayer()->GetChildren().at("fg")->SetX(5.0f);
          }},
-        {"a flip", [](CStage& s) {
+        {"a flip", nullptr,
+         [](CStage& s) {
              s.GetRootLayer()->SetChild("fg", nullptr);
              s.Invalidate();
          }},
-        {"the avoid layer",
+        // As a click wait's homing glyph leaves the root: the root flips outside the stage.
+        {"a flip of the root by itself", nullptr,
+         [](CStage& s) {
+             s.GetRootLayer()->SetChild("fg", nullptr);
+             s.GetRootLayer()->Flip();
+         }},
+        {"a layer shown after changes while hidden",
+         [](CStage& s) { s.GetRootLayer()->FindLayer("fg")->SetVisible(false); },
+         [](CStage& s) {
+             const auto fg = s.GetRootLayer()->FindLayer("fg");
+             fg->SetX(20.0f);
+             fg->SetVisible(true);
+         }},
+        {"the avoid layer", nullptr,
          [this](CStage& s) {
              std::shared_ptr<ILayer> avoid = m_renderer->CreateLayer();
              avoid->SetSurface(Filled(4, 4, kFormatOpaque, 0xFFFFFFFFu));
              s.SetAvoidLayer(avoid);
          }},
-        {"text printed into a free message layer",
+        {"text printed into a free message layer", nullptr, printed},
+        {"a widget taken away",
+         [this](CStage& s) {
+             std::shared_ptr<ILayer> widget = m_renderer->CreateLayer();
+             widget->SetSurface(Filled(8, 8, kFormatOpaque, 0xFFFFFF00u));
+             s.GetWidgets()["knob"] = widget;
+         },
+         [](CStage& s) { s.GetWidgets().erase("knob"); }},
+        {"a glyph attached after the text", printed,
+         [&](CStage&) { textLayer()->AttachGlyph(holderOf(Layer(Filled(4, 4, kFormatOpaque, 0xFFFFFFFFu)))); }},
+        // Its second picture is due 200 ms after the first frame that shows it.
+        {"an attached glyph's next picture",
          [&](CStage& s) {
-             s.CreateTextLayerSet("", -1);
-             CTextLayer::CProperty& box = textLayer()->GetProperty();
-             box.width = box.height = 64.0f;
-             EXPECT_EQ(textLayer()->Print(platform::Utf16ToShiftJis(u"テ").c_str()), 1);
-         }},
+             printed(s);
+             auto glyph = std::make_shared<CAnimationLayer>();
+             glyph->SetFirstFrame(Layer(Filled(4, 4, kFormatOpaque, 0xFFFFFFFFu)));
+             glyph->AddFrame(Layer(Filled(4, 4, kFormatOpaque, 0xFFFF00FFu)), 200);
+             textLayer()->AttachGlyph(holderOf(glyph));
+         },
+         [](CStage&) { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         CStage& stage = MakeStage(64, 64, 64, 64);
+        int reports = 0;
+        stage.SetSkippedFrameReport([&] { ++reports; });
         stage.GetRootLayer()->SetChild("bg", ImageOf(Filled(64, 64, kFormatOpaque, 0xFF0000FFu)));
         stage.GetRootLayer()->SetChild("fg", ImageOf(Filled(4, 4, kFormatOpaque, 0xFF00FF00u)));
         stage.GetRootLayer()->Flip();
-        EXPECT_EQ(CheckedFrame() + CheckedFrame(), 1);
+        if (c.setUp) c.setUp(stage);
+        EXPECT_EQ(Frames(2).presents, 1);
         const std::vector<uint32_t> before = Screen();
-        EXPECT_EQ(CheckedFrame([&] { c.change(stage); }), 1) << "the change is drawn at once";
+        EXPECT_EQ(FrameChangedAfterUpdate([&] { c.change(stage); }), 1) << "the change is drawn at once";
         EXPECT_NE(Screen(), before);
-        int presents = 0;
-        for (int i = 0; i < 5; ++i) presents += CheckedFrame();
-        EXPECT_LE(presents, 1) << "a still scene is not drawn again";
+        EXPECT_LE(Frames(5).presents, 1) << "a still scene is not drawn again";
+        EXPECT_EQ(reports, 0);
     }
     CGlyphCache::GetMap().clear();
     CFontRenderer::s_atlases.clear();
+}
+
+// A change that reaches the screen by no road the stage can see (pixels
+// written in place) is found by the checking mode once, at the first frame
+// that leaves it undrawn, which then shows it.
+TEST_F(StageFramesTest, TheCheckingModeReportsAFrameLeftUndrawnThatWouldHaveShownSomethingNew) {
+    for (const char* value : {"1", "0"}) {
+        SCOPED_TRACE(value);
+        const ScopedEnvironment environment("VELMORA_CHECK_SKIPPED_FRAMES", value);
+        CStage& stage = MakeStage(8, 8, 8, 8);
+        int reports = 0;
+        stage.SetSkippedFrameReport([&] { ++reports; });
+        const std::shared_ptr<CSurface> picture = Filled(8, 8, kFormatOpaque, 0xFF0000FFu);
+        stage.GetRootLayer()->SetChild("bg", ImageOf(picture));
+        stage.GetRootLayer()->Flip();
+        EXPECT_EQ(Frames(3).presents, 1);
+        picture->Fill(0xFFFF0000u);
+        const bool checking = value[0] == '1';
+        EXPECT_EQ(Frames(3).presents, checking ? 1 : 0);
+        EXPECT_EQ(reports, checking ? 1 : 0);
+        EXPECT_TRUE(Near(ScreenPixel(0, 0), checking ? 0xFF0000u : 0x0000FFu));
+    }
+}
+
+// Changes that the screen cannot show cost no frame: those of a hidden layer
+// (a menu), of what a hidden or transparent container holds, and of a back
+// page not yet flipped. They are drawn once they can be seen.
+TEST_F(StageFramesTest, HiddenAndBackPageChangesCostNothingUntilShownOrFlipped) {
+    CStage& stage = MakeStage(16, 16, 16, 16);
+    stage.GetRootLayer()->SetChild("bg", ImageOf(Filled(16, 16, kFormatOpaque, 0xFF0000FFu)));
+    stage.GetRootLayer()->SetChild("menu.item", ImageOf(Filled(4, 4, kFormatOpaque, 0xFF00FF00u)));
+    stage.GetRootLayer()->SetChild("fg", ImageOf(Filled(4, 4, kFormatOpaque, 0xFFFFFFFFu)));
+    stage.GetRootLayer()->Flip();
+    const auto root = stage.GetRootLayer();
+    root->FindLayer("menu")->SetVisible(false);
+    EXPECT_EQ(Frames(2).presents, 1);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } kUnseen[] = {
+        {"a hidden container's child", [&] { root->FindLayer("menu.item")->AddChangeFlags(kChangeContent); }},
+        {"a hidden layer", [&] { root->FindLayer("menu")->AddChangeFlags(kChangeContent); }},
+        {"a transparent layer's content", [&] {
+             root->FindLayer("fg")->SetAlpha(0.0f);
+             Frames(1);
+             root->FindLayer("fg")->AddChangeFlags(kChangeContent);
+         }},
+        {"a back page", [&] { root->FindLayer("bg")->PrepareBackPage()->SetX(4.0f); }},
+        {"a child on the back page only", [&] { root->SetChild("new", ImageOf(Filled(2, 2, kFormatOpaque, 0xFF808080u))); }},
+    };
+    for (const auto& c : kUnseen) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(Frames(5).presents, 0);
+    }
+    stage.Invalidate();  // the back page, its new child and all
+    EXPECT_EQ(Frames(5).presents, 1);
+    EXPECT_TRUE(Near(ScreenPixel(0, 0), 0x808080u)) << "the new child is shown";
+    root->FindLayer("menu")->SetVisible(true);
+    EXPECT_EQ(Frames(5).presents, 1);
+    EXPECT_TRUE(Near(ScreenPixel(2, 2), 0x00FF00u)) << "the menu is shown";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "lua/lua.h"
 #include "platform/message_box.h"
 #include "resources/file.h"
+#include "resources/replacing_file.h"
 #include "engine/save/save_folder.h"
 #include "save/save_container.h"
 #include "save/save_data.h"
@@ -56,13 +57,14 @@ void CSaveData::CallSaveHook(bool onLoad, const std::string& name) {
 bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint) {
     if (m_noSave) return false;
     const int32_t charset = m_engine->GetCharset();
-    const bool confined = IsNameConfined(name, charset);
-    if (confined) {
+    if (IsNameConfined(name, charset)) {
         const std::string folder = FolderOf(InSaveFolder(name));
         if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
     }
-    if (confined && !WriteSaveContainer(InSaveFolder(name), charset, body, kind, bufferHint)) return false;
-    m_engine->Log(1, "%s: the save file could not be written; the old one is kept.", name.c_str());
+    std::string why;
+    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, &why)) return false;
+    m_engine->Log(1, "%s: the save file could not be written, since %s; the old one is kept.", name.c_str(),
+                  why.c_str());
     return true;
 }
 

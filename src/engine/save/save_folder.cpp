@@ -8,8 +8,10 @@
 
 namespace velmora {
 
+std::string GetSaveFolder() { return CDynamicVariables::GetInstance()->GetString("SaveDataPath"); }
+
 std::string InSaveFolder(const std::string& name) {
-    const std::string folder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+    const std::string folder = GetSaveFolder();
     return folder.empty() ? name : folder + "/" + name;
 }
 

@@ -7,6 +7,7 @@
 
 namespace velmora {
 
+std::string GetSaveFolder();  // "SaveDataPath"; "" the current folder
 std::string InSaveFolder(const std::string& name);
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);

@@ -12,8 +12,8 @@
 #include "platform/clock.h"
 #include "resources/binary_stream.h"
 #include "resources/clock.h"
-#include "resources/dynamic_variables.h"
 #include "resources/file.h"
+#include "resources/replacing_file.h"
 #include "resources/string_helpers.h"
 #include "engine/save/save_folder.h"
 #include "save/save_data.h"
@@ -93,8 +93,13 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
     // The password must not go out unencrypted to another scheme, and nothing here speaks TLS.
     const CUrl serverUrl(server);
     if (ToLowerMultibyte(serverUrl.GetScheme(), charset) != "http://") return m_engine->Utf8ToScript(kConnectFailed);
-    // The file is written by name in the save folder: it must stay inside it.
-    if (!IsNameConfined(file, charset)) return m_engine->Utf8ToScript(CHttpSocket::kNameOutsideText);
+    // The file may be written by name in the save folder: refused at once
+    // when no writer may take the name.
+    const std::string refusal = CheckWrittenName(GetSaveFolder(), file, charset);
+    if (!refusal.empty()) {
+        said = "the file name is refused, since " + refusal;
+        return m_engine->Utf8ToScript(WrittenNameMessage(file, charset));
+    }
 
     // The exchange runs inside the tag: the window is kept answering, and a
     // close or a signal ends the exchange as it would end a busy script.
@@ -133,7 +138,7 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
         // the whole body is there, so a failed download keeps the old save.
         const CUrl downUrl(server + "?mode=down" + values);
         socket = open(downUrl);
-        socket->SetDownloadFolder(CDynamicVariables::GetInstance()->GetString("SaveDataPath"));
+        socket->SetDownloadFolder(GetSaveFolder());
         socket->SetDownloadFile(file);
         if (socket->StartGet(downUrl.GetRequestTarget())) return failed(*socket, kConnectFailed);
         if (Poll(*socket, closing, reply)) return failed(*socket, kCommunicationFailed);

@@ -10,6 +10,7 @@
 #include "net/server_socket.h"
 #include "resources/dynamic_variables.h"
 #include "resources/file.h"
+#include "resources/read_names.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "shell/platform_helpers.h"

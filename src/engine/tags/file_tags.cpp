@@ -6,6 +6,7 @@
 #include "net/velmora_http.h"
 #include "resources/file.h"
 #include "resources/pack_file.h"
+#include "resources/replacing_file.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "engine/tags/tag_attributes.h"
@@ -21,7 +22,6 @@ const TagEntry kFileTags[] = {
 };
 
 constexpr char kSourceNotFound[] = "ファイルが見つかりません。";
-constexpr char kCannotWrite[] = "書き込み先ファイルが作成できません。";
 }  // namespace
 
 TagTable FileTags() { return kFileTags; }
@@ -32,13 +32,15 @@ void CVelmora::TagFile(CScriptBlock& tag, bool) {
     if (command == "copy") {
         CVelmoraPackFile source;
         if (source.Open(ReadAttribute(tag, "src"))) return ReportScriptError(1, tag, kSourceNotFound);
-        // A script writes inside the game folder only; the copy goes to a
-        // temporary file first, so a failure leaves an old destination whole.
-        const std::string destination = ReadAttribute(tag, "dst");
+        // A script writes inside the game folder only, never a file the
+        // engine would run or read as settings; the copy goes to a temporary
+        // file first, so a failure leaves an old destination whole.
         CReplacingFile output;
-        if (!IsNameConfined(destination, m_charset) || output.Open(destination, m_charset))
-            return ReportScriptError(1, tag, kCannotWrite);
-        if (CopyWholeFile(source, output.GetStream()) || output.Commit()) ReportScriptError(1, tag, kCannotWrite);
+        if (output.Open("", ReadAttribute(tag, "dst"), m_charset))
+            return ReportScriptError(1, tag, kCannotWriteFileFormat, output.GetFailure().c_str());
+        if (CopyWholeFile(source, output.GetStream()))
+            return ReportScriptError(1, tag, kCannotWriteFileFormat, "the source could not be copied whole");
+        if (output.Commit()) ReportScriptError(1, tag, kCannotWriteFileFormat, output.GetFailure().c_str());
     } else if (command == "delete") {
         const std::string target = ReadAttribute(tag, "target");
         if (IsNameConfined(target, m_charset)) (void)RemoveFile(target, m_charset);

@@ -9,6 +9,7 @@
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "resources/pack_file.h"
+#include "resources/replacing_file.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "engine/tags/layer_lookup.h"
@@ -45,8 +46,10 @@ void CVelmora::TagLysave(CScriptBlock& tag, bool) {
     if (!node) return ReportScriptError(1, tag, kLayerNotFound);
     const std::shared_ptr<ISurface> surface = node->GetSurface();
     if (!surface) return ReportScriptError(1, tag, "このレイヤーにはサーフェイスがありません。");
-    // A file that cannot be made is skipped.
-    (void)SavePngToSaveFolder(*surface, ReadAttribute(tag, "file"), m_charset);
+    // A file that cannot be made is skipped, with the reason in the log.
+    std::string failure;
+    if (SavePngToSaveFolder(*surface, ReadAttribute(tag, "file"), m_charset, failure))
+        ReportScriptError(1, tag, kCannotWriteFileFormat, failure.c_str());
 }
 
 void CVelmora::TagLyshader(CScriptBlock& tag, bool) {

@@ -9,9 +9,10 @@ namespace velmora {
 class ISurface;
 
 // Writes surface as a PNG file named file (".png" added when it has no
-// extension) in the save folder, through a temporary file renamed into place,
-// so that a failed write leaves an older file whole. A name that could leave
-// the save folder is refused. True on failure.
-[[nodiscard]] bool SavePngToSaveFolder(ISurface& surface, const std::string& file, int32_t charset);
+// extension) in the save folder, through CReplacingFile (replacing_file.h),
+// so that a failed write leaves an older file whole and a name no writer may
+// take is refused. True on failure, with the reason in failure.
+[[nodiscard]] bool SavePngToSaveFolder(ISurface& surface, const std::string& file, int32_t charset,
+                                       std::string& failure);
 
 }  // namespace velmora

@@ -14,6 +14,7 @@
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "platform/picture_size.h"
+#include "resources/replacing_file.h"
 #include "engine/velmora.h"
 #include "engine/tags/save_folder_png.h"
 #include "engine/tags/tag_attributes.h"
@@ -114,7 +115,9 @@ void CVelmora::TagSavess(CScriptBlock& tag, bool) {
     const std::shared_ptr<CSurface> shot = m_stage->CaptureScaled(width, height);
     if (!shot) return ReportScriptError(1, tag, kNoMemoryForCapture);
     const std::string file = ReadAttribute(tag, "file");
-    (void)SavePngToSaveFolder(*shot, file, m_charset);  // a file that cannot be made is skipped
+    std::string failure;  // a file that cannot be made is skipped, with the reason in the log
+    if (SavePngToSaveFolder(*shot, file, m_charset, failure))
+        ReportScriptError(1, tag, kCannotWriteFileFormat, failure.c_str());
     m_stage->GetSurfaceManager()->RemoveByName(file);  // a cached picture of the name must not hide the new file
 }
 

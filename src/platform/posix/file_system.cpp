@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <cstdlib>
 
@@ -97,9 +98,19 @@ std::FILE* StreamOf(int fd, const char* mode) {
     return stream;
 }
 
-void MakeParentFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0777);  // an existing folder is harmless
+// Creates the folders of path up to its last '/', adding those it made to made.
+void MakeParentFolders(const std::string& path, std::vector<std::string>& made) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0777) == 0) made.push_back(std::move(folder));  // an existing one is harmless
+    }
+}
+
+// name cut to at most length bytes, never inside a UTF-8 sequence.
+std::string CutName(const std::string& name, size_t length) {
+    if (name.size() <= length) return name;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return name.substr(0, length);
 }
 
 // ResolvePathCase's work; found becomes false when a component matched
@@ -149,22 +160,36 @@ bool IsReadableRegularFile(const std::string& path) {
     return true;
 }
 
-std::FILE* CreateFileForWriting(const std::string& path) {
+std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary,
+                                     std::vector<std::string>& madeFolders) {
     const std::string resolved = ResolvePathCase(path);
-    MakeParentFolders(resolved);
-    const int fd = OpenRegular(resolved, O_WRONLY | O_CREAT);
-    if (fd >= 0 && ftruncate(fd, 0) != 0) {
-        close(fd);
-        return nullptr;
+    madeFolders.clear();
+    MakeParentFolders(resolved, madeFolders);
+    // Every name the host takes has a temporary form: a long one is cut.
+    const size_t slash = resolved.rfind('/') + 1;  // 0 when there is none
+    const size_t added = 1 + sizeof kTemporaryMark - 1 + sizeof kTemporarySuffix - 1;
+    temporary = resolved.substr(0, slash) + CutName(resolved.substr(slash), kMaxNameBytes - added) + "." +
+                kTemporaryMark + kTemporarySuffix;
+    std::FILE* stream = StreamOf(mkostemps(temporary.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC), "wb");
+    if (stream == nullptr) {
+        const int error = errno;  // the caller's reason, not the clean-up's
+        RemoveEmptyFolders(madeFolders);
+        madeFolders.clear();
+        errno = error;
     }
-    return StreamOf(fd, "wb");
+    return stream;
 }
 
-std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary) {
+void RemoveEmptyFolders(const std::vector<std::string>& folders) {
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) rmdir(folder->c_str());
+}
+
+bool MakeFolders(const std::string& path) {
+    std::vector<std::string> made;
     const std::string resolved = ResolvePathCase(path);
-    MakeParentFolders(resolved);
-    temporary = resolved + "." + kTemporaryMark + kTemporarySuffix;
-    return StreamOf(mkostemps(temporary.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC), "wb");
+    MakeParentFolders(resolved + "/", made);
+    struct stat info;
+    return stat(resolved.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
 bool IsTemporaryName(const std::string& name) {

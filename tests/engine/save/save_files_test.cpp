@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "resources/pack_writer.h"
+#include "resources/replacing_file.h"
 #include "engine/save/save_fixture.h"
 
 namespace velmora::test {
@@ -115,6 +116,17 @@ TEST_F(SaveTest, AFailedWriteIsLoggedAndKeepsTheOldFile) {
     EXPECT_EQ(m_folder.List("save"), "slot.dat;");
     Saves().Save("../out.dat", true, false);  // never outside the save folder
     EXPECT_FALSE(m_folder.Exists("out.dat"));
+}
+
+// A Lua string reaches the save whole: "a\0b.dat" is refused for its NUL,
+// never written as "a".
+TEST_F(SaveTest, ANameFromLuaWithANulIsRefusedWhole) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    NewLog();
+    RunWithEngine("e:tag({'save', file = 'a\\0b.dat'})");
+    EXPECT_NE(NewLog().find("the save file could not be written, since its name holds the control character 0x00"),
+              std::string::npos);
+    EXPECT_EQ(m_folder.List("save"), "saveg.dat;system.dat;");  // the forced global and system files only
 }
 
 TEST_F(SaveTest, ASlotCannotTakeTheNameOfTheGlobalOrSystemFile) {

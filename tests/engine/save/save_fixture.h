@@ -26,7 +26,7 @@ protected:
         CSerializer body;
         fill(body);
         uint32_t hint = 1024;
-        ASSERT_FALSE(WriteSaveContainer(m_folder.Path() + "/save/" + name, kCharsetUtf8, body, kind, hint));
+        ASSERT_FALSE(WriteSaveContainer(m_folder.Path() + "/save", name, kCharsetUtf8, body, kind, hint));
     }
     // The whole-state record as a tagged writer gives it.
     std::string Record(bool withBackLog = true) {

@@ -223,10 +223,28 @@ TEST_F(UnisonTest, OnlyPlainHttpIsSpokenTo) {
     EXPECT_EQ(RequestCount(), 0);
 }
 
-TEST_F(UnisonTest, ANameOutsideTheSaveFolderIsRefusedBeforeAnythingIsSent) {
+TEST_F(UnisonTest, ANameNoWriterMayTakeIsRefusedBeforeAnythingIsSent) {
     Serve("OK,300");
-    EXPECT_EQ(Run("../main.iet"), "保存先のファイル名がフォルダの外を指しています");
+    const struct {
+        const char* file;
+        const char* result;
+        const char* detail;
+    } kCases[] = {
+        {"../main.iet", "保存先のファイル名がフォルダの外を指しています",
+         "the file name is refused, since its name leaves the folder it belongs to"},
+        {"root.pfs.000", "保存先のファイル名は使えません",
+         "the file name is refused, since the engine would mount it as a patch pack"},
+        {"sub/x.iet", "保存先のファイル名は使えません",
+         "the file name is refused, since the engine would run it as a tag script"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        std::string detail;
+        EXPECT_EQ(Saves().Unison(c.file, m_server->Url("/u"), "app", "me", "pw", &detail), c.result);
+        EXPECT_EQ(detail, c.detail);
+    }
     EXPECT_EQ(RequestCount(), 0);
+    EXPECT_FALSE(m_folder.Exists("save"));  // nothing written, not even the save folder
 }
 
 }  // namespace

@@ -53,11 +53,14 @@ TEST_F(LayerTagTest, LysaveWritesThePictureIntoTheSaveFolderOnly) {
     EXPECT_EQ(rgb->GetPixel({2, 4}), 0xFF00FF00u);
     EXPECT_EQ(std::filesystem::exists(m_folder.Path() + "/save/box.dat.png"), false);
 
-    // Names that leave the save folder write nothing and say nothing.
+    // Names that leave the save folder, or that the engine would run, write nothing and say why.
     for (const char* name : {"../escape", "sub/../../escape", "/tmp/velmora-escape", "..\\escape"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Run("lysave", {{"id", "rgb"}, {"file", name}}), "");
+        EXPECT_TRUE(Has(Run("lysave", {{"id", "rgb"}, {"file", name}}),
+                        "書き込み先ファイルが作成できません。 (its name leaves the folder it belongs to)"));
     }
+    EXPECT_TRUE(Has(Run("lysave", {{"id", "rgb"}, {"file", "patch.pfs.001"}}),
+                    "書き込み先ファイルが作成できません。 (the engine would mount it as a patch pack)"));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() + "/escape.png"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/velmora-escape.png"));
     // Only the two files: no temporary file stays behind.

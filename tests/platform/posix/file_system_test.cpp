@@ -85,7 +85,6 @@ TEST(FileSystem, OnlyRegularFilesOpen) {
         EXPECT_FALSE(IsReadableRegularFile(path));
         int64_t seconds = 0;
         EXPECT_TRUE(GetFileWriteTime(path, seconds));
-        EXPECT_EQ(CreateFileForWriting(path), nullptr);
     }
     EXPECT_TRUE(IsReadableRegularFile(folder.Path() + "/dir/file"));
     EXPECT_EQ(DeleteFile(folder.Path() + "/dir"), -1);

@@ -1,0 +1,110 @@
+// Writing a file whole under a name a script may have written.
+#include "resources/replacing_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "resources/file.h"
+#include "resources/host_path.h"
+#include "resources/read_names.h"
+
+namespace velmora {
+namespace {
+
+constexpr char kNameOutsideText[] = "保存先のファイル名がフォルダの外を指しています";
+constexpr char kNameRefusedText[] = "保存先のファイル名は使えません";
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// What the system said of the call that just failed.
+std::string SystemReason(const char* what) { return std::string(what) + " (" + std::strerror(errno) + ")"; }
+
+}  // namespace
+
+std::string CheckWrittenName(const std::string& folder, const std::string& name, int32_t charset) {
+    if (!IsNameConfined(name, charset)) return "its name leaves the folder it belongs to";
+    for (const unsigned char c : name) {
+        // No byte of a multibyte character is below 0x20 or 0x7F, in any of the charsets.
+        if (c < 0x20 || c == 0x7F) {
+            char shown[8];
+            std::snprintf(shown, sizeof shown, "0x%02X", c);
+            return std::string("its name holds the control character ") + shown;
+        }
+    }
+    std::string path;
+    if (ToHostPath(InFolder(folder, name), charset, path)) return "its name is not text of the game's charset";
+    const std::string last = path.substr(path.rfind('/') + 1);  // npos + 1 is 0
+    if (last.empty() || last == ".") return "its name names a folder, not a file";
+    // FAT and NTFS drop them, here too: "x.iet." would be written as "x.iet".
+    if (last.back() == '.' || last.back() == ' ')
+        return "its name ends in a dot or a blank, which Windows file systems drop, making it another name";
+    if (last.size() > platform::kMaxNameBytes)
+        return "its name is longer than the " + std::to_string(platform::kMaxNameBytes) + " bytes a file name may have";
+    if (path.size() > platform::kMaxPathBytes)
+        return "its path is longer than the " + std::to_string(platform::kMaxPathBytes) + " bytes a path may have";
+    if (const char* read = DescribeReadAs(ClassifyName(last))) return read;
+    return {};
+}
+
+const char* WrittenNameMessage(const std::string& name, int32_t charset) {
+    return IsNameConfined(name, charset) ? kNameRefusedText : kNameOutsideText;
+}
+
+CReplacingFile::~CReplacingFile() { Discard(); }
+
+bool CReplacingFile::Open(const std::string& folder, const std::string& name, int32_t charset) {
+    Discard();
+    m_failure = CheckWrittenName(folder, name, charset);
+    if (!m_failure.empty()) return true;
+    (void)ToHostPath(InFolder(folder, name), charset, m_target);  // the check converted it already
+    m_stream = platform::CreateTemporaryFileBeside(m_target, m_temporary, m_madeFolders);
+    if (m_stream == nullptr) m_failure = SystemReason("it could not be created");
+    return m_stream == nullptr;
+}
+
+bool CReplacingFile::Write(const void* bytes, size_t size) {
+    if (m_stream == nullptr) {
+        m_failure = "it was not open";
+        return true;
+    }
+    if (std::fwrite(bytes, 1, size, m_stream) == size) return false;
+    m_failure = SystemReason("it could not be written whole");
+    return true;
+}
+
+bool CReplacingFile::Commit() {
+    if (m_stream == nullptr) {
+        m_failure = "it was not open";
+        return true;
+    }
+    const bool failed = platform::CloseFileDurably(m_stream);
+    m_stream = nullptr;
+    if (failed || platform::RenameFile(m_temporary, m_target) != 0) {
+        m_failure = SystemReason(failed ? "it could not be written out" : "it could not be put in place");
+        (void)platform::DeleteFile(m_temporary);
+        platform::RemoveEmptyFolders(m_madeFolders);
+        m_madeFolders.clear();
+        return true;
+    }
+    m_madeFolders.clear();  // they hold the file now
+    return false;
+}
+
+void CReplacingFile::Discard() {
+    if (m_stream == nullptr) return;
+    std::fclose(m_stream);
+    m_stream = nullptr;
+    (void)platform::DeleteFile(m_temporary);
+    platform::RemoveEmptyFolders(m_madeFolders);
+    m_madeFolders.clear();
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder, int32_t charset) {
+    std::string host;
+    if (!ToHostPath(folder, charset, host)) platform::RemoveStaleTemporaries(host, kLeftoverTemporaryAge);
+}
+
+}  // namespace velmora

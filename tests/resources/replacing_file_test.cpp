@@ -1,0 +1,153 @@
+#include "resources/replacing_file.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "resources/string_helpers.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
+    TempFolder folder;
+    folder.Write("Save/Old.dat", "the old file");
+    CReplacingFile file;
+    ASSERT_FALSE(file.Open(folder.Path(), "SAVE\\old.dat", kCharsetShiftJis));  // folders in any case
+    ASSERT_FALSE(file.Write("new", 3));
+    std::fflush(file.GetStream());
+    EXPECT_EQ(folder.Read("Save/Old.dat"), "the old file");  // written beside it meanwhile
+    EXPECT_NE(folder.List("Save"), "Old.dat;");
+    ASSERT_FALSE(file.Commit());
+    EXPECT_EQ(file.GetStream(), nullptr);
+    EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
+    EXPECT_EQ(folder.List("Save"), "Old.dat;");
+
+    // Discarded, or dropped unfinished: the old file stays whole and nothing is left.
+    for (const bool discard : {true, false}) {
+        {
+            CReplacingFile dropped;
+            ASSERT_FALSE(dropped.Open(folder.Path(), "Save/Old.dat", kCharsetUtf8));
+            ASSERT_FALSE(dropped.Write("half", 4));
+            if (discard) dropped.Discard();
+        }
+        EXPECT_EQ(folder.Read("Save/Old.dat"), "new");
+        EXPECT_EQ(folder.List("Save"), "Old.dat;");
+    }
+
+    // A new file in new folders.
+    CReplacingFile fresh;
+    ASSERT_FALSE(fresh.Open(folder.Path(), "a/b/new.dat", kCharsetUtf8));
+    ASSERT_FALSE(fresh.Commit());
+    EXPECT_TRUE(folder.Exists("a/b/new.dat"));
+}
+
+TEST(ReplacingFile, AFailedOrDroppedWriteLeavesNothingItMade) {
+    TempFolder folder;
+    folder.Write("dir.d/keep.txt", "keep");
+    CReplacingFile file;
+    ASSERT_FALSE(file.Open(folder.Path(), "dir.d", kCharsetUtf8));  // a folder cannot be replaced by a file
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(file.GetFailure(), "it could not be put in place (Is a directory)");
+    EXPECT_EQ(folder.Read("dir.d/keep.txt"), "keep");
+    EXPECT_EQ(folder.List(""), "dir.d;");
+    EXPECT_TRUE(file.Commit());  // nothing open
+    EXPECT_TRUE(file.Open(folder.Path(), "dir.d/keep.txt/x.dat", kCharsetUtf8));  // through a file
+    EXPECT_EQ(file.GetFailure(), "it could not be created (Not a directory)");
+
+    // The folders a write made go with it when it is not put in place.
+    for (const bool discard : {true, false}) {
+        CReplacingFile dropped;
+        ASSERT_FALSE(dropped.Open(folder.Path(), "new/deeper/x.dat", kCharsetUtf8));
+        EXPECT_TRUE(folder.Exists("new/deeper"));
+        if (discard) dropped.Discard();  // else dropped unfinished
+    }
+    EXPECT_FALSE(folder.Exists("new"));
+
+    // A folder that was there before stays, also when empty.
+    std::filesystem::create_directories(folder.Path() + "/empty.d");
+    {
+        CReplacingFile dropped;
+        ASSERT_FALSE(dropped.Open(folder.Path(), "empty.d/made/x.dat", kCharsetUtf8));
+    }
+    EXPECT_EQ(folder.List("empty.d"), "");
+
+    // A write refused: nothing at all, not even a parent folder.
+    {
+        CReplacingFile refused;
+        EXPECT_TRUE(refused.Open(folder.Path(), "made/x.iet", kCharsetUtf8));
+    }
+    EXPECT_FALSE(folder.Exists("made"));
+}
+
+// Every kind of name the check refuses, through the one writer, in a
+// folder that holds nothing: nothing appears, and the reason is said.
+TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
+    TempFolder folder;
+    const std::string programName = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    const std::string longName(platform::kMaxNameBytes - 3, 'n');
+    std::string deepPath;
+    for (int i = 0; i < 2100; ++i) deepPath += "d/";
+    const struct {
+        std::string name;
+        const char* why;
+    } kCases[] = {
+        {"../x.dat", "its name leaves the folder it belongs to"},
+        {"/x.dat", "its name leaves the folder it belongs to"},
+        {std::string("a\0b.dat", 7), "its name holds the control character 0x00"},
+        {"a\nb.dat", "its name holds the control character 0x0A"},
+        {"a\x7f.dat", "its name holds the control character 0x7F"},
+        {"x.iet.", "its name ends in a dot or a blank, which Windows file systems drop, making it another name"},
+        {"x.iet ", "its name ends in a dot or a blank, which Windows file systems drop, making it another name"},
+        {"sub/", "its name names a folder, not a file"},
+        {"sub/.", "its name names a folder, not a file"},
+        {longName + ".png", "its name is longer than the 255 bytes a file name may have"},
+        {deepPath + "x.dat", "its path is longer than the 4095 bytes a path may have"},
+        {"main.iet", "the engine would run it as a tag script"},
+        {"Sub\\MACRO.IET", "the engine would run it as a tag script"},
+        {"system.ini", "the engine reads its settings from a file of this name"},
+        {"Tag.Ini", "the engine reads its settings from a file of this name"},
+        {"root.pfs", "the engine would mount it as a pack"},
+        {"bgm.PFS", "the engine would mount it as a pack"},
+        {"velmora.pfs.000", "the engine would mount it as a patch pack"},
+        {"velmora.999", "the engine would mount it as a patch pack"},
+        {"bgm", "the engine would mount a file without an extension as a folder pack"},
+        {"data/image", "the engine would mount a file without an extension as a folder pack"},
+        {programName, "it is the program itself"},
+        {"x.dll", "the engine would load it as a plug-in library"},
+        {"libx.so", "the engine would load it as a plug-in library"},
+        {"libx.so.1", "the engine would load it as a plug-in library"},
+        {"libx.so.1.2.3", "the engine would load it as a plug-in library"},
+        {"x.lua", "Lua's include would run it"},
+        {"lua/Init.LUA", "Lua's include would run it"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckWrittenName(folder.Path(), c.name, kCharsetUtf8), c.why);
+        CReplacingFile file;
+        EXPECT_TRUE(file.Open(folder.Path(), c.name, kCharsetUtf8));
+        EXPECT_EQ(file.GetFailure(), c.why);
+        EXPECT_EQ(folder.List(""), "");
+    }
+    EXPECT_STREQ(WrittenNameMessage("../x.dat", kCharsetUtf8), "保存先のファイル名がフォルダの外を指しています");
+    EXPECT_STREQ(WrittenNameMessage("x.iet", kCharsetUtf8), "保存先のファイル名は使えません");
+
+    // Names close to those are data, and so is the longest name the host takes:
+    // its temporary name is cut to fit.
+    for (const std::string& name : {std::string("a.iet.dat"), std::string("x.pfs.1"), std::string("x.1000"),
+                                    std::string("libso.dat"), std::string("system.ini.bak"), std::string("v1.2"),
+                                    std::string(platform::kMaxNameBytes - 4, 'n') + ".dat"}) {
+        SCOPED_TRACE(name);
+        CReplacingFile file;
+        ASSERT_FALSE(file.Open(folder.Path(), name, kCharsetUtf8)) << file.GetFailure();
+        ASSERT_FALSE(file.Write("data", 4));
+        ASSERT_FALSE(file.Commit()) << file.GetFailure();
+        EXPECT_EQ(folder.Read(name), "data");
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,80 @@
+#!/bin/sh
+# Under a real X server (run through xvfb-run): a resizable 320 x 240 game
+# window grown to 640 x 480 and then to 800 x 480 shows its scene scaled and
+# centred, with black bars at the sides that are left over. The pixels are
+# read back from the X server, on each renderer named after the two programs
+# ("gpu", and "software" through "-fsr").
+# Usage: window_resize_test.sh path/to/velmora path/to/window_pixels RENDERER...
+set -u
+game=$(mktemp -d)
+pid=""
+trap 'kill -9 $pid 2>/dev/null; rm -rf "$game"' EXIT
+cp "$1" "$game/velmora"
+pixels="$2"
+shift 2
+renderers="$*"
+cd "$game"
+printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\nRESIZABLE=1\nCHARSET=UTF-8\n' >system.ini
+# The scene: red on the left half, blue on the right. The script says when
+# it rests, by then the window is the one that stays.
+python3 - <<'PY'
+import struct, zlib
+def chunk(tag, body):
+    return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+row = b"\0" + b"\xff\x00\x00" * 160 + b"\x00\x00\xff" * 160
+with open("scene.png", "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 320, 240, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * 240)) + chunk(b"IEND", b""))
+PY
+printf '[lyc id=bg file=scene.png]\n[trans type=0]\n[lua]\nio.open("ready", "w"):close()\n[/lua]\n[@]\n' >main.iet
+
+fail() {
+    echo "window_resize_test ($renderer): $*" >&2
+    exit 1
+}
+
+window() { xdotool search --class Velmora 2>/dev/null | tail -n 1; }
+
+# expect "X Y COLOUR ..." : polls up to 10 s until every point shows its colour.
+expect() {
+    points=""
+    colours=""
+    set -- $1
+    while [ $# -ge 3 ]; do
+        points="$points $1 $2"
+        colours="$colours $3"
+        shift 3
+    done
+    for attempt in $(seq 40); do
+        # shellcheck disable=SC2086  # the words are the points
+        got=$("$pixels" "$(window)" $points 2>/dev/null | tr '\n' ' ')
+        [ "$got" = "${colours# } " ] && return 0
+        sleep 0.25
+    done
+    fail "expected $colours at $points, the window shows $got"
+}
+
+for renderer in $renderers; do
+    switch=""
+    [ "$renderer" = software ] && switch=-fsr
+    rm -f ready
+    ./velmora $switch >/dev/null 2>&1 &
+    pid=$!
+    for attempt in $(seq 400); do
+        [ -e ready ] && break
+        sleep 0.1
+    done
+    [ -e ready ] || fail "the game never came to rest"
+    # X reads back only what lies on the screen.
+    xdotool windowmove "$(window)" 0 0
+    expect "10 10 FF0000 300 230 0000FF"
+    # Twice the size: the scene fills the window.
+    xdotool windowsize "$(window)" 640 480
+    expect "20 20 FF0000 300 240 FF0000 340 240 0000FF 630 470 0000FF"
+    # Wider than the scene's shape: scaled by 2 and centred, bars of 80.
+    xdotool windowsize "$(window)" 800 480
+    expect "40 240 000000 90 240 FF0000 710 240 0000FF 760 240 000000"
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    pid=""
+done
