@@ -4,7 +4,9 @@
 # The image and movie readers decode into real surfaces: one allocation may
 # be as large as the largest picture (128 MiB) and a decoder's frames, and
 # no more, so that a size that passes a header check but takes gigabytes
-# fails the run; the others get far less.
+# fails the run; the others get far less. A slot save's load boots and
+# rebuilds a whole scene, whose layers may each be one largest picture: it
+# takes a tenth of the inputs, as each is a hundred times the work.
 set -eu
 build="$1"; runs="$2"
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,12 +18,14 @@ for target in "$build"/tests/fuzz/fuzz_*; do
     corpus=$(mktemp -d)
     seeds="$root/tests/fuzz/seeds/$name"
     [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+    inputs=$runs
     case "$name" in
         fuzz_png|fuzz_jpg|fuzz_psd|fuzz_mja|fuzz_theora) malloc=512 ;;
+        fuzz_slot_save) malloc=160; inputs=$((runs / 10)) ;;
         *) malloc=64 ;;
     esac
-    echo "fuzz: $name ($runs runs)"
-    "$target" -runs="$runs" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb="$malloc" -timeout=10 \
+    echo "fuzz: $name ($inputs runs)"
+    "$target" -runs="$inputs" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb="$malloc" -timeout=10 \
         -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1 || { tail -50 "$corpus.log"; exit 1; }
     rm -rf "$corpus" "$corpus.log"
 done

@@ -53,10 +53,12 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
             Log(3, "%s(%d): [%s%s]", tag.GetSourceFile().c_str(), Negate(line), name.c_str(), trace.c_str());
         else
             Log(3, "[%s%s]", name.c_str(), trace.c_str());
-    } else {
+    } else if (!replay) {
         for (auto& [key, value] : tag.GetAttributes())
             if (!IsInternal(key)) EvaluateValue(value);
     }
+    // A replayed tag is a recorded copy whose values were worked out when it
+    // first ran: text from a save is never evaluated again.
 
     if (m_stage->IsCheckingSkippedFrames()) m_lastTagRun = ErrorPosition(tag) + "[" + name + "]";
 

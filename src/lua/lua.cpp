@@ -25,6 +25,7 @@ namespace velmora {
 namespace {
 
 constexpr char kFunctionNotFound[] = "指定されたfunctionが見つかりません";
+constexpr char kNotGameFunction[] = "指定されたfunctionはゲームのLuaの関数ではありません";
 constexpr char kInterrupted[] = "終了が求められたためLuaの実行を中断しました";
 
 std::string ToString(const CLua&) { return "Engine Object"; }
@@ -181,6 +182,13 @@ bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
     if (lookupFailed || !lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
         m_response = EngineText(kFunctionNotFound, Charset());
+        return true;
+    }
+    // Names come from scripts and saves: they call the game's own Lua, never
+    // a function of C (Lua's libraries, pluto, sockets, the engine's bindings).
+    if (lua_iscfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        m_response = EngineText(kNotGameFunction, Charset());
         return true;
     }
     if (!parameters.empty()) PushTable(parameters);

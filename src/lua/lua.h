@@ -30,7 +30,8 @@ public:
 
     // Each true on failure, with the reason left in m_response.
     [[nodiscard]] bool DoString(const std::string& code);
-    // name may be dotted ("a.b.c"); parameters, when any, go in a table as the second argument.
+    // name may be dotted ("a.b.c") and must name a Lua function, not one of
+    // C; parameters, when any, go in a table as the second argument.
     [[nodiscard]] bool CallFunction(const std::string& name, const Parameters& parameters);
     // The filters write result only when their function ran and returned a number.
     [[nodiscard]] bool CallTagFilter(const CScriptBlock& tag, int32_t& result);

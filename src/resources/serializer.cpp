@@ -125,7 +125,11 @@ void CSerializer::Reset() {
     m_stream->Reset();
     m_openScopes.clear();
     m_pendingScopes.clear();
+    m_scopes.clear();
+    m_fields.clear();
+    m_entered.clear();
     m_reading = false;
+    m_indexDamaged = false;
     OpenRoot();
 }
 
@@ -137,23 +141,27 @@ void CSerializer::Begin(std::shared_ptr<CMemory> data, bool legacy) {
     m_stream->Attach(std::move(data));
     m_openScopes.clear();
     m_pendingScopes.clear();
-    if (legacy) {
+    m_scopes.clear();
+    m_fields.clear();
+    m_indexDamaged = false;
+    if (!legacy) ReadIndex();
+    Rewind();
+}
+
+void CSerializer::Rewind() {
+    m_entered.clear();
+    m_stream->SetPosition(0);
+    if (m_mode == kLegacy) {
         // The root's table stands at offset 0, reading goes on after it, and
         // the root ends where the data ends.
-        ScopeRecord root{m_stream->GetRemaining(), {}};
+        m_fields.clear();
+        const uint32_t end = m_stream->GetRemaining();
         uint32_t count = 0;
-        if (!ReadWord(count, 0)) ReadFieldTable(root, count, 0);
-        m_openScopes.push_back(std::move(root));
+        m_entered.push_back(ReadWord(count, 0) ? ReadScope{end, 0, 0} : ReadFieldTable(end, count, 0));
         return;
     }
-    ReadIndex();
-    if (m_pendingScopes.empty()) {
-        m_openScopes.push_back(ScopeRecord{});  // no usable index: every field is absent
-    } else {
-        m_openScopes.push_back(std::move(m_pendingScopes.front()));
-        m_pendingScopes.pop_front();
-    }
-    m_stream->SetPosition(0);
+    // Without a usable index every field is absent.
+    m_entered.push_back(m_scopes.empty() ? ReadScope{} : m_scopes.front());
 }
 
 void CSerializer::ReadIndex() {
@@ -164,44 +172,85 @@ void CSerializer::ReadIndex() {
     if (ReadWord(indexOffset, 0)) return;
     m_stream->SetPosition(indexOffset);  // an offset past the data reads as no index
     if (ReadWord(count, 0)) return;
-    // Records are matched to scopes by ascending position; of two records at
-    // one position the first is kept.
-    std::map<uint32_t, ScopeRecord> byPosition;
+    const uint32_t tableStart = m_stream->GetPosition();
+    // First the counts: how many scope records and fields the bytes really
+    // hold, so that nothing is made before they are known.
+    uint64_t scopes = 0, fields = 0;
     for (count = ClampCount(count, 8); count > 0; --count) {
-        ScopeRecord scope;
-        uint32_t fieldCount = 0;
-        if (ReadWord(scope.position, 0) || ReadWord(fieldCount, 0)) break;
-        ReadFieldTable(scope, fieldCount, 0);
-        byPosition.emplace(scope.position, std::move(scope));
+        uint32_t position = 0, fieldCount = 0;
+        if (ReadWord(position, 0) || ReadWord(fieldCount, 0)) break;
+        fieldCount = ClampCount(fieldCount, 8);
+        m_stream->SetPosition(m_stream->GetPosition() + fieldCount * 8);
+        ++scopes;
+        fields += fieldCount;
     }
-    for (auto& entry : byPosition) m_pendingScopes.push_back(std::move(entry.second));
+    // Every scope begins at a position of its own before the index (or at
+    // it, when empty and last): more scopes are no index this writer made.
+    if (scopes > uint64_t{indexOffset} + 1) {
+        m_indexDamaged = true;
+        return;
+    }
+    m_scopes.reserve(scopes);
+    m_fields.reserve(fields);
+    m_stream->SetPosition(tableStart);
+    for (; scopes > 0; --scopes) {
+        uint32_t position = 0, fieldCount = 0;
+        if (ReadWord(position, 0) || ReadWord(fieldCount, 0)) break;
+        const ReadScope scope = ReadFieldTable(position, fieldCount, 0);
+        if (position <= indexOffset) m_scopes.push_back(scope);  // no scope begins past the values
+    }
+    // Records are matched to scopes by ascending position; of two records at
+    // one position the first is kept (its fields stay, unreachable).
+    std::stable_sort(m_scopes.begin(), m_scopes.end(),
+                     [](const ReadScope& a, const ReadScope& b) { return a.position < b.position; });
+    m_scopes.erase(std::unique(m_scopes.begin(), m_scopes.end(),
+                               [](const ReadScope& a, const ReadScope& b) { return a.position == b.position; }),
+                   m_scopes.end());
 }
 
-void CSerializer::ReadFieldTable(ScopeRecord& scope, uint32_t count, uint64_t base) {
+CSerializer::ReadScope CSerializer::ReadFieldTable(uint32_t position, uint32_t count, uint64_t base) {
     const uint32_t length = m_stream->GetBlock() ? m_stream->GetBlock()->GetLength() : 0;
+    ReadScope scope{position, static_cast<uint32_t>(m_fields.size()), 0};
     for (count = ClampCount(count, 8); count > 0; --count) {
         uint32_t id = 0, offset = 0;
         if (ReadWord(id, 0) || ReadWord(offset, 0)) break;
-        if (id != 0) scope.fields.emplace(id, ClampPosition(base, offset, length));  // the first wins
+        if (id != 0) m_fields.push_back(Field{id, ClampPosition(base, offset, length)});
     }
+    const auto begin = m_fields.begin() + scope.first;
+    // By id for the look-up; of one id the first in the table wins.
+    std::stable_sort(begin, m_fields.end(), [](const Field& a, const Field& b) { return a.id < b.id; });
+    m_fields.erase(std::unique(begin, m_fields.end(), [](const Field& a, const Field& b) { return a.id == b.id; }),
+                   m_fields.end());
+    scope.count = static_cast<uint32_t>(m_fields.size() - scope.first);
+    return scope;
 }
 
 bool CSerializer::SeekField(uint32_t id, bool enterScope) {
     if (m_untagged) return false;
     if (id != 0) {
-        if (m_openScopes.empty()) return true;
-        const auto& fields = m_openScopes.back().fields;
-        const auto found = fields.find(id);
-        if (found == fields.end()) return true;
-        m_stream->SetPosition(found->second);
+        if (m_entered.empty()) return true;
+        const ReadScope& scope = m_entered.back();
+        const auto begin = m_fields.begin() + scope.first;
+        const auto end = begin + scope.count;
+        const auto found =
+            std::lower_bound(begin, end, id, [](const Field& field, uint32_t key) { return field.id < key; });
+        if (found == end || found->id != id) return true;
+        m_stream->SetPosition(found->offset);
     }
     if (!enterScope) return false;
     if (m_mode == kLegacy) return EnterLegacyScope();
-    // A damaged index, or more scopes entered than were written: absent.
-    if (m_pendingScopes.empty()) return true;
-    m_openScopes.push_back(std::move(m_pendingScopes.front()));
-    m_pendingScopes.pop_front();
-    m_stream->SetPosition(m_openScopes.back().position);
+    // By position alone, so that a reader may pass over fields, and any two
+    // readers of one field find the same scopes in it.
+    const uint32_t position = m_stream->GetPosition();
+    const auto next = std::lower_bound(m_scopes.begin(), m_scopes.end(), position,
+                                       [](const ReadScope& scope, uint32_t at) { return scope.position < at; });
+    // A scope lies after the one it is nested in: none is entered twice.
+    if (next == m_scopes.end() || (id != 0 && next->position != position) ||
+        (!m_entered.empty() && next->position <= m_entered.back().position))
+        return true;
+    m_entered.push_back(*next);
+    m_entered.back().furthest = next->position;
+    m_stream->SetPosition(next->position);
     return false;
 }
 
@@ -214,30 +263,50 @@ bool CSerializer::EnterLegacyScope() {
     }
     // Offsets and the end count from the byte after the length.
     const uint64_t base = uint64_t{start} + 4;
-    ScopeRecord scope{ClampPosition(base, scopeLength, m_stream->GetBlock()->GetLength()), {}};
-    ReadFieldTable(scope, fieldCount, base);
-    m_openScopes.push_back(std::move(scope));
+    m_entered.push_back(
+        ReadFieldTable(ClampPosition(base, scopeLength, m_stream->GetBlock()->GetLength()), fieldCount, base));
     return false;
 }
 
 void CSerializer::LeaveScope() {
     if (m_untagged) return;
-    assert(m_openScopes.size() > 1 && "LeaveScope without a scope entered");
-    if (m_openScopes.size() <= 1) return;
-    if (m_mode == kLegacy) m_stream->SetPosition(m_openScopes.back().position);  // the scope's end
-    m_openScopes.pop_back();
+    assert(m_entered.size() > 1 && "LeaveScope without a scope entered");
+    if (m_entered.size() <= 1) return;
+    if (m_mode == kLegacy) {
+        m_stream->SetPosition(m_entered.back().position);  // the scope's end
+        m_fields.resize(m_entered.back().first);           // its table was the last one read
+        m_entered.pop_back();
+        return;
+    }
+    // What follows the scope lies past all that was read of it, whatever
+    // order its fields were read in, and past its first byte at least, so
+    // that the next unnamed scope is never this one again: a crafted count
+    // of elements cannot enter one scope for ever. (Only a scope of which
+    // nothing was read moves on by that byte; no writer of ours puts an
+    // empty scope before bytes without a field.)
+    const uint32_t furthest = std::max(m_entered.back().furthest, m_entered.back().position + 1);
+    m_entered.pop_back();
+    m_stream->SetPosition(furthest);
+    m_entered.back().furthest = std::max(m_entered.back().furthest, furthest);
+}
+
+bool CSerializer::ReadBytes(void* bytes, uint32_t count) {
+    if (m_stream->Read(bytes, count)) return true;
+    if (!m_entered.empty())
+        m_entered.back().furthest = std::max(m_entered.back().furthest, m_stream->GetPosition());
+    return false;
 }
 
 bool CSerializer::ReadWord(uint32_t& value, uint32_t id) {
     uint8_t bytes[4];
-    if (SeekField(id, false) || m_stream->Read(bytes, 4)) return true;
+    if (SeekField(id, false) || ReadBytes(bytes, 4)) return true;
     value = LoadUInt32(bytes);
     return false;
 }
 
 void CSerializer::ReadByte(uint8_t& value, uint32_t id) {
     uint8_t byte;
-    if (!SeekField(id, false) && !m_stream->Read(&byte, 1)) value = byte;
+    if (!SeekField(id, false) && !ReadBytes(&byte, 1)) value = byte;
 }
 
 void CSerializer::ReadBool(bool& value, uint32_t id) {
@@ -272,7 +341,7 @@ void CSerializer::ReadString(std::string& value, uint32_t id) {
         return;
     }
     value.resize(length);
-    if (m_stream->Read(value.data(), length)) value.clear();
+    if (ReadBytes(value.data(), length)) value.clear();
 }
 
 uint32_t CSerializer::ClampCount(uint32_t count, uint32_t itemBytes) const {

@@ -69,10 +69,21 @@ public:
     // past the end of the data, leaves its target unchanged.
     void Begin(std::shared_ptr<CMemory> data, bool legacy);
     void Attach(std::shared_ptr<CMemory> data) { Begin(std::move(data), false); }
+    // Back to where Begin left the reader, without reading the index again.
+    void Rewind();
+    // The tagged index named more scopes than the bytes before it can begin
+    // (each scope begins at a position of its own), so it was not taken:
+    // every field reads as absent.
+    bool HasDamagedIndex() const { return m_indexDamaged; }
     // True when the field is absent: id is not in the current scope, or a scope
     // to enter is not there. Otherwise moves to the field and, with enterScope,
     // enters its scope (leave it with LeaveScope). Id 0 is always present.
+    // A named scope is the one that begins where its field does; an unnamed
+    // one the first that begins at or after the read position. Which scope a
+    // read finds depends on nothing read before it.
     [[nodiscard]] bool SeekField(uint32_t id, bool enterScope);
+    // Back to the enclosing scope, just past the furthest byte read in this
+    // one, and past its first byte (in the legacy layout, at its end).
     void LeaveScope();
     void ReadByte(uint8_t& value, uint32_t id = 0);
     void ReadBool(bool& value, uint32_t id = 0);
@@ -109,9 +120,23 @@ public:
     void SerializeExtensionList(std::vector<T>& list, uint32_t id, const T& initial);
 
 private:
+    // Writing: a scope and the fields marked in it.
     struct ScopeRecord {
-        uint32_t position = 0;  // where it was opened; in the legacy layout where it ends
+        uint32_t position = 0;  // where it was opened
         std::unordered_map<uint32_t, uint32_t> fields;  // id -> offset of the field's first byte
+    };
+    // Reading: a scope of the index, its fields a slice of m_fields ordered by
+    // id. Eight bytes of the index make at most sixteen here: a crafted count
+    // costs memory only in proportion to the bytes that hold it.
+    struct ReadScope {
+        uint32_t position = 0;  // where it begins; in the legacy layout where it ends
+        uint32_t first = 0;     // its first field in m_fields
+        uint32_t count = 0;
+        uint32_t furthest = 0;  // entered: the furthest byte read inside it
+    };
+    struct Field {
+        uint32_t id;
+        uint32_t offset;
     };
 
     void OpenRoot();
@@ -119,9 +144,13 @@ private:
     void WriteRaw(uint32_t value);
     // The field's uint32; true when it is absent or its bytes are not all there.
     [[nodiscard]] bool ReadWord(uint32_t& value, uint32_t id);
+    // count bytes from the read position; true when they are not all there.
+    [[nodiscard]] bool ReadBytes(void* bytes, uint32_t count);
     void ReadIndex();
     [[nodiscard]] bool EnterLegacyScope();
-    void ReadFieldTable(ScopeRecord& scope, uint32_t count, uint64_t base);
+    // Appends the field table at the read position (count pairs, as many as
+    // the data holds) to m_fields, ordered by id, the first of an id kept.
+    ReadScope ReadFieldTable(uint32_t position, uint32_t count, uint64_t base);
     // Reading a list: true when its next element has no scope left (stop);
     // then, after the element, true when it read nothing (the data is exhausted).
     [[nodiscard]] bool EnterListElement(uint32_t& start);
@@ -138,9 +167,15 @@ private:
     bool m_untagged = false;
     bool m_reading = false;
     std::shared_ptr<CBinaryStream> m_stream;
+    // Writing.
     std::deque<ScopeRecord> m_openScopes;     // innermost last
-    std::deque<ScopeRecord> m_pendingScopes;  // writing: closed scopes; reading: scopes not yet entered
-    uint32_t m_newestScopePosition = 0;       // writing: two scopes at one position could not be told apart
+    std::deque<ScopeRecord> m_pendingScopes;  // closed scopes
+    uint32_t m_newestScopePosition = 0;       // two scopes at one position could not be told apart
+    // Reading.
+    std::vector<ReadScope> m_scopes;   // tagged: the index's scopes by position, the root first
+    std::vector<Field> m_fields;       // tagged: every scope's fields; legacy: those of the entered scopes
+    std::vector<ReadScope> m_entered;  // innermost last, the root first
+    bool m_indexDamaged = false;
 };
 
 template <typename TList, typename TWrite, typename TRead>

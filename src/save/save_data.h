@@ -65,7 +65,8 @@ public:
     // file is missing or refused, which is logged with the reason (a missing
     // file only when saveGlobalFirst: the boot looks for global and system
     // files that a new game does not have). saveGlobalFirst writes the
-    // global and system files before anything else.
+    // global and system files before anything else. A load asked for while
+    // a load runs (its replay, its hook) is refused.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange
@@ -101,9 +102,11 @@ public:
     // in a script of the game (never a file the engine wrote), inside it
     // unless it carries the block it stood on for the repair to find, the call
     // stack no deeper than calls go and matching the right-click depth, the
-    // autosave and debug modes in range and the script names in the game.
-    // The positions' scripts as they are read now go to *fresh, by the name
-    // they were found under.
+    // autosave and debug modes in range and the script names in the game;
+    // and what the load would replay holds only what the engine records
+    // (engine/save/replay_check.h). The positions' scripts as they are read
+    // now go to *fresh, by the name they were found under. The serializer is
+    // then back at the start of the body.
     [[nodiscard]] std::string CheckState(CSerializer& serializer,
                                          std::map<std::string, CScriptBlocks>* fresh = nullptr);
     int32_t GetLoadedVersion() const { return m_loadedVersion; }
@@ -164,6 +167,8 @@ private:
     bool WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint);
     // Reads a save file into the engine by its kind: "", else why it was not.
     std::string ReadFile(const std::string& name, bool& missing);
+    // CheckState's reading, in the record's writing order.
+    std::string CheckRecord(CSerializer& serializer, std::map<std::string, CScriptBlocks>& fresh);
     // The message box of a failed save, unless one was shown for an earlier
     // failure and the player did not ask for this save.
     void ShowSaveFailure(const std::string& name, bool asked);
@@ -208,6 +213,7 @@ private:
     int32_t m_loadedVersion = 0;  // of the last file whose header read "BOW"
     uint32_t m_unisonStallLimit = kUnisonStallLimit;
     bool m_failureShown = false;               // since the last save that succeeded
+    bool m_loading = false;                    // a load and its hook run
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };

@@ -22,6 +22,12 @@ enum : uint32_t { kQuoteCharsField = 1, kVariablesField = 2, kLocalScopesField =
 // Local scopes hold at least the three counts of an empty store.
 constexpr uint32_t kEmptyStoreBytes = 12;
 
+// A variable that a slot save holds: "g." and "s." have files of their own,
+// which outlive every slot, and "t." is never saved.
+bool IsSlotVariable(const std::string& name) {
+    return !HasPrefix(name, kGlobalPrefix) && !HasPrefix(name, kSystemPrefix) && !HasPrefix(name, kTemporaryPrefix);
+}
+
 }  // namespace
 
 CVelmoraVariables::CVelmoraVariables() = default;
@@ -88,10 +94,9 @@ void CVelmoraVariables::Serialize(CSerializer& serializer) const {
     serializer.WriteUInt32(static_cast<uint32_t>(m_quoteChars.count()), kQuoteCharsField);
     for (unsigned c = 0; c < m_quoteChars.size(); ++c)
         if (m_quoteChars.test(c)) serializer.WriteByte(static_cast<uint8_t>(c));
-    CSerializer::StringMap variables;  // "g." and "s." have files of their own, "t." is never saved
+    CSerializer::StringMap variables;
     for (const auto& [name, value] : m_table)
-        if (!HasPrefix(name, kGlobalPrefix) && !HasPrefix(name, kSystemPrefix) && !HasPrefix(name, kTemporaryPrefix))
-            variables.emplace(name, value.GetString());
+        if (IsSlotVariable(name)) variables.emplace(name, value.GetString());
     serializer.SerializeStringMap(variables, kVariablesField);
     serializer.WriteUInt32(static_cast<uint32_t>(m_localScopes.size()), kLocalScopesField);
     for (const auto& scope : m_localScopes) {
@@ -119,7 +124,11 @@ void CVelmoraVariables::ReadStore(CSerializer& serializer, bool withScopes) {
     ClearTemporaries();
     CSerializer::StringMap variables;
     serializer.SerializeStringMap(variables, kVariablesField);
-    for (const auto& [name, text] : variables) m_table[name].SetString(text);  // no change test, no flag
+    for (const auto& [name, text] : variables) {
+        // A save may not reach past its slot; a local scope's names are its own.
+        if (withScopes && !IsSlotVariable(name)) continue;
+        m_table[name].SetString(text);  // no change test, no flag
+    }
     m_localScopes.clear();
     count = 0;
     if (serializer.SeekField(kLocalScopesField, false)) return;

@@ -47,9 +47,10 @@ public:
     // time (it does not exist).
     [[nodiscard]] bool FormatFileDate(const std::string& variable, const std::string& file, const std::string& format);
 
-    // The slot-save part: the quote characters, the unprefixed variables as
-    // text and the local scopes. Reading clears the temporaries and replaces
-    // the scopes; integers come back as text.
+    // The slot-save part: the quote characters, the variables as text but
+    // for "g.", "s." and "t." (reading takes none of those either) and the
+    // local scopes. Reading clears the temporaries and replaces the scopes;
+    // integers come back as text.
     void Serialize(CSerializer& serializer) const override;
     void Deserialize(CSerializer& serializer) override;
 

@@ -11,6 +11,16 @@ class CFile;
 constexpr uint32_t kSoundReadError = 0xFFFFFFFF;    // the source cannot be read (-1)
 constexpr uint32_t kSoundReadNothing = 0xFFFFFFFE;  // nothing written this time; the buffer keeps its bytes (-2)
 
+// Why no channel was made for a sound.
+enum class SoundFailure {
+    kNone,
+    kUnreadable,    // the file is missing, no loader reads it, or the device takes none of its format
+    kNoDevice,      // no sound device opens
+    kNoMemory,      // the memory of its buffer could not be had
+    kTooLarge,      // its buffer would be larger than a device buffer may be
+    kChannelsFull,  // every channel of the manager is taken
+};
+
 // Sources are made, read and rewound on the main thread only.
 class ISound {
 public:

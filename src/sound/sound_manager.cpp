@@ -67,16 +67,22 @@ void CSoundManager::PurgeStopped() {
     }
 }
 
-uint32_t CSoundManager::Load(const std::string& name, int32_t bufferMs) {
+uint32_t CSoundManager::Load(const std::string& name, int32_t bufferMs, SoundFailure* why) {
+    const auto fail = [why](SoundFailure failure) {
+        if (why) *why = failure == SoundFailure::kNone ? SoundFailure::kUnreadable : failure;
+        return kNoChannel;
+    };
     for (CSoundManager* manager : g_soundManagers) manager->PurgeStopped();
+    if (m_channels.size() >= kMaxChannels) return fail(SoundFailure::kChannelsFull);
     std::shared_ptr<ISound> source;
-    if (m_loaders->Load(source, name)) return kNoChannel;
+    if (m_loaders->Load(source, name)) return fail(SoundFailure::kUnreadable);
     std::shared_ptr<ISoundPlayer> player = m_playerFactory->Create();
-    if (player->Open(std::move(source), bufferMs)) return kNoChannel;
+    if (player->Open(std::move(source), bufferMs)) return fail(player->GetFailure());
     // Its volume waits for Play, but a muted manager must keep even a new channel silent.
     if (m_muted) player->SetVolume(0);
     const uint32_t id = m_nextId++;
     m_channels.try_emplace(id, this, std::move(player));
+    if (why) *why = SoundFailure::kNone;
     return id;
 }
 
@@ -92,7 +98,8 @@ void CSoundManager::StartTween(CSoundObject& channel, int32_t key, std::function
     channel.m_tweens[key] = RegisterTween(std::move(tween));
 }
 
-bool CSoundManager::Play(uint32_t id, int32_t fadeInMs, bool loop) {
+bool CSoundManager::Play(uint32_t id, int32_t fadeInMs, bool loop, SoundFailure* why) {
+    if (why) *why = SoundFailure::kNone;
     CSoundObject* channel = Find(id);
     if (!channel) return true;
     channel->StopTween(kFadeKey);
@@ -103,7 +110,9 @@ bool CSoundManager::Play(uint32_t id, int32_t fadeInMs, bool loop) {
     } else {
         channel->ApplyVolume();
     }
-    return channel->m_player->Play(loop);
+    if (!channel->m_player->Play(loop)) return false;
+    if (why) *why = channel->m_player->GetFailure();
+    return true;
 }
 
 void CSoundManager::Stop(uint32_t id, int32_t fadeOutMs) {

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sound/sound.h"
+
 namespace velmora {
 
 class CSoundLoaders;
@@ -56,10 +58,17 @@ public:
     CSoundManager& operator=(const CSoundManager&) = delete;
     virtual ~CSoundManager();
 
+    // A manager keeps at most this many channels, each with a device buffer
+    // (up to some hundreds of kilobytes): far more than a scene plays at once.
+    static constexpr size_t kMaxChannels = 256;
+
     // Purges the stopped channels of every manager first, even when the load
-    // then fails. The new channel id (from 1, never reused), or kNoChannel.
-    uint32_t Load(const std::string& name, int32_t bufferMs);
-    [[nodiscard]] bool Play(uint32_t id, int32_t fadeInMs, bool loop);  // true without the channel or on failure
+    // then fails. The new channel id (from 1, never reused), or kNoChannel
+    // with the reason in *why when given.
+    uint32_t Load(const std::string& name, int32_t bufferMs, SoundFailure* why = nullptr);
+    // True without the channel or on failure, with the reason in *why when
+    // given (kNone when the player cannot tell).
+    [[nodiscard]] bool Play(uint32_t id, int32_t fadeInMs, bool loop, SoundFailure* why = nullptr);
     // A fade-out stops the player when it ends (the next Load purges the
     // channel); time 0 removes the channel at once.
     void Stop(uint32_t id, int32_t fadeOutMs);

@@ -71,17 +71,17 @@ bool CSoundPlayer::Open(std::shared_ptr<ISound> source, int32_t bufferMs) {
         (void)g_silencePlayer->Play(true);
     }
     Close();
-    if (!source || Failed(DirectSoundCreate(&m_device)) ||
-        Failed(m_device->SetCooperativeLevel(m_window, DSSCL_PRIORITY))) {
+    const auto fail = [this](SoundFailure failure) {
         Close();
+        m_failure = failure;
         return true;
-    }
+    };
+    if (!source) return fail(SoundFailure::kUnreadable);
+    if (Failed(DirectSoundCreate(&m_device)) || Failed(m_device->SetCooperativeLevel(m_window, DSSCL_PRIORITY)))
+        return fail(SoundFailure::kNoDevice);
     DSBUFFERDESC primary;
     primary.dwFlags = DSBCAPS_PRIMARYBUFFER;
-    if (Failed(m_device->CreateSoundBuffer(&primary, &m_primary))) {
-        Close();
-        return true;
-    }
+    if (Failed(m_device->CreateSoundBuffer(&primary, &m_primary))) return fail(SoundFailure::kNoDevice);
 
     m_format.wFormatTag = WAVE_FORMAT_PCM;
     m_format.cbSize = 18;
@@ -95,25 +95,22 @@ bool CSoundPlayer::Open(std::shared_ptr<ISound> source, int32_t bufferMs) {
     const uint64_t bytesPerSecond = m_format.nAvgBytesPerSec;
     uint64_t half = bufferMs > 0 ? bytesPerSecond * static_cast<uint64_t>(bufferMs) / 1000 : bytesPerSecond * 2;
     if (m_format.nBlockAlign != 0) half -= half % m_format.nBlockAlign;
-    if (Failed(m_primary->SetFormat(&m_format))) {
-        Close();
-        return true;
-    }
+    if (Failed(m_primary->SetFormat(&m_format))) return fail(SoundFailure::kUnreadable);
 
     m_static = bufferMs == kStaticBuffer;
     const uint64_t bytes = m_static ? uint64_t{source->GetDataSize()} + source->GetLoopDataSize() : half * 2;
+    if (bytes > DSBSIZE_MAX) return fail(SoundFailure::kTooLarge);
     WAVEFORMATEX format = m_format;
     format.cbSize = 0;  // plain PCM record
     DSBUFFERDESC secondary;
     secondary.dwFlags = kSecondaryFlags;
-    secondary.dwBufferBytes = bytes > DSBSIZE_MAX ? DSBSIZE_MAX + 1 : static_cast<uint32_t>(bytes);  // refused
+    secondary.dwBufferBytes = static_cast<uint32_t>(bytes);
     secondary.lpwfxFormat = &format;
-    if (Failed(m_device->CreateSoundBuffer(&secondary, &m_secondary))) {
-        Close();
-        return true;
-    }
+    if (const HRESULT result = m_device->CreateSoundBuffer(&secondary, &m_secondary); Failed(result))
+        return fail(result == DSERR_OUTOFMEMORY ? SoundFailure::kNoMemory : SoundFailure::kUnreadable);
     m_halfSize = static_cast<uint32_t>(half);
     m_source = std::move(source);
+    m_failure = SoundFailure::kNone;
     return false;
 }
 
@@ -140,6 +137,7 @@ bool CSoundPlayer::LockBuffer(uint32_t offset, uint32_t bytes, void** region, ui
         if (Failed(m_secondary->Restore())) return true;
         result = m_secondary->Lock(offset, bytes, region, locked, &second, &secondBytes, 0);
     }
+    if (result == DSERR_OUTOFMEMORY) m_failure = SoundFailure::kNoMemory;
     return Failed(result);
 }
 
@@ -148,6 +146,7 @@ void CSoundPlayer::FillSilence(uint8_t* region, uint32_t count) const {
 }
 
 bool CSoundPlayer::Play(bool loop) {
+    m_failure = SoundFailure::kNone;
     if (!m_secondary) return true;
     if (m_state != 0) return false;
     uint32_t n = m_static ? m_source->GetDataSize() + m_source->GetLoopDataSize() : m_halfSize;
@@ -179,7 +178,8 @@ bool CSoundPlayer::Play(bool loop) {
         m_source->Rewind();
         got = m_source->Read(out, n);
     }
-    if (Failed(m_secondary->Unlock(region, locked, nullptr, 0))) {
+    if (const HRESULT result = m_secondary->Unlock(region, locked, nullptr, 0); Failed(result)) {
+        if (result == DSERR_OUTOFMEMORY) m_failure = SoundFailure::kNoMemory;
         Close();
         return true;
     }

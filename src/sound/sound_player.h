@@ -17,6 +17,8 @@ public:
     virtual ~ISoundPlayer() = default;
     // bufferMs > 0: halves of that length; -1: one static buffer; else halves of 2 s. True on failure.
     [[nodiscard]] virtual bool Open(std::shared_ptr<ISound> source, int32_t bufferMs) = 0;
+    // Why the last Open or Play failed; kNone when it did not, or when the player cannot tell.
+    virtual SoundFailure GetFailure() const { return SoundFailure::kNone; }
     virtual void Close() = 0;
     virtual void Update() = 0;                        // refills the played half; nothing while stopped
     [[nodiscard]] virtual bool Play(bool loop) = 0;   // true on failure
@@ -56,6 +58,7 @@ public:
 
     // The first Open of any player starts the silence player.
     [[nodiscard]] bool Open(std::shared_ptr<ISound> source, int32_t bufferMs) override;
+    SoundFailure GetFailure() const override { return m_failure; }
     void Close() override;  // keeps volume, pan and end callback
     // Static: restarts a looping buffer the device stopped, ends a one-shot.
     // Streaming: refills the half the cursor has left; a one-shot ends two
@@ -83,7 +86,8 @@ public:
     bool IsStatic() const { return m_static; }
 
 private:
-    // Locks bytes of the secondary buffer, restoring a lost buffer once. True on failure.
+    // Locks bytes of the secondary buffer, restoring a lost buffer once. True
+    // on failure, which a lack of memory names in m_failure.
     [[nodiscard]] bool LockBuffer(uint32_t offset, uint32_t bytes, void** region, uint32_t* locked);
     // Reads the source into the region, rewinding it as often as a looping
     // sound needs; the rest of a short one-shot becomes silence.
@@ -107,6 +111,7 @@ private:
     bool m_nextHalf = false;    // false: the next refill writes the first half
     uint32_t m_lastPlayCursor = 0;
     uint32_t m_endCountdown = 0;  // refills left before a one-shot stops; 0 = not counting
+    SoundFailure m_failure = SoundFailure::kNone;  // of the last Open or Play
 };
 
 std::shared_ptr<CSoundPlayer> MakeSoundPlayer(platform::HWND window);

@@ -2,6 +2,9 @@
 // volumes from variables, the avoid screen's mute, new managers at boot.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "platform/direct_sound.h"
 #include "platform/sdl/sound_mixer.h"
 #include "engine/engine_fixture.h"
@@ -86,6 +89,43 @@ TEST_F(SoundLinkTest, EffectGainVariablesFollowPlayingNamedChannels) {
     Variables().SetInt("s.segain.a", 100);
     Engine().ApplyVolumes();
     EXPECT_FALSE(effects.HasChannel(1));
+}
+
+TEST_F(SoundLinkTest, ASoundThatGetsNoChannelSaysWhy) {
+    ASSERT_TRUE(Boot("@\n"));
+    const auto tag = [](const char* name, std::map<std::string, std::string> attributes) {
+        CScriptBlock block(name, 1);
+        block.SetAttributes({attributes.begin(), attributes.end()});
+        return block;
+    };
+    const struct {
+        CScriptBlock tag;
+        const char* message;
+    } kCases[] = {
+        {tag("seplay", {{"id", "gone"}, {"file", "missing.wav"}}), "指定されたファイルは見つからないか、非対応形式です。"},
+        // Halves of 4000 s: more than a device buffer may hold.
+        {tag("seplay", {{"id", "huge"}, {"file", "short.wav"}, {"buffer", "4000000"}}),
+         "サウンドのバッファが、確保できる大きさを超えています。"},
+        {tag("splay", {{"file", "short.wav"}, {"buffer", "4000000"}}),
+         "サウンドのバッファが、確保できる大きさを超えています。"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag.ToString());
+        NewLog();
+        Engine().ExecuteTag(c.tag, false);
+        EXPECT_NE(NewLog().find(c.message), std::string::npos);
+    }
+    // Every effect channel taken: the next effect is told so, and no channel is made for it.
+    CSoundManager& effects = Engine().GetSoundEffectManager();
+    while (effects.GetChannels().size() < CSoundManager::kMaxChannels) {
+        const uint32_t id = effects.Load("short.wav", 100);
+        ASSERT_NE(id, kNoChannel);
+        ASSERT_FALSE(effects.Play(id, 0, true));
+    }
+    NewLog();
+    Engine().ExecuteTag(tag("seplay", {{"id", "more"}, {"file", "short.wav"}, {"loop", "1"}}), false);
+    EXPECT_NE(NewLog().find("同時に使えるサウンドのチャンネル(256個)が、すべて使われています。"), std::string::npos);
+    EXPECT_EQ(effects.GetChannels().size(), CSoundManager::kMaxChannels);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 # "-fsr" switch); check.sh sees which in VELMORA_RENDERER, and afterwards
 # every capture the two left in save/ must agree by pixels (captures.py,
 # with the tolerance that file gives).
+# After each play every slot save left in the save folder must load again
+# (velmora_load_check, named by VELMORA_LOAD_CHECK), but those named in the
+# game's file refused_saves, which its test makes for a load to refuse.
 set -eu
 engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); game=$(cd "$2" && pwd)
 games=$(cd "$(dirname "$0")" && pwd)
@@ -85,6 +88,13 @@ play() {
             exit 1
         fi
     )
+    if [ -n "${VELMORA_LOAD_CHECK:-}" ]; then
+        # shellcheck disable=SC2046  # the file holds words
+        if ! "$VELMORA_LOAD_CHECK" "$work" $(cat refused_saves 2>/dev/null); then
+            echo "game $name ($renderer): a save it wrote does not load again" >&2
+            exit 1
+        fi
+    fi
     # nothing written into the source tree
     if [ -f check.sh ] && ! VELMORA_RENDERER=$renderer PYTHONDONTWRITEBYTECODE=1 sh check.sh "$games"; then
         echo "game $name ($renderer): check.sh failed" >&2

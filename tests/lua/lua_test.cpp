@@ -35,6 +35,14 @@ TEST_F(LuaTest, CallFunctionFindsDottedNamesAndPassesTheObject) {
         EXPECT_TRUE(m_lua.CallFunction(name, {}));
         EXPECT_EQ(m_lua.m_response, "指定されたfunctionが見つかりません");
     }
+    // Only the game's own Lua: never a function of C, whatever library holds it.
+    Run("mine = {run = print}");
+    for (const char* name : {"os.exit", "os.execute", "print", "pluto.persist", "socket.tcp", "mine.run"}) {
+        SCOPED_TRACE(name);
+        m_lua.m_response.clear();
+        EXPECT_TRUE(m_lua.CallFunction(name, {}));
+        EXPECT_EQ(m_lua.m_response, "指定されたfunctionはゲームのLuaの関数ではありません");
+    }
     Run("function fails(e) error('inside') end");
     EXPECT_TRUE(m_lua.CallFunction("fails", {}));
     EXPECT_NE(m_lua.m_response.find("inside"), std::string::npos);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <vector>
+
 #include "resources/memory_bytes.h"
 
 namespace velmora {
@@ -128,6 +131,108 @@ TEST(Serializer, NestedScopesAreMatchedInWritingOrder) {
     EXPECT_EQ(after, 99);
     // More scopes than were written: the object keeps its defaults.
     EXPECT_TRUE(reader.SeekField(0, true));
+}
+
+TEST(Serializer, NamedScopesAreFoundWhereTheirFieldsBeginAndRewindStartsAgain) {
+    CSerializer writer;
+    writer.WriteInt32(1, 1);
+    const Item first(10, "first"), second(20, "second"), listed(30, "listed");
+    writer.SerializeBlock(const_cast<Item&>(first), 2);
+    writer.SerializeBlock(const_cast<Item&>(second), 3);
+    std::deque<Item> list = {listed};
+    writer.SerializeBlockDeque(list, 4);
+    CSerializer reader;
+    reader.Attach(MemoryOf(Finished(writer)));
+
+    // Passing over a scope, or taking a later one first, finds each where it was written.
+    Item readSecond, readFirst;
+    reader.SerializeBlock(readSecond, 3);
+    std::deque<Item> readList;
+    reader.SerializeBlockDeque(readList, 4);
+    reader.SerializeBlock(readFirst, 2);
+    EXPECT_EQ(readSecond, second);
+    ASSERT_EQ(readList.size(), 1u);
+    EXPECT_EQ(readList[0], listed);
+    EXPECT_EQ(readFirst, first);
+    // The root is never entered again as a scope of its own.
+    EXPECT_TRUE(reader.SeekField(1, true));
+    reader.Rewind();
+    Item again;
+    reader.SerializeBlock(again, 2);
+    EXPECT_EQ(again, first);
+}
+
+TEST(Serializer, AFieldsScopesAreTheSameWhateverWasReadBeforeIt) {
+    // What a check reads and what a load reads must be one thing.
+    CSerializer writer;
+    writer.WriteBool(false, 9);
+    std::deque<Item> first = {Item(1, "a"), Item(2, "b")}, last = {Item(4, "d")};
+    writer.SerializeBlockDeque(first, 1);
+    Item named(3, "c");
+    writer.SerializeBlock(named, 2);
+    writer.SerializeBlockDeque(last, 3);
+    const Bytes data = Finished(writer);
+    const auto read = [&data](const std::vector<uint32_t>& order) {
+        CSerializer reader;
+        reader.Attach(MemoryOf(data));
+        std::vector<Item> items;
+        for (const uint32_t id : order) {
+            if (id == 2) {
+                reader.SerializeBlock(items.emplace_back(), 2);
+                continue;
+            }
+            std::deque<Item> list;
+            reader.SerializeBlockDeque(list, id);
+            items.insert(items.end(), list.begin(), list.end());
+        }
+        return items;
+    };
+    EXPECT_EQ(read({3}), std::vector<Item>{last[0]});
+    EXPECT_EQ(read({2, 1, 3}), (std::vector<Item>{named, first[0], first[1], last[0]}));
+    EXPECT_EQ(read({3, 1}), (std::vector<Item>{last[0], first[0], first[1]}));
+}
+
+TEST(Serializer, ACraftedCountEntersEachScopeOnce) {
+    CSerializer writer;
+    writer.WriteBool(false, 9);
+    writer.MarkField(4, false);
+    writer.WriteUInt32(0xFFFFFFFF);  // elements claimed
+    writer.MarkField(0, true);       // one, of which nothing is a field
+    writer.WriteByte(0);
+    writer.EndRecord();
+    CSerializer reader;
+    reader.Attach(MemoryOf(Finished(writer)));
+    std::deque<Item> list;
+    reader.SerializeBlockDeque(list, 4);
+    EXPECT_EQ(list.size(), 1u);
+    // A scope listed past the values is none: reading cannot stand still there.
+    const Bytes beyond = {0, 0xFF, 0xFF, 0xFF, 0xFF,                    // field 9, then field 4's count
+                          2, 0, 0, 0,                                  // two scopes:
+                          0, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,  // the root
+                          0, 0x10, 0, 0, 0, 0, 0, 0,                   // one at 4096
+                          5, 0, 0, 0};
+    reader.Begin(MemoryOf(beyond), false);
+    reader.SerializeBlockDeque(list, 4);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(Serializer, AnIndexOfMoreScopesThanItsBodyCanBeginIsNotTaken) {
+    // One byte of values, and three scope records: scopes begin at two positions at most (0 and 1).
+    const Bytes damaged = {7,
+                           3, 0, 0, 0,                                      // three scopes
+                           0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // the root, field 1 at 0
+                           1, 0, 0, 0, 0, 0, 0, 0,                          // a scope at 1
+                           1, 0, 0, 0, 0, 0, 0, 0,                          // and again at 1
+                           1, 0, 0, 0};
+    CSerializer reader;
+    reader.Begin(MemoryOf(damaged), false);
+    EXPECT_TRUE(reader.HasDamagedIndex());
+    EXPECT_TRUE(reader.SeekField(1, false));  // every field absent
+    Bytes fine = damaged;
+    fine[1] = 2;  // two scope records: the root and the one at 1
+    reader.Begin(MemoryOf(fine), false);
+    EXPECT_FALSE(reader.HasDamagedIndex());
+    EXPECT_FALSE(reader.SeekField(1, false));
 }
 
 TEST(Serializer, LegacyScopeResumesAtItsEnd) {

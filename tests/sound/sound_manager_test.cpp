@@ -23,6 +23,7 @@ public:
         m_source = std::move(source);
         return failOpen;
     }
+    SoundFailure GetFailure() const override { return failure; }
     void Close() override { state = 0; }
     void Update() override { ++updates; }
     bool Play(bool loop) override {
@@ -50,6 +51,7 @@ public:
 
     bool failOpen = false;
     bool failPlay = false;
+    SoundFailure failure = SoundFailure::kNone;  // what a failed Open or Play says
     int32_t state = 0;
     int32_t volume = -1;  // never set
     int32_t pan = 0;
@@ -66,11 +68,13 @@ public:
     std::shared_ptr<ISoundPlayer> Create() override {
         auto player = std::make_shared<CFakePlayer>();
         player->failOpen = failNextOpen;
+        player->failure = nextFailure;
         failNextOpen = false;
         players.push_back(player);
         return player;
     }
     bool failNextOpen = false;
+    SoundFailure nextFailure = SoundFailure::kNone;
     std::vector<std::shared_ptr<CFakePlayer>> players;  // every player made, in order
 };
 
@@ -111,6 +115,46 @@ TEST_F(SoundManagerTest, IdsCountFromOneAndFailedLoadsUseNone) {
     // A new manager starts again at 1.
     CSoundManager other(m_factory, m_loaders);
     EXPECT_EQ(other.Load("a", 0), 1u);
+}
+
+TEST_F(SoundManagerTest, AFailedLoadOrPlaySaysWhy) {
+    SoundFailure why = SoundFailure::kNone;
+    EXPECT_EQ(m_manager.Load("missing", 0, &why), kNoChannel);
+    EXPECT_EQ(why, SoundFailure::kUnreadable);
+    for (const SoundFailure failure : {SoundFailure::kNoMemory, SoundFailure::kTooLarge, SoundFailure::kNoDevice}) {
+        m_factory->failNextOpen = true;
+        m_factory->nextFailure = failure;
+        EXPECT_EQ(m_manager.Load("a", 0, &why), kNoChannel);
+        EXPECT_EQ(why, failure);
+    }
+    m_factory->failNextOpen = true;
+    m_factory->nextFailure = SoundFailure::kNone;  // a player that cannot tell
+    EXPECT_EQ(m_manager.Load("a", 0, &why), kNoChannel);
+    EXPECT_EQ(why, SoundFailure::kUnreadable);
+    m_factory->nextFailure = SoundFailure::kNoMemory;
+    const uint32_t id = m_manager.Load("a", 0, &why);
+    ASSERT_NE(id, kNoChannel);
+    EXPECT_EQ(why, SoundFailure::kNone);
+    LastPlayer().failPlay = true;
+    EXPECT_TRUE(m_manager.Play(id, 0, false, &why));
+    EXPECT_EQ(why, SoundFailure::kNoMemory);
+}
+
+TEST_F(SoundManagerTest, ChannelsAreBoundedAndStoppedOnesMakeRoom) {
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < CSoundManager::kMaxChannels; ++i) {
+        ids.push_back(m_manager.Load("a", 0));
+        ASSERT_NE(ids.back(), kNoChannel);
+        ASSERT_FALSE(m_manager.Play(ids.back(), 0, true));
+    }
+    SoundFailure why = SoundFailure::kNone;
+    EXPECT_EQ(m_manager.Load("a", 0, &why), kNoChannel);
+    EXPECT_EQ(why, SoundFailure::kChannelsFull);
+    m_factory->players[3]->Stop();  // the next load purges it
+    EXPECT_NE(m_manager.Load("a", 0, &why), kNoChannel);
+    // Each manager has channels of its own.
+    CSoundManager other(m_factory, m_loaders);
+    EXPECT_NE(other.Load("a", 0), kNoChannel);
 }
 
 TEST_F(SoundManagerTest, UnknownChannelsAnswerWithTheirDefaults) {

@@ -140,13 +140,20 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
 }
 
 bool CSaveData::Load(const std::string& name, bool saveGlobalFirst) {
+    // A load asked for by the load being made (its hook, a tag it runs)
+    // would begin again and again until the stack ran out.
+    if (m_loading) {
+        m_engine->Log(1, "%s: the save file was not loaded, since a load was still rebuilding its scene.",
+                      name.c_str());
+        return true;
+    }
     if (saveGlobalFirst) Save("", false, true);
     bool missing = false;
+    m_loading = true;
     const std::string refusal = ReadFile(name, missing);
-    if (refusal.empty()) {
-        CallSaveHook(true, name);
-        return false;
-    }
+    if (refusal.empty()) CallSaveHook(true, name);
+    m_loading = false;
+    if (refusal.empty()) return false;
     if (saveGlobalFirst || !missing)
         m_engine->Log(1, "%s: the save file was not loaded, since %s; the game goes on as it was.", name.c_str(),
                       refusal.c_str());

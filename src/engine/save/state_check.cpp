@@ -6,6 +6,7 @@
 
 #include "resources/file.h"
 #include "engine/save/record_fields.h"
+#include "engine/save/replay_check.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 
@@ -41,16 +42,19 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh) {
     if (serializer.IsUntagged()) return {};  // our own state, written in memory
-    // A second reader over the same bytes, so that the real one stays at the
-    // start; scopes are entered in writing order, so the icons (19), which
-    // come before the position, are read first.
-    CSerializer s;
-    s.Begin(serializer.GetStream()->GetBlock(), serializer.GetMode() == CSerializer::kLegacy);
+    std::map<std::string, CScriptBlocks> scripts;  // the positions' scripts as they read now
+    const std::string why = CheckRecord(serializer, scripts);
+    serializer.Rewind();  // the load reads the record from its start
+    if (fresh) *fresh = std::move(scripts);
+    return why;
+}
+
+std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScriptBlocks>& fresh) {
+    if (s.HasDamagedIndex()) return "its field index lists more scopes than its body holds";
     for (const uint32_t id : kRequiredFields)
         if (s.SeekField(id, false)) return "it holds no game state (field " + std::to_string(id) + " is missing)";
-    std::map<std::string, CIconInfo> icons;
-    record::ObjectMap(s, icons, 19);
 
+    // Fields are read in writing order, as the serializer meets scopes.
     std::vector<CCaret> positions(1);  // the current one first, then the call stack from its bottom
     if (s.SeekField(3, true) || !ReadPosition(s, positions[0])) return "its script position is incomplete";
     uint32_t depth = 0;
@@ -96,7 +100,7 @@ std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string,
             if (!IsNameConfined(name, charset) || CVelmora::ReadScript(name, blocks, labels, warnings))
                 return "it names " + Quoted(position.m_file) + ", which is not a script of the game";
             count = blockCounts.emplace(position.m_file, blocks.size()).first;
-            if (fresh) (*fresh)[name] = std::move(blocks);
+            fresh[name] = std::move(blocks);
         }
         // The end of a file is a position too: the script returns from there.
         // A position that carries the block it stood on may lie beyond a
@@ -104,7 +108,7 @@ std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string,
         if (static_cast<size_t>(position.m_index) > count->second && position.m_heldBlock.GetLine() <= 0)
             return "a position lies outside its script " + Quoted(position.m_file);
     }
-    return {};
+    return replay::CheckReplay(s, *m_engine, positions, files, fresh);
 }
 
 }  // namespace velmora

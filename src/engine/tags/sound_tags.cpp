@@ -14,7 +14,16 @@ namespace velmora {
 
 namespace {
 
-constexpr char kSoundNotLoaded[] = "指定されたファイルは見つからないか、非対応形式です。";
+// Why a sound got no channel, as the script is told; the count of channels is the argument.
+const char* FailureText(SoundFailure failure) {
+    switch (failure) {
+    case SoundFailure::kNoDevice: return "サウンドデバイスを開けません。";
+    case SoundFailure::kNoMemory: return "メモリが足りないため、サウンドのバッファを確保できません。";
+    case SoundFailure::kTooLarge: return "サウンドのバッファが、確保できる大きさを超えています。";
+    case SoundFailure::kChannelsFull: return "同時に使えるサウンドのチャンネル(%u個)が、すべて使われています。";
+    default: return "指定されたファイルは見つからないか、非対応形式です。";
+    }
+}
 
 const TagEntry kSoundTags[] = {
     {"splay", &CVelmora::TagSplay},     {"sfadein", &CVelmora::TagSplay},    {"sfadeout", &CVelmora::TagSfadeout},
@@ -30,6 +39,23 @@ int32_t IntegerOr(CScriptBlock& tag, const char* key, int32_t fallback) {
 }
 
 bool LoopOr(CScriptBlock& tag, bool fallback) { return HasAttribute(tag, "loop") ? ReadBool(tag, "loop") : fallback; }
+
+// A channel for the tag's "file" in manager, or kNoChannel, reported.
+uint32_t LoadChannel(CVelmora& engine, CSoundManager& manager, CScriptBlock& tag) {
+    SoundFailure why = SoundFailure::kNone;
+    const uint32_t channel = manager.Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0), &why);
+    if (channel == kNoChannel)
+        engine.ReportScriptError(1, tag, FailureText(why), static_cast<unsigned>(CSoundManager::kMaxChannels));
+    return channel;
+}
+
+// Starts the channel; a player that fails ends silently, but a lack of memory is told.
+void PlayChannel(CVelmora& engine, CSoundManager& manager, uint32_t channel, int32_t fadeInMs, bool loop,
+                 CScriptBlock& tag) {
+    SoundFailure why = SoundFailure::kNone;
+    if (manager.Play(channel, fadeInMs, loop, &why) && why == SoundFailure::kNoMemory)
+        engine.ReportScriptError(1, tag, FailureText(why));
+}
 
 // "gain" and "pan" of a play tag, set at once on the new channel.
 void SetGainAndPan(CSoundManager& manager, uint32_t channel, CScriptBlock& tag) {
@@ -52,14 +78,11 @@ void CVelmora::TagSplay(CScriptBlock& tag, bool replay) {
     if (m_debugSkipTarget == 0) {
         m_musicManager->Stop(m_musicChannel, 0);
         m_musicManager->Stop(m_previousMusicChannel, 0);
-        m_musicChannel = m_musicManager->Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0));
+        m_musicChannel = LoadChannel(*this, *m_musicManager, tag);
         m_previousMusicChannel = kNoChannel;
-        if (m_musicChannel == kNoChannel) {
-            ReportScriptError(1, tag, kSoundNotLoaded);
-            return;
-        }
+        if (m_musicChannel == kNoChannel) return;
         SetGainAndPan(*m_musicManager, m_musicChannel, tag);
-        (void)m_musicManager->Play(m_musicChannel, IntegerOr(tag, "time", 0), loop);  // a failed player ends silently
+        PlayChannel(*this, *m_musicManager, m_musicChannel, IntegerOr(tag, "time", 0), loop, tag);
     }
     RecordMusic(tag, loop, replay);
 }
@@ -75,14 +98,11 @@ void CVelmora::TagSxfade(CScriptBlock& tag, bool replay) {
         const int32_t time = IntegerOr(tag, "time", 0);
         m_musicManager->Stop(m_previousMusicChannel, 0);  // a cross-fade still running is cut
         m_previousMusicChannel = m_musicChannel;
-        m_musicChannel = m_musicManager->Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0));
+        m_musicChannel = LoadChannel(*this, *m_musicManager, tag);
         m_musicManager->Stop(m_previousMusicChannel, time);  // also when the new music did not load
-        if (m_musicChannel == kNoChannel) {
-            ReportScriptError(1, tag, kSoundNotLoaded);
-            return;
-        }
+        if (m_musicChannel == kNoChannel) return;
         SetGainAndPan(*m_musicManager, m_musicChannel, tag);
-        (void)m_musicManager->Play(m_musicChannel, time, loop);
+        PlayChannel(*this, *m_musicManager, m_musicChannel, time, loop, tag);
     }
     RecordMusic(tag, loop, replay);
 }
@@ -106,17 +126,14 @@ void CVelmora::TagSeplay(CScriptBlock& tag, bool replay) {
         const auto playing = m_soundEffectIds.find(name);
         if (playing != m_soundEffectIds.end()) m_soundEffectManager->Stop(playing->second, 0);
         if (HasAttribute(tag, "skippable") && ReadInteger(tag, "skippable") != 0 && IsSkipping()) return;
-        const uint32_t channel = m_soundEffectManager->Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0));
-        if (channel == kNoChannel) {
-            ReportScriptError(1, tag, kSoundNotLoaded);
-            return;
-        }
+        const uint32_t channel = LoadChannel(*this, *m_soundEffectManager, tag);
+        if (channel == kNoChannel) return;
         m_soundEffectIds[name] = channel;
         SetGainAndPan(*m_soundEffectManager, channel, tag);
         const std::string gain = "s.segain." + name;
         if (m_variables->Find(gain))
             m_soundEffectManager->FadeVolume(channel, kEffectGainKey, m_variables->GetInt(gain), 0);
-        (void)m_soundEffectManager->Play(channel, IntegerOr(tag, "time", 0), loop);
+        PlayChannel(*this, *m_soundEffectManager, channel, IntegerOr(tag, "time", 0), loop, tag);
     }
     if (replay) return;
     // A one-shot leaves an empty tag, which a load's replay passes over.

@@ -164,8 +164,8 @@ public:
         {
             // What the caller leaves unwritten keeps its old bytes.
             const std::lock_guard<std::mutex> lock(m_mixer->GetMutex());
-            std::memcpy(m_staging.data(), m_voice->data.data() + offset, first);
-            std::memcpy(m_staging.data() + first, m_voice->data.data(), second);
+            m_voice->CopyOut(offset, m_staging.data(), first);
+            m_voice->CopyOut(0, m_staging.data() + first, second);
         }
         m_locked = true;
         m_lockOffset = offset;
@@ -181,10 +181,14 @@ public:
             bytes2 > m_staging.size() - m_lockFirst || (bytes2 != 0 && part2 != m_staging.data() + m_lockFirst)) {
             return DSERR_INVALIDPARAM;
         }
-        {
+        try {
             const std::lock_guard<std::mutex> lock(m_mixer->GetMutex());
-            std::memcpy(m_voice->data.data() + m_lockOffset, part1, bytes1);
-            std::memcpy(m_voice->data.data(), part2 ? part2 : part1, bytes2);
+            m_voice->CopyIn(m_lockOffset, static_cast<const uint8_t*>(part1), bytes1);
+            m_voice->CopyIn(0, static_cast<const uint8_t*>(part2 ? part2 : part1), bytes2);
+        } catch (const std::bad_alloc&) {
+            m_locked = false;
+            m_staging.clear();
+            return DSERR_OUTOFMEMORY;
         }
         m_locked = false;
         m_staging.clear();
@@ -254,7 +258,7 @@ public:
         if (size < DSBSIZE_MIN || size > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
         try {
             auto voice = std::make_shared<SMixerVoice>();
-            voice->data.assign(size, format.wBitsPerSample == 8 ? 0x80 : 0);  // starts silent
+            // It starts silent, which takes no memory until sound is written.
             voice->bitsPerSample = format.wBitsPerSample;
             voice->channels = format.nChannels;
             voice->blockAlign = format.nBlockAlign;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace velmora::platform {
 
@@ -27,10 +28,18 @@ inline void ReadFrame(const uint8_t* data, uint32_t frame, float& left, float& r
     }
 }
 
+// A frame of the voice, or silence past the frames it stores.
+template <int Bits, int Channels>
+inline void ReadStoredFrame(const uint8_t* data, uint32_t stored, uint32_t frame, float& left, float& right) {
+    if (frame < stored) return ReadFrame<Bits, Channels>(data, frame, left, right);
+    left = right = 0.0f;
+}
+
 // Adds up to frames output frames of one voice into the accumulator.
 template <int Bits, int Channels>
 void MixVoice(SMixerVoice& voice, float* accumulator, uint32_t frames) {
     const uint8_t* data = voice.data.data();
+    const uint32_t stored = static_cast<uint32_t>(voice.data.size() / voice.blockAlign);  // later frames are silent
     const uint32_t count = voice.frameCount;
     const uint64_t end = static_cast<uint64_t>(count) << 32;
     const uint64_t step = voice.step;
@@ -48,11 +57,11 @@ void MixVoice(SMixerVoice& voice, float* accumulator, uint32_t frames) {
             position %= end;
         }
         const uint32_t frame = static_cast<uint32_t>(position >> 32);
-        ReadFrame<Bits, Channels>(data, frame, left, right);
+        ReadStoredFrame<Bits, Channels>(data, stored, frame, left, right);
         const uint32_t fraction = static_cast<uint32_t>(position);
         if (fraction != 0) {  // between two frames: interpolate to the next one
             const uint32_t next = frame + 1 < count ? frame + 1 : (voice.looping ? 0 : frame);
-            ReadFrame<Bits, Channels>(data, next, nextLeft, nextRight);
+            ReadStoredFrame<Bits, Channels>(data, stored, next, nextLeft, nextRight);
             const float t = static_cast<float>(fraction) * kFraction;
             left += (nextLeft - left) * t;
             right += (nextRight - right) * t;
@@ -86,6 +95,31 @@ void SMixerVoice::UpdateGains() {
 uint32_t SMixerVoice::GetCursor() const { return static_cast<uint32_t>(position >> 32) * blockAlign; }
 
 void SMixerVoice::SetCursor(uint32_t byteOffset) { position = static_cast<uint64_t>(byteOffset / blockAlign) << 32; }
+
+void SMixerVoice::CopyOut(uint32_t offset, uint8_t* out, uint32_t count) const {
+    const size_t stored = offset < data.size() ? std::min<size_t>(count, data.size() - offset) : 0;
+    if (stored != 0) std::memcpy(out, data.data() + offset, stored);
+    std::memset(out + stored, GetSilence(), count - stored);
+}
+
+void SMixerVoice::CopyIn(uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    const uint8_t silence = GetSilence();
+    const size_t end = size_t{offset} + count;
+    if (end > data.size()) {
+        // Past the stored bytes only what holds sound is kept, in whole frames.
+        const auto last = std::find_if(std::make_reverse_iterator(bytes + count), std::make_reverse_iterator(bytes),
+                                       [silence](uint8_t byte) { return byte != silence; });
+        const size_t sound = offset + static_cast<size_t>(last.base() - bytes);
+        if (sound > data.size()) data.resize((sound + blockAlign - 1) / blockAlign * blockAlign, silence);
+    }
+    if (offset < data.size()) std::memcpy(data.data() + offset, bytes, std::min<size_t>(count, data.size() - offset));
+    if (end < data.size()) return;
+    // The end was written: silence there is given back.
+    const auto last = std::find_if(data.rbegin(), data.rend(), [silence](uint8_t byte) { return byte != silence; });
+    const size_t sound = static_cast<size_t>(data.rend() - last);
+    data.resize((sound + blockAlign - 1) / blockAlign * blockAlign);
+    if (data.size() < data.capacity() / 2) data.shrink_to_fit();
+}
 
 CSoundMixer::CSoundMixer(uint32_t outputRate) : m_outputRate(outputRate), m_accumulator(kChunkFrames * 2) {}
 

@@ -11,7 +11,11 @@ namespace velmora::platform {
 // One sound buffer's bytes and playing state. Every field is guarded by the
 // mutex of the mixer the voice belongs to.
 struct SMixerVoice {
-    std::vector<uint8_t> data;  // 8-bit unsigned or 16-bit signed little-endian, channels interleaved
+    // 8-bit unsigned or 16-bit signed little-endian, channels interleaved:
+    // the buffer's first bytes, up to the last sound written. The rest of its
+    // frameCount frames is silence that takes no memory, so that a short
+    // sound in a long streaming buffer costs only its own length.
+    std::vector<uint8_t> data;
     uint16_t bitsPerSample = 16;
     uint16_t channels = 2;
     uint32_t blockAlign = 4;    // bytes per frame
@@ -29,6 +33,12 @@ struct SMixerVoice {
     void UpdateGains();                        // from volume and pan
     uint32_t GetCursor() const;                // play cursor in bytes
     void SetCursor(uint32_t byteOffset);       // to the frame holding that byte
+    uint8_t GetSilence() const { return bitsPerSample == 8 ? 0x80 : 0; }
+    // Copies count bytes of the buffer from offset into out (silence beyond data).
+    void CopyOut(uint32_t offset, uint8_t* out, uint32_t count) const;
+    // Writes count bytes at offset; data grows only as far as they hold sound,
+    // and silence written over its end gives the memory back.
+    void CopyIn(uint32_t offset, const uint8_t* bytes, uint32_t count);
 };
 
 // Gain of a level in hundredths of a decibel: 10^(level / 2000); -10000 and below are silent.

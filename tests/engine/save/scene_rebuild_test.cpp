@@ -25,17 +25,16 @@ CScriptBlock Tag(const std::string& name, std::vector<std::pair<std::string, std
     return tag;
 }
 
-// The tags named in the log's error lines, in their order ("[name" up to the first blank or "]").
+// The tags in the log's error lines, in their order ("[name ...]" as the line gives it).
 std::vector<std::string> ReportedTags(const std::string& log) {
-    std::vector<std::string> names;
+    std::vector<std::string> tags;
     for (size_t line = 0; line < log.size();) {
         const size_t end = log.find('\n', line);
         const size_t open = log.find('[', line);
-        if (open != std::string::npos && open < end)
-            names.push_back(log.substr(open + 1, log.find_first_of(" ]", open) - open - 1));
+        if (open != std::string::npos && open < end) tags.push_back(log.substr(open, log.find(']', open) - open + 1));
         line = end == std::string::npos ? log.size() : end + 1;
     }
-    return names;
+    return tags;
 }
 
 class SceneRebuildTest : public SaveTest {
@@ -64,26 +63,35 @@ protected:
 };
 
 TEST_F(SceneRebuildTest, RecordedTagsRunAgainInTheirOneOrder) {
-    // Tags without handlers only report, so the log shows the order; "lyc" of missing pictures report too.
+    // Recorded tags that report when they run again, so the log shows the order:
+    // a "/ruby" with no ruby open, pictures and sounds that are missing, edits of no layer.
     CSaveData& s = Saves();
-    s.GetPageStartProhibitTags() = {{"msg2", Tag("prohibit2")}, {"msg", Tag("prohibit1")}};
-    s.GetPageStartLayoutTags() = {{"msg", Tag("layout1")}};
-    s.GetPageTags() = {{"msg", {Tag("page1"), Tag("scein"), Tag("page2")}}, {"msg2", {Tag("page3"), Tag("sceout")}}};
+    s.GetPageStartProhibitTags() = {{"msg", Tag("prohibit", {{"head", "、"}})}};
+    s.GetPageStartLayoutTags() = {{"msg", Tag("indent", {{"pair", "「」"}})}};
+    s.GetPageTags() = {{"msg", {Tag("/ruby", {{"n", "1"}}), Tag("scein"), Tag("/ruby", {{"n", "2"}})}},
+                       {"msg2", {Tag("/ruby", {{"n", "3"}}), Tag("sceout")}}};
     s.GetLayerTags() = {
-        {"a", {Tag("lyprop", {{"id", "b"}, {"left", "7"}}), Tag("edit_a"), Tag("lyc", {{"id", "a"}, {"file", "gone.png"}})}},
-        {"b", {Tag("lyc", {{"id", "b"}, {"file", "red.png"}}), Tag("edit_b")}},
+        {"a",
+         {Tag("lyprop", {{"id", "b"}, {"left", "7"}}), Tag("lyedit", {{"id", "none"}, {"n", "a"}}),
+          Tag("lyc", {{"id", "a"}, {"file", "gone.png"}})}},
+        {"b", {Tag("lyc", {{"id", "b"}, {"file", "red.png"}}), Tag("lyedit", {{"id", "none"}, {"n", "b"}})}},
     };
     s.SetMusicPlaying(true);
-    s.GetMusicTag() = Tag("music");
-    s.GetSoundEffectTags() = {{"e2", Tag("effect2")}, {"e1", Tag("effect1")}};
-    const std::vector<std::string> expected = {"prohibit1", "prohibit2", "layout1", "page1", "page2", "page3", "lyc",
-                                               "edit_a",    "edit_b",    "music",   "effect1", "effect2"};
+    s.GetMusicTag() = Tag("splay", {{"file", "music.wav"}});
+    s.GetSoundEffectTags() = {{"e2", Tag("seplay", {{"id", "e2"}, {"file", "e2.wav"}})},
+                              {"e1", Tag("seplay", {{"id", "e1"}, {"file", "e1.wav"}})}};
+    const std::vector<std::string> expected = {
+        "[/ruby n=\"1\"]", "[/ruby n=\"2\"]", "[/ruby n=\"3\"]", "[lyc file=\"gone.png\" id=\"a\"]",
+        "[lyedit id=\"none\" n=\"a\"]", "[lyedit id=\"none\" n=\"b\"]", "[splay file=\"music.wav\"]",
+        "[seplay file=\"e1.wav\" id=\"e1\"]", "[seplay file=\"e2.wav\" id=\"e2\"]"};
     EXPECT_EQ(ReportedTags(SaveAndLoad()), expected);
     // The "lyprop" recorded under "a" found "b", whose "lyc" sorts after it, and nothing recorded itself again.
     ASSERT_NE(Node("b"), nullptr);
     EXPECT_FLOAT_EQ(Node("b")->PrepareBackPage()->GetX(), 7.0f);
     EXPECT_EQ(s.GetLayerTags().at("b").size(), 2u);
     EXPECT_EQ(s.GetPageTags().at("msg").size(), 3u);
+    // The page-start tags came back on their message layer.
+    EXPECT_EQ(Engine().GetStage().GetTextLayerSets().at("msg").textLayer->GetProhibitHead().count("、"), 1u);
 }
 
 TEST_F(SceneRebuildTest, TheLoadEndsInTheSavedStateWithTheModesOff) {
@@ -96,7 +104,7 @@ TEST_F(SceneRebuildTest, TheLoadEndsInTheSavedStateWithTheModesOff) {
     Engine().SetControlSkip(true);
     Saves().GetLayerTags()["mark"] = {Tag("lyc", {{"id", "mark"}, {"file", "red.png"}})};
     Engine().GetGlyphs()["window"].m_lineLayer = "mark";
-    Saves().GetPageTags()["side"] = {Tag("lyc", {{"id", "x"}, {"file", "red.png"}})};  // replayed as "side"
+    Saves().GetPageTags()["side"] = {Tag("print", {{"data", "x"}})};  // replayed into "side", which it makes
     const std::string record = Record();
     ResetEngine();
     ASSERT_TRUE(Boot("[stop]\n"));
@@ -109,13 +117,13 @@ TEST_F(SceneRebuildTest, TheLoadEndsInTheSavedStateWithTheModesOff) {
     const auto& sets = Engine().GetStage().GetTextLayerSets();
     ASSERT_EQ(sets.count("window"), 1u);
     EXPECT_TRUE(sets.at("window").attached);
-    EXPECT_FALSE(sets.count("side") && sets.at("side").attached);
+    ASSERT_EQ(sets.count("side"), 1u);
+    EXPECT_FALSE(sets.at("side").attached);
     // The current message layer is the saved one again (the default, ""), in the variable too.
     EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer(), sets.at("").textLayer);
     EXPECT_EQ(Variables().GetString("s.current_message_layer"), "");
     ASSERT_NE(Node("mark"), nullptr);
     EXPECT_FALSE(Node("mark")->GetVisible());  // a click-wait glyph shows only at the next wait
-    EXPECT_NE(Node("x"), nullptr);
 }
 
 TEST_F(SceneRebuildTest, TheBackLogsOwnMessageLayerIsMadeAgain) {

@@ -44,8 +44,8 @@ protected:
         ASSERT_TRUE(BootStopped("[a]\n[d]\n"));
         Engine().GetAutoModeIcons()["msg"].m_layer = "auto";
         Engine().SetRightClickAllowed(true);
-        Engine().GetModeEvent(CVelmora::kHideIn) = CScriptBlock("hidein");
-        Engine().GetPushEvents()[13] = CScriptBlock("enter");
+        Engine().GetModeEvent(CVelmora::kHideIn) = CScriptBlock("setonhidein");
+        Engine().GetPushEvents()[13] = CScriptBlock("setonpush");
         Engine().GetGlyphs()["msg"].m_lineLayer = "glyph";
         Engine().SetHookName(LuaHook::kOnLoad, "loaded");
         CScriptBlock layer("lyc");

@@ -1,6 +1,8 @@
 // The mixer on its own: formats, resampling, gains, clamping and the end of a voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sdl/sound_mixer.h"
 
 namespace velmora::platform {
@@ -127,6 +129,36 @@ TEST(SoundMixerTest, LongMixesGoInChunks) {
     mixer.AddVoice(Voice(data, 16, 1, 44100));
     const std::vector<int16_t> out = Mix(mixer, 5000);
     for (int i = 0; i < 5000; ++i) ASSERT_EQ(out[2 * i + 1], i);
+}
+
+TEST(SoundMixerTest, SilenceAfterTheLastSoundTakesNoMemoryAndPlaysAsWritten) {
+    // A buffer of 88200 frames (two seconds) of which the sound fills the first three.
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{16}}) {
+        SCOPED_TRACE(bits);
+        CSoundMixer mixer(44100);
+        auto voice = Voice({}, bits, 1, 44100);
+        voice->frameCount = 88200;
+        const uint8_t quiet = voice->GetSilence();
+        std::vector<uint8_t> half(44100 * voice->blockAlign, quiet);  // what a player writes: sound, then silence
+        const std::vector<uint8_t> sound = bits == 8 ? std::vector<uint8_t>{0x81, 0x82, 0x83} : Samples16({1, 2, 3});
+        std::copy(sound.begin(), sound.end(), half.begin());
+        voice->CopyIn(0, half.data(), static_cast<uint32_t>(half.size()));
+        EXPECT_EQ(voice->data.size(), sound.size());
+        voice->CopyIn(static_cast<uint32_t>(half.size()), half.data() + sound.size(), 100);  // silence further on
+        EXPECT_EQ(voice->data.size(), sound.size());
+        std::vector<uint8_t> back(sound.size() + 2 * voice->blockAlign);
+        voice->CopyOut(0, back.data(), static_cast<uint32_t>(back.size()));
+        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), back.begin()));
+        EXPECT_EQ(back.back(), quiet);
+        mixer.AddVoice(voice);
+        const std::vector<int16_t> out = Mix(mixer, 5);
+        const int16_t scale = bits == 8 ? 256 : 1;
+        EXPECT_EQ(out, (std::vector<int16_t>{scale, scale, static_cast<int16_t>(2 * scale), static_cast<int16_t>(2 * scale),
+                                             static_cast<int16_t>(3 * scale), static_cast<int16_t>(3 * scale), 0, 0, 0, 0}));
+        // Silence written over the sound gives its memory back.
+        voice->CopyIn(0, half.data() + sound.size(), static_cast<uint32_t>(sound.size()));
+        EXPECT_TRUE(voice->data.empty());
+    }
 }
 
 }  // namespace

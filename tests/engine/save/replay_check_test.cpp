@@ -1,0 +1,255 @@
+// A load replays only what the engine records: saves that hold anything else
+// in any of their records, more than a load takes, or an index larger than
+// their body are refused whole before anything changes; the tags acting
+// beyond the scene that the game's own scripts hold still come back.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/caret.h"
+#include "engine/save/replay_check.h"
+#include "engine/save/save_fixture.h"
+#include "sound/sound_manager.h"
+#include "stage/stage.h"
+#include "text/back_log.h"
+
+namespace velmora::test {
+namespace {
+
+CScriptBlock Block(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
+    CScriptBlock tag(name, 1);
+    for (auto& [key, value] : attributes) tag.SetAttribute(key, value);
+    return tag;
+}
+
+std::string Little(uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+class ReplayCheckTest : public SaveTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(BootStopped("[stop]\n")); }
+    // Saves the engine as it is after change, puts the state back to something
+    // else, and loads: the load must be refused with reason and change nothing.
+    void ExpectRefused(const std::string& name, const std::function<void()>& change, const std::string& reason) {
+        SCOPED_TRACE(name);
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        change();
+        Saves().Save(name, true, false);
+        ExpectLoadRefused(name, reason);
+    }
+    void ExpectLoadRefused(const std::string& name, const std::string& reason) {
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        Variables().SetString("local", "now");
+        const std::string before = Record();
+        NewLog();
+        EXPECT_TRUE(Saves().Load(name, false));
+        const std::string log = NewLog();
+        EXPECT_NE(log.find(name + ": the save file was not loaded, since " + reason), std::string::npos) << log;
+        EXPECT_EQ(Record(), before);  // nothing of the game changed
+    }
+};
+
+TEST_F(ReplayCheckTest, ATagTheEngineNeverRecordsThereRefusesTheWholeSave) {
+    const std::string unrecorded = "it holds a tag the engine never records there (";
+    const std::string beyond = "it holds a tag acting beyond the scene that the game's scripts do not hold as written (";
+    const struct {
+        const char* name;
+        std::function<void(CVelmora&, CSaveData&)> change;
+        std::string reason;
+    } kCases[] = {
+        {"page.dat",
+         [](CVelmora&, CSaveData& s) { s.GetPageTags()["msg"] = {Block("print"), Block("debug", {{"server", "8123"}})}; },
+         unrecorded + "\"debug\" in its page tags)"},
+        {"prohibit.dat",
+         [](CVelmora&, CSaveData& s) {
+             s.GetPageStartProhibitTags()["msg"] = Block("file", {{"command", "delete"}, {"target", "main.iet"}});
+         },
+         unrecorded + "\"file\" in its page-start prohibit tags)"},
+        {"layout.dat",
+         [](CVelmora&, CSaveData& s) { s.GetPendingLayoutTags()["msg"] = Block("var", {{"name", "g.x"}}); },
+         unrecorded + "\"var\" in its pending layout tags)"},
+        {"layer.dat",
+         [](CVelmora&, CSaveData& s) {
+             s.GetLayerTags()["bg"] = {Block("lyc", {{"id", "bg"}}), Block("openbrowser", {{"url", "http://x/"}})};
+         },
+         unrecorded + "\"openbrowser\" in its layer tags)"},
+        {"self.dat",  // as its music, a load of itself
+         [](CVelmora&, CSaveData& s) {
+             s.SetMusicPlaying(true);
+             s.GetMusicTag() = Block("load", {{"file", "self.dat"}});
+         },
+         unrecorded + "\"load\" in its music)"},
+        {"effect.dat",
+         [](CVelmora&, CSaveData& s) { s.GetSoundEffectTags()["e"] = Block("httpget", {{"url", "http://x/"}}); },
+         unrecorded + "\"httpget\" in its sound effects)"},
+        {"pending.dat",
+         [](CVelmora& e, CSaveData&) { e.GetCaret().m_pendingTags.push_back(Block("unison", {{"file", "a.dat"}})); },
+         beyond + "\"unison\" in its pending tags)"},
+        {"event.dat",
+         [](CVelmora& e, CSaveData&) { e.GetModeEvent(CVelmora::kHideIn) = Block("calllua", {{"function", "f"}}); },
+         unrecorded + "\"calllua\" in its event blocks)"},
+        {"handler.dat",
+         [](CVelmora& e, CSaveData&) {
+             e.GetPushEvents()[13] = Block("setonpush", {{"key", "13"}, {"handler", "debug"}, {"server", "8123"}});
+         },
+         beyond + "\"debug\" in its event blocks)"},
+        {"link.dat",
+         [](CVelmora&, CSaveData& s) {
+             s.GetPageTags()["msg"] = {Block("link", {{"handler", "callnative"}, {"module", "x.so"}}), Block("/link")};
+         },
+         beyond + "\"callnative\" in its page tags)"},
+        {"lasting.dat",  // a handler writing a global variable
+         [](CVelmora&, CSaveData& s) {
+             s.GetLayerTags()["bg"] = {Block("lyc", {{"id", "bg"}}),
+                                       Block("setonclick", {{"id", "bg"}, {"handler", "var"}, {"name", "s.x"}})};
+         },
+         beyond + "\"var\" in its layer tags)"},
+        {"backlog.dat",
+         [](CVelmora& e, CSaveData&) {
+             e.GetBackLog().AddPage(*e.GetStage().GetCurrentTextLayer(), {}, {Block("print"), Block("save")}, true, "");
+         },
+         unrecorded + "\"save\" in its back-log)"},
+        {"videos.dat",
+         [](CVelmora&, CSaveData& s) {
+             for (size_t i = 0; i <= replay::kMaxVideoLayers; ++i)
+                 s.GetLayerTags()["v" + std::to_string(i)] = {Block("video", {{"id", "v" + std::to_string(i)}})};
+         },
+         "it holds more than 64 video layers"},
+        {"layers.dat",
+         [](CVelmora&, CSaveData& s) {
+             for (size_t i = 0; i <= replay::kMaxMessageLayers; ++i) s.GetPageTags()["m" + std::to_string(i)] = {};
+         },
+         "it holds more than 256 message layers"},
+        {"rectangles.dat",  // three of the largest picture, 8192 x 4096: above the 2^26 pixels of them all
+         [](CVelmora&, CSaveData& s) {
+             for (const char* id : {"a", "b", "c"})
+                 s.GetLayerTags()[id] = {Block("lyc", {{"id", id}, {"width", "8192"}, {"height", "4096"}, {"color", "0"}})};
+         },
+         "it holds more than 67108864 pixels in the rectangles of its layers"},
+        {"effects.dat",  // looping effects, one more than channels play
+         [](CVelmora&, CSaveData& s) {
+             for (size_t i = 0; i <= CSoundManager::kMaxChannels; ++i)
+                 s.GetSoundEffectTags()["e" + std::to_string(i)] = Block("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
+         },
+         "it holds more than 256 sound effects, more than can play at once"},
+        {"many.dat",  // 100,000 of them
+         [](CVelmora&, CSaveData& s) {
+             for (int i = 0; i < 100000; ++i)
+                 s.GetSoundEffectTags()["e" + std::to_string(i)] = Block("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
+         },
+         "it holds more than 65536 entries in its sound effects"},
+    };
+    for (const auto& c : kCases)
+        ExpectRefused(c.name, [&] { c.change(Engine(), Saves()); }, c.reason);
+}
+
+TEST_F(ReplayCheckTest, AnIndexOfMillionsOfScopesIsRefusedBeforeAnyIsMade) {
+    // 3,000,000 scope records after a body of four bytes, as a 12 MB file could hold 8,000,000.
+    constexpr uint32_t kScopes = 3000000;
+    std::string body = Little(0);
+    body += Little(kScopes);
+    for (uint32_t i = 0; i < kScopes; ++i) body += Little(i) + Little(0);
+    body += Little(4);
+    uLongf size = compressBound(static_cast<uLong>(body.size()));
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(body.data()),
+                        static_cast<uLong>(body.size()), 1),
+              Z_OK);
+    packed.resize(size);
+    m_folder.Write("save/index.dat", "BOWS" + Little(kSaveFileVersion) + Little(static_cast<uint32_t>(body.size())) +
+                                         packed);
+    ExpectLoadRefused("index.dat", "its field index lists more scopes than its body holds");
+}
+
+TEST_F(ReplayCheckTest, TagsActingBeyondTheSceneComeBackOnlyAsTheGamesScriptsHoldThem) {
+    const char kScript[] =
+        "[setonpush key=83 handler=openbrowser url=\"http://example.invalid/\"]\n"
+        "[setonpush key=84 handler=var name=f.pressed data=1]\n"
+        "[stop]\n";
+    ResetEngine();
+    ASSERT_TRUE(Boot(kScript));
+    Run();
+    ASSERT_EQ(Engine().GetPushEvents().size(), 2u);
+    Saves().Save("own.dat", true, false);
+    Engine().GetPushEvents()[83].SetAttribute("url", "http://elsewhere.invalid/");
+    Saves().Save("changed.dat", true, false);
+    NewLog();
+    EXPECT_TRUE(Saves().Load("changed.dat", false));
+    EXPECT_NE(NewLog().find("changed.dat: the save file was not loaded, since it holds a tag acting beyond the "
+                            "scene that the game's scripts do not hold as written (\"openbrowser\" in its event blocks)"),
+              std::string::npos);
+    EXPECT_FALSE(Saves().Load("own.dat", false));
+    EXPECT_EQ(Engine().GetPushEvents().at(83).GetAttribute("url"), "http://example.invalid/");
+}
+
+TEST_F(ReplayCheckTest, ReplayedTextIsNotEvaluatedAndASlotSetsNoLastingVariable) {
+    Saves().GetPageTags()[""] = {Block("print", {{"data", "$g.made"}})};
+    Saves().Save("text.dat", true, false);
+    WriteContainer("lasting.dat", kSlotSave, [](CSerializer& s) {
+        s.WriteBool(false, 1);
+        CCaret caret("main.iet", 0);
+        s.SerializeBlock(caret, 3);
+        s.WriteUInt32(0, 4);
+        s.MarkField(30, true);
+        CSerializer::StringMap variables = {{"g.evil", "1"}, {"s.evil", "1"}, {"plain", "2"}};
+        s.SerializeStringMap(variables, 2);
+        s.EndRecord();
+    });
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    ASSERT_FALSE(Saves().Load("text.dat", false));
+    EXPECT_EQ(Variables().Find("g.made"), nullptr);
+    ASSERT_FALSE(Saves().Load("lasting.dat", false));
+    EXPECT_EQ(Variables().GetString("plain"), "2");
+    EXPECT_EQ(Variables().Find("g.evil"), nullptr);
+    EXPECT_EQ(Variables().Find("s.evil"), nullptr);
+}
+
+TEST_F(ReplayCheckTest, ALoadAskedForWhileALoadRunsIsRefused) {
+    // The game's own onLoad hook loads again: the second load is refused, not recursed into.
+    ASSERT_FALSE(Engine().GetLua().DoString("function again(e, t) e:tag{'load', file = t.file} end"));
+    Engine().SetHookName(LuaHook::kOnLoad, "again");
+    Saves().Save("again.dat", true, false);
+    NewLog();
+    EXPECT_FALSE(Saves().Load("again.dat", false));
+    EXPECT_NE(NewLog().find("again.dat: the save file was not loaded, since a load was still rebuilding its scene"),
+              std::string::npos);
+}
+
+TEST_F(ReplayCheckTest, EveryTagActingBeyondTheSceneIsATagOfTheEngine) {
+    for (const char* name : {"callnative", "debug", "debugprint", "debugreload", "dialog", "openbrowser", "exec",
+                             "file", "httpget", "httppost", "unison", "save", "load", "reset", "exit", "lysave",
+                             "savess", "tag"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Engine().HasTag(name));
+        EXPECT_TRUE(replay::ActsBeyondScene(CScriptBlock(name)));
+    }
+    const struct {
+        CScriptBlock tag;
+        bool beyond;
+    } kCases[] = {
+        {Block("var", {{"name", "g.x"}}), true},        {Block("var", {{"name", "s.x"}}), true},
+        {Block("var", {{"name", "$name"}}), true},      {Block("var", {{"name", "f.x"}}), false},
+        {Block("backloglayer", {{"get_page_size", "g.n"}}), true},
+        {Block("backloglayer", {{"get_page_size", "n"}}), false},
+        {Block("print"), false},                        {Block("calllua", {{"function", "f"}}), false},
+        {Block("jump", {{"label", "x"}}), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag.ToString());
+        EXPECT_EQ(replay::ActsBeyondScene(c.tag), c.beyond);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
