@@ -22,6 +22,14 @@
 #include "shell/process_entry.h"
 #include "shell/system_ini.h"
 
+// Under a display, SDL's joystick start reads the session bus, and libdbus
+// keeps that read's buffer to the end of this short process with no pointer
+// left to it: LeakSanitizer would blame it on the load. The engine itself
+// keeps the bus open beside its window, so its own runs need no such line.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 // A slot save by its header: "BOW" and the kind 'S'.
