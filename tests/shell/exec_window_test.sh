@@ -28,8 +28,12 @@ step() {
     printf '[if estimate="$go==0"][jump label=wait%s][/if]\n' "$2"
 }
 
+# Says too whether the game still runs, its windows and what it wrote.
 fail() {
     echo "exec_window_test: $*" >&2
+    alive=$(kill -0 "$pid" 2>/dev/null && echo "runs" || echo "has ended")
+    echo "exec_window_test: the game $alive; its windows: $(xdotool search --all --pid "$pid" 2>/dev/null | tr '\n' ' ')" >&2
+    tail -n 20 game.log >&2 2>/dev/null
     exit 1
 }
 
@@ -52,7 +56,7 @@ run() {  # the window manager's command line
     $1 >/dev/null 2>&1 &
     wm=$!
     rm -f go* ready
-    ./velmora >/dev/null 2>&1 &
+    ./velmora >game.log 2>&1 &
     pid=$!
     until_true '[ -e ready ]' || fail "the game's script never ran"
 }
