@@ -193,6 +193,33 @@ std::shared_ptr<CLayerSet> CLayerSet::FindLayer(const std::string& path) {
     return it->second->FindLayer(rest);
 }
 
+CLayerSet::Reach CLayerSet::Reaches(const std::string& path, bool back) {
+    const std::shared_ptr<CLayerSet> target = FindLayer(path);
+    return target ? Reaches(path, *target, back, 1.0f) : Reach::kNotInState;
+}
+
+// As the passes go: a page collapsed or hidden is left with all below it (a
+// movie's own page is tested as its layer tests it); a container draws its
+// children while the alpha it is drawn with shows, into its image at full alpha.
+CLayerSet::Reach CLayerSet::Reaches(const std::string& path, const CLayerSet& target, bool back, float alpha) {
+    ILayer& page = *m_pages[back ? m_backPage : m_currentPage];
+    if (!page.GetVisible()) return Reach::kHidden;
+    if (path.empty()) {
+        if (this != &target) return Reach::kNotInState;
+        return page.GetScaleX() > 0.0f && page.GetScaleY() > 0.0f ? Reach::kReached : Reach::kHidden;
+    }
+    alpha *= page.GetAlpha();
+    if (page.GetScaleX() <= 0.0f || page.GetScaleY() <= 0.0f || !(alpha >= CMatrix2D::kEpsilon))
+        return Reach::kHidden;
+    if (m_intermediate[back ? kBackImage : kCurrentImage]) alpha = 1.0f;
+    std::string first, rest;
+    const bool dotted = SplitLayerPath(path, m_charset, first, rest);
+    const ChildMap& children = m_childMaps[back ? m_backMap : m_currentMap];
+    const auto it = children.find(first);
+    if (it == children.end()) return Reach::kNotInState;
+    return it->second->Reaches(dotted ? rest : std::string(), target, back, alpha);
+}
+
 void CLayerSet::SetChild(const std::string& path, std::shared_ptr<CLayerSet> layer) { ChangeChild(path, layer); }
 
 bool CLayerSet::ChangeChild(const std::string& path, const std::shared_ptr<CLayerSet>& layer) {

@@ -152,6 +152,13 @@ public:
     virtual std::shared_ptr<ILayer> PrepareBackPage();
     // Searches the back children, so a child set is found before the next Flip.
     virtual std::shared_ptr<CLayerSet> FindLayer(const std::string& path);
+    // What a pass of this set does with the set at path (as FindLayer finds
+    // it): reaches it, or leaves it out because the set is not in the state
+    // the pass draws (back: the back state, which a transition draws; else
+    // the current one) or because its page, or a container above it, is
+    // hidden, collapsed or transparent. A movie's layer plays only where reached.
+    enum class Reach { kReached, kNotInState, kHidden };
+    Reach Reaches(const std::string& path, bool back);
     virtual ChildMap& GetChildren() { return m_childMaps[m_currentMap]; }
     virtual ChildMap& GetBackChildren() { return m_childMaps[m_backMap]; }
     // Whether a child below that would be drawn has pending changes (in the
@@ -203,6 +210,8 @@ private:
     // The children of one state, held for a pass whose handlers may change or flip the maps.
     std::vector<std::shared_ptr<CLayerSet>> SnapshotChildren(bool back) const;
     bool ChangeChild(const std::string& path, const std::shared_ptr<CLayerSet>& layer);  // true when changed
+    // Reaches below this set, drawn with alpha; path is empty at target.
+    Reach Reaches(const std::string& path, const CLayerSet& target, bool back, float alpha);
     void CopyChildrenOnWrite();
     bool IsInTree(const CLayerSet* node) const;
     // The update and draw steps of a container with an intermediate image (layer_set_intermediate.cpp).

@@ -77,6 +77,19 @@ bool CVelmora::IsVideoLayerPlaying(const std::string& name) {
     return layer && layer->IsVideoPlaying();
 }
 
+bool CVelmora::IsVideoLayerStill(const std::string& name) {
+    using Reach = CLayerSet::Reach;
+    CLayerSet& root = *m_stage->GetRootLayer();
+    const Reach reach = root.Reaches(name, false);
+    const bool transition = m_stage->GetTransitionMode() != CStage::kNoTransition;  // it draws the back state too
+    if (reach == Reach::kReached || (transition && root.Reaches(name, true) == Reach::kReached)) return false;
+    ReportScriptError(1, m_movieWaitTag,
+                      reach == Reach::kNotInState
+                          ? "動画レイヤーは裏ページにあって再生が進まないため、終了を待ちません。"
+                          : "動画レイヤーは表示されておらず再生が進まないため、終了を待ちません。");
+    return true;
+}
+
 bool CVelmora::IsRevealFinished() {
     CLinkableTextLayer* text = GetMessageText();
     return !text || text->AreInTweensFinished();
@@ -121,7 +134,7 @@ CVelmora::Flow CVelmora::TestWait(uint32_t now) {
     } else if (m_caret.m_soundWait) {
         over = !m_soundEffectManager || m_soundEffectManager->IsPlaying(m_caret.m_soundEffectChannel) == 0;
     } else if (m_caret.m_videoWait) {
-        over = !IsVideoLayerPlaying(m_caret.m_videoLayer);
+        over = !IsVideoLayerPlaying(m_caret.m_videoLayer) || IsVideoLayerStill(m_caret.m_videoLayer);
     } else if (m_caret.m_tween != 0) {
         over = !IsTweenRunning(m_caret.m_tween);  // also stopped with its layer, which no finish action tells
     } else if (m_caret.m_textInputWait) {
@@ -143,6 +156,8 @@ CVelmora::Flow CVelmora::TestTransition() {
 
 CVelmora::Flow CVelmora::TestVideo() {
     if (!HasMovie()) {
+        if (m_stage->GetVideo()->WasAborted())
+            ReportScriptError(1, m_movieWaitTag, "動画の次の画像が来ないため、再生を終えました。");
         RestorePreviousState();  // the movie ended: nothing is left to skip
         return Flow::kLoop;
     }

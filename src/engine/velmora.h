@@ -579,6 +579,9 @@ private:
     // The text layer of the current message layer; null while there is none.
     CLinkableTextLayer* GetMessageText();
     bool IsVideoLayerPlaying(const std::string& name);
+    // Whether a movie that no pass draws holds the video wait: it never
+    // advances, so it does not; the wait ends now with a line saying why.
+    bool IsVideoLayerStill(const std::string& name);
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
     std::shared_ptr<ILayer> MakeAnimationFrame(CScriptBlock& tag);  // null, reported, when a picture fails
@@ -703,6 +706,7 @@ private:
     std::shared_ptr<CDebugActorFactory> m_debugServerFactory;
     std::shared_ptr<CServerSocket> m_debugServer;
     int32_t m_videoSkipMode = 0;                  // 1 click or skip ends a movie, 2 key action 1
+    CScriptBlock m_movieWaitTag;                  // the "video" or "wait" tag of the movie waited for
     std::shared_ptr<CProcessCommunication> m_debuggerLink;
     std::unique_ptr<CIme> m_ime;                  // the "ime" tag's text input, or null
     std::unique_ptr<CTextField> m_textField;      // the "ime" tag's text field, or null

@@ -48,7 +48,8 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     }
     // A movie whose clock cannot advance (a rate of 0, or a negative one such
     // as 0xFFFFFFFF) would show frame 0 for ever, and a wait for its end would
-    // never end: it is not a movie this reader plays.
+    // never end: it is not a movie this reader plays. Whole frames a second
+    // keep every other rate within platform/movie_time.h.
     if (static_cast<int32_t>(rate) <= 0) return true;
     m_flags = magic[3];
     const bool masks = (m_flags & kMaskFlag) != 0;

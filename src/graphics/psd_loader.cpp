@@ -269,13 +269,12 @@ bool CPsdLoader::LoadLayers(LayerList& layers, int& width, int& height, const st
         const int64_t layerHeight = int64_t{bottom} - top;
         smallestData += 2 * uint64_t{channels};  // the compression words
         if (layerWidth > 0 && layerHeight > 0) {
+            // Sides up to 2^32 - 1 each: checked before they are multiplied.
+            if (!platform::IsPictureSizeAllowed(layerWidth, layerHeight)) return refuse();
             // A crafted size must not make us allocate more than the file can fill.
             const uint64_t smallest = SmallestChannel(layerWidth, layerHeight, false);
             layerPixels += static_cast<uint64_t>(layerWidth * layerHeight);
-            if (!platform::IsPictureSizeAllowed(layerWidth, layerHeight) || layerPixels > kMaxLayerPixels ||
-                smallest > in.Left()) {
-                return refuse();
-            }
+            if (layerPixels > kMaxLayerPixels || smallest > in.Left()) return refuse();
             smallestData += channels * smallest;
             if (smallestData > in.Left() ||
                 surface->Create(static_cast<int>(layerWidth), static_cast<int>(layerHeight),

@@ -12,6 +12,7 @@
 
 #include "graphics/surface.h"
 #include "graphics/ycbcr.h"
+#include "platform/movie_time.h"
 #include "platform/picture_size.h"
 #include "resources/clock.h"
 #include "resources/file_name.h"
@@ -111,8 +112,10 @@ bool CTheora::ReadHeaders() {
     const th_info& info = codec.info;
     const float rate = info.fps_denominator != 0 ? static_cast<float>(info.fps_numerator) / info.fps_denominator : 0;
     // The decoder's frames are of the coded size, a mask movie's too: refused
-    // here, before the decoder takes their memory.
-    if (headers == kHeaderPackets && std::isfinite(rate) && rate > 0 &&
+    // here, before the decoder takes their memory. A rate so low that the
+    // next frame would not come in time (1 / 4294967295 passes "above 0") is
+    // refused as 0 is.
+    if (headers == kHeaderPackets && std::isfinite(rate) && rate * platform::kMaxFrameSeconds >= 1.0f &&
         platform::IsPictureSizeAllowed(info.frame_width, info.frame_height) &&
         (!m_surface || !m_surface->Create(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height),
                                           kFormatAlpha, 0))) {

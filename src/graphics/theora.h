@@ -26,8 +26,9 @@ public:
     ~CTheora() override;  // closes
 
     // Reads the headers, opens the mask movie when there is one and starts
-    // decoding. True on failure: no Theora stream, or one whose headers are
-    // not completed because another stream begins after it.
+    // decoding. True on failure: no Theora stream, one whose headers are not
+    // completed because another stream begins after it, or one whose frames
+    // lie further apart than platform/movie_time.h allows.
     [[nodiscard]] bool Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> file, bool loop) override;
     void Update() override;  // UpdateAt the millisecond clock
     // Shows the frame asked for last, then asks for the one due at now; while

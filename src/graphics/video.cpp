@@ -32,6 +32,7 @@ HWND CVideo::Handle() const { return m_host ? m_host->GetHandle() : nullptr; }
 
 bool CVideo::Open(const std::string& name, int volume, int kind) {
     Close();
+    m_aborted = false;
     // A loose file of the game: '\' between folders, any case on disk.
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -137,7 +138,8 @@ bool CVideo::OnWindowMessage(HWND window, uint32_t message, WPARAM, LPARAM, LRES
         LPARAM one = 0, two = 0;
         while (m_graph && SUCCEEDED(m_graph->GetEvent(&code, &one, &two, 0))) {
             (void)m_graph->FreeEventParams(code, one, two);
-            if (code == EC_COMPLETE) {
+            if (code == EC_COMPLETE || code == EC_ERRORABORT) {
+                m_aborted = code == EC_ERRORABORT;
                 Close();
             } else if (code == EC_PAUSED) {
                 m_pictureReady = true;

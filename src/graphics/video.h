@@ -32,6 +32,9 @@ public:
     [[nodiscard]] virtual bool Open(const std::string& name, int volume, int kind);
     virtual void Close();
     virtual bool IsOpen() const { return m_graph != nullptr; }  // a movie is open and the stage must not draw
+    // The last movie was closed because it could not go on (its graph's
+    // EC_ERRORABORT), not at its end or by Close; until the next Open.
+    bool WasAborted() const { return m_aborted; }
 
     // Fits the picture into the window's client area.
     void UpdateVideoPosition();
@@ -54,6 +57,7 @@ private:
     platform::IVMRWindowlessControl* m_evr = nullptr;
     platform::RECT m_pictureRect;  // VMR-7: the client area outside it is the black border
     bool m_pictureReady = false;
+    bool m_aborted = false;
 };
 
 }  // namespace velmora

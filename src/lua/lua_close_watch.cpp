@@ -1,4 +1,4 @@
-// The close watch's count hook.
+// The close watch's hook, on the virtual machine's watch.
 #include "lua/lua_close_watch.h"
 
 #include <lauxlib.h>
@@ -14,15 +14,11 @@ namespace {
 // in it) at a time.
 int g_depth = 0;
 uint32_t g_lastLook = 0;
-bool g_closing = false;  // a close was seen: every hook from now on ends the call
+bool g_closing = false;  // a close was seen: every call from now on ends the Lua call
 std::string g_message;
 
 void WatchForClose(lua_State* state, lua_Debug*) {
-    if (g_depth == 0) return;  // a coroutine that kept the hook, run outside any watched call
     if (!g_closing) {
-        // A coroutine may keep the every-instruction count of a call that saw a close.
-        if (lua_gethookcount(state) != CLuaCloseWatch::kInstructionsPerHook)
-            lua_sethook(state, WatchForClose, LUA_MASKCOUNT, CLuaCloseWatch::kInstructionsPerHook);
         const uint32_t now = GetTickMilliseconds();
         if (now - g_lastLook < CLuaCloseWatch::kLookInterval) return;
         g_lastLook = now;
@@ -32,8 +28,8 @@ void WatchForClose(lua_State* state, lua_Debug*) {
     // From now on at every instruction: a pcall in the loop catches the error
     // at the place where the count runs out, which a fixed count would find
     // inside that pcall for ever; the next instruction outside it fails too.
-    lua_sethook(state, WatchForClose, LUA_MASKCOUNT, 1);
-    luaL_where(state, 0);  // a hook has no frame of its own: level 0 is the code it stopped
+    lua_setwatch(state, WatchForClose, 1);
+    luaL_where(state, 0);  // the watch has no frame of its own: level 0 is the code it stopped
     lua_pushlstring(state, g_message.data(), g_message.size());
     lua_concat(state, 2);
     lua_error(state);
@@ -47,12 +43,12 @@ CLuaCloseWatch::CLuaCloseWatch(lua_State* state, std::string message) : m_state(
     g_lastLook = GetTickMilliseconds();
     g_closing = false;
     g_message = std::move(message);
-    if (lua_gethook(state) == nullptr) lua_sethook(state, WatchForClose, LUA_MASKCOUNT, kInstructionsPerHook);
+    lua_setwatch(state, WatchForClose, kInstructionsPerHook);
 }
 
 CLuaCloseWatch::~CLuaCloseWatch() {
     --g_depth;
-    if (m_outermost && lua_gethook(m_state) == WatchForClose) lua_sethook(m_state, nullptr, 0, 0);
+    if (m_outermost) lua_setwatch(m_state, nullptr, 0);
 }
 
 }  // namespace velmora

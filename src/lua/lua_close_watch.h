@@ -1,11 +1,11 @@
 // Lua that never returns must not keep the player from closing the game.
-// While the engine runs Lua, a count hook looks now and then for a close,
-// quit or termination that waits for the main window; once one waits and the
-// call has run for a while, it ends the call with a Lua error (reported as
-// Lua errors are), so the frame ends and the window acts on it. Lua that
-// returns in time is never touched. The hook is set only where no other hook
-// is: a script's own debug hook stays, and breakpoints, which swap their hook
-// in and out around themselves, give ours back.
+// While the engine runs Lua, the virtual machine's watch (our addition to it)
+// looks now and then for a close, quit or termination that waits for the
+// main window; once one waits and the call has run for a while, it ends the
+// call with a Lua error (reported as Lua errors are), so the frame ends and
+// the window acts on it. Lua that returns in time is never touched. The watch
+// is apart from the debug hooks: it counts every coroutine's instructions,
+// and a game's own hook and the breakpoints keep working beside it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@ public:
     CLuaCloseWatch& operator=(const CLuaCloseWatch&) = delete;
     ~CLuaCloseWatch();  // the outermost one takes its hook away again
 
-    static constexpr int32_t kInstructionsPerHook = 10000;
+    static constexpr int32_t kInstructionsPerHook = 10000;  // between two calls of the watch
     static constexpr uint32_t kLookInterval = 250;  // ms of Lua between two looks for a close
 
 private:

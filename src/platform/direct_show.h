@@ -20,6 +20,7 @@ constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216);
 constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004);
 
 constexpr int32_t EC_COMPLETE = 1;
+constexpr int32_t EC_ERRORABORT = 3;  // the movie cannot go on
 constexpr int32_t EC_PAUSED = 14;
 constexpr uint32_t AM_RENDEREX_RENDERTOEXISTINGRENDERERS = 1;
 constexpr uint32_t VMRMode_Windowless = 2;

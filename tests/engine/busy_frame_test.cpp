@@ -1,7 +1,10 @@
 // A frame whose script never waits still ends when a close or quit waits,
 // so the main loop can handle it; a script that waits is not affected.
+#include <csignal>
+
 #include "engine_fixture.h"
 #include "platform/message_queue.h"
+#include "platform/termination_signals.h"
 
 namespace velmora::test {
 namespace {
@@ -40,6 +43,22 @@ TEST_F(BusyFrameTest, AJumpLoopEndsItsFrameWhenACloseWaits) {
         EXPECT_EQ(Engine().GetCaret().m_file, "main.iet");
         DrainMessages();
     }
+}
+
+// A termination signal is looked for before every tag, not only at the looks
+// for a close (after a second of tags): the frame ends before the next tag.
+TEST_F(BusyFrameTest, ATerminationSignalEndsTheFrameBeforeTheNextTag) {
+    ASSERT_TRUE(Boot("*a\n[var name=n data=$n+1]\n[jump label=a]\n"));
+    Engine().SetDebug(0, 0);
+    platform::InstallTerminationSignals();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    Engine().Update(0);
+    EXPECT_EQ(Variables().GetInt("n"), 0) << "tags ran after the signal";
+    EXPECT_TRUE(platform::TakeTerminationRequest()) << "left for the window to act on";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+    (void)platform::PostMessage(nullptr, platform::WM_CLOSE, 0, 0);
+    Engine().Update(0);  // the loop itself runs, until the look for the close
+    EXPECT_GT(Variables().GetInt("n"), 0);
 }
 
 // A script that takes the close button goes on in the next frame: here its

@@ -2,15 +2,17 @@
 """Runs a program with limits on its time and memory, for the whole-game
 tests of hostile game data:
 
-    bounded_run.py SECONDS MEGABYTES [--signal-at TEXT] -- PROGRAM ARGS...
+    bounded_run.py SECONDS MEGABYTES [--signal-at TEXT [--within SECONDS]] [--file-size BYTES] -- PROGRAM ARGS...
 
 Standard output goes to actual.log (appended) and standard error to
 stderr.log. The program is killed when it runs past SECONDS; the run fails
 then, or when its peak resident memory went beyond MEGABYTES. With
 --signal-at it gets one SIGTERM once TEXT shows in what it writes to
-actual.log. Prints the seconds and megabytes taken; exits 0 when the run
-kept within its limits, whatever the program's exit status (written to
-exit_status)."""
+actual.log; with --within too, the run fails when the program ends later
+than that after the signal. With --file-size no file it writes may grow beyond BYTES (as
+"ulimit -f" sets it; a write past it raises SIGXFSZ). Prints the seconds and
+megabytes taken; exits 0 when the run kept within its limits, whatever the
+program's exit status (written to exit_status)."""
 import os
 import resource
 import signal
@@ -23,16 +25,27 @@ def main(argv):
     seconds, megabytes = float(argv[1]), float(argv[2])
     rest = argv[3:]
     signal_at = None
-    if rest[:1] == ["--signal-at"]:
-        signal_at = rest[1]
+    within = None
+    file_size = None
+    while rest[:1] in (["--signal-at"], ["--within"], ["--file-size"]) and len(rest) > 1:
+        if rest[0] == "--signal-at":
+            signal_at = rest[1]
+        elif rest[0] == "--within":
+            within = float(rest[1])
+        else:
+            file_size = int(rest[1])
         rest = rest[2:]
     if rest[:1] != ["--"]:
-        sys.exit("bounded_run: usage: SECONDS MEGABYTES [--signal-at TEXT] -- PROGRAM ARGS...")
+        sys.exit("bounded_run: usage: SECONDS MEGABYTES [--signal-at TEXT [--within SECONDS]] "
+                 "[--file-size BYTES] -- PROGRAM ARGS...")
     command = rest[1:]
     start = time.monotonic()
     written_before = os.path.getsize("actual.log") if os.path.exists("actual.log") else 0
     with open("actual.log", "ab") as out, open("stderr.log", "ab") as err:
-        child = subprocess.Popen(command, stdout=out, stderr=err)
+        limit = None
+        if file_size is not None:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+        child = subprocess.Popen(command, stdout=out, stderr=err, preexec_fn=limit)
     signalled = None  # the time of the signal
     status = None
     while status is None:
@@ -58,6 +71,9 @@ def main(argv):
     print("bounded_run: %.2f s%s, %.0f MB peak, exit %d" % (elapsed, after, peak, status))
     if peak > megabytes:
         print("bounded_run: %.0f MB is more than %.0f MB" % (peak, megabytes), file=sys.stderr)
+        return 1
+    if within is not None and (signalled is None or start + elapsed - signalled > within):
+        print("bounded_run: the program did not end within %.1f s of the signal" % within, file=sys.stderr)
         return 1
     return 0
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,12 +186,22 @@ TEST_F(PsdLayersTest, SizesBeyondTheFileAreRefused) {
     setU32(merged, 18, 20000);  // width
     EXPECT_FALSE(LoadMerged(folder.Write("merged.psd", std::string(merged.begin(), merged.end()))));
 
-    std::vector<uint8_t> layered = ReadBytes(Psd("layered_rle.psd"));
-    const size_t firstRecord = 0x4A;  // after the section lengths and the layer count
-    setU32(layered, firstRecord + 8, 20000);   // bottom
-    setU32(layered, firstRecord + 12, 20000);  // right
-    EXPECT_TRUE(LoadLayers(folder.Write("layered.psd", std::string(layered.begin(), layered.end()))));
-    EXPECT_TRUE(m_layers.empty());
+    // A layer's sides are differences of 32-bit edges: up to 2^32 - 1 each,
+    // whose product no 64-bit integer holds.
+    const struct {
+        int32_t top, left, bottom, right;
+    } kLayers[] = {{0, 0, 20000, 20000}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, INT32_MIN, 2, INT32_MAX}};
+    for (const auto& c : kLayers) {
+        SCOPED_TRACE(std::to_string(c.bottom) + " " + std::to_string(c.right));
+        std::vector<uint8_t> layered = ReadBytes(Psd("layered_rle.psd"));
+        const size_t firstRecord = 0x48;  // after the section lengths and the layer count
+        setU32(layered, firstRecord, static_cast<uint32_t>(c.top));
+        setU32(layered, firstRecord + 4, static_cast<uint32_t>(c.left));
+        setU32(layered, firstRecord + 8, static_cast<uint32_t>(c.bottom));
+        setU32(layered, firstRecord + 12, static_cast<uint32_t>(c.right));
+        EXPECT_TRUE(LoadLayers(folder.Write("layered.psd", std::string(layered.begin(), layered.end()))));
+        EXPECT_TRUE(m_layers.empty());
+    }
 }
 
 // Every prefix of a document is refused whole or read whole, never read past

@@ -229,6 +229,25 @@ TEST_F(TheoraTest, WhatIsNoTheoraMovieIsRefused) {
     }
 }
 
+// A frame rate so low that the next frame would not come within the bound
+// of platform/movie_time.h is refused as 0 is: such a movie would hold a
+// wait for its end for ever. A frame every ten seconds still plays.
+TEST_F(TheoraTest, AMovieWhoseFramesLieTooFarApartIsRefused) {
+    const struct {
+        int fps;
+        uint32_t denominator;
+        bool refused;
+    } kRates[] = {{30, 1, false}, {1, 10, false}, {1, 11, true}, {1, 4294967295u, true}};
+    for (const auto& rate : kRates) {
+        SCOPED_TRACE(std::to_string(rate.fps) + "/" + std::to_string(rate.denominator));
+        STheoraMovie movie = CountingMovie(2);
+        movie.fps = rate.fps;
+        movie.fpsDenominator = rate.denominator;
+        EXPECT_EQ(Open(Write("rate.ogv", movie)), rate.refused);
+        EXPECT_EQ(m_movie->IsPlaying(), !rate.refused);
+    }
+}
+
 // Closing or dropping a movie whose threads are decoding or waiting stops
 // them; a closed movie updates to nothing.
 TEST_F(TheoraTest, ClosingWhilePlaying) {

@@ -47,7 +47,7 @@ SWrittenMovie WriteTheora(const STheoraMovie& movie) {
     info.pic_x = static_cast<uint32_t>(movie.pictureX);
     info.pic_y = static_cast<uint32_t>(movie.pictureY);
     info.fps_numerator = static_cast<uint32_t>(movie.fps);
-    info.fps_denominator = 1;
+    info.fps_denominator = movie.fpsDenominator;
     info.aspect_numerator = info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = movie.chroma == 444 ? TH_PF_444 : movie.chroma == 422 ? TH_PF_422 : TH_PF_420;

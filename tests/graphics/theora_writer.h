@@ -17,6 +17,7 @@ struct STheoraMovie {
     int pictureX = 0;
     int pictureY = 0;
     int fps = 30;
+    uint32_t fpsDenominator = 1;  // frames a second: fps / fpsDenominator
     int frames = 1;
     int chroma = 420;         // 420, 422 or 444
     int keyframeInterval = 1;  // the most frames from one keyframe to the next

@@ -118,6 +118,79 @@ TEST_F(VelmoraLayerTest, AVideoAdvancesOnlyWhileItsPageIsShown) {
     EXPECT_FALSE(still->IsVideoPlaying());
 }
 
+// A pass advances a movie exactly where Reaches says that it reaches the
+// movie's node: a wait for the movie's end asks the one and relies on the
+// other, and would otherwise end while the movie plays or wait for one that
+// never does.
+TEST_F(VelmoraLayerTest, AMovieAdvancesExactlyWhereAPassReachesIt) {
+    using Reach = CLayerSet::Reach;
+    using Scene = void (*)(CVelmoraLayer& root, CLayerSet& group);  // after the node is set at path
+    const struct {
+        const char* what;
+        const char* path;
+        Scene scene;
+        bool flipped;
+        Reach current, back;
+    } kScenes[] = {
+        {"shown", "g.m", [](CVelmoraLayer&, CLayerSet&) {}, true, Reach::kReached, Reach::kReached},
+        {"not flipped yet", "g.m", [](CVelmoraLayer&, CLayerSet&) {}, false, Reach::kNotInState, Reach::kReached},
+        {"hidden", "g.m", [](CVelmoraLayer& r, CLayerSet&) { r.FindLayer("g.m")->SetVisible(false); }, true,
+         Reach::kHidden, Reach::kHidden},
+        {"collapsed", "g.m", [](CVelmoraLayer& r, CLayerSet&) { r.FindLayer("g.m")->SetScaleX(0); }, true,
+         Reach::kHidden, Reach::kHidden},
+        {"itself transparent", "g.m", [](CVelmoraLayer& r, CLayerSet&) { r.FindLayer("g.m")->SetAlpha(0); }, true,
+         Reach::kReached, Reach::kReached},
+        {"in a hidden group", "g.m", [](CVelmoraLayer&, CLayerSet& g) { g.SetVisible(false); }, true,
+         Reach::kHidden, Reach::kHidden},
+        {"in a collapsed group", "g.m", [](CVelmoraLayer&, CLayerSet& g) { g.SetScaleY(-1); }, true,
+         Reach::kHidden, Reach::kHidden},
+        {"in a transparent group", "g.m", [](CVelmoraLayer&, CLayerSet& g) { g.SetAlpha(0); }, true,
+         Reach::kHidden, Reach::kHidden},
+        {"in a group that the alphas above make transparent", "g.m",
+         [](CVelmoraLayer& r, CLayerSet& g) { r.SetAlpha(1e-4f), g.SetAlpha(1e-4f); }, true, Reach::kHidden,
+         Reach::kHidden},
+        {"below a composed group, drawn into its image at full alpha", "g.s.m",
+         [](CVelmoraLayer& r, CLayerSet& g) {
+             r.SetAlpha(1e-4f);
+             g.SetIntermediateRender(true);
+             r.FindLayer("g.s")->SetAlpha(1e-3f);
+         },
+         true, Reach::kReached, Reach::kReached},
+        {"hidden on the back page", "g.m",
+         [](CVelmoraLayer& r, CLayerSet&) { r.FindLayer("g.m")->PrepareBackPage()->SetVisible(false); }, true,
+         Reach::kReached, Reach::kHidden},
+        {"in a group shown on the back page", "g.m",
+         [](CVelmoraLayer& r, CLayerSet& g) {
+             g.SetVisible(false);
+             r.Flip();
+             g.PrepareBackPage()->SetVisible(true);
+         },
+         true, Reach::kHidden, Reach::kReached},
+    };
+    const CMatrix2D identity;
+    for (const auto& scene : kScenes) {
+        SCOPED_TRACE(scene.what);
+        auto root = MakeContainer();
+        auto video = std::make_shared<CFakeVideo>();
+        root->SetChild(scene.path, std::make_shared<CVelmoraLayer>(m_renderer, m_manager, MakePage("movie"), video));
+        if (scene.flipped) root->Flip();
+        scene.scene(*root, *root->FindLayer("g"));
+        for (const bool back : {false, true}) {
+            const Reach expected = back ? scene.back : scene.current;
+            EXPECT_EQ(root->Reaches(scene.path, back), expected) << "back " << back;
+            const int before = video->updates;
+            if (back) {
+                root->RenderBackPage(identity, 1.0f);
+            } else {
+                root->Render(identity, 1.0f);
+            }
+            EXPECT_EQ(video->updates - before, expected == Reach::kReached ? 1 : 0) << "back " << back;
+        }
+    }
+    auto root = MakeContainer();
+    EXPECT_EQ(root->Reaches("none", false), CLayerSet::Reach::kNotInState);
+}
+
 TEST_F(VelmoraLayerTest, TweensAreStoppedInOrderAndForgotten) {
     std::vector<std::string>& log = m_tweenLog;
     auto node = MakeNode("bg");

@@ -5,7 +5,11 @@
 # game window's state and bring it back, and Lua's writeClipboard puts the
 # Shift_JIS script's text on the X clipboard as UTF-8.
 # The game waits at each step until this script, having seen the state it
-# expects, makes the file the step names. Usage: exec_window_test.sh path/to/velmora
+# expects, makes the file the step names; and it says when its script runs:
+# by then its window is the one that stays (the GPU renderer makes the game
+# window again, drawable by OpenGL, once it has first appeared, which a
+# loaded machine may take seconds to do), and only that window is looked at.
+# Usage: exec_window_test.sh path/to/velmora
 set -u
 game=$(mktemp -d)
 pid=""
@@ -15,36 +19,46 @@ cp "$1" "$game/velmora"
 cd "$game"
 printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\n' >system.ini
 printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >twmrc
+# The first lines of each script: the file "ready" made once it runs.
+ready() { printf '[lua]\nfunction ready() io.open("%s/ready", "w"):close() end\n[/lua]\n[calllua function=ready]\n' "$game"; }
+
 # A step: the tag, then a wait until the file "goN" exists.
 step() {
     printf '%s\n*wait%s\n[wait time=50]\n[var name=go system=file_exists file=go%s]\n' "$1" "$2" "$2"
     printf '[if estimate="$go==0"][jump label=wait%s][/if]\n' "$2"
 }
 
+# Says too whether the game still runs, its windows and what it wrote.
 fail() {
     echo "exec_window_test: $*" >&2
+    alive=$(kill -0 "$pid" 2>/dev/null && echo "runs" || echo "has ended")
+    echo "exec_window_test: the game $alive; its windows: $(xdotool search --all --pid "$pid" 2>/dev/null | tr '\n' ' ')" >&2
+    tail -n 20 game.log >&2 2>/dev/null
     exit 1
 }
 
-# Polls up to 20 s (a loaded machine is slow) until the command succeeds.
+# Polls up to 40 s (a loaded machine is slow) until the command succeeds.
 until_true() {
-    for attempt in $(seq 80); do
+    for attempt in $(seq 160); do
         if eval "$1"; then return 0; fi
         sleep 0.25
     done
     return 1
 }
 
-window() { xdotool search --class Velmora 2>/dev/null | tail -n 1; }
+# The game window: the GPU renderer's hidden context window, of the same
+# process and class, comes before it.
+window() { xdotool search --all --pid "$pid" --class Velmora 2>/dev/null | tail -n 1; }
 geometry() { xdotool getwindowgeometry "$(window)" 2>/dev/null | sed -n 's/ *Geometry: //p'; }
 states() { w=$(window); [ -n "$w" ] && xprop -id "$w" WM_STATE _NET_WM_STATE 2>/dev/null; }
 
 run() {  # the window manager's command line
     $1 >/dev/null 2>&1 &
     wm=$!
-    rm -f go*
-    ./velmora >/dev/null 2>&1 &
+    rm -f go* ready
+    ./velmora >game.log 2>&1 &
     pid=$!
+    until_true '[ -e ready ]' || fail "the game's script never ran"
 }
 
 finish() {
@@ -55,6 +69,7 @@ finish() {
 
 # テキスト in Shift_JIS, inside a Shift_JIS script.
 {
+    ready
     printf '[lua]\nfunction copy(e) e:writeClipboard("\203\145\203\114\203\130\203\147") end\n[/lua]\n'
     step '[calllua function=copy]' 1
     step '[exec command=fullscreen]' 2
@@ -74,6 +89,7 @@ touch go3
 finish
 
 {
+    ready
     step '' 1  # until the window manager has taken the window
     step '[exec command=minimize]' 2
     step '[exec command=minimize]' 3

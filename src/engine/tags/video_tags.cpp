@@ -57,6 +57,7 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
         if (m_stage->GetVideo()->Open(path, m_variables->GetInt("s.videovol"), kind))
             return ReportScriptError(1, tag, "再生に失敗しました。");
         m_videoSkipMode = HasAttribute(tag, "skip") ? ReadInteger(tag, "skip") : 1;
+        m_movieWaitTag = tag;
         EnterRunState(kStateVideo);
         return;
     }

@@ -62,6 +62,7 @@ void CVelmora::TagWait(CScriptBlock& tag, bool) {
     } else if (HasAttribute(tag, "video")) {
         m_caret.m_videoWait = true;
         m_caret.m_videoLayer = ReadAttribute(tag, "video");
+        m_movieWaitTag = tag;  // what a wait that ends unplayed reports
     } else {
         switch (HasAttribute(tag, "scenario") ? ReadInteger(tag, "scenario") : 0) {
         case 1:

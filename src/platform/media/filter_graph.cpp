@@ -163,7 +163,8 @@ public:
         m_source->m_decoder.Start([this](CMovieDecoder::Event event) {
             if (event == CMovieDecoder::Event::kFirstPicture) Notify(EC_PAUSED);
             if (event == CMovieDecoder::Event::kEnd) Notify(EC_COMPLETE);
-            if (event != CMovieDecoder::Event::kEnd) Invalidate();
+            if (event == CMovieDecoder::Event::kStalled) Notify(EC_ERRORABORT);
+            if (event == CMovieDecoder::Event::kFirstPicture || event == CMovieDecoder::Event::kPicture) Invalidate();
         });
         return S_OK;
     }

@@ -1,10 +1,12 @@
 // FFmpeg's demuxer, video decoder and scaler behind CMovieDecoder.
 #include "platform/media/movie_decoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "platform/movie_time.h"
 #include "platform/picture_size.h"
 #include "platform/file_system.h"
 #include "platform/termination_signals.h"
@@ -63,6 +65,8 @@ struct CMovieDecoder::State {
     bool drained = false;  // the demuxer is at its end and the decoder was told
     double firstSeconds = 0;
     bool decodedFirst = false;  // m_frame holds the picture Open decoded
+    double soundSeconds = 0;    // of the sound track decoded so far
+    double filmSeconds = 0;     // the film shown and sounded so far, from the first picture
 
     ~State() {
         sws_freeContext(scaler);
@@ -186,6 +190,7 @@ void CMovieDecoder::DecodeSound(const void* data) {
     if (!s.audio) return;
     if (avcodec_send_packet(s.audio, static_cast<const AVPacket*>(data)) < 0) return;
     while (avcodec_receive_frame(s.audio, s.samples) == 0) {
+        s.soundSeconds += static_cast<double>(s.samples->nb_samples) / s.audio->sample_rate;
         const int most = swr_get_out_samples(s.resampler, s.samples->nb_samples);
         if (most <= 0) continue;
         const size_t at = m_pcm.size();
@@ -273,7 +278,12 @@ double CMovieDecoder::Now() {
     return m_resumeAt + m_sound.GetSeconds();
 }
 
-bool CMovieDecoder::WaitFor(double seconds) {
+CMovieDecoder::Waited CMovieDecoder::WaitFor(double seconds) {
+    // The sound's clock stands still when the device stops taking sound: by
+    // the monotonic clock, nothing is waited for longer than its own time and
+    // the bound of platform/movie_time.h.
+    const auto latest = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(std::max(0.0, seconds - Now()) + kMaxFrameSeconds);
     for (;;) {
         if (m_playingSound) {
             std::lock_guard<std::mutex> hold(m_soundLock);
@@ -282,11 +292,13 @@ bool CMovieDecoder::WaitFor(double seconds) {
             m_pcm.clear();  // a track nobody hears
         }
         const double left = seconds - Now();
-        if (left <= 0) return !m_stop;
+        if (left <= 0) return m_stop ? Waited::kStopped : Waited::kDue;
+        if (std::chrono::steady_clock::now() > latest) return Waited::kStalled;
         // Short naps while the sound needs feeding; the monotonic clock alone waits out the time.
         const double nap = m_playingSound ? std::min(left, 0.01) : left;
         std::unique_lock<std::mutex> hold(m_wakeLock);
-        if (m_wake.wait_for(hold, std::chrono::duration<double>(nap), [this] { return m_stop.load(); })) return false;
+        if (m_wake.wait_for(hold, std::chrono::duration<double>(nap), [this] { return m_stop.load(); }))
+            return Waited::kStopped;
     }
 }
 
@@ -296,11 +308,21 @@ void CMovieDecoder::Run() {
     double seconds = s.firstSeconds;
     bool have = s.decodedFirst;
     s.decodedFirst = false;
+    // A movie that cannot go on ends where it stands.
+    auto stall = [this] {
+        if (!m_stop && m_listener) m_listener(Event::kStalled);
+    };
     while (have) {
         // A picture is due at its time after the first; one more than 100 ms
         // behind is dropped, so that a slow machine keeps the movie's pace.
+        // One due far beyond the film so far (a damaged or hostile time
+        // stamp) would hold the movie for ever.
         const double due = seconds - s.firstSeconds;
-        if (!WaitFor(due)) return;
+        s.filmSeconds = std::max(s.filmSeconds, s.soundSeconds);
+        const Waited waited = due <= s.filmSeconds + kMaxFrameSeconds ? WaitFor(due) : Waited::kStalled;
+        if (waited == Waited::kStalled) return stall();
+        if (waited == Waited::kStopped) return;
+        s.filmSeconds = std::max(s.filmSeconds, due);
         m_shownAt = due;
         if (first || Now() < due + 0.1) {
             Publish();
@@ -315,7 +337,9 @@ void CMovieDecoder::Run() {
             std::lock_guard<std::mutex> hold(m_soundLock);
             if (m_pcm.empty() && m_sound.IsDrained()) break;
         }
-        if (!WaitFor(Now() + 0.01)) return;
+        const Waited waited = WaitFor(Now() + 0.01);
+        if (waited == Waited::kStalled) return stall();
+        if (waited == Waited::kStopped) return;
     }
     if (!m_stop && m_listener) m_listener(Event::kEnd);
 }

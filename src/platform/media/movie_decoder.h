@@ -2,7 +2,10 @@
 // are converted to 32-bit B, G, R, X and the newest one that is due is kept
 // for the main thread; late pictures are dropped. The sound, when played,
 // goes to the sound device as 16-bit PCM and is the clock; a movie played
-// silently is timed by the monotonic clock. Only local files are read.
+// silently is timed by the monotonic clock. Only local files are read. A
+// picture due further beyond the film shown and sounded so far than
+// platform/movie_time.h allows ends the movie, and so does a clock that
+// stands still as long (a sound device that stopped taking sound).
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -26,7 +29,9 @@ struct MoviePicture {
 
 class CMovieDecoder {
 public:
-    enum class Event { kFirstPicture, kPicture, kEnd };
+    // kStalled: the next picture would come too late, or the sound that is
+    // the clock stopped; the movie ends there.
+    enum class Event { kFirstPicture, kPicture, kEnd, kStalled };
     using Listener = std::function<void(Event)>;  // called on the decoding thread
 
     CMovieDecoder();
@@ -65,7 +70,8 @@ private:
     void OpenSound();  // the sound decoder and the PCM converter; none when either fails
     void Publish();
     double Now();  // seconds of the movie played: the sound's, else the monotonic clock's
-    bool WaitFor(double seconds);  // feeding the sound meanwhile; false when stopped
+    enum class Waited { kDue, kStopped, kStalled };  // kStalled: the movie's clock stood still
+    Waited WaitFor(double seconds);  // feeding the sound meanwhile
 
     std::unique_ptr<State> m_state;
     int32_t m_width = 0, m_height = 0;

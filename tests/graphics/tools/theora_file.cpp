@@ -1,12 +1,15 @@
 // Writes an Ogg Theora movie file for the whole-game tests:
-//   velmora_theora_file <file> <frames> <fps> [<claimed width> <claimed height>]
-// A 16 x 16 grey movie; with a claimed size its identification header is
-// patched to announce that picture (and a coded frame to hold it) while the
-// packets stay those of the small one, as a damaged or hostile file would.
+//   velmora_theora_file <file> <frames> <fps>[/<denominator>] [<claimed width> <claimed height>]
+// A 32 x 32 grey movie (FFmpeg, which plays full-window movies, takes none
+// narrower than 18 pixels) at fps frames a second, or N/D written so. With a
+// claimed size its identification header is patched to announce that
+// picture (and a coded frame to hold it) while the packets stay those of the
+// small one, as a damaged or hostile file would.
 #include <ogg/ogg.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "graphics/theora_writer.h"
@@ -40,12 +43,15 @@ void ClaimSize(std::string& bytes, uint32_t width, uint32_t height) {
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 6) {
-        std::fprintf(stderr, "usage: %s file frames fps [claimed-width claimed-height]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s file frames fps[/denominator] [claimed-width claimed-height]\n", argv[0]);
         return 2;
     }
     velmora::STheoraMovie movie;
+    movie.width = movie.height = 32;
     movie.frames = std::atoi(argv[2]);
     movie.fps = std::atoi(argv[3]);
+    if (const char* denominator = std::strchr(argv[3], '/'))
+        movie.fpsDenominator = static_cast<uint32_t>(std::strtoul(denominator + 1, nullptr, 10));
     movie.keyframeInterval = 30;
     std::string bytes = velmora::WriteTheora(movie).bytes;
     if (argc == 6) ClaimSize(bytes, static_cast<uint32_t>(std::atol(argv[4])), static_cast<uint32_t>(std::atol(argv[5])));

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -314,6 +317,96 @@ TEST_F(FilterGraphTest, APlaylistNamingAnHttpSegmentIsRefusedWithoutARequest) {
     Graph g(m_window);
     EXPECT_TRUE(FAILED(g.graph->RenderFile(m_folder.Path() + "/list.m3u8")));
     EXPECT_EQ(listener.Connections(), 0);
+}
+
+// A picture stamped a year after the one before would hold the movie, and a
+// script waiting for its end, for ever: the movie ends at the picture before,
+// with the graph's error event.
+TEST_F(FilterGraphTest, APictureDueAYearOnEndsTheMovieThere) {
+    velmora::test_movies::MovieRecipe recipe;
+    recipe.frames = 4;
+    recipe.lateFrames = 1000000000;  // at 30 a second
+    const std::string path = Movie("late.mkv", recipe);
+    Graph g(m_window);
+    ASSERT_EQ(g.graph->RenderFile(path), S_OK);
+    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+    ASSERT_EQ(g.graph->Run(), S_OK);
+    EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT), (std::vector<int32_t>{EC_PAUSED, EC_ERRORABORT}));
+}
+
+// The sound is a movie's clock: a device that stops taking sound holds the
+// clock still, and the movie ends once it has stood still as long as a
+// picture may take (platform/movie_time.h), instead of waiting for ever.
+TEST_F(FilterGraphTest, AMovieWhoseSoundIsNoLongerTakenEnds) {
+    velmora::test_movies::MovieRecipe recipe;
+    recipe.sound = true;
+    recipe.frames = 30;
+    const std::string path = Movie("held.avi", recipe);
+    std::shared_ptr<IDirectSound> device;
+    ASSERT_EQ(DirectSoundCreate(&device), DS_OK);
+    HoldSoundOutput(true);
+    Graph g(m_window);
+    ASSERT_EQ(g.graph->RenderFile(path), S_OK);
+    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+    ASSERT_EQ(g.graph->Run(), S_OK);
+    EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT), (std::vector<int32_t>{EC_PAUSED, EC_ERRORABORT}));
+    HoldSoundOutput(false);
+}
+
+// Counts the opens of a named pipe for reading, letting each go on at once
+// (with nothing to read), as a pipe whose writer comes and goes would.
+class PipeOpenSpy {
+public:
+    explicit PipeOpenSpy(std::string path) : m_path(std::move(path)) {
+        if (mkfifo(m_path.c_str(), 0600) != 0) return;
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                // A writer's open without waiting fails while no reader has the pipe open.
+                const int writer = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) {
+                    ++m_opens;
+                    close(writer);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~PipeOpenSpy() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    bool IsMade() const { return m_thread.joinable(); }
+    int Opens() const { return m_opens; }
+
+private:
+    std::string m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opens{0};
+    std::thread m_thread;
+};
+
+// The protocol allowlist itself. An encrypted playlist's segment is opened
+// as "crypto:file:<path>", which FFmpeg's own list for a local file allows;
+// with a regular file where that name leads from the working folder (as a
+// game folder could hold one), the regular-file check passes it, while the
+// decryption would open <path>, a pipe here. Only "file" may open: the pipe
+// never is.
+TEST_F(FilterGraphTest, ANestedOpenByAnotherProtocolIsRefused) {
+    const std::string working = std::filesystem::current_path().string();
+    std::filesystem::current_path(m_folder.Path());
+    const std::string segment = m_folder.Path() + "/segment.ts";
+    PipeOpenSpy spy(segment);
+    ASSERT_TRUE(spy.IsMade());
+    m_folder.Write("crypto:file:" + segment, "a regular file");
+    m_folder.Write("key.bin", std::string(16, 'k'));
+    m_folder.Write("list.m3u8",
+                   "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
+                   "#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\",IV=0x00000000000000000000000000000000\n"
+                   "#EXTINF:1.0,\nsegment.ts\n#EXT-X-ENDLIST\n");
+    Graph g(m_window);
+    EXPECT_TRUE(FAILED(g.graph->RenderFile(m_folder.Path() + "/list.m3u8")));
+    EXPECT_EQ(spy.Opens(), 0);
+    std::filesystem::current_path(working);
 }
 
 TEST_F(FilterGraphTest, ANameIsFoundInAnyCase) {

@@ -2,6 +2,7 @@
 #include "movie_maker.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 extern "C" {
@@ -21,6 +22,8 @@ struct Writer {
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     AVPacket* packet = av_packet_alloc();
+    int64_t lateFrom = INT64_MAX;  // video packets from this time stamp on go late further on
+    int64_t late = 0;
     ~Writer() {
         av_packet_free(&packet);
         avcodec_free_context(&video);
@@ -31,6 +34,10 @@ struct Writer {
     bool Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
         if (avcodec_send_frame(codec, frame) < 0) return true;
         while (avcodec_receive_packet(codec, packet) == 0) {
+            if (codec == video && packet->pts >= lateFrom) {  // the encoder itself takes no such step
+                packet->pts += late;
+                packet->dts += late;
+            }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (av_interleaved_write_frame(format, packet) < 0) return true;
@@ -43,7 +50,7 @@ struct Writer {
 
 bool MakeMovie(const std::string& path, const MovieRecipe& recipe) {
     Writer w;
-    if (avformat_alloc_output_context2(&w.format, nullptr, "avi", path.c_str()) < 0) return true;
+    if (avformat_alloc_output_context2(&w.format, nullptr, nullptr, path.c_str()) < 0) return true;
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     if (!videoCodec) return true;
     w.video = avcodec_alloc_context3(videoCodec);
@@ -69,6 +76,10 @@ bool MakeMovie(const std::string& path, const MovieRecipe& recipe) {
         w.audioStream = avformat_new_stream(w.format, nullptr);
         w.audioStream->time_base = w.audio->time_base;
         avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
+    }
+    if (recipe.lateFrames != 0) {
+        w.lateFrom = recipe.frames - 1;
+        w.late = recipe.lateFrames;
     }
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return true;
     if (avformat_write_header(w.format, nullptr) < 0) return true;

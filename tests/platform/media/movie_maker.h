@@ -1,5 +1,6 @@
 // Short movies made at test time with FFmpeg's own encoders: MPEG-4 pictures
-// of one colour in an AVI file, with an optional 16-bit sine track.
+// of one colour in an AVI or Matroska file (by the name's extension), with an
+// optional 16-bit sine track.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@ struct MovieRecipe {
     int32_t fps = 30;
     uint8_t red = 200, green = 40, blue = 40;  // every picture's colour
     bool sound = false;                        // a 440 Hz sine at half scale, 44100 Hz stereo
+    int64_t lateFrames = 0;  // the last picture stamped this many frames further on (Matroska only)
 };
 
 // Writes the movie to path; true on failure.

@@ -1,0 +1,2 @@
+# Each run ended by the signal with a save.
+sh "$1/signal_saved.sh"
