@@ -5,7 +5,7 @@
 # 0 and 1, and clicks into it through the X server's test extension at
 # random moments. Prints, per row, the median and the 90th percentile of two
 # times: the engine's own, from the press's SDL time stamp to the return of
-# the first present after it (click_present_probe.cpp, preloaded; whole
+# the first present after it (present_probe.cpp, preloaded; whole
 # milliseconds), and the screen's, from the click to the first change of the
 # text on screen (click_probe.py: the X server's damage report of the
 # window, then its pixels), which adds the X server's delivery both ways.
@@ -22,7 +22,7 @@ bench=$(cd "$(dirname "$0")" && pwd)
 command -v xdotool >/dev/null || { echo "xdotool is needed (scripts/setup.sh installs it)" >&2; exit 1; }
 . "$bench/xvfb_game.sh"
 python3 "$bench/scene_game.py" "$game" 1280 720 $((clicks + 5))
-c++ -O2 -shared -fPIC $(pkg-config --cflags sdl2) "$bench/click_present_probe.cpp" -o "$game/probe.so" -ldl
+c++ -O2 -shared -fPIC $(pkg-config --cflags sdl2) "$bench/present_probe.cpp" -o "$game/probe.so" -ldl
 
 # Prints the median and the 90th percentile of the times (ms) on standard input.
 summary() {

@@ -6,10 +6,12 @@
 // The last one renders glyphs with outlines from thin to as wide as a cell
 // allows, whose cost should follow the cell's area, not the outline's square.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <ctime>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -104,22 +106,29 @@ void BM_PlainFreeType(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFreeType)->Unit(benchmark::kMillisecond);
 
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Both in turn in each iteration, compared by processor time, so that a busy
-// machine slows both alike.
+// machine slows both alike; the figure is the median of the iterations'
+// ratios, which a moment of heavier load in one iteration does not move.
 void BM_EngineVersusPlainFreeType(benchmark::State& state) {
     CEngineGlyphs engine;
     CPlainGlyphs plain;
-    std::clock_t engineTime = 0, plainTime = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         CEngineGlyphs::Forget();
-        const std::clock_t start = std::clock();
+        const double start = ProcessCpuSeconds();
         benchmark::DoNotOptimize(engine.RenderAll());
-        const std::clock_t middle = std::clock();
+        const double middle = ProcessCpuSeconds();
         benchmark::DoNotOptimize(plain.RenderAll());
-        engineTime += middle - start;
-        plainTime += std::clock() - middle;
+        ratios.push_back((ProcessCpuSeconds() - middle) / (middle - start));
     }
-    state.counters["engine_speed"] = double(plainTime) / double(engineTime);  // goal >= 0.8
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["engine_speed"] = ratios[ratios.size() / 2];  // goal >= 0.8
 }
 BENCHMARK(BM_EngineVersusPlainFreeType)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

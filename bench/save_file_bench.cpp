@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/string_helpers.h"
 #include "save/save_container.h"
 
 namespace {
@@ -22,16 +23,17 @@ void FillBody(velmora::CSerializer& body) {
     }
 }
 
-std::string TempPath() { return "/tmp/velmora_save_bench_" + std::to_string(getpid()) + ".dat"; }
+const char kTempFolder[] = "/tmp";
+std::string TempName() { return "velmora_save_bench_" + std::to_string(getpid()) + ".dat"; }
 
 void BM_SaveContainerWriteAndRead(benchmark::State& state) {
-    const std::string path = TempPath();
+    const std::string name = TempName(), path = std::string(kTempFolder) + "/" + name;
     size_t bytes = 0;
     for (auto _ : state) {
         velmora::CSerializer body(1 << 22);
         FillBody(body);
         uint32_t hint = 1 << 22;
-        if (velmora::WriteSaveContainer(path, 2, body, velmora::kSlotSave, hint)) state.SkipWithError("write");
+        if (velmora::WriteSaveContainer(kTempFolder, name, velmora::kCharsetUtf8, body, velmora::kSlotSave, hint)) state.SkipWithError("write");
         std::FILE* file = std::fopen(path.c_str(), "rb");
         std::vector<uint8_t> data(1 << 24);
         data.resize(std::fread(data.data(), 1, data.size(), file));

@@ -1,16 +1,20 @@
 // Parsing a 10 MB tag script, against Lua 5.1 compiling a Lua source of the
 // same size ("luac5.1 -p", run as a child process in the same run). The goal
 // is a speed-up of at least 2. Both sides are timed in CPU seconds, so that
-// other work on a busy machine does not weigh on one side only; wall-clock
+// other work on a busy machine does not weigh on one side only, and each
+// iteration runs both, one right after the other, so that both meet the same
+// load: the figure is the median of the iterations' speed-ups. Wall-clock
 // figures are reported beside them.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "resources/string_helpers.h"
@@ -66,12 +70,18 @@ double ProcessCpu() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// "luac5.1 -p file", the best of three runs; false when it cannot run.
-bool TimeLuac(const std::string& file, Seconds& best) {
+// "luac5.1 -p file" once; false when it cannot run.
+bool TimeLuac(const std::string& file, Seconds& seconds) {
     velmora::bench::ChildRun run;
-    if (!velmora::bench::RunChildBestOfThree({"luac5.1", "-p", file}, nullptr, run)) return false;
-    best = {run.cpu, run.wall};
+    if (!velmora::bench::RunChild({"luac5.1", "-p", file}, nullptr, run)) return false;
+    seconds = {run.cpu, run.wall};
     return true;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Parsing the script and dropping its blocks again, as a script is loaded and
@@ -94,9 +104,8 @@ void BM_ParseTagScript10MB(benchmark::State& state) {
     const std::string lua = MakeLuaSource();
     std::ofstream(luaFile, std::ios::binary) << lua;
     Seconds luac;
-    const bool ran = TimeLuac(luaFile, luac);
-    std::remove(luaFile.c_str());
-    if (!ran) {
+    if (!TimeLuac(luaFile, luac)) {  // also brings the file into the page cache
+        std::remove(luaFile.c_str());
         state.SkipWithError("luac5.1 did not run (scripts/setup.sh installs lua5.1)");
         return;
     }
@@ -106,22 +115,31 @@ void BM_ParseTagScript10MB(benchmark::State& state) {
     // the parser itself.
     size_t blocks = 0;
     const Seconds cold = TimeParse(script, blocks);
-    Seconds total;
+    std::vector<double> parseCpu, luacCpu, speedups, wallSpeedups;
     for (auto _ : state) {
-        const Seconds one = TimeParse(script, blocks);
-        total.cpu += one.cpu;
-        total.wall += one.wall;
+        const Seconds parse = TimeParse(script, blocks);
+        state.PauseTiming();
+        if (!TimeLuac(luaFile, luac)) {
+            state.SkipWithError("luac5.1 failed");
+            break;
+        }
+        parseCpu.push_back(parse.cpu * 1000);
+        luacCpu.push_back(luac.cpu * 1000);
+        speedups.push_back(luac.cpu / parse.cpu);
+        wallSpeedups.push_back(luac.wall / parse.wall);
+        state.ResumeTiming();
     }
-    const double iterations = static_cast<double>(state.iterations());
+    std::remove(luaFile.c_str());
+    if (speedups.empty()) return;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["lua_MB"] = static_cast<double>(lua.size()) / (1 << 20);
     state.counters["cold_cpu_ms"] = cold.cpu * 1000;
-    state.counters["luac_cpu_ms"] = luac.cpu * 1000;
-    state.counters["luac_wall_ms"] = luac.wall * 1000;
-    state.counters["wall_speedup"] = luac.wall / (total.wall / iterations);
-    state.counters["speedup_vs_luac"] = luac.cpu / (total.cpu / iterations);  // the goal: at least 2
+    state.counters["parse_cpu_ms"] = Median(parseCpu);
+    state.counters["luac_cpu_ms"] = Median(luacCpu);
+    state.counters["wall_speedup"] = Median(wallSpeedups);
+    state.counters["speedup_vs_luac"] = Median(speedups);  // the goal: at least 2
 }
-BENCHMARK(BM_ParseTagScript10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseTagScript10MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 }  // namespace

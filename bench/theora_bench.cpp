@@ -1,16 +1,23 @@
-// Playing a 1280 x 720, 30 fps Ogg Theora movie: each iteration is one
-// update a frame time later, which waits for the decoder thread's frame and
-// converts it into the surface. The goal: at least 3 x real time on one core,
-// that is 11.1 ms per frame or less (run it under `taskset -c 0`). The movie
-// is encoded at start with the tests' movie writer.
+// Decoding a 1280 x 720, 30 fps Ogg Theora movie: each iteration asks for
+// the next frame, waits until the decoder thread has made it, and converts it
+// into the surface, so that every frame is decoded and shown. The movie's
+// update never waits for its decoder, so the wait here polls it with short
+// sleeps. The process is kept on one core and timed in processor seconds
+// (both threads), so that other work on a busy machine does not count:
+// "frames_per_second" is frames decoded and shown per second of one core, and
+// "x_real_time" that over the movie's 30 frames a second. The goal: at least
+// 3 x real time. The movie is encoded at start with the tests' movie writer.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "graphics/surface.h"
 #include "graphics/theora.h"
@@ -22,6 +29,7 @@ namespace {
 using namespace velmora;
 
 const int kFrames = 90;
+const double kMovieRate = 30;
 
 // The movie file, removed at exit.
 struct SMovieFile {
@@ -51,22 +59,34 @@ std::string MoviePath() {
     return file.path;
 }
 
-void BM_TheoraFrame720p(benchmark::State& state) {
+// The process (and the decoder threads it starts later) on the core it runs on now.
+void StayOnOneCore() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+void BM_TheoraDecode720p(benchmark::State& state) {
+    StayOnOneCore();
     auto file = std::make_shared<CPackFile>();
     if (file->Open(MoviePath())) std::abort();
     auto surface = MakeSurface();
     std::shared_ptr<CTheora> movie = MakeTheora();
     if (movie->Open(surface, file, true)) std::abort();
-    const float msPerFrame = 1000.0f / 30;
+    const double msPerFrame = 1000 / kMovieRate;
     int64_t frame = 0;
     for (auto _ : state) {
-        movie->UpdateAt(1 + static_cast<uint32_t>(static_cast<float>(frame++) * msPerFrame));
+        // The middle of the next frame's time: exactly one frame further on.
+        const auto now = static_cast<uint32_t>(1 + (static_cast<double>(frame++) + 0.5) * msPerFrame);
+        while (movie->UpdateAt(now)) std::this_thread::sleep_for(std::chrono::microseconds(250));
         benchmark::DoNotOptimize(surface->GetRow(0));
     }
-    // Time per iteration is the time per frame; this is how many times real time that is.
-    state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 30, benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =  // the goal: at least 3
+        benchmark::Counter(static_cast<double>(state.iterations()) / kMovieRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TheoraFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_TheoraDecode720p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3.0);
 
 }  // namespace

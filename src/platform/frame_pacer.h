@@ -2,9 +2,10 @@
 // software one and the GPU swap chain's) and the frames of the message loop,
 // standing in for a vertical blank: a game at rest then sleeps instead of
 // spinning, and a frame is shown at one tick only, whichever renderer shows
-// it. Each frame starts ahead of its tick by the time the last frames took to
-// draw, so that it reads its input as late as it can and still presents
-// before the tick.
+// it. Each frame is drawn for the tick after the one the last frame was shown
+// at, and starts ahead of it by the time the last frames took to draw, so
+// that it reads its input as late as it can and still presents before the
+// tick; a frame too late for that start starts at once and still aims at it.
 #pragma once
 #include <array>
 #include <atomic>
@@ -24,7 +25,9 @@ public:
     static constexpr uint64_t kTicksPerSecond = 60;
     // Added to the drawing time a frame starts ahead of its tick by: the wake-up's own lateness.
     static constexpr uint64_t kStartMargin = 2000000;
-    static constexpr size_t kDrawingTimesKept = 8;  // the frames whose longest drawing time counts
+    // The frames whose longest drawing time counts: a frame that cost far more
+    // than the next ones (the first of a transition) is forgotten two frames on.
+    static constexpr size_t kDrawingTimesKept = 2;
 
     CFramePacer();  // the monotonic clock, a real sleep and SDL's event wait
     CFramePacer(Clock clock, Sleeper sleep, EventWaiter wait);
@@ -42,12 +45,17 @@ public:
 
     // The message loop's frames: one that presented took this long from its
     // start to its present. The next frames start that much (the longest of
-    // the last few, with the margin; at most one period) ahead of their tick.
+    // the last two, with the margin; at most one period) ahead of their tick.
     void RecordDrawingTime(uint64_t duration);
     uint64_t GetLead() const { return m_lead; }
-    // When the next frame starts: the first tick it can still be drawn for, less the lead; never before now.
-    uint64_t NextFrameStart() const;
-    // Waits until the next frame's start or an event; true when an event ended the wait early.
+    // The tick the next frame is drawn for: the first after now and after the
+    // tick that the last frame started by the pacer was drawn for.
+    uint64_t NextFrameTick() const { return NextFrame().tick; }
+    // When the next frame starts: its tick less the lead, or now when that has passed.
+    uint64_t NextFrameStart() const { return NextFrame().start; }
+    // Waits until the next frame's start or an event; true when an event
+    // ended the wait early. The frame that input starts at once does not take
+    // the tick waited for: unless it presents, the next frame still aims at it.
     bool WaitForFrameOrEvent();
     // Sleeps until the next tick, counting nothing: for a thread that takes no events.
     void SleepToTick();
@@ -58,6 +66,11 @@ public:
     static bool WaitForEventUntil(uint64_t deadline);
 
 private:
+    struct SFrame {
+        uint64_t tick, start, now;  // now: the clock reading both are reckoned from
+    };
+    SFrame NextFrame() const;
+
     Clock m_clock;
     Sleeper m_sleep;
     EventWaiter m_wait;
@@ -66,6 +79,7 @@ private:
     std::array<uint64_t, kDrawingTimesKept> m_drawingTimes{};
     size_t m_nextDrawingTime = 0;
     uint64_t m_lead = kStartMargin;
+    uint64_t m_frameTick = 0;  // the tick the last frame started by WaitForFrameOrEvent was drawn for
 };
 
 // The process's pacer: both presents and the message loop share it.

@@ -75,10 +75,13 @@ CScriptBlocks& CScriptBlocks::operator=(CScriptBlocks&& other) noexcept {
 }
 
 uint32_t CScriptBlocks::Intern(std::string_view text) {
-    const size_t slot = text.empty() ? 0 : (text.size() * 7 + static_cast<uint8_t>(text.front()) * 3 +
-                                            static_cast<uint8_t>(text.back())) % std::size(m_recentIds);
-    uint32_t& recent = m_recentIds[slot];
-    if (recent < m_names.size() && *m_names[recent] == text) return recent;
+    // The first, middle and last bytes and the length, spread over the slots by a multiplication.
+    const uint32_t key = text.empty() ? 0
+                                      : static_cast<uint32_t>(static_cast<uint8_t>(text.front()) << 24 |
+                                                              static_cast<uint8_t>(text[text.size() / 2]) << 16 |
+                                                              static_cast<uint8_t>(text.back()) << 8 | (text.size() & 0xFF));
+    uint32_t& recent = m_recentIds[key * 2654435761u >> (32 - kRecentIdBits)];
+    if (recent < m_names.size() && std::string_view(*m_names[recent]) == text) return recent;
     const auto found = m_nameIds.find(text);
     if (found != m_nameIds.end()) return recent = found->second;
     const auto id = static_cast<uint32_t>(m_names.size());

@@ -132,7 +132,8 @@ private:
     // stay valid; and a new store allocates nothing, so moves cannot fail.
     std::vector<std::unique_ptr<const std::string>> m_names;
     std::unordered_map<std::string_view, uint32_t> m_nameIds;
-    std::array<uint32_t, 64> m_recentIds{};  // by a cheap hash: a tag's few names recur line after line
+    static constexpr int kRecentIdBits = 8;
+    std::array<uint32_t, 1 << kRecentIdBits> m_recentIds{};  // by a cheap hash: a tag's few names recur line after line
 };
 
 }  // namespace velmora

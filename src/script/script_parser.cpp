@@ -30,7 +30,10 @@ void AppendRange(std::string& out, const char* from, const char* to) { out.appen
 bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 }  // namespace
 
-CScriptParser::CScriptParser() { SetCharset(g_charset); }
+CScriptParser::CScriptParser() {
+    SetCharset(g_charset);
+    for (const char c : {'\0', '\t', '\r', '\n', m_escape}) m_plainEnds[Byte(c)] = true;
+}
 
 void CScriptParser::SetSource(const char* text) {
     m_current = text;
@@ -40,10 +43,12 @@ void CScriptParser::SetSource(const char* text) {
 
 void CScriptParser::SetCharset(int32_t kind) {
     m_charset = kind;
-    // What each lead byte announces; the trail bytes are MultibyteLength's to check.
+    // What each lead byte announces and which bytes may trail it: MultibyteLength's rule as tables.
     m_leadLength[0] = 1;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 1; b < 256; ++b) {
         m_leadLength[b] = static_cast<uint8_t>(velmora::CharacterLength(static_cast<unsigned char>(b), kind));
+        m_trailBytes[b] = IsTrailByte(static_cast<unsigned char>(b), kind);
+    }
 }
 
 void CScriptParser::SetPosition(const Position& position) {
@@ -53,27 +58,30 @@ void CScriptParser::SetPosition(const Position& position) {
 }
 
 void CScriptParser::AddTagBrackets(char open, char close) {
-    m_tagOpeners[Byte(open)] = true;
+    m_tagOpeners[Byte(open)] = m_textEnds[Byte(open)] = true;
     m_tagClosers[Byte(open)] = close;
 }
 
 void CScriptParser::AddLineComment(const std::string& prefix) {
     if (prefix.empty()) return;  // an empty delimiter would match everywhere
     m_lineComments.push_back(prefix);
-    m_commentStarts[Byte(prefix[0])] = true;
+    m_commentStarts[Byte(prefix[0])] = m_plainEnds[Byte(prefix[0])] = true;
 }
 
 void CScriptParser::AddBlockComment(const std::string& open, const std::string& close) {
     if (open.empty() || close.empty()) return;
     m_blockComments.emplace_back(open, close);
-    m_commentStarts[Byte(open[0])] = true;
+    m_commentStarts[Byte(open[0])] = m_plainEnds[Byte(open[0])] = true;
 }
 
-size_t CScriptParser::CharacterLength() const {
-    const unsigned char b = Current();
-    if (b == 0) return 0;
-    return m_leadLength[b] == 1 ? 1 : MultibyteLength(m_current, m_charset);
+size_t CScriptParser::LengthAt(const char* p) const {
+    const size_t length = m_leadLength[Byte(*p)];
+    for (size_t i = 1; i < length; ++i)
+        if (!m_trailBytes[Byte(p[i])]) return i;
+    return length;
 }
+
+size_t CScriptParser::CharacterLength() const { return Current() == 0 ? 0 : LengthAt(m_current); }
 
 size_t CScriptParser::StepOther() {
     const size_t length = CharacterLength();
@@ -86,6 +94,20 @@ size_t CScriptParser::StepOther() {
     }
     m_current += length;
     return length;
+}
+
+const char* CScriptParser::StepOverPlain(const ByteSet& ends) {
+    const char* p = m_current;
+    const char* last = nullptr;
+    for (unsigned char b = Byte(*p); !ends[b] && !m_plainEnds[b]; b = Byte(*p)) {
+        last = p;
+        p += LengthAt(p);
+    }
+    if (last) {
+        m_current = p;
+        m_lineStart = 0;
+    }
+    return last;
 }
 
 void CScriptParser::Advance() {
@@ -137,6 +159,7 @@ bool CScriptParser::SkipBlanks(bool skipBlanks, bool skipLineFeeds) {
 void CScriptParser::ReadUntilEscaped(const ByteSet& delimiters, std::string& out) {
     const char* piece = m_current;
     for (;;) {
+        StepOverPlain(delimiters);
         const unsigned char b = Current();
         if (b == 0 || delimiters[b]) break;
         if (b == Byte(m_escape)) {
@@ -152,6 +175,7 @@ void CScriptParser::ReadUntilEscaped(const ByteSet& delimiters, std::string& out
 void CScriptParser::ReadToken(const ByteSet& delimiters, std::string& out) {
     const char* piece = m_current;
     for (;;) {
+        StepOverPlain(delimiters);
         const unsigned char b = Current();
         if (b == '\t' || b == '\r' || m_commentStarts[b]) {
             const char* before = m_current;
@@ -275,12 +299,17 @@ void CScriptParser::ReadTag(char open) {
 }
 
 void CScriptParser::ReadText() {
-    if (m_lineStart != 0) OnLineHead();
-    std::string text;
+    if (m_lineStart != 0) OnLineHead();  // may parse inserted text, which reads runs of its own
+    std::string& text = m_text;
+    text.clear();
     const char* piece = m_current;
     const char* last = m_current;  // the last character taken into the run
     size_t lastLength = 0;
     for (;;) {
+        if (const char* at = StepOverPlain(m_textEnds)) {
+            last = at;
+            lastLength = static_cast<size_t>(m_current - at);
+        }
         const unsigned char b = Current();
         if (b == 0) {
             AppendRange(text, piece, m_current);

@@ -39,7 +39,7 @@ protected:
     // The hook may take the attributes over.
     virtual void OnTag(char /*open*/, char /*close*/, const std::string& /*name*/, Attributes& /*attributes*/) {}
     virtual void OnLineHead() {}
-    virtual void OnText(std::string& /*text*/) {}  // the hook may take the text over
+    virtual void OnText(std::string& /*text*/) {}  // the hook may take the text over, or change it
     virtual void OnLineEnd(const std::string& /*lastCharacter*/) {}
     virtual void OnBlankLine() {}
     // A quoted attribute value that began on line and went on past its end.
@@ -61,7 +61,7 @@ protected:
     void Advance();
 
     // Character classes, set by a subclass.
-    void AddClickWaitMark(char mark) { m_clickWaitMarks[Byte(mark)] = true; }
+    void AddClickWaitMark(char mark) { m_clickWaitMarks[Byte(mark)] = m_textEnds[Byte(mark)] = true; }
     void ClearLineCommandMarks() { m_lineCommandMarks.fill(false); }
     void AddLineCommandMark(char mark) { m_lineCommandMarks[Byte(mark)] = true; }
     void AddTagBrackets(char open, char close);
@@ -86,6 +86,8 @@ private:
     unsigned char Current() const { return Byte(*m_current); }
     // Bytes of the character at the current position; 0 at the NUL.
     size_t CharacterLength() const;
+    // Bytes of the character at p (not the NUL), as MultibyteLength counts them.
+    size_t LengthAt(const char* p) const;
     // Steps over one character with the line counting; returns its length.
     size_t Step() {
         const unsigned char b = Current();
@@ -97,6 +99,11 @@ private:
         return StepOther();
     }
     size_t StepOther();  // the NUL, a line feed or a byte that may lead a longer character
+    // Steps over the characters before the first whose lead byte is in ends
+    // or needs a closer look (the NUL, a tab, a carriage return, a line feed,
+    // the escape, a comment's first byte): one look a character, no line to
+    // count. The start of the last character stepped over; null for none.
+    const char* StepOverPlain(const ByteSet& ends);
     bool SkipComment();
     bool StartsWith(const std::string& prefix) const;
 
@@ -105,6 +112,7 @@ private:
     int32_t m_lineStart = 1;  // line feeds passed in a row; 0 = not at the start of a line
     int32_t m_charset = 0;
     std::array<uint8_t, 256> m_leadLength{};  // length a lead byte announces (1 = single byte)
+    ByteSet m_trailBytes{};                    // bytes that may continue a character (never the NUL)
 
     ByteSet m_clickWaitMarks{};
     ByteSet m_lineCommandMarks{};
@@ -113,9 +121,12 @@ private:
     std::vector<std::string> m_lineComments;
     std::vector<std::pair<std::string, std::string>> m_blockComments;
     ByteSet m_commentStarts{};  // first bytes of every comment delimiter, to skip the search
+    ByteSet m_plainEnds{};      // what StepOverPlain always stops at
+    ByteSet m_textEnds{};       // and, in a run of text, the click-wait marks and tag openers
     bool m_lettersStartLineCommands = true;
     char m_escape = '\\';
     Attributes m_tagAttributes;  // ReadTag's, kept so that its storage serves every tag
+    std::string m_text;          // ReadText's run, kept for the same reason
 };
 
 }  // namespace velmora

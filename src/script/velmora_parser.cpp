@@ -2,6 +2,9 @@
 // inserted command text. The block structure keywords live in block_lowering.cpp.
 #include "script/velmora_parser.h"
 
+#include <string_view>
+#include <utility>
+
 #include "resources/ini.h"
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
@@ -90,10 +93,9 @@ void CVelmoraParser::OnText(std::string& text) {
         if (source[spaces] == GetEscape() && source[spaces + 1] == ' ') skip = spaces;
     }
     if (skip > 0 && skip >= text.size()) return;  // only blanks: no block
-    text.erase(0, skip);
-    Attributes attributes;
-    attributes["data"] = std::move(text);
-    AddBlock("print", attributes);
+    // Stored straight from the run: a print block takes no allocation of its own.
+    const std::pair<std::string_view, std::string_view> data[] = {{"data", std::string_view(text).substr(skip)}};
+    m_blocks.Append("print", GetLine(), data);
 }
 
 void CVelmoraParser::OnLineEnd(const std::string& lastCharacter) {

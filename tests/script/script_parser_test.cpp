@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "parse_helpers.h"
+#include "resources/string_helpers.h"
 
 namespace velmora {
 namespace {
@@ -149,6 +150,26 @@ TEST(ScriptParser, StrayLeadBytesEndBeforeSyntax) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(ParseScript(c.source, c.charset).blocks, c.blocks);
+    }
+}
+
+TEST(ScriptParser, EveryLeadByteEndsWhereMultibyteLengthSays) {
+    // Every lead byte of every charset before a tag opener in text, a tag
+    // closer in a bare value and a line feed: the parser takes the byte after
+    // it into the character exactly when the shared rule does.
+    for (const int32_t charset : {kCharsetShiftJis, kCharsetEucJp, kCharsetUtf8}) {
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            const std::string l(1, static_cast<char>(lead));
+            const auto takes = [&](char next) { return MultibyteLength((l + next).c_str(), charset) == 2; };
+            SCOPED_TRACE(testing::Message() << "charset " << charset << " lead " << lead);
+            EXPECT_EQ(ParseScript("1" + l + "[l]", charset).blocks,
+                      (takes('[') ? Blocks{"[print data=\"1" + l + "[l]\"]:1"}
+                                  : Blocks{"[print data=\"1" + l + "\"]:1", "[l]:1"}));
+            EXPECT_EQ(ParseScript("[t a=" + l + (takes(']') ? "]]" : "]"), charset).blocks,
+                      (Blocks{"[t a=\"" + l + (takes(']') ? "]" : "") + "\"]:1"}));
+            EXPECT_EQ(ParseScript("1" + l + "\n[l]", charset).blocks,
+                      (Blocks{"[print data=\"1" + l + "\"]:1", "[l]:2"}));
+        }
     }
 }
 

@@ -27,7 +27,7 @@ constexpr uint64_t kTick1 = 16666667, kTick2 = 33333334, kTick3 = 50000000, kTic
 constexpr uint64_t kMargin = platform::CFramePacer::kStartMargin;
 
 // Runs one frame per entry of `shows` (true: the frame draws for `drawing`
-// ns of the clock, then presents), then quits. A frame presents in software
+// ns of the clock, the first for `m_firstDrawing` when set, then presents), then quits. A frame presents in software
 // unless a present of its own is given. Records when each frame starts,
 // whether input still waited then, and when each present begins.
 class TestApplication : public CGameApplication {
@@ -49,13 +49,14 @@ public:
     }
     void OnRender() override {
         if (m_frames < m_shows.size() && m_shows[m_frames]) {
-            m_ticks.now += m_drawing;
+            m_ticks.now += m_frames == 0 && m_firstDrawing != 0 ? m_firstDrawing : m_drawing;
             m_presentStarts.push_back(m_ticks.now);
             m_present ? m_present() : GetPacer().WaitForPresent();
         }
         ++m_frames;
     }
     size_t m_frames = 0;
+    uint64_t m_firstDrawing = 0;
     std::vector<uint64_t> m_starts, m_presentStarts;
     std::vector<bool> m_inputWaiting;
 
@@ -106,6 +107,47 @@ TEST(GameApplicationTest, InputIsReadByAFrameThatStartsWhenItArrives) {
     EXPECT_EQ(application.m_presentStarts[1], arrival + 4 * kMs);
     // Shown at once, that frame is paced to the tick after it.
     EXPECT_EQ(application.m_starts[2], kTick3 - 4 * kMs - kMargin);
+}
+
+// The first frame of a transition costs 40 ms; the frames after it draw for
+// the same time each, and a click arrives in the middle of them. On a clock
+// that wakes as late as a real one, the presents land on consecutive ticks
+// whenever the drawing fits in a period (every other tick when it does not),
+// from the frame after the slow one on; the lead forgets the slow frame two
+// frames later; the click is read by a frame that starts when it arrives or,
+// when a frame is being drawn, right after that frame's present.
+TEST(GameApplicationTest, FramesPresentAtEveryTickTheirDrawingAllows) {
+    constexpr uint64_t kPeriod = kTick1, kLateness = 100000;
+    const struct {
+        uint64_t drawing, ticksApart;
+        bool waitsForTheClick;  // the loop is waiting when it arrives
+    } cases[] = {{3 * kMs, 1, true}, {15 * kMs, 1, false}, {20 * kMs, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawing / kMs);
+        DrainMessages();
+        FakeTicks ticks;
+        ticks.now = 5 * kMs;
+        ticks.lateness = kLateness;
+        const uint64_t arrival = 5 * kPeriod + 5 * kMs;  // two frames after the slow one
+        ticks.inputAt = arrival;
+        ticks.arrive = [] { ASSERT_TRUE(platform::PostMessage(nullptr, platform::WM_USER, 0, 0)); };
+        TestApplication application(ticks, std::vector<bool>(10, true), true, c.drawing);
+        application.m_firstDrawing = 40 * kMs;
+        EXPECT_EQ(application.Run(), 0);
+
+        ASSERT_EQ(ticks.sleeps.size(), 10u) << "every frame presents, each at a tick of its own";
+        for (size_t i = 1; i < ticks.sleeps.size(); ++i) {
+            EXPECT_EQ((ticks.sleeps[i] - ticks.sleeps[i - 1] + kPeriod / 2) / kPeriod, c.ticksApart) << "present " << i;
+        }
+        size_t reader = 0;
+        while (application.m_starts[reader] < arrival) ++reader;
+        EXPECT_FALSE(application.m_inputWaiting[reader]) << "the click is read by the frame after it";
+        size_t shown = 0;  // the present the click arrived during, or the first after it
+        while (ticks.sleeps[shown] < arrival) ++shown;
+        const uint64_t start = c.waitsForTheClick ? arrival : ticks.sleeps[shown] + kLateness;
+        EXPECT_EQ(application.m_starts[reader], start);
+        EXPECT_EQ(ticks.sleeps[reader], platform::CFramePacer::TickAfter(start + c.drawing)) << "shown at once";
+    }
 }
 
 TEST(GameApplicationTest, AFrameThatShowsNothingWaitsForTheNextFramesStart) {

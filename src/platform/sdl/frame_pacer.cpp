@@ -79,10 +79,22 @@ void CFramePacer::RecordDrawingTime(uint64_t duration) {
     m_lead = std::min(longest, kLongestLead - kStartMargin) + kStartMargin;
 }
 
-// The lead is below a period, so the start lies after now and at most one period ahead.
-uint64_t CFramePacer::NextFrameStart() const { return TickAfter(m_clock() + m_lead) - m_lead; }
+// A frame that presented at a tick aims at the next one, however long it
+// took: aiming at the tick after that whenever the lead does not fit before
+// the next tick would show a frame that takes most of a period at every
+// other tick. A frame that presented nothing before its tick leaves the next
+// frame the tick after it: one frame a tick at rest, never a spin.
+CFramePacer::SFrame CFramePacer::NextFrame() const {
+    const uint64_t now = m_clock(), tick = TickAfter(std::max(now, m_frameTick));
+    return {tick, tick - std::min(m_lead, tick - now), now};
+}
 
-bool CFramePacer::WaitForFrameOrEvent() { return m_wait(NextFrameStart()); }
+bool CFramePacer::WaitForFrameOrEvent() {
+    const SFrame frame = NextFrame();
+    if (frame.start > frame.now && m_wait(frame.start)) return true;
+    m_frameTick = frame.tick;
+    return false;
+}
 
 void CFramePacer::SleepToTick() { m_sleep(NextTick()); }
 

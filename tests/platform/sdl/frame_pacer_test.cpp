@@ -51,24 +51,34 @@ TEST(FramePacerTest, PresentsSleepToTheNextTickAndAreCounted) {
     EXPECT_EQ(ticks.sleeps.size(), 3u);
 }
 
-// The lead is the longest of the last eight drawing times with the margin,
-// and never a whole period: a frame starts after now and within one period.
+// The lead is the longest of the last two drawing times with the margin, and
+// never a whole period. A frame is drawn for the tick after the one the last
+// frame was drawn for or shown at; a frame too late to start ahead of that
+// tick by the lead starts at once, and still aims at it.
 TEST(FramePacerTest, AFrameStartsAheadOfItsTickByTheLongestRecentDrawingTime) {
     constexpr uint64_t kMs = 1000000, kMargin = CFramePacer::kStartMargin;
+    constexpr uint64_t kTick2 = 33333334, kTick3 = 50000000;
     FakeTicks ticks;
     ticks.now = 20 * kMs;
-    EXPECT_EQ(ticks.pacer.NextFrameStart(), 33333334 - kMargin) << "before any frame: the margin alone";
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), kTick2 - kMargin) << "before any frame: the margin alone";
     ticks.pacer.RecordDrawingTime(5 * kMs);
-    for (int i = 0; i < 7; ++i) ticks.pacer.RecordDrawingTime(1 * kMs);
+    ticks.pacer.RecordDrawingTime(1 * kMs);
     EXPECT_EQ(ticks.pacer.GetLead(), 5 * kMs + kMargin);
-    EXPECT_EQ(ticks.pacer.NextFrameStart(), 33333334 - 5 * kMs - kMargin);
-    ticks.pacer.RecordDrawingTime(1 * kMs);  // the long one is the ninth last now
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), kTick2 - 5 * kMs - kMargin);
+    ticks.pacer.RecordDrawingTime(1 * kMs);  // the long one is the third last now
     EXPECT_EQ(ticks.pacer.GetLead(), 1 * kMs + kMargin);
-    ticks.now = 33333334 - 2 * kMs;  // too late for the next tick: the one after it
-    EXPECT_EQ(ticks.pacer.NextFrameStart(), 50000000 - 1 * kMs - kMargin);
+
+    ticks.now = kTick2 - 2 * kMs;
+    EXPECT_EQ(ticks.pacer.NextFrameTick(), kTick2);
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), ticks.now);
+    EXPECT_FALSE(ticks.pacer.WaitForFrameOrEvent());
+    EXPECT_TRUE(ticks.waits.empty()) << "a start that has passed is not waited for";
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), kTick3 - 1 * kMs - kMargin) << "that frame showed nothing: the next tick";
+
     ticks.pacer.RecordDrawingTime(40 * kMs);
-    ticks.now = 33333334;
-    EXPECT_EQ(ticks.pacer.NextFrameStart(), 33333335) << "a frame longer than a period starts at once";
+    ticks.now = kTick2 + 100000;  // shown at tick 2, woken a little after it
+    EXPECT_EQ(ticks.pacer.NextFrameTick(), kTick3);
+    EXPECT_EQ(ticks.pacer.NextFrameStart(), ticks.now) << "a frame longer than a period starts at once";
 }
 
 TEST(FramePacerTest, AQueuedMessageOrQuitEndsTheWaitBeforeItStarts) {
