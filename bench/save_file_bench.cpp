@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ void BM_SaveContainerWriteAndRead(benchmark::State& state) {
         FillBody(body);
         uint32_t hint = 1 << 22;
         if (velmora::WriteSaveContainer(kTempFolder, name, velmora::kCharsetUtf8, body, velmora::kSlotSave, hint)) state.SkipWithError("write");
+        // Read as the engine reads a save: a buffer of the file's own size.
+        std::vector<uint8_t> data(std::filesystem::file_size(path));
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        std::vector<uint8_t> data(1 << 24);
         data.resize(std::fread(data.data(), 1, data.size(), file));
         std::fclose(file);
         velmora::CSerializer reader;
