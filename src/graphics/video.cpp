@@ -126,8 +126,10 @@ bool CVideo::OnWindowMessage(HWND window, uint32_t message, WPARAM, LPARAM, LRES
     case WM_PAINT:
         // The renderer paints what its picture leaves of the client area black.
         if (m_pictureReady) {
-            if (IVMRWindowlessControl* control = m_vmr9 ? m_vmr9 : m_evr ? m_evr : m_vmr7)
+            if (IVMRWindowlessControl* control = m_vmr9 ? m_vmr9 : m_evr ? m_evr : m_vmr7) {
                 (void)control->RepaintVideo(window, nullptr);
+                m_windowPainted = true;
+            }
         }
         return true;
     case WM_DISPLAYCHANGE:

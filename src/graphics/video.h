@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "graphics/video_host.h"
 #include "platform/window_types.h"
@@ -44,6 +45,9 @@ public:
     // Where the VMR-7 picture goes; the rest of the client area is painted black.
     const platform::RECT& GetPictureRect() const { return m_pictureRect; }
     bool IsPictureReady() const { return m_pictureReady; }
+    // Whether the movie painted the window since the last call: what the
+    // stage showed there is gone, open movie or not.
+    bool TakeWindowPainted() { return std::exchange(m_windowPainted, false); }
 
 private:
     [[nodiscard]] bool Build(const std::string& path, int kind);  // Open's graph; true on failure
@@ -57,6 +61,7 @@ private:
     platform::IVMRWindowlessControl* m_evr = nullptr;
     platform::RECT m_pictureRect;  // VMR-7: the client area outside it is the black border
     bool m_pictureReady = false;
+    bool m_windowPainted = false;
     bool m_aborted = false;
 };
 

@@ -75,10 +75,10 @@ bool CStage::SceneChanged() {
 bool CStage::MustDraw() { return m_redraw || m_changedBeforeUpdate || SceneChanged(); }
 
 void CStage::Render() {
-    if (m_video->IsOpen()) {  // the movie owns the window, and the first frame after it draws everything again
-        m_changedBeforeUpdate = true;
-        return;
-    }
+    // The movie owns the window while it is open, and the first frame after
+    // it draws everything again, also when no frame was drawn while it played.
+    if (m_video->TakeWindowPainted() || m_video->IsOpen()) m_changedBeforeUpdate = true;
+    if (m_video->IsOpen()) return;
     // The test and the drawing see every animation at the same instant.
     const CAnimationClockHold clock(GetTickMilliseconds());
     // A frame that would show what the last drawn one shows is neither drawn

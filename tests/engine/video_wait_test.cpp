@@ -59,7 +59,13 @@ TEST_F(VideoWaitTest, TheVideoWaitEndsWithTheMovieOrWhenItIsClosed) {
         EXPECT_TRUE(video.IsOpen());
         Engine().EnterRunState(kStateVideo);
         if (skipped) {
-            Frame();
+            // Frames with no drawing of the stage (late ones), until the
+            // movie has painted the window: then it is skipped.
+            for (int i = 0; i < 2000 && !video.IsPictureReady(); ++i) {
+                Frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            Frame();  // the paint the first picture asks for
             video.Close();
         } else {
             EXPECT_TRUE(PlayOut(video)) << "the picture in the window";
@@ -68,7 +74,7 @@ TEST_F(VideoWaitTest, TheVideoWaitEndsWithTheMovieOrWhenItIsClosed) {
         Frame();
         Engine().RenderStage();  // as the main loop draws after each frame
         EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped) << skipped;
-        EXPECT_GT(WindowPixel(m_window.GetHandle(), 10, 10) & 0xFF, 0x60u) << "the stage draws its grey again";
+        EXPECT_GT(WindowPixel(m_window.GetHandle(), 10, 10) & 0xFF, 0x60u) << "the stage draws its grey again " << skipped;
     }
 }
 
