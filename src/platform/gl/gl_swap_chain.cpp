@@ -106,33 +106,45 @@ void CGlSwapChain::BlitToWindow(CGlTexture2D& texture, const RECT& target, int w
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
+// The picture is shown at a tick. Where the display's vertical blank paces
+// the swap, the swap waits for it; elsewhere the pacer sleeps to the tick
+// before the swap, so that a frame drawn early is not shown early.
 HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
-    uint64_t swapStart = m_pacer.Now(), swapTime = 0;
+    SDL_Window* window = nullptr;
+    int width = 0, height = 0;
     if (m_window) {
-        SDL_Window* window = GetNativeWindow(m_window);
+        window = GetNativeWindow(m_window);
         if (m_gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // the window is gone
-        int width = 0, height = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);
         TargetWindowBackBuffer();
         BlitToWindow(*m_buffers[0], RECT{0, 0, width, height}, height);
-        if (m_gl->SwapMayWait()) {
-            // Only the swap is timed: Mesa's llvmpipe draws the whole frame
-            // when it is flushed, which would look like a vertical blank.
-            glFinish();
-            swapStart = m_pacer.Now();
-            m_gl->SwapWindow(window);
-            swapTime = m_pacer.Now() - swapStart;
-        } else {
-            m_gl->SwapWindow(window);
-        }
     } else {
         m_gl->Use();
     }
     const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
     glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
                        GLsizei(d.Width), GLsizei(d.Height), 1);
-    Pace(syncInterval, swapStart, swapTime);
+    // Mesa's llvmpipe draws the whole frame when it is flushed: the frame is
+    // finished here, so that neither the sleep nor the swap's time holds its drawing.
+    glFinish();
+    const uint64_t drawn = m_pacer.Now();
+    const bool paced = syncInterval != 0;
+    const bool sleepFirst = paced && !(window && m_swapWaits);
+    if (sleepFirst) m_pacer.WaitForPresent();
+    bool waited = false;
+    if (window) {
+        const uint64_t swapStart = m_pacer.Now();
+        m_gl->SwapWindow(window);
+        // A swap that took at least a quarter of the display's period waited for its vertical blank.
+        waited = m_gl->SwapMayWait() && m_pacer.Now() - swapStart >= m_refreshPeriod / 4;
+        m_swapWaits = waited;
+    }
+    if (!paced || (!sleepFirst && waited)) {
+        m_pacer.CountPresent(drawn);
+    } else if (!sleepFirst) {
+        m_pacer.WaitForPresent();  // the swap did not wait after all: shown early this once
+    }
     return glGetGraphicsResetStatus() == GL_NO_ERROR ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
 }
 
@@ -160,19 +172,6 @@ bool CGlSwapChain::PresentPicture(SDL_Window* window, const SPicture& picture, c
     BlitToWindow(*m_picture, target, windowHeight);
     m_gl->SwapWindow(window);
     return false;
-}
-
-// Where the driver waited for the vertical blank in the swap (it took at
-// least a quarter of the display's period), the frame is paced already;
-// otherwise (no window, or no vsync) the shared pacer sleeps to its next
-// tick, so a frame loop never spins a core. Either way the pacer counts the
-// present and learns where the frame's drawing ended.
-void CGlSwapChain::Pace(uint32_t syncInterval, uint64_t swapStart, uint64_t swapTime) {
-    if (syncInterval == 0 || swapTime >= m_refreshPeriod / 4) {
-        m_pacer.CountPresent(swapStart);
-        return;
-    }
-    m_pacer.WaitForPresent();
 }
 
 } // namespace velmora::platform

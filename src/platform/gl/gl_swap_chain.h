@@ -1,7 +1,9 @@
 // The swap chain: two BGRA textures, buffer 0 drawn into and buffer 1 the
 // image last presented. Present blits buffer 0 to the window upside down
 // (GL windows count rows from the bottom) and, for any non-zero sync
-// interval, waits for one tick of the process's frame pacer, which counts it.
+// interval, shows it at a tick: the display's vertical blank where the swap
+// waits for one, else a tick of the process's frame pacer, slept to before
+// the swap. The pacer counts the present either way.
 // On a window it also presents the window's other pictures (a movie's),
 // through a texture of their own, leaving the two buffers as they are.
 #pragma once
@@ -36,7 +38,6 @@ private:
     [[nodiscard]] HRESULT MakeBuffers(uint32_t width, uint32_t height);
     // The texture, scaled into target (client coordinates) of the draw framebuffer, a window's back buffer.
     void BlitToWindow(CGlTexture2D& texture, const RECT& target, int windowHeight);
-    void Pace(uint32_t syncInterval, uint64_t swapStart, uint64_t swapTime);
 
     std::shared_ptr<CGlContext> m_gl;
     HWND m_window;                  // looked up at each use: the window layer may make its SDL window again
@@ -45,6 +46,7 @@ private:
     std::shared_ptr<CGlTexture2D> m_picture;  // the last picture presented, kept for the next one of its size
     GLuint m_readFramebuffer = 0;
     uint64_t m_refreshPeriod = 16666667;  // nanoseconds: 60 Hz unless the display says otherwise
+    bool m_swapWaits = false;             // the last swap waited for the display's vertical blank
 };
 
 } // namespace velmora::platform

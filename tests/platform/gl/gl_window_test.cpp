@@ -1,9 +1,29 @@
 // The device on a game window: an SDL window made drawable by OpenGL, the
 // swap chain sized from it, and presents that reach it.
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/d3d11.h"
+#include "platform/gl/gl_swap_chain.h"
+#include "platform/sdl/fake_ticks.h"
 #include "platform/window_manager.h"
+
+namespace {
+// Where set, each swap of a window's buffers records the clock's reading.
+std::vector<uint64_t>* g_swapTimes = nullptr;
+const uint64_t* g_clock = nullptr;
+}  // namespace
+
+// Every swap in this program passes through here on its way to SDL.
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+    static auto* const real = reinterpret_cast<void (*)(SDL_Window*)>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+    if (g_swapTimes) g_swapTimes->push_back(*g_clock);
+    real(window);
+}
 
 namespace velmora::platform {
 namespace {
@@ -61,6 +81,41 @@ TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
     ASSERT_TRUE(DestroyWindow(window));
     EXPECT_EQ(swapChain->Present(0, 0), DXGI_ERROR_INVALID_CALL);
     context->ClearRenderTargetView(target.get(), colour);
+}
+
+// Where the swap does not wait for a vertical blank, a frame drawn early in
+// its period is shown at the tick, not when its drawing ends: the pacer
+// sleeps before the swap.
+TEST(GlWindow, AFrameIsShownAtItsTickNotWhenItsDrawingEnds) {
+    WNDCLASS windowClass;
+    windowClass.lpfnWndProc = GameWindowProc;
+    windowClass.lpszClassName = "VelmoraSwapTimes";
+    RegisterClass(&windowClass);
+    HWND window = CreateWindowEx(0, "VelmoraSwapTimes", "gpu", WS_POPUP | WS_VISIBLE, 0, 0, 32, 24, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    std::string error;
+    const std::shared_ptr<CGlContext> gl = CGlContext::Create(&error);
+    ASSERT_TRUE(gl) << error;
+    testing::FakeTicks ticks;
+    std::shared_ptr<CGlSwapChain> chain;
+    ASSERT_EQ(CGlSwapChain::Create(gl, window, 0, 0, &chain, ticks.pacer), S_OK);
+
+    std::vector<uint64_t> swaps;
+    g_swapTimes = &swaps;
+    g_clock = &ticks.now;
+    constexpr uint64_t kMs = 1000000, kTick1 = 16666667, kTick2 = 33333334;
+    ticks.now = 5 * kMs;  // drawn 5 ms into the first period
+    EXPECT_EQ(chain->Present(1, 0), S_OK);
+    ticks.now += 3 * kMs;  // and 3 ms into the second
+    EXPECT_EQ(chain->Present(1, 0), S_OK);
+    g_swapTimes = nullptr;
+
+    EXPECT_EQ(swaps, (std::vector<uint64_t>{kTick1, kTick2}));
+    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{kTick1, kTick2}));
+    EXPECT_EQ(ticks.pacer.GetPresentCount(), 2u);
+    EXPECT_EQ(ticks.pacer.GetLastPresentStart(), kTick1 + 3 * kMs) << "the lead counts the drawing, not the sleep";
+    chain.reset();
+    ASSERT_TRUE(DestroyWindow(window));
 }
 
 } // namespace
