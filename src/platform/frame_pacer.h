@@ -24,10 +24,10 @@ public:
 
     static constexpr uint64_t kTicksPerSecond = 60;
     // Added to the drawing time a frame starts ahead of its tick by: the wake-up's own lateness.
-    static constexpr uint64_t kStartMargin = 2000000;
-    // The frames whose longest drawing time counts: a frame that cost far more
-    // than the next ones (the first of a transition) is forgotten two frames on.
-    static constexpr size_t kDrawingTimesKept = 2;
+    static constexpr uint64_t kStartMargin = 3000000;
+    // The frames whose drawing times the lead is taken from: enough to know
+    // how far a frame's drawing time strays from the last one's.
+    static constexpr size_t kDrawingTimesKept = 8;
 
     CFramePacer();  // the monotonic clock, a real sleep and SDL's event wait
     CFramePacer(Clock clock, Sleeper sleep, EventWaiter wait);
@@ -44,8 +44,11 @@ public:
     uint64_t GetLastPresentStart() const { return m_presentStart; }  // where the last frame's drawing ended
 
     // The message loop's frames: one that presented took this long from its
-    // start to its present. The next frames start that much (the longest of
-    // the last two, with the margin; at most one period) ahead of their tick.
+    // start to its present. The next frames start that much ahead of their
+    // tick, with the margin and at most one period: the last drawing time, or
+    // the second longest of the last eight where that is longer. The ordinary
+    // spread of drawing times is covered, and one frame that cost far more
+    // than the rest (the first of a transition) is forgotten a frame on.
     void RecordDrawingTime(uint64_t duration);
     uint64_t GetLead() const { return m_lead; }
     // The tick the next frame is drawn for: the first after now and after the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 
 namespace velmora::platform {
 
@@ -30,7 +31,9 @@ void CFramePacer::SleepUntil(uint64_t deadline) {
 }
 
 // SDL waits in whole milliseconds of its own clock: the timeout is rounded
-// up and what SDL leaves of it is slept, so the wait never ends before the tick.
+// down and what SDL leaves of it is slept, so the wait ends neither before
+// its deadline nor up to a millisecond after it (a frame's start would lose
+// that much of its lead). An event in that last millisecond waits for the deadline.
 bool CFramePacer::WaitForEventUntil(uint64_t deadline) {
     const uint64_t now = MonotonicNanoseconds();
     if (deadline <= now) return false;
@@ -38,7 +41,7 @@ bool CFramePacer::WaitForEventUntil(uint64_t deadline) {
         SleepUntil(deadline);
         return false;
     }
-    const auto timeout = static_cast<int>((deadline - now + 999999) / 1000000);
+    const auto timeout = static_cast<int>((deadline - now) / 1000000);
     if (SDL_WaitEventTimeout(nullptr, timeout) == 1) return true;
     SleepUntil(deadline);
     return false;
@@ -75,8 +78,10 @@ void CFramePacer::CountPresent(uint64_t start) {
 void CFramePacer::RecordDrawingTime(uint64_t duration) {
     m_drawingTimes[m_nextDrawingTime] = duration;
     m_nextDrawingTime = (m_nextDrawingTime + 1) % kDrawingTimesKept;
-    const uint64_t longest = *std::max_element(m_drawingTimes.begin(), m_drawingTimes.end());
-    m_lead = std::min(longest, kLongestLead - kStartMargin) + kStartMargin;
+    std::array<uint64_t, kDrawingTimesKept> sorted = m_drawingTimes;
+    std::nth_element(sorted.begin(), sorted.begin() + 1, sorted.end(), std::greater<uint64_t>());
+    const uint64_t drawing = std::max(duration, sorted[1]);
+    m_lead = std::min(drawing, kLongestLead - kStartMargin) + kStartMargin;
 }
 
 // A frame that presented at a tick aims at the next one, however long it

@@ -51,23 +51,39 @@ TEST(FramePacerTest, PresentsSleepToTheNextTickAndAreCounted) {
     EXPECT_EQ(ticks.sleeps.size(), 3u);
 }
 
-// The lead is the longest of the last two drawing times with the margin, and
-// never a whole period. A frame is drawn for the tick after the one the last
-// frame was drawn for or shown at; a frame too late to start ahead of that
-// tick by the lead starts at once, and still aims at it.
+// The lead is the last drawing time or, where longer, the second longest of
+// the last eight, with the margin, and never a whole period. A frame is drawn
+// for the tick after the one the last frame was drawn for or shown at; a
+// frame too late to start ahead of that tick by the lead starts at once, and
+// still aims at it.
 TEST(FramePacerTest, AFrameStartsAheadOfItsTickByTheLongestRecentDrawingTime) {
     constexpr uint64_t kMs = 1000000, kMargin = CFramePacer::kStartMargin;
     constexpr uint64_t kTick2 = 33333334, kTick3 = 50000000;
+    const struct {
+        const char* what;
+        std::vector<uint64_t> drawing;  // in milliseconds, oldest first
+        uint64_t lead;                  // in nanoseconds
+    } cases[] = {
+        {"the last frame", {5}, 5 * kMs + kMargin},
+        {"one slow frame is forgotten a frame on", {40, 1}, 1 * kMs + kMargin},
+        {"the spread of the last eight counts", {3, 7, 4, 1}, 4 * kMs + kMargin},
+        {"a step up counts at once", {1, 1, 12}, 12 * kMs + kMargin},
+        {"two slow frames hold it", {12, 1, 12, 1}, 12 * kMs + kMargin},
+        {"eight frames on, even those are forgotten", {12, 12, 1, 1, 1, 1, 1, 1, 1, 1}, 1 * kMs + kMargin},
+        {"never a whole period", {40, 40}, 16666665},
+    };
+    for (const auto& c : cases) {
+        FakeTicks ticks;
+        for (const uint64_t time : c.drawing) ticks.pacer.RecordDrawingTime(time * kMs);
+        EXPECT_EQ(ticks.pacer.GetLead(), c.lead) << c.what;
+    }
+
     FakeTicks ticks;
     ticks.now = 20 * kMs;
     EXPECT_EQ(ticks.pacer.NextFrameStart(), kTick2 - kMargin) << "before any frame: the margin alone";
     ticks.pacer.RecordDrawingTime(5 * kMs);
-    ticks.pacer.RecordDrawingTime(1 * kMs);
-    EXPECT_EQ(ticks.pacer.GetLead(), 5 * kMs + kMargin);
     EXPECT_EQ(ticks.pacer.NextFrameStart(), kTick2 - 5 * kMs - kMargin);
-    ticks.pacer.RecordDrawingTime(1 * kMs);  // the long one is the third last now
-    EXPECT_EQ(ticks.pacer.GetLead(), 1 * kMs + kMargin);
-
+    ticks.pacer.RecordDrawingTime(1 * kMs);
     ticks.now = kTick2 - 2 * kMs;
     EXPECT_EQ(ticks.pacer.NextFrameTick(), kTick2);
     EXPECT_EQ(ticks.pacer.NextFrameStart(), ticks.now);
@@ -99,9 +115,11 @@ TEST(FramePacerTest, AQueuedMessageOrQuitEndsTheWaitBeforeItStarts) {
 TEST(FramePacerTest, APushedEventEndsTheRealWaitAndStaysQueued) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    // A tick an hour away: only the event can end this wait.
+    // A tick an hour away: only the event can end this wait. The pacer's
+    // clock stands at 0, so that the frame's start always lies ahead of it
+    // and the wait is always entered.
     const uint64_t hour = 3600 * kSecond;
-    CFramePacer pacer(CFramePacer::MonotonicNanoseconds, CFramePacer::SleepUntil,
+    CFramePacer pacer([] { return uint64_t{0}; }, CFramePacer::SleepUntil,
                       [hour](uint64_t) { return CFramePacer::WaitForEventUntil(CFramePacer::MonotonicNanoseconds() + hour); });
     SDL_Event event{};
     event.type = SDL_USEREVENT;
