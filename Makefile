@@ -47,7 +47,8 @@ test-asan: setup $(ASAN_BUILD)/build.ninja
 		ctest --output-on-failure -j $(JOBS)
 
 $(TSAN_BUILD)/build.ninja:
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
 
 # Only the threaded tests (*_threaded_test.cpp), under ThreadSanitizer.
 test-tsan: setup $(TSAN_BUILD)/build.ninja
@@ -56,7 +57,8 @@ test-tsan: setup $(TSAN_BUILD)/build.ninja
 		ctest --output-on-failure -j $(JOBS) -L threaded
 
 $(FUZZ_BUILD)/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
 
 # Each fuzz target runs a bounded number of inputs from its seed folder.
 fuzz: setup $(FUZZ_BUILD)/build.ninja
