@@ -32,12 +32,17 @@ LRESULT GameWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPar
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
+// A shown game window of a class of its own; null when none can be made.
+HWND MakeGameWindow(const char* className, int width, int height) {
     WNDCLASS windowClass;
     windowClass.lpfnWndProc = GameWindowProc;
-    windowClass.lpszClassName = "VelmoraGpuTest";
+    windowClass.lpszClassName = className;
     RegisterClass(&windowClass);
-    HWND window = CreateWindowEx(0, "VelmoraGpuTest", "gpu", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr);
+    return CreateWindowEx(0, className, "gpu", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
+}
+
+TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
+    HWND window = MakeGameWindow("VelmoraGpuTest", 64, 48);
     ASSERT_TRUE(window);
 
     std::shared_ptr<ID3D11Device> device;
@@ -87,11 +92,7 @@ TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
 // its period is shown at the tick, not when its drawing ends: the pacer
 // sleeps before the swap.
 TEST(GlWindow, AFrameIsShownAtItsTickNotWhenItsDrawingEnds) {
-    WNDCLASS windowClass;
-    windowClass.lpfnWndProc = GameWindowProc;
-    windowClass.lpszClassName = "VelmoraSwapTimes";
-    RegisterClass(&windowClass);
-    HWND window = CreateWindowEx(0, "VelmoraSwapTimes", "gpu", WS_POPUP | WS_VISIBLE, 0, 0, 32, 24, nullptr, nullptr);
+    HWND window = MakeGameWindow("VelmoraSwapTimes", 32, 24);
     ASSERT_TRUE(window);
     std::string error;
     const std::shared_ptr<CGlContext> gl = CGlContext::Create(&error);
