@@ -53,23 +53,30 @@ bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CM
     stream.next_in = const_cast<uint8_t*>(in);
     stream.avail_in = static_cast<uInt>(size);
     // The buffer grows with what really comes out, never straight to a length
-    // that only the header claims, in steps no larger than the body.
-    std::vector<uint8_t> body(std::min<size_t>(length, size * 4 + kFirstInflateChunk));
+    // that only the header claims, in steps no larger than the body. It is
+    // not cleared: a body that inflates to its length has had every byte
+    // written, and it becomes the body as it is, uncopied.
+    size_t capacity = std::min<size_t>(length, size * 4 + kFirstInflateChunk);
+    std::shared_ptr<uint8_t[]> body(new uint8_t[std::max<size_t>(capacity, 1)]);
     uint8_t spare = 0;  // once the body is full: catches a longer stream
     int result = Z_OK;
     while (result == Z_OK && stream.total_out <= length) {
-        if (stream.total_out == body.size() && body.size() < length)
-            body.resize(std::min<size_t>(length, body.size() * 2));
+        if (stream.total_out == capacity && capacity < length) {
+            const size_t grown = std::min<size_t>(length, capacity * 2);
+            std::shared_ptr<uint8_t[]> larger(new uint8_t[grown]);
+            std::memcpy(larger.get(), body.get(), capacity);
+            body = std::move(larger);
+            capacity = grown;
+        }
         const bool full = stream.total_out == length;
-        stream.next_out = full ? &spare : body.data() + stream.total_out;
-        stream.avail_out = full ? 1 : static_cast<uInt>(body.size() - stream.total_out);
+        stream.next_out = full ? &spare : body.get() + stream.total_out;
+        stream.avail_out = full ? 1 : static_cast<uInt>(capacity - stream.total_out);
         result = inflate(&stream, Z_NO_FLUSH);
     }
     const bool failed = result != Z_STREAM_END || stream.total_out != length || stream.avail_in != 0;
     inflateEnd(&stream);
     if (failed) return true;
-    out = std::make_shared<CMemory>(length);
-    if (length != 0) std::memcpy(out->GetData(), body.data(), length);
+    out = std::make_shared<CMemory>(std::move(body), 0, length);
     return false;
 }
 
