@@ -6,7 +6,6 @@
 // The last one renders glyphs with outlines from thin to as wide as a cell
 // allows, whose cost should follow the cell's area, not the outline's square.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +16,7 @@
 #include FT_FREETYPE_H
 
 #include "font_folder_files.h"
+#include "paired_timing.h"
 #include "stage/memory_renderer.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
@@ -30,6 +30,8 @@ using namespace velmora;
 using bench::CFontFolderFiles;
 using bench::kFontFace;
 using bench::kFontFolder;
+using bench::Median;
+using bench::ProcessCpuSeconds;
 
 constexpr uint16_t kFirst = 0x4E00;  // CJK unified ideographs, all in the face
 constexpr int kCount = 3000;
@@ -106,15 +108,7 @@ void BM_PlainFreeType(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFreeType)->Unit(benchmark::kMillisecond);
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Both in turn in each iteration, compared by processor time, so that a busy
-// machine slows both alike; the figure is the median of the iterations'
-// ratios, which a moment of heavier load in one iteration does not move.
+// Both in turn in each iteration, compared by processor time.
 void BM_EngineVersusPlainFreeType(benchmark::State& state) {
     CEngineGlyphs engine;
     CPlainGlyphs plain;
@@ -127,8 +121,7 @@ void BM_EngineVersusPlainFreeType(benchmark::State& state) {
         benchmark::DoNotOptimize(plain.RenderAll());
         ratios.push_back((ProcessCpuSeconds() - middle) / (middle - start));
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["engine_speed"] = ratios[ratios.size() / 2];  // goal >= 0.8
+    state.counters["engine_speed"] = Median(ratios);  // goal >= 0.8
 }
 BENCHMARK(BM_EngineVersusPlainFreeType)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

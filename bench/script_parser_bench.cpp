@@ -6,7 +6,6 @@
 // load: the figure is the median of the iterations' speed-ups. Wall-clock
 // figures are reported beside them.
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "paired_timing.h"
 #include "resources/string_helpers.h"
 #include "script/velmora_parser.h"
 
@@ -64,12 +64,6 @@ struct Seconds {
     double wall = 0;
 };
 
-double ProcessCpu() {
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // "luac5.1 -p file" once; false when it cannot run.
 bool TimeLuac(const std::string& file, Seconds& seconds) {
     velmora::bench::ChildRun run;
@@ -78,16 +72,10 @@ bool TimeLuac(const std::string& file, Seconds& seconds) {
     return true;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Parsing the script and dropping its blocks again, as a script is loaded and
 // unloaded; the number of blocks.
 Seconds TimeParse(const std::string& script, size_t& blocks) {
-    const double wall = velmora::bench::WallSeconds(), cpu = ProcessCpu();
+    const double wall = velmora::bench::WallSeconds(), cpu = velmora::bench::ProcessCpuSeconds();
     {
         velmora::CVelmoraParser parser(nullptr);
         parser.SetCharset(velmora::kCharsetShiftJis);
@@ -95,7 +83,7 @@ Seconds TimeParse(const std::string& script, size_t& blocks) {
         parser.Parse();
         blocks = parser.GetBlocks().size();
     }
-    return {ProcessCpu() - cpu, velmora::bench::WallSeconds() - wall};
+    return {velmora::bench::ProcessCpuSeconds() - cpu, velmora::bench::WallSeconds() - wall};
 }
 
 void BM_ParseTagScript10MB(benchmark::State& state) {
@@ -135,10 +123,10 @@ void BM_ParseTagScript10MB(benchmark::State& state) {
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["lua_MB"] = static_cast<double>(lua.size()) / (1 << 20);
     state.counters["cold_cpu_ms"] = cold.cpu * 1000;
-    state.counters["parse_cpu_ms"] = Median(parseCpu);
-    state.counters["luac_cpu_ms"] = Median(luacCpu);
-    state.counters["wall_speedup"] = Median(wallSpeedups);
-    state.counters["speedup_vs_luac"] = Median(speedups);  // the goal: at least 2
+    state.counters["parse_cpu_ms"] = velmora::bench::Median(parseCpu);
+    state.counters["luac_cpu_ms"] = velmora::bench::Median(luacCpu);
+    state.counters["wall_speedup"] = velmora::bench::Median(wallSpeedups);
+    state.counters["speedup_vs_luac"] = velmora::bench::Median(speedups);  // the goal: at least 2
 }
 BENCHMARK(BM_ParseTagScript10MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 

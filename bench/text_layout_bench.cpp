@@ -2,14 +2,17 @@
 // line-breaking rules, the glyphs already cached, in a box tall enough for
 // all of it: 1,000 and 20,000 characters, as characters per second. The
 // goals: the long text at 0.8 of the short one's rate or better (no cost that
-// grows with the length) and at least 100,000 characters per second.
+// grows with the length; "long_vs_short" of the last benchmark, which times
+// both in each iteration) and at least 100,000 characters per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "font_folder_files.h"
+#include "paired_timing.h"
 #include "stage/memory_renderer.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
@@ -42,31 +45,76 @@ std::string JapaneseText(int count) {
     return text;
 }
 
+// A text layer that prints and lays out the first count characters of the
+// paragraph repeated, the glyphs cached by a first print.
+class CLayoutRun {
+public:
+    explicit CLayoutRun(int count)
+        : m_graphics(std::make_shared<CMemoryRenderer>(0, 0)),
+          m_layer(MakeFontRenderer({MakeFreeTypeFont(std::make_shared<CFontFolderFiles>())}, m_graphics), m_graphics),
+          m_count(count),
+          m_text(JapaneseText(count)) {
+        m_layer.GetProperty().face = kFontFace;
+        m_layer.GetProperty().width = 640.0f;
+        m_layer.GetProperty().height = 1.0e9f;
+        if (m_layer.Print(m_text.c_str()) != count) std::abort();  // fills the glyph cache
+    }
+    ~CLayoutRun() {
+        m_layer.StopAllTweens();
+        CGlyphCache::GetMap().clear();
+        CFontRenderer::s_atlases.clear();
+    }
+    void PrepareNext() { m_layer.StopAllTweens(); }  // not part of the work timed
+    void PrintAndLayout() {
+        benchmark::DoNotOptimize(m_layer.Print(m_text.c_str()));
+        m_layer.Layout();
+    }
+    int GetCount() const { return m_count; }
+
+private:
+    std::shared_ptr<CMemoryRenderer> m_graphics;
+    CLinkableTextLayer m_layer;
+    int m_count;
+    std::string m_text;
+};
+
 void PrintAndLayout(benchmark::State& state) {
     g_charset = kCharsetUtf8;
-    auto graphics = std::make_shared<CMemoryRenderer>(0, 0);
-    auto fonts = MakeFontRenderer({MakeFreeTypeFont(std::make_shared<CFontFolderFiles>())}, graphics);
-    CLinkableTextLayer layer(fonts, graphics);
-    layer.GetProperty().face = kFontFace;
-    layer.GetProperty().width = 640.0f;
-    layer.GetProperty().height = 1.0e9f;
-    const int count = static_cast<int>(state.range(0));
-    const std::string text = JapaneseText(count);
-    if (layer.Print(text.c_str()) != count) std::abort();  // fills the glyph cache
+    CLayoutRun run(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        layer.StopAllTweens();
+        run.PrepareNext();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(layer.Print(text.c_str()));
-        layer.Layout();
+        run.PrintAndLayout();
     }
     state.counters["chars_per_second"] =
-        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+        benchmark::Counter(static_cast<double>(run.GetCount()) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
-    layer.StopAllTweens();
-    CGlyphCache::GetMap().clear();
-    CFontRenderer::s_atlases.clear();
 }
 BENCHMARK(PrintAndLayout)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Each iteration lays out the long text once and the short one as many times
+// as make the same number of characters, by processor time: "long_vs_short"
+// is the long text's rate over the short one's (goal: at least 0.8).
+void LongVersusShort(benchmark::State& state) {
+    g_charset = kCharsetUtf8;
+    CLayoutRun shortText(1000), longText(20000);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double shortSeconds = 0;
+        for (int i = 0; i < longText.GetCount() / shortText.GetCount(); ++i) {
+            shortText.PrepareNext();
+            const double start = bench::ProcessCpuSeconds();
+            shortText.PrintAndLayout();
+            shortSeconds += bench::ProcessCpuSeconds() - start;
+        }
+        longText.PrepareNext();
+        const double start = bench::ProcessCpuSeconds();
+        longText.PrintAndLayout();
+        ratios.push_back(shortSeconds / (bench::ProcessCpuSeconds() - start));
+    }
+    state.counters["long_vs_short"] = bench::Median(ratios);
+}
+BENCHMARK(LongVersusShort)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
