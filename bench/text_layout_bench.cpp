@@ -93,19 +93,26 @@ void PrintAndLayout(benchmark::State& state) {
 }
 BENCHMARK(PrintAndLayout)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// Each iteration lays out the long text once and the short one as many times
-// as make the same number of characters, by processor time: "long_vs_short"
-// is the long text's rate over the short one's (goal: at least 0.8).
+// Each iteration lays out the long text once and the short one in as many
+// layers as make the same number of characters, by processor time:
+// "long_vs_short" is the long text's rate over the short one's (goal: at
+// least 0.8). A glyph takes about 1.2 KB, so a 20,000-character page is some
+// 23 MB: in one layer of 1,000 characters, printed again and again, the short
+// text would stay in the core's own cache while the long one cannot, and the
+// ratio would tell the cache's size, not a cost that grows with the length.
 void LongVersusShort(benchmark::State& state) {
     g_charset = kCharsetUtf8;
-    CLayoutRun shortText(1000), longText(20000);
+    constexpr int kShort = 1000, kLong = 20000;
+    std::vector<std::unique_ptr<CLayoutRun>> shortTexts;
+    for (int i = 0; i < kLong / kShort; ++i) shortTexts.push_back(std::make_unique<CLayoutRun>(kShort));
+    CLayoutRun longText(kLong);
     std::vector<double> ratios;
     for (auto _ : state) {
+        for (auto& text : shortTexts) text->PrepareNext();
         double shortSeconds = 0;
-        for (int i = 0; i < longText.GetCount() / shortText.GetCount(); ++i) {
-            shortText.PrepareNext();
+        for (auto& text : shortTexts) {
             const double start = bench::ProcessCpuSeconds();
-            shortText.PrintAndLayout();
+            text->PrintAndLayout();
             shortSeconds += bench::ProcessCpuSeconds() - start;
         }
         longText.PrepareNext();
