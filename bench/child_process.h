@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
+
+#include "paired_timing.h"
 
 namespace velmora::bench {
 
@@ -19,10 +20,6 @@ struct ChildRun {
     double wall = 0;
     double maxResidentMB = 0;
 };
-
-inline double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // One run of argv[0] (looked up in PATH) with the given environment (null:
 // this process's); false when it cannot start or does not exit with 0.

@@ -1,14 +1,20 @@
 // Two pieces of work timed against each other in the same iterations, so
 // that a busy machine slows both alike: each iteration gives a ratio, and the
 // median of those is the figure, which a moment of heavier load in one
-// iteration does not move.
+// iteration does not move. The clocks the benchmarks time with live here.
 #pragma once
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace velmora::bench {
+
+// The steady wall clock, in seconds.
+inline double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // The processor time of the whole process (user and system), in seconds.
 inline double ProcessCpuSeconds() {

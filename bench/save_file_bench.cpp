@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "paired_timing.h"
 #include "resources/string_helpers.h"
 #include "save/save_container.h"
