@@ -80,25 +80,29 @@ TEST(WidgetsX11Test, AMessageBoxAnswersAsItWasClosed) {
     ASSERT_FALSE(window.Create(0, 0, 320, 240, nullptr, "DialogX11", "", 0x00CA0000, platform::SW_SHOWNORMAL, nullptr));
     platform::testing::PumpAndDispatch();
     const std::string closeRequest = std::string(VELMORA_WM_REQUEST) + " close $w";
-    const struct { const char* answer; int32_t button; } kCases[] = {
-        {"xdotool windowfocus $w; sleep 0.2; xdotool key Return", 1},
-        {"xdotool windowfocus $w; sleep 0.2; xdotool key Escape", 0},
-        {closeRequest.c_str(), 0},
+    // Each case's box has a title of its own, so that a helper never answers
+    // another case's box: the last one may still be closing when the next opens.
+    const struct { const char* title; const char* answer; int32_t button; } kCases[] = {
+        {"MessageX11Return", "xdotool windowfocus $w; sleep 0.2; xdotool key Return", 1},
+        {"MessageX11Escape", "xdotool windowfocus $w; sleep 0.2; xdotool key Escape", 0},
+        {"MessageX11Close", closeRequest.c_str(), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.answer);
-        // The box blocks this thread: a helper waits for it, past the half
-        // second in which an answer would show it again, and answers it, again
-        // while that box stays (a loaded server may take a focus late).
-        const std::string helper = "w=$(xdotool search --sync --name \"^MessageX11$\" | head -n 1); sleep 1; "
-                                   "for try in 1 2 3 4 5 6 7 8 9 10; do " + std::string(c.answer) +
-                                   "; sleep 1; xdotool getwindowname $w || break; done";
+        // The box blocks this thread: a helper waits past the half second in
+        // which an answer would show it again, and answers the boxes of its
+        // title, looked up again at each try while one stays (a loaded server
+        // may take a focus late, and an early answer shows a new box).
+        const std::string name = std::string("--name \"^") + c.title + "$\"";
+        const std::string helper = "sleep 1; for try in 1 2 3 4 5 6 7 8 9 10; do for w in $(xdotool search --sync " +
+                                   name + "); do " + c.answer + "; done; sleep 1; xdotool search " + name +
+                                   " || break; done";
         ASSERT_EQ(std::system(("timeout 40 sh -c '" + helper + "' >/dev/null 2>&1 &").c_str()), 0);
         setenv("VELMORA_NO_MESSAGEBOX", "0", 1);  // the test main turns boxes off
         CDialog dialog(nullptr);
         int32_t button = -1;
         std::string text;
-        ASSERT_FALSE(dialog.Show(&window, "MessageX11", "A message.", false, false,
+        ASSERT_FALSE(dialog.Show(&window, c.title, "A message.", false, false,
                                  [&](int32_t pressed, const std::string& shown) {
                                      button = pressed;
                                      text = shown;
