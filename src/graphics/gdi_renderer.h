@@ -35,7 +35,8 @@ public:
     [[nodiscard]] bool Resize();
     bool BeginScene() override { return false; }
     // Waits for the next vertical blank first, as a swap chain does, so that
-    // frames are paced to the display even though nothing else sleeps.
+    // frames are paced to the display even though nothing else sleeps; the
+    // frame that answers input is shown at once, as on the swap chain.
     void Present() override {
         platform::DwmFlush();
         PresentAll();

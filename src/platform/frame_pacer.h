@@ -6,6 +6,9 @@
 // at, and starts ahead of it by the time the last frames took to draw, so
 // that it reads its input as late as it can and still presents before the
 // tick; a frame too late for that start starts at once and still aims at it.
+// A frame that answers input (a click, a key, a wheel turn) is the exception:
+// it is shown as soon as it is drawn, so that the player does not wait for a
+// tick on top of the drawing; the frames around it keep their ticks.
 #pragma once
 #include <array>
 #include <atomic>
@@ -36,7 +39,13 @@ public:
     // The first tick strictly after the clock's present reading, or after time.
     uint64_t NextTick() const { return TickAfter(m_clock()); }
     static uint64_t TickAfter(uint64_t time);
-    // A present that shows at once: sleeps until the tick it is shown at and counts the present.
+    // Whether the frame about to run answers input: the message loop says so
+    // before each frame. Its first present is shown at once.
+    void BeginFrame(bool answersInput) { m_answersInput = answersInput; }
+    // A present that shows at once: sleeps until the tick it is shown at and
+    // counts the present. The present of a frame that answers input does not
+    // sleep, unless another such present was shown ahead of the same tick: a
+    // stream of input cannot drive more than one frame a period past the ticks.
     void WaitForPresent();
     // A present that the display's vertical blank has paced already, begun at start: counted, no sleep.
     void CountPresent(uint64_t start);
@@ -79,6 +88,8 @@ private:
     EventWaiter m_wait;
     std::atomic<uint64_t> m_presents{0};  // the modal-loop thread presents too
     std::atomic<uint64_t> m_presentStart{0};
+    std::atomic<bool> m_answersInput{false};  // until the frame's first present
+    std::atomic<uint64_t> m_earlyTick{0};     // the tick that the last present shown at once came before
     std::array<uint64_t, kDrawingTimesKept> m_drawingTimes{};
     size_t m_nextDrawingTime = 0;
     uint64_t m_lead = kStartMargin;

@@ -26,6 +26,11 @@ int32_t GetMessage(MSG* message, HWND window, uint32_t first, uint32_t last);
 bool TranslateMessage(const MSG* message);
 // Calls the procedure of message->hwnd; 0 for thread messages and for windows destroyed meanwhile.
 LRESULT DispatchMessage(const MSG* message);
+// True for the player's input that a frame answers at once: a mouse button
+// or a key going down or up, a character, a wheel notch. Not moves of the
+// mouse or of a finger (touches come as one message whatever they do), which
+// stream in while a transition runs and would take its frames off their ticks.
+bool IsInputMessage(const MSG& message);
 
 // True when a close or quit waits: a window's close request or Alt+F4 from
 // the window system, or a queued WM_CLOSE, WM_DESTROY, SC_CLOSE or WM_QUIT.

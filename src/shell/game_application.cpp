@@ -7,14 +7,18 @@ namespace velmora {
 
 int32_t CGameApplication::Run() {
     using namespace platform;
+    bool input = false;  // input was dispatched since the last frame
     for (;;) {
         MSG message;
         if (PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             if (GetMessage(&message, nullptr, 0, 0) == 0) return 0;
+            input = input || IsInputMessage(message);
             TranslateMessage(&message);
             DispatchMessage(&message);
             continue;
         }
+        m_pacer.BeginFrame(input);
+        input = false;
         const uint64_t start = m_pacer.Now();
         const uint64_t presents = m_pacer.GetPresentCount();
         m_fps->Tick();

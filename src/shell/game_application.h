@@ -18,8 +18,10 @@ public:
         : m_fps(std::move(fps)), m_pacer(pacer) {}
     virtual ~CGameApplication() = default;
 
-    // Dispatches waiting messages; when none waits, ticks the frame clock,
-    // runs OnFrame and, unless the frame is late, OnRender. While the frame
+    // Dispatches waiting messages; when none waits, tells the pacer whether
+    // the frame answers input (a click, a key or a wheel notch was among
+    // them), ticks the frame clock, runs OnFrame and, unless the frame is
+    // late, OnRender. While the frame
     // clock runs free, the loop then waits until the pacer's start of the
     // next frame (ahead of its tick by the time the last frames took to
     // draw), or until an event; a present has slept to its tick already. The

@@ -1,9 +1,9 @@
 // The message loop against a tick clock the test sets: frames that present
 // (in software or through the GPU swap chain) sleep to their tick inside the
-// present; every frame then waits for the next frame's start, ahead of its
-// tick by the time the last frames took to draw, or for input, which the
-// next frame then reads at once; frames paced by the frame clock do not
-// wait a second time.
+// present, but for one that answers a click, a key or the wheel; every frame
+// then waits for the next frame's start, ahead of its tick by the time the
+// last frames took to draw, or for input, which the next frame then reads at
+// once; frames paced by the frame clock do not wait a second time.
 #include "shell/game_application.h"
 
 #include <gtest/gtest.h>
@@ -90,23 +90,36 @@ TEST(GameApplicationTest, EachFrameStartsAheadOfItsTickByItsDrawingTime) {
 }
 
 // Input that arrives while the loop waits for the next frame's start is read
-// by a frame that starts at once and shows it after its drawing time, not
-// after the next tick.
+// by a frame that starts at once. A click, a key or a wheel notch is shown as
+// soon as that frame is drawn, and the next frame aims at the tick after it;
+// other messages (the mouse's moves among them) leave the frame its tick.
 TEST(GameApplicationTest, InputIsReadByAFrameThatStartsWhenItArrives) {
-    DrainMessages();
-    FakeTicks ticks;
-    ticks.now = 5 * kMs;
-    const uint64_t arrival = kTick1 + 3 * kMs;
-    ticks.inputAt = arrival;
-    ticks.arrive = [] { ASSERT_TRUE(platform::PostMessage(nullptr, platform::WM_USER, 0, 0)); };
-    TestApplication application(ticks, {true, true, true}, true, 4 * kMs);
-    EXPECT_EQ(application.Run(), 0);
-    ASSERT_GE(application.m_starts.size(), 2u);
-    EXPECT_EQ(application.m_starts[1], arrival);
-    EXPECT_FALSE(application.m_inputWaiting[1]) << "the input is read before the frame";
-    EXPECT_EQ(application.m_presentStarts[1], arrival + 4 * kMs);
-    // Shown at once, that frame is paced to the tick after it.
-    EXPECT_EQ(application.m_starts[2], kTick3 - 4 * kMs - kMargin);
+    const struct {
+        uint32_t message;
+        bool answered;  // the frame that reads it is shown at once
+    } cases[] = {{platform::WM_LBUTTONDOWN, true}, {platform::WM_KEYDOWN, true}, {platform::WM_MOUSEWHEEL, true},
+                 {platform::WM_MOUSEMOVE, false}, {platform::WM_USER, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        DrainMessages();
+        FakeTicks ticks;
+        ticks.now = 5 * kMs;
+        const uint64_t arrival = kTick1 + 3 * kMs;
+        ticks.inputAt = arrival;
+        ticks.arrive = [&c] { ASSERT_TRUE(platform::PostMessage(nullptr, c.message, 0, 0)); };
+        TestApplication application(ticks, {true, true, true}, true, 4 * kMs);
+        EXPECT_EQ(application.Run(), 0);
+        ASSERT_GE(application.m_starts.size(), 3u);
+        EXPECT_EQ(application.m_starts[1], arrival);
+        EXPECT_FALSE(application.m_inputWaiting[1]) << "the input is read before the frame";
+        EXPECT_EQ(application.m_presentStarts[1], arrival + 4 * kMs);
+        const uint64_t shown = c.answered ? arrival + 4 * kMs : kTick2;
+        const uint64_t next = platform::CFramePacer::TickAfter(shown);
+        EXPECT_EQ(application.m_starts[2], next - 4 * kMs - kMargin);
+        const std::vector<uint64_t> sleeps =
+            c.answered ? std::vector<uint64_t>{kTick1, next} : std::vector<uint64_t>{kTick1, kTick2, next};
+        EXPECT_EQ(ticks.sleeps, sleeps) << "the other frames' presents sleep to their ticks";
+    }
 }
 
 // The first frame of a transition costs 40 ms; the frames after it draw for
@@ -114,8 +127,10 @@ TEST(GameApplicationTest, InputIsReadByAFrameThatStartsWhenItArrives) {
 // that wakes as late as a real one, the presents land on consecutive ticks
 // whenever the drawing fits in a period (every other tick when it does not),
 // from the frame after the slow one on; the lead forgets the slow frame two
-// frames later; the click is read by a frame that starts when it arrives or,
-// when a frame is being drawn, right after that frame's present.
+// frames later. The click is read by a frame that starts when it arrives or,
+// when a frame is being drawn, right after that frame's present; that frame
+// is shown as soon as it is drawn, and the next one at the first tick its
+// drawing allows after it.
 TEST(GameApplicationTest, FramesPresentAtEveryTickTheirDrawingAllows) {
     constexpr uint64_t kPeriod = kTick1, kLateness = 100000;
     const struct {
@@ -130,23 +145,25 @@ TEST(GameApplicationTest, FramesPresentAtEveryTickTheirDrawingAllows) {
         ticks.lateness = kLateness;
         const uint64_t arrival = 5 * kPeriod + 5 * kMs;  // two frames after the slow one
         ticks.inputAt = arrival;
-        ticks.arrive = [] { ASSERT_TRUE(platform::PostMessage(nullptr, platform::WM_USER, 0, 0)); };
+        ticks.arrive = [] { ASSERT_TRUE(platform::PostMessage(nullptr, platform::WM_LBUTTONDOWN, 0, 0)); };
         TestApplication application(ticks, std::vector<bool>(10, true), true, c.drawing);
         application.m_firstDrawing = 40 * kMs;
         EXPECT_EQ(application.Run(), 0);
 
-        ASSERT_EQ(ticks.sleeps.size(), 10u) << "every frame presents, each at a tick of its own";
-        for (size_t i = 1; i < ticks.sleeps.size(); ++i) {
-            EXPECT_EQ((ticks.sleeps[i] - ticks.sleeps[i - 1] + kPeriod / 2) / kPeriod, c.ticksApart) << "present " << i;
-        }
         size_t reader = 0;
         while (application.m_starts[reader] < arrival) ++reader;
         EXPECT_FALSE(application.m_inputWaiting[reader]) << "the click is read by the frame after it";
+        ASSERT_EQ(ticks.sleeps.size(), 9u) << "every frame presents, each but the click's at a tick of its own";
+        for (size_t i = 1; i < ticks.sleeps.size(); ++i) {
+            if (i == reader) continue;  // across the click's frame
+            EXPECT_EQ((ticks.sleeps[i] - ticks.sleeps[i - 1] + kPeriod / 2) / kPeriod, c.ticksApart) << "present " << i;
+        }
         size_t shown = 0;  // the present the click arrived during, or the first after it
         while (ticks.sleeps[shown] < arrival) ++shown;
         const uint64_t start = c.waitsForTheClick ? arrival : ticks.sleeps[shown] + kLateness;
         EXPECT_EQ(application.m_starts[reader], start);
-        EXPECT_EQ(ticks.sleeps[reader], platform::CFramePacer::TickAfter(start + c.drawing)) << "shown at once";
+        EXPECT_EQ(application.m_presentStarts[reader], start + c.drawing) << "shown as soon as it is drawn";
+        EXPECT_EQ(ticks.sleeps[reader], platform::CFramePacer::TickAfter(start + 2 * c.drawing));
     }
 }
 

@@ -108,7 +108,9 @@ void CGlSwapChain::BlitToWindow(CGlTexture2D& texture, const RECT& target, int w
 
 // The picture is shown at a tick. Where the display's vertical blank paces
 // the swap, the swap waits for it; elsewhere the pacer sleeps to the tick
-// before the swap, so that a frame drawn early is not shown early.
+// before the swap, so that a frame drawn early is not shown early, unless
+// the frame answers input: then the pacer does not sleep and it is swapped
+// as soon as it is drawn.
 HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
     SDL_Window* window = nullptr;

@@ -3,7 +3,8 @@
 // (GL windows count rows from the bottom) and, for any non-zero sync
 // interval, shows it at a tick: the display's vertical blank where the swap
 // waits for one, else a tick of the process's frame pacer, slept to before
-// the swap. The pacer counts the present either way.
+// the swap (the pacer shows a frame that answers input at once instead).
+// The pacer counts the present either way.
 // On a window it also presents the window's other pictures (a movie's),
 // through a texture of their own, leaving the two buffers as they are.
 #pragma once

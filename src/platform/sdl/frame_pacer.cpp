@@ -63,15 +63,20 @@ uint64_t CFramePacer::TickAfter(uint64_t time) {
            (tick % kTicksPerSecond * kNanosecondsPerSecond + kTicksPerSecond - 1) / kTicksPerSecond;
 }
 
+// A frame that answers input is shown as soon as it is drawn, where waiting
+// for the tick would add up to a period to what the player waits; the frames
+// after it still aim at the ticks, so a transition keeps its pace.
 void CFramePacer::WaitForPresent() {
-    const uint64_t now = m_clock();
+    const uint64_t now = m_clock(), tick = TickAfter(now);
     m_presentStart = now;
-    m_sleep(TickAfter(now));
+    const bool atOnce = m_answersInput.exchange(false) && m_earlyTick.exchange(tick) != tick;
+    if (!atOnce) m_sleep(tick);
     ++m_presents;
 }
 
 void CFramePacer::CountPresent(uint64_t start) {
     m_presentStart = start;
+    m_answersInput = false;
     ++m_presents;
 }
 

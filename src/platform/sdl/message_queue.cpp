@@ -158,6 +158,15 @@ bool WaitForMessageOrFrame(CFramePacer& pacer) {
     return pacer.WaitForFrameOrEvent();
 }
 
+bool IsInputMessage(const MSG& message) {
+    switch (message.message) {
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_CHAR:
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MOUSEWHEEL: return true;
+    default: return false;
+    }
+}
+
 LRESULT DispatchMessage(const MSG* message) {
     if (!message || !message->hwnd) return 0;
     return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);

@@ -88,35 +88,58 @@ TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
     context->ClearRenderTargetView(target.get(), colour);
 }
 
-// Where the swap does not wait for a vertical blank, a frame drawn early in
-// its period is shown at the tick, not when its drawing ends: the pacer
-// sleeps before the swap.
-TEST(GlWindow, AFrameIsShownAtItsTickNotWhenItsDrawingEnds) {
-    HWND window = MakeGameWindow("VelmoraSwapTimes", 32, 24);
-    ASSERT_TRUE(window);
-    std::string error;
-    const std::shared_ptr<CGlContext> gl = CGlContext::Create(&error);
-    ASSERT_TRUE(gl) << error;
-    testing::FakeTicks ticks;
-    std::shared_ptr<CGlSwapChain> chain;
-    ASSERT_EQ(CGlSwapChain::Create(gl, window, 0, 0, &chain, ticks.pacer), S_OK);
+// A game window's swap chain on a pacer whose clock the test sets, with each
+// swap's time recorded. The window's swap does not wait for a vertical blank.
+class GlSwapTimes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_window = MakeGameWindow("VelmoraSwapTimes", 32, 24);
+        ASSERT_TRUE(m_window);
+        std::string error;
+        const std::shared_ptr<CGlContext> gl = CGlContext::Create(&error);
+        ASSERT_TRUE(gl) << error;
+        ASSERT_EQ(CGlSwapChain::Create(gl, m_window, 0, 0, &m_chain, m_ticks.pacer), S_OK);
+        g_swapTimes = &m_swaps;
+        g_clock = &m_ticks.now;
+    }
+    void TearDown() override {
+        g_swapTimes = nullptr;
+        m_chain.reset();
+        if (m_window) EXPECT_TRUE(DestroyWindow(m_window));
+    }
+    // Presents one frame drawn until the clock reads drawn.
+    void Present(bool answersInput, uint64_t drawn) {
+        m_ticks.pacer.BeginFrame(answersInput);
+        m_ticks.now = drawn;
+        EXPECT_EQ(m_chain->Present(1, 0), S_OK);
+    }
 
-    std::vector<uint64_t> swaps;
-    g_swapTimes = &swaps;
-    g_clock = &ticks.now;
-    constexpr uint64_t kMs = 1000000, kTick1 = 16666667, kTick2 = 33333334;
-    ticks.now = 5 * kMs;  // drawn 5 ms into the first period
-    EXPECT_EQ(chain->Present(1, 0), S_OK);
-    ticks.now += 3 * kMs;  // and 3 ms into the second
-    EXPECT_EQ(chain->Present(1, 0), S_OK);
-    g_swapTimes = nullptr;
+    static constexpr uint64_t kMs = 1000000, kTick1 = 16666667, kTick2 = 33333334;
+    HWND m_window = nullptr;
+    testing::FakeTicks m_ticks;
+    std::shared_ptr<CGlSwapChain> m_chain;
+    std::vector<uint64_t> m_swaps;
+};
 
-    EXPECT_EQ(swaps, (std::vector<uint64_t>{kTick1, kTick2}));
-    EXPECT_EQ(ticks.sleeps, (std::vector<uint64_t>{kTick1, kTick2}));
-    EXPECT_EQ(ticks.pacer.GetPresentCount(), 2u);
-    EXPECT_EQ(ticks.pacer.GetLastPresentStart(), kTick1 + 3 * kMs) << "the lead counts the drawing, not the sleep";
-    chain.reset();
-    ASSERT_TRUE(DestroyWindow(window));
+// A frame drawn early in its period is shown at the tick, not when its
+// drawing ends: the pacer sleeps before the swap.
+TEST_F(GlSwapTimes, AFrameIsShownAtItsTickNotWhenItsDrawingEnds) {
+    Present(false, 5 * kMs);  // drawn 5 ms into the first period
+    Present(false, kTick1 + 3 * kMs);  // and 3 ms into the second
+    EXPECT_EQ(m_swaps, (std::vector<uint64_t>{kTick1, kTick2}));
+    EXPECT_EQ(m_ticks.sleeps, (std::vector<uint64_t>{kTick1, kTick2}));
+    EXPECT_EQ(m_ticks.pacer.GetPresentCount(), 2u);
+    EXPECT_EQ(m_ticks.pacer.GetLastPresentStart(), kTick1 + 3 * kMs) << "the lead counts the drawing, not the sleep";
+}
+
+// The frame that answers a click is swapped as soon as it is drawn, well
+// before the next tick; the frame after it is swapped at its tick again.
+TEST_F(GlSwapTimes, AFrameThatAnswersInputIsShownWhenItsDrawingEnds) {
+    Present(true, 5 * kMs);
+    Present(false, 8 * kMs);
+    EXPECT_EQ(m_swaps, (std::vector<uint64_t>{5 * kMs, kTick1}));
+    EXPECT_EQ(m_ticks.sleeps, std::vector<uint64_t>{kTick1});
+    EXPECT_EQ(m_ticks.pacer.GetPresentCount(), 2u);
 }
 
 } // namespace

@@ -51,6 +51,43 @@ TEST(FramePacerTest, PresentsSleepToTheNextTickAndAreCounted) {
     EXPECT_EQ(ticks.sleeps.size(), 3u);
 }
 
+// A frame that answers input is shown as soon as it is drawn, ahead of its
+// tick; one such present a period at most, and only its frame's first. The
+// other presents sleep to their ticks.
+TEST(FramePacerTest, APresentThatAnswersInputIsShownAtOnceOnceAPeriod) {
+    constexpr uint64_t kMs = 1000000, kTick1 = 16666667, kTick2 = 33333334, kTick4 = 66666667;
+    const struct {
+        const char* what;
+        bool beginsFrame, answersInput;
+        uint64_t now, shownAt;  // shownAt: the tick slept to, or now when shown at once
+    } steps[] = {
+        {"a frame that answers nothing", true, false, 5 * kMs, kTick1},
+        {"a click's frame", true, true, kTick1 + 2 * kMs, kTick1 + 2 * kMs},
+        {"a second one before the same tick", true, true, kTick1 + 4 * kMs, kTick2},
+        {"a click's frame in the next period", true, true, kTick2 + 1 * kMs, kTick2 + 1 * kMs},
+        {"the same frame's second present", false, false, kTick2 + 20 * kMs, kTick4},
+    };
+    FakeTicks ticks;
+    uint64_t presents = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.beginsFrame) ticks.pacer.BeginFrame(step.answersInput);
+        ticks.now = step.now;
+        ticks.sleeps.clear();
+        ticks.pacer.WaitForPresent();
+        EXPECT_EQ(ticks.now, step.shownAt);
+        EXPECT_EQ(ticks.sleeps.empty(), step.shownAt == step.now);
+        EXPECT_EQ(ticks.pacer.GetLastPresentStart(), step.now);
+        EXPECT_EQ(ticks.pacer.GetPresentCount(), ++presents);
+    }
+
+    ticks.pacer.BeginFrame(true);  // shown at the display's vertical blank: the frame has presented
+    ticks.pacer.CountPresent(ticks.now);
+    ticks.sleeps.clear();
+    ticks.pacer.WaitForPresent();
+    EXPECT_EQ(ticks.sleeps.size(), 1u) << "a frame's second present keeps its tick";
+}
+
 // The lead is the last drawing time or, where longer, the second longest of
 // the last eight, with the margin, and never a whole period. A frame is drawn
 // for the tick after the one the last frame was drawn for or shown at; a
