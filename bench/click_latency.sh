@@ -11,9 +11,8 @@
 # window, then its pixels), which adds the X server's delivery both ways.
 # Usage: bench/click_latency.sh [path/to/velmora] [clicks per row]
 # Set PIN="taskset -c 6,7" to run the engine on chosen cores.
-# Goal: an engine median of at most one 60 Hz frame (16.7 ms) on the
-# software renderer with either power-saving value; the GPU renderer's and
-# the screen's figures are reported.
+# Goal: an engine median of at most one 60 Hz frame (16.7 ms) on both
+# renderers with either power-saving value; the screen's figures are reported.
 set -eu
 program="${1:-build/velmora}"
 clicks="${2:-40}"
@@ -56,10 +55,8 @@ for renderer in software gpu; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         pid=""
-        goal=0
-        [ "$renderer" = software ] && goal=16.7
         touch "$game/engine_times"
-        engine=$(head -n "$clicks" "$game/engine_times" | summary engine "$goal")
+        engine=$(head -n "$clicks" "$game/engine_times" | summary engine 16.7)
         screen=$(echo "$times" | summary screen 0)
         printf '%-8s POWER_SAVING=%s %s;%s\n' "$renderer" "$saving" "$engine" "$screen"
         rm -f "$game/engine_times"
