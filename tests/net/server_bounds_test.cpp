@@ -3,7 +3,6 @@
 // as the client takes it, a head that trickles meets its deadline, clients
 // that are neither local nor trusted leave room for those that are, and a
 // large body arrives in a few frames.
-#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/heap_use.h"
 #include "net/http_actor.h"
 #include "net/listening_server.h"
 
@@ -22,6 +22,7 @@ namespace velmora {
 namespace {
 
 using test::Connect;
+using test::HeapInUse;
 using test::Listening;
 using test::ServerPort;
 
@@ -80,9 +81,6 @@ public:
     std::string m_peer;
     uint32_t m_headDeadline = 0;
 };
-
-// Bytes the allocator has handed out and not taken back.
-size_t HeapInUse() { return mallinfo2().uordblks; }
 
 // Polls while reading what the client has been sent, until it has want
 // bytes (bounded); what came.
