@@ -312,12 +312,9 @@ bool CHttpSocket::Redirect(const std::string& location) {
     Reset(false);
     Close();
     SetTarget(std::move(host), nextPort);
-    if (SendRequestText(url.GetRequestTarget(), nullptr, 0)) return true;
-    while (GetQueuedByteCount() != 0) {
-        platform::Sleep(1);
-        if (Flush()) return true;
-    }
-    return false;
+    // Queued as a first request is: the caller's next flushes resolve,
+    // connect and send it, in a non-blocking request one frame at a time.
+    return SendRequestText(url.GetRequestTarget(), nullptr, 0);
 }
 
 bool CHttpSocket::TakeLength() {
