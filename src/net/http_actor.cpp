@@ -90,6 +90,7 @@ bool CHttpActor::IsFinished() const {
 }
 
 bool CHttpActor::Resume() {
+    m_answered = 0;  // a new poll
     try {
         if (m_pieceReader && SendPieces()) return Refuse(nullptr);
         if (IsBusy() || m_held.empty()) return false;
@@ -220,6 +221,7 @@ bool CHttpActor::Dispatch() {
     else
         OnGet(m_path);  // a body sent with a GET is read and dropped
     m_state = kStart;
+    ++m_answered;
     m_ended = m_ended || m_closeAfter;  // an answer in pieces may have failed at once
     return m_ended;
 }

@@ -26,6 +26,9 @@ public:
     // Milliseconds from the first byte of a request to the end of its head:
     // a client that trickles its head is dropped then, however often it sends.
     static constexpr uint32_t kHeadDeadline = 5000;
+    // Requests answered in one poll at most: pipelined ones wait for the
+    // next, so that many clients asking for little cannot hold a frame long.
+    static constexpr int32_t kRequestsPerPoll = 32;
     // The bytes of a body sent in pieces: count bytes from offset on into
     // bytes; false when they cannot be had (the connection then ends).
     using PieceReader = std::function<bool(int64_t offset, size_t count, std::string& bytes)>;
@@ -73,8 +76,9 @@ private:
     static constexpr Refusal kAccepted = nullptr;
 
     void Reset();
-    // An answer in pieces goes on, or the queue is over its bound.
-    bool IsBusy() const { return m_pieceReader != nullptr || IsBackedUp(); }
+    // An answer in pieces goes on, the queue is over its bound, or this
+    // poll has answered its share of requests.
+    bool IsBusy() const { return m_pieceReader != nullptr || IsBackedUp() || m_answered >= kRequestsPerPoll; }
     // Queues the next pieces while the queue has room; true when they could
     // not be read (the connection then ends).
     bool SendPieces();
@@ -105,6 +109,7 @@ private:
     uint32_t m_headStart = 0;  // the tick of the request's first byte
     uint32_t m_headDeadline = kHeadDeadline;
     std::string m_held;  // received after a request that is still being answered
+    int32_t m_answered = 0;  // requests dispatched since the last poll
     PieceReader m_pieceReader;  // null unless a body goes out in pieces
     int64_t m_pieceOffset = 0;
     int64_t m_pieceLength = 0;
