@@ -1,6 +1,7 @@
 // A connection of the socket server: its outgoing queue and the echo default.
 #include "net/actor.h"
 
+#include "net/debug_access.h"
 #include "resources/clock.h"
 
 namespace velmora {
@@ -10,7 +11,12 @@ constexpr int32_t kSendFailed = 108;
 }  // namespace
 
 CActor::CActor(platform::SocketHandle socket, std::string peer)
-    : m_peer(std::move(peer)), m_socket(socket), m_lastActivity(GetTickMilliseconds()) {
+    : m_peer(std::move(peer)),
+      m_socket(socket),
+      m_receive(std::make_unique<char[]>(kReceiveSize)),
+      m_acceptTick(GetTickMilliseconds()),
+      m_lastActivity(m_acceptTick),
+      m_trusted(IsLoopbackAddress(m_peer)) {
     m_receive[0] = '\0';
 }
 
@@ -24,7 +30,9 @@ bool CActor::OnReceive(const char* bytes, size_t length) {
 }
 
 void CActor::QueueSend(std::string chunk) {
-    if (!chunk.empty()) m_queue.push_back(std::move(chunk));
+    if (chunk.empty()) return;
+    m_queuedBytes += chunk.size();
+    m_queue.push_back(std::move(chunk));
 }
 
 bool CActor::FlushSend() {
@@ -40,12 +48,14 @@ bool CActor::FlushSend() {
             return true;
         }
         m_sendOffset += static_cast<size_t>(sent);
+        m_queuedBytes -= static_cast<size_t>(sent);
         if (sent > 0) NoteActivity();
         if (m_sendOffset < front.size()) return false;  // the rest goes in a later poll
         m_queue.pop_front();
         m_sendOffset = 0;
     }
-    if (m_ending && !m_shutSending && m_socket != platform::kInvalidSocket) {
+    // The end follows the last piece of the last answer.
+    if (m_ending && !m_shutSending && !IsHoldingInput() && m_socket != platform::kInvalidSocket) {
         platform::ShutdownSending(m_socket);
         m_shutSending = true;
         NoteActivity();  // the client's time to close starts now

@@ -1,6 +1,9 @@
 // One accepted connection of the socket server and the factory that makes
 // one for each new connection. The server reads into the actor, hands it the
-// bytes, and sends what it has queued when the socket takes it.
+// bytes, and sends what it has queued when the socket takes it. It reads no
+// more while the answers queued exceed a bound, or while the actor holds
+// input or an answer it has not finished with: a client that sends and never
+// reads costs a bounded amount of memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +17,10 @@ namespace velmora {
 
 class CActor {
 public:
-    static constexpr size_t kReceiveSize = 4096;  // at most 4095 bytes a read, and a NUL
+    static constexpr size_t kReceiveSize = 64 * 1024;  // at most this less 1 bytes a read, and a NUL
+    // Queued answers beyond this stop the reading of further requests until
+    // the client has taken them.
+    static constexpr size_t kMaximumQueuedBytes = 2 * 1024 * 1024;
 
     // Takes over the connected socket; peer is the client's numeric address.
     CActor(platform::SocketHandle socket, std::string peer);
@@ -27,6 +33,22 @@ public:
     // (EndAfterSending). This one echoes the bytes.
     [[nodiscard]] virtual bool OnReceive(const char* bytes, size_t length);
     virtual bool IsFinished() const { return false; }  // true: dropped at the next poll
+    // True while the actor has input or an answer it has not finished with
+    // (a request held back, a body sent in pieces): nothing more is read.
+    virtual bool IsHoldingInput() const { return false; }
+    // Called at each poll while the queue is under its bound: the actor goes
+    // on with what it holds. True as from OnReceive.
+    [[nodiscard]] virtual bool Resume() { return false; }
+    bool IsBackedUp() const { return m_queuedBytes >= kMaximumQueuedBytes; }
+    // Whether the server takes more bytes from the client now.
+    bool WantsInput() const { return !IsBackedUp() && !IsHoldingInput(); }
+    size_t GetQueuedBytes() const { return m_queuedBytes; }
+
+    // A client on this machine, or one that has shown the server's token: the
+    // server keeps room for such clients however many others connect.
+    bool IsTrusted() const { return m_trusted; }
+    void Trust() { m_trusted = true; }
+    uint32_t GetAcceptTick() const { return m_acceptTick; }
 
     // No more is received for the actor: once its queue is sent, the sending
     // side is shut, so that the client reads the whole answer and then the
@@ -49,7 +71,7 @@ public:
 
     platform::SocketHandle GetSocket() const { return m_socket; }
     const std::string& GetPeer() const { return m_peer; }
-    char* GetReceiveBuffer() { return m_receive; }
+    char* GetReceiveBuffer() { return m_receive.get(); }
     void SetFailure(int32_t site, int32_t error) {
         m_site = site;
         m_error = error;
@@ -62,9 +84,12 @@ private:
     int32_t m_site = 0;   // where the connection failed: 80 receive, 108 send
     int32_t m_error = 0;  // the WinSock error there
     platform::SocketHandle m_socket;
-    char m_receive[kReceiveSize];
+    std::unique_ptr<char[]> m_receive;
     size_t m_sendOffset = 0;  // bytes of the front chunk already sent
+    size_t m_queuedBytes = 0;  // in the queue, less what of its front chunk is sent
+    uint32_t m_acceptTick;
     uint32_t m_lastActivity;  // milliseconds of the tick clock
+    bool m_trusted;
     bool m_ending = false;
     bool m_shutSending = false;
     std::deque<std::string> m_queue;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "net/host_lookup.h"
 #include "platform/clock.h"
 #include "resources/clock.h"
 
@@ -13,6 +14,8 @@ using platform::WSAEWOULDBLOCK;
 CClientSocket::CClientSocket(std::string host, uint16_t port) : m_host(std::move(host)), m_port(port) {}
 
 CClientSocket::~CClientSocket() { Close(); }
+
+bool CClientSocket::IsResolving() const { return m_lookup != nullptr; }
 
 bool CClientSocket::Fail(int32_t site, int32_t winSockError) {
     m_failureSite = site;
@@ -59,7 +62,16 @@ bool CClientSocket::Flush() {
     }
     if (IsTimedOut()) return true;
     if (!m_addresses) {
-        const int32_t error = platform::ResolveHost(m_host, m_port, m_addresses);
+        int32_t error = 0;
+        if (!m_nonBlocking || m_host.empty()) {
+            error = platform::ResolveHost(m_host, m_port, m_addresses);
+        } else if (platform::ResolveHost(m_host, m_port, m_addresses, true) != 0) {
+            // A name, not a numeric address: it is looked up on a worker, and
+            // the flushes of later frames look for its answer.
+            if (!m_lookup) m_lookup = std::make_unique<CHostLookup>(m_host, m_port);
+            if (!m_lookup->Look(error, m_addresses)) return false;
+            m_lookup.reset();
+        }
         if (error != 0) return Fail(kSiteResolve, error);
     }
     if (m_socket == platform::kInvalidSocket) {
@@ -154,6 +166,7 @@ bool CClientSocket::ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length)
 
 void CClientSocket::Close() {
     m_addresses.reset();  // the next flush resolves again
+    m_lookup.reset();     // a lookup under way ends on its own
     if (m_socket != platform::kInvalidSocket) {
         platform::CloseSocket(m_socket);
         m_socket = platform::kInvalidSocket;

@@ -1,6 +1,7 @@
 // One outgoing TCP connection: resolves, connects, sends a queue of chunks and
 // receives blocks, either blocking (looping with 1 ms sleeps) or non-blocking
-// (doing what it can at once, for the per-frame update to call again).
+// (doing what it can at once, for the per-frame update to call again; the
+// host name is then looked up on a worker thread).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "platform/socket.h"
 
 namespace velmora {
+
+class CHostLookup;
 
 class CClientSocket {
 public:
@@ -46,6 +49,7 @@ public:
     // Resolves, creates the socket, connects and sends queued chunks as far as
     // the mode allows. True on failure; the queue survives every failure.
     [[nodiscard]] bool Flush();
+    bool IsResolving() const;  // a non-blocking flush waits for the host's addresses
     // One block of at most the receive size. False with a block (NUL after its
     // length bytes), or with none: the peer closed (the state is then
     // kNotConnected and length 0) or nothing has arrived yet (non-blocking).
@@ -96,6 +100,7 @@ private:
     int32_t m_failureSite = 0;
     int32_t m_winSockError = 0;
     platform::AddressList m_addresses;
+    std::unique_ptr<CHostLookup> m_lookup;  // under way in non-blocking mode
     platform::SocketHandle m_socket = platform::kInvalidSocket;
     int32_t m_connectionState = kNotConnected;
     bool m_nonBlocking = false;

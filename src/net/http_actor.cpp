@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "resources/clock.h"
+
 namespace velmora {
 
 namespace {
@@ -82,6 +84,40 @@ bool CHttpActor::OnReceive(const char* bytes, size_t length) {
     }
 }
 
+bool CHttpActor::IsFinished() const {
+    const bool inHead = m_state == kRequestLine || m_state == kHeaderLines;
+    return inHead && GetTickMilliseconds() - m_headStart >= m_headDeadline;
+}
+
+bool CHttpActor::Resume() {
+    m_answered = 0;  // a new poll
+    try {
+        if (m_pieceReader && SendPieces()) return Refuse(nullptr);
+        if (IsBusy() || m_held.empty()) return false;
+        const std::string held = std::move(m_held);
+        m_held.clear();
+        return ParseRequest(held.data(), held.size());
+    } catch (...) {
+        return Refuse(kBadRequest);
+    }
+}
+
+bool CHttpActor::SendPieces() {
+    while (m_pieceOffset < m_pieceLength && !IsBackedUp()) {
+        const size_t count = static_cast<size_t>(std::min<int64_t>(
+            m_pieceLength - m_pieceOffset, static_cast<int64_t>(kMaximumQueuedBytes - GetQueuedBytes())));
+        std::string piece;
+        if (!m_pieceReader(m_pieceOffset, count, piece) || piece.size() != count) {
+            m_pieceReader = nullptr;
+            return true;
+        }
+        m_pieceOffset += static_cast<int64_t>(count);
+        QueueSend(std::move(piece));
+    }
+    if (m_pieceOffset >= m_pieceLength) m_pieceReader = nullptr;
+    return false;
+}
+
 void CHttpActor::Reset() {
     m_line.clear();
     m_cr = false;
@@ -97,6 +133,8 @@ void CHttpActor::Reset() {
 
 bool CHttpActor::Refuse(Refusal status) noexcept {
     m_ended = true;
+    m_held.clear();
+    if (status == kAccepted) return true;  // an answer cut short: the client sees its end
     try {
         const Headers allow = {{"Allow", "GET, POST"}};  // what a 405 must say
         SendResponseWithHeaders(status, status, std::strlen(status), false,
@@ -183,7 +221,8 @@ bool CHttpActor::Dispatch() {
     else
         OnGet(m_path);  // a body sent with a GET is read and dropped
     m_state = kStart;
-    m_ended = m_closeAfter;
+    ++m_answered;
+    m_ended = m_ended || m_closeAfter;  // an answer in pieces may have failed at once
     return m_ended;
 }
 
@@ -197,9 +236,16 @@ bool CHttpActor::ParseRequest(const char* bytes, size_t length) {
             i += take;
             if (m_body.size() < static_cast<size_t>(m_contentLength)) return false;
             if (Dispatch()) return true;  // what follows the request is not read
+            if (IsBusy()) {  // the rest waits until this answer is on its way
+                m_held.assign(bytes + i, length - i);
+                return false;
+            }
         }
         if (i == length) return false;  // the state carries over to the next block
-        if (m_state == kStart) Reset();
+        if (m_state == kStart) {
+            Reset();
+            m_headStart = GetTickMilliseconds();
+        }
         const char byte = bytes[i++];
         if (++m_headBytes > kMaxHeadBytes) return Refuse(kHeadTooLarge);
         if (m_cr) {
@@ -216,8 +262,8 @@ bool CHttpActor::ParseRequest(const char* bytes, size_t length) {
     }
 }
 
-void CHttpActor::SendResponseWithHeaders(const std::string& status, const char* body, size_t length, bool keepAlive,
-                                         const Headers& headers) {
+std::string CHttpActor::FormatHead(const std::string& status, int64_t length, bool keepAlive,
+                                   const Headers& headers) const {
     std::string lines;
     bool typed = false;
     for (const auto& [name, value] : headers) {
@@ -225,11 +271,24 @@ void CHttpActor::SendResponseWithHeaders(const std::string& status, const char* 
         typed = typed || Lowered(name) == "content-type";
     }
     if (!typed) lines += "Content-Type: text/html\r\n";
-    std::string response = "HTTP/1.1 " + status + "\r\nDate: " + HttpDate() +
-                           "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
-                           "\r\nContent-Length: " + std::to_string(length) + "\r\n" + lines + "\r\n";
+    return "HTTP/1.1 " + status + "\r\nDate: " + HttpDate() + "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n" + lines + "\r\n";
+}
+
+void CHttpActor::SendResponseWithHeaders(const std::string& status, const char* body, size_t length, bool keepAlive,
+                                         const Headers& headers) {
+    std::string response = FormatHead(status, static_cast<int64_t>(length), keepAlive, headers);
     response.append(body, length);
     QueueSend(std::move(response));
+}
+
+void CHttpActor::SendResponseInPieces(const std::string& status, int64_t length, bool keepAlive,
+                                      const Headers& headers, PieceReader reader) {
+    QueueSend(FormatHead(status, length, keepAlive, headers));
+    m_pieceReader = std::move(reader);
+    m_pieceOffset = 0;
+    m_pieceLength = length;
+    if (SendPieces()) Refuse(nullptr);
 }
 
 void CHttpActor::SendResponse(const std::string& status, const char* body, size_t length, bool keepAlive) {

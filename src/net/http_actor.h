@@ -3,9 +3,12 @@
 // for each complete one, and formats responses. The reader refuses what it
 // does not fully understand before any route sees the request: a request
 // that another reader (a proxy, a browser) could take for something else is
-// answered with a 4xx and ends the connection.
+// answered with a 4xx and ends the connection. Requests are answered in
+// order: while an answer is sent in pieces, or the answers queued exceed
+// their bound, the requests after it wait unread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +23,15 @@ public:
     // not make us hold unbounded memory.
     static constexpr size_t kMaxHeadBytes = 64 * 1024;
     static constexpr int64_t kMaxBodyBytes = 16 * 1024 * 1024;
+    // Milliseconds from the first byte of a request to the end of its head:
+    // a client that trickles its head is dropped then, however often it sends.
+    static constexpr uint32_t kHeadDeadline = 5000;
+    // Requests answered in one poll at most: pipelined ones wait for the
+    // next, so that many clients asking for little cannot hold a frame long.
+    static constexpr int32_t kRequestsPerPoll = 32;
+    // The bytes of a body sent in pieces: count bytes from offset on into
+    // bytes; false when they cannot be had (the connection then ends).
+    using PieceReader = std::function<bool(int64_t offset, size_t count, std::string& bytes)>;
 
     using CActor::CActor;
 
@@ -29,6 +41,10 @@ public:
     // throws out of it: a failure inside is answered with 400.
     [[nodiscard]] bool OnReceive(const char* bytes, size_t length) override;
     [[nodiscard]] bool ParseRequest(const char* bytes, size_t length);
+    bool IsFinished() const override;  // the head's deadline is past
+    bool IsHoldingInput() const override { return IsBusy() || !m_held.empty(); }
+    [[nodiscard]] bool Resume() override;
+    void SetHeadDeadline(uint32_t milliseconds) { m_headDeadline = milliseconds; }
 
     // Formats one response and queues it: the status line with status, Date,
     // Connection (Keep-Alive or close), Content-Length, then headers in map
@@ -37,6 +53,10 @@ public:
                                          const Headers& headers);
     void SendResponse(const std::string& status, const char* body, size_t length, bool keepAlive);
     void SendOk(const char* body, size_t length);  // "200 OK", keep-alive
+    // Queues the head of a response of length bytes, which reader gives in
+    // pieces as the client takes them, at most the queue's bound a poll.
+    void SendResponseInPieces(const std::string& status, int64_t length, bool keepAlive, const Headers& headers,
+                              PieceReader reader);
 
 protected:
     // One complete request; path as received (not decoded), always
@@ -56,6 +76,13 @@ private:
     static constexpr Refusal kAccepted = nullptr;
 
     void Reset();
+    // An answer in pieces goes on, the queue is over its bound, or this
+    // poll has answered its share of requests.
+    bool IsBusy() const { return m_pieceReader != nullptr || IsBackedUp() || m_answered >= kRequestsPerPoll; }
+    // Queues the next pieces while the queue has room; true when they could
+    // not be read (the connection then ends).
+    bool SendPieces();
+    std::string FormatHead(const std::string& status, int64_t length, bool keepAlive, const Headers& headers) const;
     // Queues the refusal's answer and ends the connection; always true.
     bool Refuse(Refusal status) noexcept;
     // The line just ended by CR LF, in the request line or header state.
@@ -79,6 +106,13 @@ private:
     size_t m_headBytes = 0;
     int64_t m_contentLength = 0;
     std::string m_body;
+    uint32_t m_headStart = 0;  // the tick of the request's first byte
+    uint32_t m_headDeadline = kHeadDeadline;
+    std::string m_held;  // received after a request that is still being answered
+    int32_t m_answered = 0;  // requests dispatched since the last poll
+    PieceReader m_pieceReader;  // null unless a body goes out in pieces
+    int64_t m_pieceOffset = 0;
+    int64_t m_pieceLength = 0;
 };
 
 }  // namespace velmora

@@ -177,8 +177,9 @@ bool CHttpSocket::Receive(std::unique_ptr<char[]>& body, int64_t& length) {
         // A body cut short is no body, whatever its framing promised.
         if (GetConnectionState() == kNotConnected) return FailResponse(kSitePeerClosed);
         if (!block) return false;
-        m_blocks.push_back({std::move(block), blockLength});
-        m_current = m_blocks.back().bytes.get();
+        // What the last block held is parsed or copied: only this one is kept.
+        m_block = std::move(block);
+        m_current = m_block.get();
         m_remaining = blockLength;
         m_needMore = false;
     }
@@ -311,12 +312,9 @@ bool CHttpSocket::Redirect(const std::string& location) {
     Reset(false);
     Close();
     SetTarget(std::move(host), nextPort);
-    if (SendRequestText(url.GetRequestTarget(), nullptr, 0)) return true;
-    while (GetQueuedByteCount() != 0) {
-        platform::Sleep(1);
-        if (Flush()) return true;
-    }
-    return false;
+    // Queued as a first request is: the caller's next flushes resolve,
+    // connect and send it, in a non-blocking request one frame at a time.
+    return SendRequestText(url.GetRequestTarget(), nullptr, 0);
 }
 
 bool CHttpSocket::TakeLength() {
@@ -370,9 +368,8 @@ bool CHttpSocket::TakeChunkSize() {
 
 int32_t CHttpSocket::WriteBody(const char* bytes, size_t length, int32_t writeSite) {
     if (m_downloadName.empty()) {
-        if (m_memoryTotal + static_cast<int64_t>(length) > kMaximumMemoryBody) return kSiteBodyTooLarge;
-        m_bodyPieces.emplace_back(bytes, length);  // no copy: the blocks stay until completion
-        m_memoryTotal += static_cast<int64_t>(length);
+        if (static_cast<int64_t>(m_memoryBody.size() + length) > kMaximumMemoryBody) return kSiteBodyTooLarge;
+        m_memoryBody.append(bytes, length);
         return 0;
     }
     if (m_download.GetStream() == nullptr && m_download.Open(m_downloadFolder, m_downloadName, m_codePage))
@@ -380,7 +377,6 @@ int32_t CHttpSocket::WriteBody(const char* bytes, size_t length, int32_t writeSi
     if (const int32_t site = CheckDownloadRoom(length)) return site;
     if (m_download.Write(bytes, length)) return writeSite;
     m_downloadTotal += static_cast<int64_t>(length);
-    while (m_blocks.size() > 1) m_blocks.pop_front();  // their bytes are on disk
     return 0;
 }
 
@@ -404,15 +400,10 @@ bool CHttpSocket::Complete(std::unique_ptr<char[]>& body, int64_t& length) {
         m_downloadName.clear();
         length = size;
     } else {
-        auto joined = std::make_unique<char[]>(static_cast<size_t>(m_memoryTotal) + 1);
-        size_t at = 0;
-        for (const auto& [bytes, count] : m_bodyPieces) {
-            std::memcpy(joined.get() + at, bytes, count);
-            at += count;
-        }
-        joined[at] = '\0';
+        auto joined = std::make_unique<char[]>(m_memoryBody.size() + 1);
+        std::memcpy(joined.get(), m_memoryBody.c_str(), m_memoryBody.size() + 1);
         body = std::move(joined);
-        length = static_cast<int64_t>(at);
+        length = static_cast<int64_t>(m_memoryBody.size());
     }
     const auto connection = m_responseHeaders.find("connection");
     if (connection != m_responseHeaders.end() && EqualsIgnoringCase(connection->second, "close")) Close();
@@ -421,7 +412,7 @@ bool CHttpSocket::Complete(std::unique_ptr<char[]>& body, int64_t& length) {
 }
 
 void CHttpSocket::Reset(bool keepCurrentBlock) {
-    while (m_blocks.size() > (keepCurrentBlock ? 1u : 0u)) m_blocks.pop_front();
+    if (!keepCurrentBlock) m_block.reset();
     m_download.Discard();  // the old file stays whole: only the unfinished copy goes
     m_state = keepCurrentBlock ? kHeaders : kNotStarted;
     m_headerText.clear();
@@ -429,11 +420,11 @@ void CHttpSocket::Reset(bool keepCurrentBlock) {
     m_lengthConflict = false;
     m_contentLength = 0;
     m_receivedCount = 0;
-    m_memoryTotal = 0;
+    m_memoryBody.clear();
+    m_memoryBody.shrink_to_fit();
     m_downloadTotal = 0;
     m_chunkSize = 0;
     m_chunkLine.clear();
-    m_bodyPieces.clear();
     if (!keepCurrentBlock) {
         m_needMore = true;
         m_current = nullptr;

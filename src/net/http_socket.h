@@ -4,12 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "net/client_socket.h"
 #include "resources/replacing_file.h"
@@ -110,11 +107,6 @@ public:
     std::string GetFailureText() const;
 
 private:
-    struct Block {
-        std::unique_ptr<char[]> bytes;
-        size_t length;
-    };
-
     [[nodiscard]] bool SendRequestText(const std::string& target, const char* body, size_t length);
     void Reset(bool keepCurrentBlock);
     // Memory mode keeps the bytes, download mode writes them; 0, or the
@@ -142,7 +134,7 @@ private:
     bool m_needMore = true;
     const char* m_current = nullptr;  // unparsed received bytes
     size_t m_remaining = 0;
-    std::deque<Block> m_blocks;  // body pieces point into them
+    std::unique_ptr<char[]> m_block;  // the block being parsed: m_current points into it
     std::string m_headerText;
     int32_t m_matcher = 0;  // CR LF matcher: 4 -> 3 (CR) -> 2 (LF) -> 1 (CR) -> 0 (LF)
     int32_t m_statusCode = 0;
@@ -150,14 +142,13 @@ private:
     bool m_lengthConflict = false;  // two Content-Length headers that differ
     int64_t m_contentLength = 0;
     int64_t m_receivedCount = 0;
-    int64_t m_memoryTotal = 0;
+    std::string m_memoryBody;  // the body so far in memory mode
     int64_t m_downloadTotal = 0;  // bytes written to the download file
     int32_t m_chunkSize = 0;
     std::string m_chunkLine;
     std::string m_downloadName;
     std::string m_downloadFolder;
     std::string m_nameRefusal;  // why the download name was refused
-    std::vector<std::pair<const char*, size_t>> m_bodyPieces;
     CReplacingFile m_download;
 };
 

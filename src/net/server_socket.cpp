@@ -75,6 +75,34 @@ void CServerSocket::Accept(platform::SocketHandle listener) {
         return;
     }
     m_actors[socket] = m_factory->CreateActor(socket, peer);
+    DropUntrustedBeyondBound();
+}
+
+void CServerSocket::DropUntrustedBeyondBound() {
+    for (;;) {
+        size_t untrusted = 0;
+        auto oldest = m_actors.end();
+        for (auto actor = m_actors.begin(); actor != m_actors.end(); ++actor) {
+            if (actor->second->IsTrusted()) continue;
+            ++untrusted;
+            // Ticks wrap: the oldest is the one accepted the longest time ago.
+            const uint32_t now = GetTickMilliseconds();
+            if (oldest == m_actors.end() ||
+                now - actor->second->GetAcceptTick() > now - oldest->second->GetAcceptTick())
+                oldest = actor;
+        }
+        if (untrusted <= kMaximumUntrusted) return;
+        m_actors.erase(oldest);
+    }
+}
+
+void CServerSocket::Resume() {
+    for (auto actor = m_actors.begin(); actor != m_actors.end();) {
+        CActor& held = *actor->second;
+        if (!held.IsBackedUp() && held.Resume()) held.EndAfterSending();
+        const bool gone = (held.HasQueued() || held.IsEnding()) && held.FlushSend();
+        actor = gone ? m_actors.erase(actor) : std::next(actor);
+    }
 }
 
 void CServerSocket::DropEnded() {
@@ -88,24 +116,29 @@ void CServerSocket::DropEnded() {
 }
 
 bool CServerSocket::Receive(CActor& actor) {
-    int32_t error = 0;
-    const int64_t count =
-        platform::ReceiveFromSocket(actor.GetSocket(), actor.GetReceiveBuffer(), CActor::kReceiveSize - 1, &error);
-    if (count < 0 && error == platform::WSAEWOULDBLOCK) return false;
-    if (count < 0) actor.SetFailure(kReceiveFailed, error);
-    if (count <= 0) return true;      // closed by the client, or failed
-    if (actor.IsEnding()) return false;  // what it sends after its last answer is dropped
-    actor.GetReceiveBuffer()[count] = '\0';
-    actor.NoteActivity();
-    if (actor.OnReceive(actor.GetReceiveBuffer(), static_cast<size_t>(count))) actor.EndAfterSending();
-    // An answer goes out at once where the socket takes it, not a frame
-    // later: the frame may be the game's last.
-    return (actor.HasQueued() || actor.IsEnding()) && actor.FlushSend();
+    for (size_t taken = 0; taken < kReceiveBudget && (actor.IsEnding() || actor.WantsInput());) {
+        int32_t error = 0;
+        const int64_t count = platform::ReceiveFromSocket(actor.GetSocket(), actor.GetReceiveBuffer(),
+                                                          CActor::kReceiveSize - 1, &error);
+        if (count < 0 && error == platform::WSAEWOULDBLOCK) return false;
+        if (count < 0) actor.SetFailure(kReceiveFailed, error);
+        if (count <= 0) return true;  // closed by the client, or failed
+        taken += static_cast<size_t>(count);
+        if (actor.IsEnding()) continue;  // what it sends after its last answer is dropped
+        actor.GetReceiveBuffer()[count] = '\0';
+        actor.NoteActivity();
+        if (actor.OnReceive(actor.GetReceiveBuffer(), static_cast<size_t>(count))) actor.EndAfterSending();
+        // An answer goes out at once where the socket takes it, not a frame
+        // later: the frame may be the game's last.
+        if ((actor.HasQueued() || actor.IsEnding()) && actor.FlushSend()) return true;
+    }
+    return false;
 }
 
 bool CServerSocket::Poll() {
     if (Listen()) return true;
     DropEnded();
+    Resume();
     // Every socket is looked at in every pass: poll has no set size to overflow.
     // The listeners only while a connection may be taken.
     std::vector<platform::SocketReadiness> ready;

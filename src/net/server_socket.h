@@ -2,8 +2,9 @@
 // new connections, hands received bytes to one actor per connection and
 // sends what the actors have queued, never waiting. It listens on loopback
 // unless the game's settings open it to the network. It holds a bounded
-// number of connections, closes those that stay quiet, and never takes the
-// last descriptors of the process: the game needs them for its saves.
+// number of connections, keeps some of them for clients on this machine or
+// with the token, closes those that stay quiet, and never takes the last
+// descriptors of the process: the game needs them for its saves.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -24,6 +25,13 @@ public:
     // Connections held at once; later clients wait in the listener's queue
     // until one of these ends.
     static constexpr size_t kMaximumConnections = 32;
+    // Connections that neither come from this machine nor have shown the
+    // token may hold no more than this: a new one beyond it ends the oldest
+    // of them, and the rest stay for trusted clients.
+    static constexpr size_t kMaximumUntrusted = 24;
+    // Bytes read from one connection in one pass at most, so that a large
+    // body arrives in a few frames and many clients cannot hold a frame long.
+    static constexpr size_t kReceiveBudget = 1024 * 1024;
     // Descriptors a new connection never takes: saves, images and sounds
     // open files while clients come and go.
     static constexpr int64_t kReservedDescriptors = 16;
@@ -65,8 +73,13 @@ private:
     // Drops finished actors, those quiet for longer than the idle time-out
     // and ended ones whose client has not closed within the linger time.
     void DropEnded();
-    // Reads once from a readable actor and hands it the bytes; true when the
-    // connection is gone and the actor must be dropped.
+    // Ends the oldest untrusted connection while more than their bound are held.
+    void DropUntrustedBeyondBound();
+    // Lets each actor whose queue has room go on with what it holds.
+    void Resume();
+    // Reads from a readable actor while it takes input and the pass's budget
+    // lasts, handing it the bytes; true when the connection is gone and the
+    // actor must be dropped.
     [[nodiscard]] bool Receive(CActor& actor);
     void Fail(int32_t site, int32_t error) {
         m_site = site;

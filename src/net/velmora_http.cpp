@@ -116,7 +116,12 @@ bool CVelmoraHttp::Poll() {
     if (!m_request) return true;
     if (m_request->GetQueuedByteCount() != 0) {
         if (m_request->Flush()) {
-            SetResult(kFlushFailed, kFlushFailedText);
+            // A name is looked up while the request waits to go out: one that
+            // is not found fails as it would have at the tag.
+            if (m_request->GetFailureSite() == CClientSocket::kSiteResolve)
+                SetResult(kSendFailed, kSendFailedText);
+            else
+                SetResult(kFlushFailed, kFlushFailedText);
             m_request.reset();
         }
         return false;

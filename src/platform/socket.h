@@ -72,7 +72,9 @@ inline int32_t LastError() { return WinSockErrorOf(errno); }
 std::string DescribeWinSockError(int32_t error);
 
 // Resolves host for a stream socket of any family; 0 or the WinSock error.
-int32_t ResolveHost(const std::string& host, uint16_t port, AddressList& out);
+// numericOnly takes a numeric address alone and never asks a name server
+// (WSAHOST_NOT_FOUND for a name), so that it never waits.
+int32_t ResolveHost(const std::string& host, uint16_t port, AddressList& out, bool numericOnly = false);
 // A new socket for the first address, in the given I/O mode, without linger
 // and with TCP_NODELAY; kInvalidSocket with *error set on failure.
 SocketHandle OpenSocket(const CAddressList& addresses, bool nonBlocking, int32_t* error);

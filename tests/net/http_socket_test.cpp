@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "net/heap_use.h"
 #include "net/http_test_helpers.h"
 #include "net/local_server.h"
 #include "net/process_limit.h"
@@ -306,6 +307,28 @@ TEST_F(HttpSocketTest, ADownloadStaysWithinItsBoundsAndLeavesNoFileBehind) {
     }
     EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
     EXPECT_EQ(m_files.List("down"), "file.bin;");
+}
+
+TEST_F(HttpSocketTest, AnAnswerInMemoryHoldsItsBodyNotWhatFramedIt) {
+    // 90 MB of chunk extensions around 1,500 bytes of body: what has been
+    // read is let go as it is parsed.
+    const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    socket->SetNonBlocking();
+    ASSERT_FALSE(socket->StartGet("/extensions"));
+    const size_t before = test::HeapInUse();
+    size_t most = before;
+    std::unique_ptr<char[]> body;
+    int64_t length = 0;
+    bool failed = false;
+    for (int step = 0; step < 20000 && !failed && body == nullptr; ++step) {
+        failed = socket->GetQueuedByteCount() != 0 ? socket->Flush() : socket->Receive(body, length);
+        most = std::max(most, test::HeapInUse());
+        if (body == nullptr) usleep(200);
+    }
+    ASSERT_FALSE(failed) << socket->GetFailureText();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(std::string(body.get(), static_cast<size_t>(length)), std::string(1500, 'x'));
+    EXPECT_LT(most - before, size_t{8} << 20);
 }
 
 TEST_F(HttpSocketTest, ATricklingOrSilentServerMeetsTheTimeOuts) {

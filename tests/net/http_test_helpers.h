@@ -2,6 +2,8 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@ struct HttpOutcome {
     int32_t status = 0;
     std::string body;
     int64_t length = -1;
+    std::chrono::steady_clock::duration longestStep{};  // the longest a step held its caller
 };
 
 // Runs a request as the per-frame update does, one step per millisecond, for
@@ -31,7 +34,9 @@ inline HttpOutcome Drive(CHttpSocket& socket) {
     for (int step = 0; step < 10000 && !outcome.failed && !outcome.complete; ++step) {
         std::unique_ptr<char[]> body;
         int64_t length = 0;
+        const auto start = std::chrono::steady_clock::now();
         outcome.failed = socket.GetQueuedByteCount() != 0 ? socket.Flush() : socket.Receive(body, length);
+        outcome.longestStep = std::max(outcome.longestStep, std::chrono::steady_clock::now() - start);
         outcome.complete = body != nullptr || (download && socket.GetDownloadFile().empty());
         if (outcome.complete) {
             outcome.length = length;

@@ -18,10 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "net/listening_server.h"
 #include "net/process_limit.h"
 
 namespace velmora {
 namespace {
+
+using test::Connect;
+using test::Listening;
+using test::LocalAddress;
+using test::PortOf;
 
 class EchoFactory : public CActorFactory {
 public:
@@ -31,58 +37,6 @@ public:
     }
     std::vector<std::string> m_peers;
 };
-
-sockaddr_storage LocalAddress(int socket) {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
-    return address;
-}
-
-uint16_t PortOf(const sockaddr_storage& address) {
-    return ntohs(address.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(address).sin_port
-                                              : reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-}
-
-// A port that was free a moment ago, and the server's first listener on it.
-uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    const uint16_t port = PortOf(LocalAddress(probe));
-    close(probe);
-    return port;
-}
-
-// A server that listens after its first poll; another port is tried when
-// a parallel test took the one that was free.
-std::shared_ptr<CServerSocket> Listening(const std::shared_ptr<CActorFactory>& factory, bool anyAddress) {
-    std::shared_ptr<CServerSocket> server;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        server = MakeServerSocket(factory, FreePort(), anyAddress);
-        EXPECT_TRUE(server->GetListeners().empty()) << "nothing opens before the first poll";
-        testing::internal::CaptureStderr();
-        server->Poll();
-        testing::internal::GetCapturedStderr();
-        if (!server->GetListeners().empty()) break;
-    }
-    return server;
-}
-
-int Connect(const char* ip, uint16_t port) {
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &address.sin_addr);
-    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(client);
-        return -1;
-    }
-    return client;
-}
 
 // Polls the server until every client has read its echo back (bounded): the
 // client at i sent "ping" and first + i. A client that has its echo closes at

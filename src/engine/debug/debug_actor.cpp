@@ -47,7 +47,9 @@ void CDebugActor::Reply(const std::string& status, const std::string& body, cons
 
 bool CDebugActor::Refuse(bool changes) {
     switch (CheckDebugAccess(GetHeaders(), GetPeer(), m_token, changes)) {
-    case DebugAccess::kAllowed: return false;
+    case DebugAccess::kAllowed:
+        Trust();  // the server keeps room for it among the untrusted
+        return false;
     case DebugAccess::kNeedsToken:
         // A browser asks its user for the password and sends it from then on.
         Reply("401", kUnauthorized, {{"WWW-Authenticate", "Basic realm=\"debug server\""}});
@@ -141,6 +143,16 @@ std::string CDebugActor::MemoryPage() const {
     return page + std::to_string(CFontRenderer::s_pageBytes) + "\n";
 }
 
+// Opens a file of the document root, confined as ServeFile says; its size, or -1.
+int32_t CDebugActor::OpenServed(const std::string& name, CVelmoraPackFile& file) const {
+    std::string root = m_root;
+    root.erase(0, root.find_first_not_of("/\\"));
+    if (name.find(':') != std::string::npos || !IsNameConfined(name, m_engine->GetCharset()) || name.empty() ||
+        file.Open(name) || (file.GetPackName().empty() && !file.IsInsideFolder(root)))
+        return -1;
+    return file.GetSize();
+}
+
 void CDebugActor::ServeFile(const std::string& path) {
     std::string decoded = PercentDecode(path);
     if (decoded.empty()) decoded = "/index.html";
@@ -148,26 +160,28 @@ void CDebugActor::ServeFile(const std::string& path) {
     // The file stays in the game folder: the joined name is made relative,
     // and a NUL, a ".." segment, a drive or a magic path (":key") is not found.
     // A loose file must also lie in the document root where its links lead.
-    std::string root = m_root;
-    root.erase(0, root.find_first_not_of("/\\"));
-    std::string name = root + decoded;
+    std::string name = m_root + decoded;
     name.erase(0, name.find_first_not_of("/\\"));
     const int32_t charset = m_engine->GetCharset();
     CVelmoraPackFile file;
-    int32_t size = -1;
-    if (decoded.find('\0') == std::string::npos && name.find(':') == std::string::npos &&
-        IsNameConfined(name, charset) && !name.empty() && !file.Open(name) &&
-        (!file.GetPackName().empty() || file.IsInsideFolder(root)))
-        size = file.GetSize();
-    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    if (size < 0 || file.Read(bytes.data(), bytes.size()) != bytes.size()) return Reply("404", kNotFound);
+    const int32_t size = decoded.find('\0') == std::string::npos ? OpenServed(name, file) : -1;
+    if (size < 0) return Reply("404", kNotFound);
     const std::string extension =
         ToLowerMultibyte(CFileName(ReplaceString(decoded, "/", "\\", charset)).GetExtension(), charset);
     Headers headers;
     if (extension == "css") headers["Content-Type"] = "text/css";
     if (extension == "jpg" || extension == "jpeg") headers["Content-Type"] = "image/jpeg";
     if (extension == "png") headers["Content-Type"] = "image/png";
-    Reply("200", bytes, headers);
+    // A large file goes out over several frames, each piece read as the
+    // client takes the last: the file is opened again for each, so that a
+    // slow client holds no descriptor, and must still be the same size.
+    const auto read = [this, name, size](int64_t offset, size_t count, std::string& bytes) {
+        CVelmoraPackFile again;
+        if (OpenServed(name, again) != size || again.Seek(static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
+        bytes.resize(count);
+        return again.Read(bytes.data(), count) == count;
+    };
+    SendResponseInPieces("200", size, false, headers, read);
 }
 
 }  // namespace velmora

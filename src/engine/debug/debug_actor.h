@@ -11,6 +11,7 @@
 namespace velmora {
 
 class CVelmora;
+class CVelmoraPackFile;
 
 class CDebugActor : public CHttpActor {
 public:
@@ -33,6 +34,7 @@ private:
     std::string TracePage() const;
     std::string MemoryPage() const;
     void ServeFile(const std::string& path);
+    int32_t OpenServed(const std::string& name, CVelmoraPackFile& file) const;
 
     CVelmora* m_engine;
     std::string m_root;  // the document root inside the game folder; empty = the game folder

@@ -113,6 +113,9 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
     // What went wrong, for the log line; the script gets the message alone.
     const auto failed = [&](const CHttpSocket& socket, const char* message) {
         said = closed ? "stopped: the game is closing" : socket.GetFailureText();
+        // The server's name is looked up while the request waits to go out: a
+        // name not found is no server to connect to, as it was at the start.
+        if (socket.GetFailureSite() == CHttpSocket::kSiteResolve) message = kConnectFailed;
         return m_engine->Utf8ToScript(message);
     };
 

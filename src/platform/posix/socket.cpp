@@ -114,10 +114,11 @@ std::string DescribeWinSockError(int32_t error) {
     return {};
 }
 
-int32_t ResolveHost(const std::string& host, uint16_t port, AddressList& out) {
+int32_t ResolveHost(const std::string& host, uint16_t port, AddressList& out, bool numericOnly) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
     addrinfo* first = nullptr;
     const int result = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &first);
     if (result != 0) return WinSockErrorOfResolver(result);
