@@ -92,7 +92,7 @@ bool CHttpActor::IsFinished() const {
 bool CHttpActor::Resume() {
     m_answered = 0;  // a new poll
     try {
-        if (m_pieceReader && SendPieces()) return Refuse(nullptr);
+        if (m_pieceReader && SendPieces()) return End();
         if (IsBusy() || m_held.empty()) return false;
         const std::string held = std::move(m_held);
         m_held.clear();
@@ -131,10 +131,14 @@ void CHttpActor::Reset() {
     m_state = kRequestLine;
 }
 
-bool CHttpActor::Refuse(Refusal status) noexcept {
+bool CHttpActor::End() noexcept {
     m_ended = true;
     m_held.clear();
-    if (status == kAccepted) return true;  // an answer cut short: the client sees its end
+    return true;
+}
+
+bool CHttpActor::Refuse(Refusal status) noexcept {
+    End();
     try {
         const Headers allow = {{"Allow", "GET, POST"}};  // what a 405 must say
         SendResponseWithHeaders(status, status, std::strlen(status), false,
@@ -288,7 +292,7 @@ void CHttpActor::SendResponseInPieces(const std::string& status, int64_t length,
     m_pieceReader = std::move(reader);
     m_pieceOffset = 0;
     m_pieceLength = length;
-    if (SendPieces()) Refuse(nullptr);
+    if (SendPieces()) End();
 }
 
 void CHttpActor::SendResponse(const std::string& status, const char* body, size_t length, bool keepAlive) {

@@ -83,6 +83,10 @@ private:
     // not be read (the connection then ends).
     bool SendPieces();
     std::string FormatHead(const std::string& status, int64_t length, bool keepAlive, const Headers& headers) const;
+    // Nothing more is read or answered: the connection ends once what is
+    // queued is sent (an answer in pieces cut short shows the client its
+    // end); always true.
+    bool End() noexcept;
     // Queues the refusal's answer and ends the connection; always true.
     bool Refuse(Refusal status) noexcept;
     // The line just ended by CR LF, in the request line or header state.
