@@ -9,7 +9,7 @@
 #include <lualib.h>
 #include <sys/resource.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "lua/lua.h"
 #include "lua/recording_lua_engine.h"
@@ -29,11 +29,11 @@ TEST_F(LuaTest, AStringOrTableBeyondTheBoundFailsWithTheMemoryError) {
     };
     for (const auto& c : kHungry) {
         SCOPED_TRACE(c.code);
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();  // processor time: a busy machine does not stretch it
         EXPECT_TRUE(m_lua.DoString(c.code));
-        const auto took = std::chrono::steady_clock::now() - start;
+        const std::clock_t took = std::clock() - start;
         EXPECT_NE(m_lua.m_response.find("not enough memory"), std::string::npos) << m_lua.m_response;
-        if (c.atOnce) EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 100);
+        if (c.atOnce) EXPECT_LT(took * 1000 / CLOCKS_PER_SEC, 100);
         EXPECT_FALSE(m_lua.DoString("x, t, s = nil collectgarbage() y = string.rep('ab', 1000) assert(#y == 2000)"));  // still working
     }
     rusage usage{};

@@ -28,6 +28,25 @@ std::string Folded(std::string name) {
     return name;
 }
 
+// The lists of a record by key (page tags, layer tags, font stacks): the
+// count of keys, then per key an unmarked count and the items, each in a
+// scope of its own, read by item(key, done), which returns a refusal or sets
+// done when the data has run out.
+template <typename TItem>
+std::string Lists(CSerializer& s, uint32_t id, TItem item) {
+    uint32_t entries = 0;
+    if (record::Count(s, id, entries, 4)) return {};
+    for (; entries > 0; --entries) {
+        std::string key;
+        s.ReadString(key);
+        uint32_t count = 0;
+        s.ReadUInt32(count);
+        for (bool done = false; count > 0 && !done; --count)
+            if (std::string why = item(key, done); !why.empty()) return why;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string CLoadBudget::Tag(const CScriptBlock& tag) {
@@ -63,24 +82,16 @@ void CLoadBudget::LayerTag(const CScriptBlock& tag) {
 }
 
 std::string CLoadBudget::TagLists(uint32_t id, bool layers) {
-    uint32_t entries = 0;
-    if (record::Count(*m_s, id, entries, 4)) return {};
-    for (; entries > 0; --entries) {
-        std::string key;
-        m_s->ReadString(key);
-        uint32_t count = 0;
-        m_s->ReadUInt32(count);
-        for (; count > 0; --count) {
-            CScriptBlock tag;
-            if (record::Object(*m_s, tag)) break;
-            if (std::string why = Tag(tag); !why.empty()) return why;
-            if (layers) {
-                tag.SetAttribute("id", key);  // the record's id is the one the tag runs on
-                LayerTag(tag);
-            }
+    return Lists(*m_s, id, [&](const std::string& key, bool& done) {
+        CScriptBlock tag;
+        if ((done = record::Object(*m_s, tag))) return std::string();
+        if (std::string why = Tag(tag); !why.empty()) return why;
+        if (layers) {
+            tag.SetAttribute("id", key);  // the record's id is the one the tag runs on
+            LayerTag(tag);
         }
-    }
-    return {};
+        return std::string();
+    });
 }
 
 std::string CLoadBudget::Tags(uint32_t id) {
@@ -97,20 +108,11 @@ std::string CLoadBudget::Tags(uint32_t id) {
 }
 
 std::string CLoadBudget::FontStacks() {
-    uint32_t entries = 0;
-    if (record::Count(*m_s, 25, entries, 4)) return {};
-    for (; entries > 0; --entries) {
-        std::string key;
-        m_s->ReadString(key);
-        uint32_t count = 0;
-        m_s->ReadUInt32(count);
-        // A font holds no scope of its own: each is passed over unread.
-        for (; count > 0; --count) {
-            if (record::InScope(*m_s, [] {})) break;
-            if (++m_fonts > kMaxFonts) return MoreThan(kMaxFonts, "fonts");
-        }
-    }
-    return {};
+    // A font holds no scope of its own: each is passed over unread.
+    return Lists(*m_s, 25, [this](const std::string&, bool& done) {
+        if ((done = record::InScope(*m_s, [] {}))) return std::string();
+        return ++m_fonts > kMaxFonts ? MoreThan(kMaxFonts, "fonts") : std::string();
+    });
 }
 
 std::string CLoadBudget::Music() {

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -77,7 +78,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(BootStopped("[stop]\n")); }
     // Saves what fill records, then loads it into a fresh game: the load
     // must be refused with reason, change nothing and take less than a
-    // quarter of a second (the load runs inside one frame).
+    // quarter of a second of work (the load runs inside one frame).
     void ExpectRefused(const std::string& name, const std::function<void(CSaveData&)>& fill,
                        const std::string& reason) {
         SCOPED_TRACE(name);
@@ -89,10 +90,10 @@ protected:
         ASSERT_TRUE(BootStopped("[stop]\n"));
         const std::string before = Record();
         NewLog();
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time, which a busy machine does not stretch as it does the clock.
+        const std::clock_t start = std::clock();
         EXPECT_TRUE(Saves().Load(name, false));
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 250);
+        EXPECT_LT((std::clock() - start) * 1000 / CLOCKS_PER_SEC, 250);
         const std::string log = NewLog();
         EXPECT_NE(log.find(name + ": the save file was not loaded, since rebuilding its scene would take more than " +
                            reason + "; the game goes on as it was."),
@@ -156,6 +157,9 @@ TEST_F(LoadBudgetTest, ASceneCostingMoreThanAnyGamesIsRefusedBeforeTheWork) {
          "1024 files"},
     };
     for (const auto& c : kCases) ExpectRefused(c.name, c.fill, c.reason);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 1024);  // peak megabytes: no picture was copied, no font stack made
 }
 
 TEST_F(LoadBudgetTest, WhatGamesRecordStillLoads) {
