@@ -23,12 +23,6 @@
 namespace velmora::test {
 namespace {
 
-CScriptBlock Tag(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
-    CScriptBlock tag(name, 1);
-    for (auto& [key, value] : attributes) tag.SetAttribute(key, value);
-    return tag;
-}
-
 void Big(std::string& bytes, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
 }
