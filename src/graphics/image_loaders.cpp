@@ -3,11 +3,45 @@
 
 #include <algorithm>
 
+#include "display/surface.h"
 #include "resources/file.h"
 #include "resources/file_factory.h"
 #include "resources/loader_search.h"
 
 namespace velmora {
+namespace {
+
+// A surface that takes only the size a loader gives it and refuses the
+// pixels, so that the loader stops after the header.
+class CSizeProbe : public ISurface {
+public:
+    bool Create(int width, int height, int, int) override {
+        m_width = width;
+        m_height = height;
+        m_sized = true;
+        return true;
+    }
+    bool IsSized() const { return m_sized; }
+    int GetWidth() const override { return m_width; }
+    int GetHeight() const override { return m_height; }
+    int GetFormat() const override { return 0; }
+    int GetFlags() const override { return 0; }
+    int GetBytesPerPixel() const override { return 0; }
+    int GetPitch() const override { return 0; }
+    int GetByteSize() const override { return 0; }
+    void MarkDirty() override {}
+    uint8_t* GetRow(int) override { return nullptr; }
+    uint32_t GetPixel(const IntPoint&) override { return 0xFFFFFFFF; }
+    void Fill(uint32_t) override {}
+    void Clear() override {}
+    void ExtendEdges() override {}
+
+private:
+    int m_width = 0, m_height = 0;
+    bool m_sized = false;
+};
+
+}  // namespace
 
 CImageLoaders::CImageLoaders(std::shared_ptr<CFileFactory> fileFactory) : m_fileFactory(std::move(fileFactory)) {}
 
@@ -33,6 +67,23 @@ bool CImageLoaders::LoadFile(const std::shared_ptr<ISurface>& surface, const std
     return LoadByName(
         *file, name, m_loaders, [&](IImageLoader& loader) { return loader.Load(surface, file); },
         [&] { return Load(surface, file); });
+}
+
+bool CImageLoaders::ReadSize(const std::string& name, int& width, int& height) {
+    if (!m_fileFactory) return true;
+    const std::shared_ptr<CFile> file = m_fileFactory->Create();
+    if (!file) return true;
+    const auto probe = std::make_shared<CSizeProbe>();
+    // A loader that reached its picture's size has read its header: the search ends there.
+    const auto sized = [&](IImageLoader& loader) { return loader.Load(probe, file) && !probe->IsSized(); };
+    const bool failed = LoadByName(*file, name, m_loaders, sized, [&] {
+        for (const auto& loader : m_loaders)
+            if (!sized(*loader)) return false;
+        return true;
+    });
+    width = probe->GetWidth();
+    height = probe->GetHeight();
+    return failed;
 }
 
 }  // namespace velmora

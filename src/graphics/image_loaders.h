@@ -26,6 +26,9 @@ public:
     // exactly, case included), else by any loader, else as name + "." + each
     // claimed extension in turn. True when nothing could read it.
     [[nodiscard]] virtual bool LoadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
+    // The size of the image called name, found as LoadFile finds it, read
+    // from its header without decoding its pixels. True when nothing could read it.
+    [[nodiscard]] bool ReadSize(const std::string& name, int& width, int& height);
 
 private:
     std::shared_ptr<CFileFactory> m_fileFactory;

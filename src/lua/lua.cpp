@@ -12,6 +12,7 @@
 
 #include "lua/lua_close_watch.h"
 #include "lua/lua_emote_player.h"
+#include "lua/lua_memory.h"
 #include "lua/lua_values.h"
 #include "lua/pluto.h"
 #include "resources/float_to_int.h"
@@ -52,8 +53,10 @@ int LookupDotted(lua_State* state) {
 
 CLua::CLua() = default;
 
-CLua::CLua(ILuaEngine* engine) : m_state(luaL_newstate()), m_engine(engine) {
+CLua::CLua(ILuaEngine* engine)
+    : m_memory(std::make_unique<CLuaMemory>()), m_state(m_memory->NewState()), m_engine(engine) {
     luaL_openlibs(m_state);
+    CLuaMemory::GuardStringRep(m_state);
     luabind::open(m_state);
     Register();
     OpenPluto(m_state);

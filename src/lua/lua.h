@@ -15,6 +15,7 @@ struct lua_State;
 
 namespace velmora {
 
+class CLuaMemory;
 class CScriptBlock;
 class CVelmoraInput;
 
@@ -140,6 +141,7 @@ private:
     int32_t Charset() const;
     static std::string PopError(lua_State* state);  // the error value on the top, taken off
 
+    std::unique_ptr<CLuaMemory> m_memory;  // the state's blocks, bounded; freed after the state
     lua_State* m_state = nullptr;
     ILuaEngine* m_engine = nullptr;
     luabind::object m_tagFilter;

@@ -54,6 +54,11 @@ void IgnoreFileSizeLimitSignal();
 // is followed (the file's own place, not the name it was opened by). False
 // when either place cannot be told.
 bool IsFileInsideFolder(std::FILE* stream, const std::string& folder);
+// Whether a file written at path would lie inside folder once every
+// symbolic link of both is followed: the deepest folder of path that exists
+// is looked at (the missing ones would be made inside it). False when either
+// place cannot be told, as for a link that leads nowhere.
+bool IsWriteInsideFolder(const std::string& path, const std::string& folder);
 // The bytes an unprivileged writer may still put on the disk of the open
 // file; -1 when the system cannot tell.
 int64_t FreeDiskBytes(std::FILE* stream);

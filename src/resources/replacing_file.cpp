@@ -14,6 +14,7 @@ namespace {
 
 constexpr char kNameOutsideText[] = "保存先のファイル名がフォルダの外を指しています";
 constexpr char kNameRefusedText[] = "保存先のファイル名は使えません";
+constexpr char kLeadsOutside[] = "a folder of its name is a symbolic link that leads outside the folder it belongs to";
 
 std::string InFolder(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
@@ -60,9 +61,25 @@ bool CReplacingFile::Open(const std::string& folder, const std::string& name, in
     m_failure = CheckWrittenName(folder, name, charset);
     if (!m_failure.empty()) return true;
     (void)ToHostPath(InFolder(folder, name), charset, m_target);  // the check converted it already
+    std::string inside;
+    (void)ToHostPath(folder, charset, inside);
+    // A folder of the name may be a link out of the folder: nothing is made
+    // there, and a link swapped in meanwhile is caught on the file made.
+    if (!platform::IsWriteInsideFolder(m_target, inside)) {
+        m_failure = kLeadsOutside;
+        return true;
+    }
     m_stream = platform::CreateTemporaryFileBeside(m_target, m_temporary, m_madeFolders);
-    if (m_stream == nullptr) m_failure = SystemReason("it could not be created");
-    return m_stream == nullptr;
+    if (m_stream == nullptr) {
+        m_failure = SystemReason("it could not be created");
+        return true;
+    }
+    if (!platform::IsFileInsideFolder(m_stream, inside)) {
+        Discard();
+        m_failure = kLeadsOutside;
+        return true;
+    }
+    return false;
 }
 
 bool CReplacingFile::Write(const void* bytes, size_t size) {

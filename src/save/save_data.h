@@ -193,6 +193,8 @@ private:
     // one order (layerTree is field 64), and the modes off.
     void RebuildScene(const std::vector<std::string>& layerTree, int32_t version);
     void ReplayPageTags();       // each message layer's page, with its scene-in or scene-out effect
+    // Runs a recorded tag again, unless a close waits; true when it did not.
+    bool ReplayTag(const CScriptBlock& tag);
     void MigrateColorMultiply();  // colour multiply 0 meant none before white did
 
     BlockLists m_pageTags;
@@ -214,6 +216,8 @@ private:
     uint32_t m_unisonStallLimit = kUnisonStallLimit;
     bool m_failureShown = false;               // since the last save that succeeded
     bool m_loading = false;                    // a load and its hook run
+    bool m_replayStopped = false;              // a close came during the rebuild
+    uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };

@@ -151,3 +151,50 @@ TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(ReplacingFile, AFolderLinkedOutOfItsFolderTakesNoWrite) {
+    TempFolder folder;
+    folder.Write("save/keep.dat", "keep");
+    folder.Write("outside/there.txt", "there");
+    folder.Write("save/inner/here.txt", "here");
+    const std::string save = folder.Path() + "/save";
+    std::filesystem::create_directory_symlink(folder.Path() + "/outside", save + "/outlink");
+    std::filesystem::create_directory_symlink(save + "/inner", save + "/inlink");
+    std::filesystem::create_directory_symlink(folder.Path() + "/nowhere", save + "/deadlink");
+    const struct {
+        const char* name;
+        bool refused;
+    } kCases[] = {
+        {"outlink/outside.dat", true},
+        {"OUTLINK/outside.dat", true},  // found in any case
+        {"outlink/new/deeper/x.dat", true},  // no folder made out there either
+        {"deadlink/x.dat", true},           // where it leads cannot be told
+        {"inlink/fine.dat", false},         // a link that stays inside is a folder like any
+        {"inner/fine2.dat", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CReplacingFile file;
+        EXPECT_EQ(file.Open(save, c.name, kCharsetUtf8), c.refused);
+        if (c.refused) {
+            EXPECT_NE(file.GetFailure().find("symbolic link that leads outside"), std::string::npos) << file.GetFailure();
+        } else {
+            EXPECT_FALSE(file.Commit());
+        }
+    }
+    EXPECT_EQ(folder.List("outside"), "there.txt;");
+    EXPECT_FALSE(folder.Exists("nowhere"));
+    // A folder that is not there yet (a save folder before the first save) is made inside.
+    CReplacingFile first;
+    ASSERT_FALSE(first.Open(folder.Path() + "/fresh/saves", "slot.dat", kCharsetUtf8)) << first.GetFailure();
+    EXPECT_FALSE(first.Commit());
+    EXPECT_TRUE(folder.Exists("fresh/saves/slot.dat"));
+    EXPECT_TRUE(folder.Exists("save/inner/fine.dat"));
+    EXPECT_TRUE(folder.Exists("save/inner/fine2.dat"));
+}
+
+}  // namespace
+}  // namespace velmora

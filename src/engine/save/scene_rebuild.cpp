@@ -6,6 +6,7 @@
 
 #include "display/layer_set.h"
 #include "stage/stage.h"
+#include "resources/clock.h"
 #include "resources/number_parsing.h"
 #include "save/save_container.h"
 #include "save/save_data.h"
@@ -37,6 +38,14 @@ void CSaveData::MigrateColorMultiply() {
     }
 }
 
+bool CSaveData::ReplayTag(const CScriptBlock& tag) {
+    // A close or a termination signal stops the rebuild: the recorded tags are
+    // whole already, so the save the close writes still holds the saved scene.
+    if (m_replayStopped || (m_replayStopped = m_engine->IsCloseWaiting(m_replayLook))) return true;
+    m_engine->ExecuteTag(tag, true);
+    return false;
+}
+
 void CSaveData::ReplayPageTags() {
     CVelmora& e = *m_engine;
     const CVelmora::SavedState v = e.GetSavedState();
@@ -50,7 +59,7 @@ void CSaveData::ReplayPageTags() {
             if (tag.GetName() == "scein" || tag.GetName() == "sceout")
                 sceneOut = tag.GetName() == "sceout";
             else
-                e.ExecuteTag(tag, true);
+                (void)ReplayTag(tag);
         }
         CLinkableTextLayer* text = stage.GetCurrentTextLayer().get();
         if (!text) continue;
@@ -69,6 +78,8 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
     CStage& stage = e.GetStage();
     if (v.caret.m_status != kStateLoading) (void)v.caret.SetStatus(kStateLoading);
     e.SwitchLongPress();
+    m_replayStopped = false;
+    m_replayLook = GetTickMilliseconds();
 
     for (const std::string& name : layerTree) stage.CreateTextLayerSet(name, 1);
     v.fontStacks = m_fontStacks;
@@ -82,7 +93,7 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
     for (const Blocks* pageStart : {&m_pageStartProhibitTags, &m_pageStartLayoutTags}) {
         for (const auto& [layer, tag] : *pageStart) {
             stage.CreateTextLayerSet(layer, 0);
-            e.ExecuteTag(tag, true);
+            (void)ReplayTag(tag);
         }
     }
     const std::string current = v.messageLayer;
@@ -99,7 +110,7 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
     for (const bool creating : {true, false})
         for (const auto& entry : m_layerTags)
             for (const CScriptBlock& tag : entry.second)
-                if (CreatesLayer(tag) == creating) e.ExecuteTag(tag, true);
+                if (CreatesLayer(tag) == creating) (void)ReplayTag(tag);
     for (const auto& entry : v.glyphs) {
         for (const std::string* name : {&entry.second.m_lineLayer, &entry.second.m_pageLayer}) {
             if (name->empty()) continue;
@@ -109,8 +120,8 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
 
     if (!v.caption.empty()) e.ShowCaption();
 
-    if (m_musicPlaying) e.ExecuteTag(m_musicTag, true);
-    for (const auto& entry : m_soundEffectTags) e.ExecuteTag(entry.second, true);
+    if (m_musicPlaying) (void)ReplayTag(m_musicTag);
+    for (const auto& entry : m_soundEffectTags) (void)ReplayTag(entry.second);
 
     e.RestorePreviousState();
     e.SetAutoMode(false, false);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "resources/file.h"
+#include "engine/save/load_budget.h"
 #include "engine/save/record_fields.h"
 #include "engine/save/replay_check.h"
 #include "save/save_data.h"
@@ -43,7 +44,13 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh) {
     if (serializer.IsUntagged()) return {};  // our own state, written in memory
     std::map<std::string, CScriptBlocks> scripts;  // the positions' scripts as they read now
-    const std::string why = CheckRecord(serializer, scripts);
+    // What the scene would cost is counted first: it stops where the budget
+    // runs out, and the record's other checks read every record in full.
+    CLoadBudget budget = CLoadBudget::ForEngine(*m_engine);
+    std::string why = budget.Count(serializer);
+    serializer.Rewind();
+    if (why.empty()) why = CheckRecord(serializer, scripts);
+    if (why.empty()) why = budget.MeasureEdits();
     serializer.Rewind();  // the load reads the record from its start
     if (fresh) *fresh = std::move(scripts);
     return why;

@@ -138,6 +138,32 @@ std::string Resolve(const std::string& path, bool& found) {
     }
 }
 
+// The folder with every link followed and a '/' at its end; empty when it
+// cannot be told ("" is the current folder).
+std::string RealFolder(const std::string& folder) {
+    char* real = realpath(ResolvePathCase(folder.empty() ? "." : folder).c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string place = real;
+    free(real);
+    if (place.back() != '/') place += '/';
+    return place;
+}
+
+// Where a folder that may not exist yet would be: its deepest part that
+// exists with every link followed, then the rest as it would be made, with a
+// '/' at the end; empty when the part that exists cannot be told (a link
+// that leads nowhere counts as existing, and stands in the way).
+std::string RealPlace(const std::string& folder) {
+    std::string existing = ResolvePathCase(folder), rest;
+    while (!existing.empty() && !Exists(existing)) {
+        const size_t slash = existing.find_last_of('/');
+        rest = existing.substr(slash == std::string::npos ? 0 : slash + 1) + "/" + rest;
+        existing.resize(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);  // "" is the current folder
+    }
+    const std::string real = RealFolder(existing);
+    return real.empty() ? real : real + rest;
+}
+
 }  // namespace
 
 std::string ResolvePathCase(const std::string& path) {
@@ -220,17 +246,21 @@ void RemoveStaleTemporaries(const std::string& folder, int64_t ageSeconds) {
 void IgnoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool IsFileInsideFolder(std::FILE* stream, const std::string& folder) {
-    char* real = realpath(ResolvePathCase(folder.empty() ? "." : folder).c_str(), nullptr);
-    if (real == nullptr) return false;
-    std::string inside = real;
-    free(real);
-    if (inside.back() != '/') inside += '/';
+    const std::string inside = RealFolder(folder);
+    if (inside.empty()) return false;
     // The kernel knows where an open descriptor leads, whatever links its name went through.
     char place[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
     const ssize_t length = readlink(link.c_str(), place, sizeof place);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof place) return false;
     return std::string(place, static_cast<size_t>(length)).compare(0, inside.size(), inside) == 0;
+}
+
+bool IsWriteInsideFolder(const std::string& path, const std::string& folder) {
+    const std::string inside = RealPlace(folder.empty() ? "." : folder);
+    const size_t slash = path.find_last_of('/');
+    const std::string place = RealPlace(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+    return !inside.empty() && !place.empty() && place.compare(0, inside.size(), inside) == 0;
 }
 
 int64_t FreeDiskBytes(std::FILE* stream) {

@@ -142,12 +142,12 @@ TEST_F(ReplayCheckTest, ATagTheEngineNeverRecordsThereRefusesTheWholeSave) {
                  s.GetSoundEffectTags()["e" + std::to_string(i)] = Block("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
          },
          "it holds more than 256 sound effects, more than can play at once"},
-        {"many.dat",  // 100,000 of them
+        {"many.dat",  // 100,000 of them: each a tag the load would run again
          [](CVelmora&, CSaveData& s) {
              for (int i = 0; i < 100000; ++i)
                  s.GetSoundEffectTags()["e" + std::to_string(i)] = Block("seplay", {{"file", "hum.wav"}, {"loop", "1"}});
          },
-         "it holds more than 65536 entries in its sound effects"},
+         "rebuilding its scene would take more than 32768 tags"},
     };
     for (const auto& c : kCases)
         ExpectRefused(c.name, [&] { c.change(Engine(), Saves()); }, c.reason);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resources/file.h"
@@ -13,6 +14,13 @@
 #include "engine/engine_fixture.h"
 
 namespace velmora::test {
+
+// A tag as a script would hold it, at line 1, with these attributes.
+inline CScriptBlock Tag(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
+    CScriptBlock tag(name, 1);
+    for (auto& [key, value] : attributes) tag.SetAttribute(key, value);
+    return tag;
+}
 
 class SaveTest : public EngineTest {
 protected:

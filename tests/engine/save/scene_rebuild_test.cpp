@@ -19,12 +19,6 @@
 namespace velmora::test {
 namespace {
 
-CScriptBlock Tag(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
-    CScriptBlock tag(name, 1);
-    for (auto& [key, value] : attributes) tag.SetAttribute(key, value);
-    return tag;
-}
-
 // The tags in the log's error lines, in their order ("[name ...]" as the line gives it).
 std::vector<std::string> ReportedTags(const std::string& log) {
     std::vector<std::string> tags;

@@ -1,0 +1,216 @@
+// A load whose scene would cost more to rebuild than any real game's (tags,
+// fonts, file look-ups, pixels of layer edits) is refused before anything
+// changes, and quickly; a close that comes while a load rebuilds stops it.
+#include "engine/save/load_budget.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/save/save_fixture.h"
+#include "graphics/velmora_layer.h"
+#include "platform/termination_signals.h"
+#include "stage/stage.h"
+
+namespace velmora::test {
+namespace {
+
+void Big(std::string& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+}
+
+void Chunk(std::FILE* file, const char* type, const std::string& data) {
+    std::string bytes;
+    Big(bytes, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    bytes += body;
+    Big(bytes, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
+// A black RGB picture of any size, its rows deflated one by one (a few
+// hundred kilobytes even for the largest picture the engine takes).
+void WriteBlankPng(const std::string& path, uint32_t width, uint32_t height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, file);
+    std::string header;
+    Big(header, width);
+    Big(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter choice, not interlaced
+    Chunk(file, "IHDR", header);
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    std::vector<unsigned char> row(1 + size_t{width} * 3, 0), out(1 << 16);
+    std::string data;
+    for (uint32_t y = 0; y <= height; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            data.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    Chunk(file, "IDAT", data);
+    Chunk(file, "IEND", "");
+    std::fclose(file);
+}
+
+class LoadBudgetTest : public SaveTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(BootStopped("[stop]\n")); }
+    // Saves what fill records, then loads it into a fresh game: the load
+    // must be refused with reason, change nothing and take less than a
+    // quarter of a second of work (the load runs inside one frame).
+    void ExpectRefused(const std::string& name, const std::function<void(CSaveData&)>& fill,
+                       const std::string& reason) {
+        SCOPED_TRACE(name);
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        fill(Saves());
+        Saves().Save(name, true, false);
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        const std::string before = Record();
+        NewLog();
+        // Processor time, which a busy machine does not stretch as it does the clock.
+        const std::clock_t start = std::clock();
+        EXPECT_TRUE(Saves().Load(name, false));
+        EXPECT_LT((std::clock() - start) * 1000 / CLOCKS_PER_SEC, 250);
+        const std::string log = NewLog();
+        EXPECT_NE(log.find(name + ": the save file was not loaded, since rebuilding its scene would take more than " +
+                           reason + "; the game goes on as it was."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(Record(), before);
+    }
+};
+
+TEST_F(LoadBudgetTest, ASceneCostingMoreThanAnyGamesIsRefusedBeforeTheWork) {
+    WriteBlankPng(m_folder.Path() + "/wide.png", 8192, 4096);  // the largest picture there is
+    WriteBlankPng(m_folder.Path() + "/square.png", 4096, 4096);
+    const struct {
+        const char* name;
+        std::function<void(CSaveData&)> fill;
+        const char* reason;
+    } kCases[] = {
+        {"edits.dat",  // each edit walks 2^25 pixels: 19 minutes for 65,535 of them
+         [](CSaveData& s) {
+             auto& tags = s.GetLayerTags()["bg"];
+             tags.push_back(Tag("lyc", {{"id", "bg"}, {"file", "wide.png"}}));
+             tags.resize(65536, Tag("lyedit", {{"id", "bg"}, {"mode", "gray"}}));
+         },
+         "32768 tags"},
+        {"few_edits.dat",  // within the tags, not within the pixels
+         [](CSaveData& s) {
+             auto& tags = s.GetLayerTags()["bg"];
+             tags.push_back(Tag("lyc", {{"id", "bg"}, {"file", "wide.png"}}));
+             tags.resize(9, Tag("lyedit", {{"id", "bg"}, {"mode", "gray"}}));
+         },
+         "268435456 pixels of layer edits"},
+        {"copies.dat",  // one picture shared by 64 layers, each edit a copy of 64 MiB
+         [](CSaveData& s) {
+             for (int i = 0; i < 64; ++i) {
+                 const std::string id = "l" + std::to_string(i);
+                 s.GetLayerTags()[id] = {Tag("lyc", {{"id", id}, {"file", "square.png"}}),
+                                         Tag("lyedit", {{"id", id}, {"mode", "negative"}})};
+             }
+         },
+         "268435456 pixels of layer edits"},
+        {"fonts.dat",  // empty fonts over message layers
+         [](CSaveData& s) {
+             for (int i = 0; i < 3; ++i) s.GetFontStacks()["m" + std::to_string(i)].resize(5500);
+         },
+         "16384 fonts"},
+        {"layers.dat",  // layers made again and again under a few ids
+         [](CSaveData& s) {
+             for (int i = 0; i < 9; ++i) {
+                 const std::string id = "l" + std::to_string(i);
+                 s.GetLayerTags()[id].resize(3641, Tag("lyc", {{"id", id}, {"width", "1"}, {"height", "1"}, {"color", "0"}}));
+             }
+         },
+         "32768 tags"},
+        {"missing.dat",  // each missing picture is looked for under every extension
+         [](CSaveData& s) {
+             for (int i = 0; i < 2000; ++i) {
+                 const std::string id = "l" + std::to_string(i);
+                 s.GetLayerTags()[id] = {Tag("lyc", {{"id", id}, {"file", "gone" + std::to_string(i)}})};
+             }
+         },
+         "1024 files"},
+    };
+    for (const auto& c : kCases) ExpectRefused(c.name, c.fill, c.reason);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 1024);  // peak megabytes: no picture was copied, no font stack made
+}
+
+TEST_F(LoadBudgetTest, WhatGamesRecordStillLoads) {
+    WriteBlankPng(m_folder.Path() + "/small.png", 64, 64);
+    CSaveData& s = Saves();
+    // Layers sharing a picture, some edited; the same files named by many tags.
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = "l" + std::to_string(i);
+        s.GetLayerTags()[id] = {Tag("lyc", {{"id", id}, {"file", "Small.png"}})};
+        if (i % 2 == 0) s.GetLayerTags()[id].push_back(Tag("lyedit", {{"id", id}, {"mode", "gray"}}));
+    }
+    s.GetFontStacks()["msg"].resize(100);
+    s.Save("game.dat", true, false);
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    EXPECT_FALSE(Saves().Load("game.dat", false)) << NewLog();
+    EXPECT_NE(Engine().GetStage().GetRootLayer()->FindLayer("l199"), nullptr);
+}
+
+TEST_F(LoadBudgetTest, TheBudgetCountsPicturesOnlyOfEditedLayersAndEachFileOnce) {
+    int measured = 0;
+    CLoadBudget budget([&measured](const std::string&) {
+        ++measured;
+        return int64_t{1} << 24;
+    });
+    CSaveData& s = Saves();
+    for (int i = 0; i < 7; ++i) {  // 7 layers of one picture, each edited once: 7 * 2 * 2^24 < 2^28
+        const std::string id = "e" + std::to_string(i);
+        s.GetLayerTags()[id] = {Tag("lyc", {{"id", id}, {"file", "p.png"}}), Tag("lyedit", {{"id", id}})};
+    }
+    s.GetLayerTags()["plain"] = {Tag("lyc", {{"id", "plain"}, {"file", "q.png"}})};
+    CSerializer writer;
+    ASSERT_FALSE(s.WriteState(writer, false));
+    writer.Finish();
+    CSerializer reader;
+    reader.Attach(writer.GetStream()->Flatten());
+    EXPECT_EQ(budget.Count(reader), "");
+    EXPECT_EQ(budget.MeasureEdits(), "");
+    EXPECT_EQ(measured, 1);
+}
+
+TEST_F(LoadBudgetTest, ACloseDuringTheRebuildStopsItAndKeepsTheRecordWhole) {
+    CSaveData& s = Saves();
+    for (int i = 0; i < 100; ++i) {
+        const std::string id = "l" + std::to_string(i);
+        s.GetLayerTags()[id] = {Tag("lyc", {{"id", id}, {"width", "2"}, {"height", "2"}, {"color", "0"}})};
+    }
+    s.Save("many.dat", true, false);
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    platform::InstallTerminationSignals();
+    raise(SIGTERM);  // as a "kill" while the load runs
+    EXPECT_FALSE(Saves().Load("many.dat", false));
+    EXPECT_TRUE(platform::TakeTerminationRequest());  // the main window closes next
+    EXPECT_EQ(Engine().GetStage().GetRootLayer()->FindLayer("l0"), nullptr);  // no layer was made again
+    EXPECT_EQ(Saves().GetLayerTags().size(), 100u);                          // what the close saves
+}
+
+}  // namespace
+}  // namespace velmora::test
