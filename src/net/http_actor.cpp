@@ -78,6 +78,11 @@ std::string HttpDate() {
 
 bool CHttpActor::OnReceive(const char* bytes, size_t length) {
     try {
+        // Bytes that come while requests wait go after them, in order.
+        if (!m_ended && IsHoldingInput()) {
+            m_held.append(bytes, length);
+            return false;
+        }
         return ParseRequest(bytes, length);
     } catch (...) {  // no memory, or a page that failed: the client gets an answer all the same
         return Refuse(kBadRequest);

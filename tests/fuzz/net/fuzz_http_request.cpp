@@ -68,17 +68,26 @@ private:
     std::string m_token;
 };
 
-// The answers to the bytes arriving in blocks of piece bytes.
+// The answers to the bytes arriving in blocks of piece bytes. Between blocks
+// the actor goes on with the requests it holds, as at the server's polls;
+// the queue is never sent, so a backed-up actor holds the rest for good.
 std::string Answers(const uint8_t* data, size_t size, size_t piece, const std::string& peer, const std::string& token) {
     Actor actor(peer, token);
+    const auto ended = [&actor] {
+        actor.m_log += "end";
+        if (!actor.OnReceive("GET / HTTP/1.1\r\n\r\n", 18) || actor.m_log.back() != 'd') __builtin_trap();
+        return true;
+    };
+    const auto resume = [&actor, &ended] {
+        while (actor.IsHoldingInput() && !actor.IsBackedUp())
+            if (actor.Resume()) return ended();
+        return false;
+    };
     for (size_t at = 0; at < size; at += piece) {
         const std::string block(reinterpret_cast<const char*>(data) + at, std::min(piece, size - at));
-        if (actor.OnReceive(block.c_str(), block.size())) {
-            actor.m_log += "end";
-            if (!actor.OnReceive("GET / HTTP/1.1\r\n\r\n", 18) || actor.m_log.back() != 'd') __builtin_trap();
-            break;
-        }
+        if (resume() || (actor.OnReceive(block.c_str(), block.size()) && ended())) return actor.m_log;
     }
+    resume();
     return actor.m_log;
 }
 
