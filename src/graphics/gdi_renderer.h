@@ -40,7 +40,11 @@ public:
         platform::DwmFlush();
         PresentAll();
     }
-    void Clear() override { CSurface::Clear(); }  // the back buffer, whatever the target
+    // The current target, as on the GPU (this overrides the surface's Clear too).
+    void Clear() override {
+        if (m_renderTarget == this) return CSurface::Clear();
+        m_renderTarget->Clear();
+    }
     int GetWidth() const override { return CSurface::GetWidth(); }
     int GetHeight() const override { return CSurface::GetHeight(); }
     int GetWidth() override { return CSurface::GetWidth(); }
