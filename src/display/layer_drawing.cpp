@@ -57,14 +57,16 @@ uint8_t TransitionAlpha(int m, int vague, int step) {
     return static_cast<uint8_t>(std::min(ramp, 255.0f));  // float rounding must not wrap to 0
 }
 
-// The bilinear weights of the fractions fx, fy (0..255): w00, w10, w01, w11.
+// The bilinear weights of the fractions fx, fy (0..255): w00, w10, w01, w11,
+// out of 65536 together, and one rounding of their sum, so that a flat area
+// keeps its colour and alpha exactly at every scale (weights that each lost
+// their own remainder made a flat colour two or three levels darker).
 struct Weights {
     int w00, w10, w01, w11;
     Weights(int fx, int fy)
-        : w00(((256 - fy) * (255 - fx) >> 8) + 1), w10(((256 - fy) * fx >> 8) + 1),
-          w01(((fy + 1) * (255 - fx) >> 8) + 1), w11(((fy + 1) * fx >> 8) + 1) {}
+        : w00((256 - fx) * (256 - fy)), w10(fx * (256 - fy)), w01((256 - fx) * fy), w11(fx * fy) {}
     int Mix(int p00, int p10, int p01, int p11) const {
-        return (w00 * p00 >> 8) + (w10 * p10 >> 8) + (w01 * p01 >> 8) + (w11 * p11 >> 8);
+        return (w00 * p00 + w10 * p10 + w01 * p01 + w11 * p11 + 32768) >> 16;
     }
 };
 

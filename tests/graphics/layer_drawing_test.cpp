@@ -126,7 +126,7 @@ TEST_F(LayerDrawingTest, ALayerHangingOffTheLeftEdgeDrawsItsRightHalf) {
 
 // The copy of a rotated layer against a resampler written from the formula:
 // 16.16 steps of the inverse matrix from the bounds' minimum corner, and the
-// weights ((256 − fy)·(255 − fx) >> 8) + 1 and so on, each term shifted alone.
+// weights (256 − fx)·(256 − fy) and so on, out of 65536, rounded once.
 TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
     auto surface = MakeNoise(40, 30, kFormatAlpha, 1);
     auto layer = MakeLayer(surface);
@@ -173,10 +173,10 @@ TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
                         continue;
                     }
                     const uint8_t* below = surface->GetRow(static_cast<int>(sy) + 1) + sx * 4;
-                    const int w00 = ((256 - fy) * (255 - fx) >> 8) + 1, w10 = ((256 - fy) * fx >> 8) + 1;
-                    const int w01 = ((fy + 1) * (255 - fx) >> 8) + 1, w11 = ((fy + 1) * fx >> 8) + 1;
-                    expected[c] = static_cast<uint8_t>((w00 * p[c] >> 8) + (w10 * p[c + 4] >> 8) +
-                                                       (w01 * below[c] >> 8) + (w11 * below[c + 4] >> 8));
+                    const int w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy);
+                    const int w01 = (256 - fx) * fy, w11 = fx * fy;
+                    expected[c] = static_cast<uint8_t>(
+                        (w00 * p[c] + w10 * p[c + 4] + w01 * below[c] + w11 * below[c + 4] + 32768) >> 16);
                 }
             }
             if (std::memcmp(expected, copy->GetRow(i) + j * 4, 4) != 0) ++differences;
@@ -184,6 +184,46 @@ TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
     }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(inside, 40 * 30 * 9 / 10) << "the copy holds the whole rotated image";
+}
+
+// A flat picture scaled by any factor, with or without rotation, keeps its
+// colour and its alpha in every pixel of the copy that the picture covers.
+TEST_F(LayerDrawingTest, AFlatPictureKeepsItsColourAndAlphaAtEveryScale) {
+    const float kScales[] = {0.37f, 0.5f, 1.25f, 1.5f, 2.0f, 2.75f, 3.3f, 4.0f, 6.4f};
+    const uint32_t kColours[] = {0x203040u, 0xC8321Eu, 0xFFFFFFu, 0x000000u, 0x01FE80u, 0x7F7F7Fu};
+    const uint32_t kAlphas[] = {0xFFu, 0x80u, 0x01u, 0x64u};
+    for (const float scale : kScales) {
+        for (const uint32_t colour : kColours) {
+            for (const uint32_t alpha : kAlphas) {
+                for (const float rotate : {0.0f, 30.0f}) {
+                    SCOPED_TRACE(testing::Message() << "scale " << scale << ", colour " << std::hex << colour
+                                                    << ", alpha " << alpha << std::dec << ", rotated " << rotate);
+                    auto surface = std::make_shared<CSurface>();
+                    ASSERT_FALSE(surface->Create(13, 9, kFormatAlpha, 0));
+                    const uint32_t pixel = alpha << 24 | colour;
+                    surface->Fill(pixel);
+                    auto layer = MakeLayer(surface);
+                    layer->SetX(3.0f), layer->SetY(2.0f);
+                    layer->SetScaleX(scale), layer->SetScaleY(scale);
+                    layer->SetRotate(rotate);
+                    Frame(*layer);
+                    const auto copy = layer->GetTransformedSurface();
+                    ASSERT_TRUE(copy && copy != surface);
+                    int stray = 0, covered = 0;
+                    for (int y = 0; y < copy->GetHeight(); ++y) {
+                        for (int x = 0; x < copy->GetWidth(); ++x) {
+                            const uint32_t got = copy->GetPixel(IntPoint(x, y));
+                            if (got == 0) continue;  // outside the rotated picture
+                            ++covered;
+                            stray += got != pixel;
+                        }
+                    }
+                    EXPECT_EQ(stray, 0);
+                    EXPECT_GT(covered, 0);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(LayerDrawingTest, ACopyCutAtTheEdgeIsRebuiltWhenItMovesAndAWholeOneIsKept) {
