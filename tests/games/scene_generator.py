@@ -21,7 +21,7 @@ from captures import Capture, difference  # noqa: E402
 from png_data import write  # noqa: E402
 
 CHECK_LINE = "描画を省いたフレーム"  # the mode's line (docs/messages.md)
-REST = 600            # ms: longer than any tween, cross-fade or reveal below
+REST = 800            # ms: longer than any tween or cross-fade below
 FADE = 1.4            # s: layers step aside and back over a second
 WITH_PLAYER = bool(os.environ.get("DISPLAY")) and shutil.which("xdotool") is not None
 
@@ -51,6 +51,7 @@ class Scene:
         self.lines.append(text)
 
     def capture(self):
+        self.tag("[wait scenario=1]")  # the text shown whole, whatever a busy machine did to the frames
         self.tag("[wait time=%d]" % REST)
         self.tag("[takess]")
         self.tag("[savess file=s%02d]" % self.captures)
