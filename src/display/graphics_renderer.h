@@ -2,15 +2,17 @@
 // system draw. Header-only: layers hold their renderer without linking the
 // graphics library, where the implementations live.
 #pragma once
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "display/surface.h"
 #include "platform/window_types.h"
 
 namespace velmora {
 
 class ILayer;
-class ISurface;
 
 class IGraphicsRenderer {
 public:
@@ -24,10 +26,19 @@ public:
     virtual ISurface* GetRenderTarget() = 0;           // borrowed; null for the back buffer
     virtual void SetRenderTarget(ISurface* surface) = 0;  // null selects the back buffer
     virtual void CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) = 0;  // the picture last presented
-    // The back buffer as drawn since the last present: what Present would
-    // show. A renderer that draws into the buffer it presents from has one
-    // picture for both.
-    virtual void CaptureFrame(const std::shared_ptr<ISurface>& surface) { CaptureBackBuffer(surface); }
+    // The picture drawn into a render target that this renderer made, as a
+    // format-1 surface of the target's size. A renderer that draws in memory
+    // has it in the target's own pixels.
+    virtual void CaptureTarget(ISurface& target, const std::shared_ptr<ISurface>& surface) {
+        if (!surface || surface->Create(target.GetWidth(), target.GetHeight(), kFormatOpaque, 0)) return;
+        surface->MarkDirty();
+        for (int y = 0; y < target.GetHeight(); ++y) {
+            const uint8_t* from = target.GetRow(y);
+            uint8_t* to = surface->GetRow(y);
+            if (!from || !to) return;
+            std::memcpy(to, from, static_cast<size_t>(target.GetWidth()) * 4);
+        }
+    }
     // 1 while a transition's back page is drawn off screen: the next layer drawn
     // replaces the target instead of blending into it.
     virtual int GetRenderState() = 0;

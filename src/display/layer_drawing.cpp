@@ -57,14 +57,16 @@ uint8_t TransitionAlpha(int m, int vague, int step) {
     return static_cast<uint8_t>(std::min(ramp, 255.0f));  // float rounding must not wrap to 0
 }
 
-// The bilinear weights of the fractions fx, fy (0..255): w00, w10, w01, w11.
+// The bilinear weights of the fractions fx, fy (0..255): w00, w10, w01, w11,
+// out of 65536 together, and one rounding of their sum, so that a flat area
+// keeps its colour and alpha exactly at every scale (weights that each lost
+// their own remainder made a flat colour two or three levels darker).
 struct Weights {
     int w00, w10, w01, w11;
     Weights(int fx, int fy)
-        : w00(((256 - fy) * (255 - fx) >> 8) + 1), w10(((256 - fy) * fx >> 8) + 1),
-          w01(((fy + 1) * (255 - fx) >> 8) + 1), w11(((fy + 1) * fx >> 8) + 1) {}
+        : w00((256 - fx) * (256 - fy)), w10(fx * (256 - fy)), w01((256 - fx) * fy), w11(fx * fy) {}
     int Mix(int p00, int p10, int p01, int p11) const {
-        return (w00 * p00 >> 8) + (w10 * p10 >> 8) + (w01 * p01 >> 8) + (w11 * p11 >> 8);
+        return (w00 * p00 + w10 * p10 + w01 * p01 + w11 * p11 + 32768) >> 16;
     }
 };
 
@@ -111,17 +113,23 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
         shownWidth = std::min(shownWidth, m_clipRect.GetWidth());
         shownHeight = std::min(shownHeight, m_clipRect.GetHeight());
     }
-    // The bounds of the four corner pixels' centres. Rounded down, not toward
-    // zero: a layer hanging off the left or top edge would lose a column or row.
-    const FloatPoint centres[] = {world.TransformPoint(0.5f, 0.5f), world.TransformPoint(shownWidth - 0.5f, 0.5f),
-                                  world.TransformPoint(0.5f, shownHeight - 0.5f),
-                                  world.TransformPoint(shownWidth - 0.5f, shownHeight - 0.5f)};
-    float minX = centres[0].GetX(), maxX = minX, minY = centres[0].GetY(), maxY = minY;
-    for (const FloatPoint& p : centres) {
+    // The target pixels whose centres the picture covers, from its outer
+    // corners, so that a scaled picture reaches its edges as on the GPU.
+    // Rounded down, not toward zero: a layer hanging off the left or top
+    // edge would lose a column or row.
+    const FloatPoint corners[] = {world.TransformPoint(0.0f, 0.0f), world.TransformPoint(shownWidth, 0.0f),
+                                  world.TransformPoint(0.0f, shownHeight),
+                                  world.TransformPoint(shownWidth, shownHeight)};
+    float minX = corners[0].GetX(), maxX = minX, minY = corners[0].GetY(), maxY = minY;
+    for (const FloatPoint& p : corners) {
         minX = std::min(minX, p.GetX()), maxX = std::max(maxX, p.GetX());
         minY = std::min(minY, p.GetY()), maxY = std::max(maxY, p.GetY());
     }
-    int left = FloorToInt(minX), top = FloorToInt(minY), right = FloorToInt(maxX), bottom = FloorToInt(maxY);
+    int left = FloorToInt(minX + 0.5f), top = FloorToInt(minY + 0.5f);
+    int right = FloorToInt(maxX + 0.5f) - 1, bottom = FloorToInt(maxY + 0.5f) - 1;
+    if (right < left || bottom < top) {  // thinner than a pixel: still one pixel, as drawn before
+        right = std::max(right, left), bottom = std::max(bottom, top);
+    }
     m_transformedBounds = IntRect(left, top, SpanOf(left, right), SpanOf(top, bottom));
     m_worldMatrixChanged = false;
 
@@ -146,7 +154,6 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     left = std::max(left, 0), top = std::max(top, 0);
     right = std::min(right, targetRight), bottom = std::min(bottom, targetBottom);
     m_transformedBounds = IntRect(left, top, right - left + 1, bottom - top + 1);
-    minX = std::max(minX, 0.0f), minY = std::max(minY, 0.0f);
 
     // Only 32-bit images are drawn; an 8-bit one gets no copy.
     std::shared_ptr<ISurface> copy = m_renderer ? m_renderer->CreateSurface() : nullptr;
@@ -159,7 +166,10 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
 
     // The source area e..E, d..F.
     int areaLeft = 0, areaTop = 0, areaRight = m_surface->GetWidth() - 1, areaBottom = m_surface->GetHeight() - 1;
-    FloatPoint start = m_inverseWorldMatrix.TransformPoint(minX, minY);
+    // Each target pixel samples at its centre, in source coordinates whose
+    // whole numbers are the source pixels' centres.
+    FloatPoint start = m_inverseWorldMatrix.TransformPoint(static_cast<float>(left) + 0.5f, static_cast<float>(top) + 0.5f);
+    start = FloatPoint(start.GetX() - 0.5f, start.GetY() - 0.5f);
     if (clipped) {
         // Positive edges are truncated, which is rounding down.
         if (m_clipRect.GetLeft() > 0.0f) areaLeft = FloorToInt(m_clipRect.GetLeft());
@@ -188,23 +198,31 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
         uint8_t* out = copy->GetRow(i);
         int64_t px = rowStartX, py = rowStartY;
         for (int j = 0; j < copy->GetWidth(); ++j, px += columnX, py += columnY, out += 4) {
-            const int64_t sx = px >> 16, sy = py >> 16;
-            if (sx < areaLeft || sx > areaRight || sy < areaTop || sy > areaBottom) {
+            // Outside the picture when the centre falls beyond its edges, half a pixel past the edge pixels' centres.
+            const int64_t half = 1 << 15;
+            if (px < int64_t{areaLeft} * 65536 - half || px >= int64_t{areaRight} * 65536 + half ||
+                py < int64_t{areaTop} * 65536 - half || py >= int64_t{areaBottom} * 65536 + half) {
                 out[0] = out[1] = out[2] = out[3] = 0;
                 continue;
             }
-            const uint8_t* p00 = rows[sy] + sx * 4;
-            int m = mask ? maskAt(sx, sy) : 0;
-            if (filter && sx < areaRight && sy < areaBottom) {
-                const Weights weights(static_cast<int>((px >> 8) & 255), static_cast<int>((py >> 8) & 255));
-                const uint8_t* p01 = rows[sy + 1] + sx * 4;
-                for (int c = 0; c < 4; ++c) {
-                    out[c] = static_cast<uint8_t>(weights.Mix(p00[c], p00[c + 4], p01[c], p01[c + 4]));
-                }
-                if (mask) m = weights.Mix(m, maskAt(sx + 1, sy), maskAt(sx, sy + 1), maskAt(sx + 1, sy + 1));
-            } else {
-                for (int c = 0; c < 4; ++c) out[c] = p00[c];
+            if (!filter) {  // the source pixel the centre falls in
+                const int64_t sx = (px + half) >> 16, sy = (py + half) >> 16;
+                const uint8_t* p = rows[sy] + sx * 4;
+                for (int c = 0; c < 4; ++c) out[c] = p[c];
+                if (mask) out[3] = static_cast<uint8_t>((maskAt(sx, sy) + 1) * out[3] >> 8);
+                continue;
             }
+            // The four source pixels around the centre, the edge ones repeated beyond the edges.
+            const int64_t fx0 = px >> 16, fy0 = py >> 16;
+            const int64_t sx = std::max<int64_t>(fx0, areaLeft), sy = std::max<int64_t>(fy0, areaTop);
+            const int64_t sx1 = std::min<int64_t>(fx0 + 1, areaRight), sy1 = std::min<int64_t>(fy0 + 1, areaBottom);
+            const uint8_t* p00 = rows[sy] + sx * 4;
+            const uint8_t* p10 = rows[sy] + sx1 * 4;
+            const uint8_t* p01 = rows[sy1] + sx * 4;
+            const uint8_t* p11 = rows[sy1] + sx1 * 4;
+            const Weights weights(static_cast<int>((px >> 8) & 255), static_cast<int>((py >> 8) & 255));
+            for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(weights.Mix(p00[c], p10[c], p01[c], p11[c]));
+            const int m = mask ? weights.Mix(maskAt(sx, sy), maskAt(sx1, sy), maskAt(sx, sy1), maskAt(sx1, sy1)) : 0;
             if (mask) out[3] = static_cast<uint8_t>((m + 1) * out[3] >> 8);
         }
     }

@@ -25,13 +25,14 @@ void CVelmora::ShowLayerByName(const std::string& name) {
     layer->FinishTweens();
     layer->SetAlpha(0.0f);
     layer->SetVisible(true);
-    FadeAlpha(layer, 0.0f, layer->GetPropertyAlpha());
+    FadeAlpha(layer, 0.0f, layer->TakeShownAlpha());
 }
 
 void CVelmora::HideLayerByName(const std::string& name) {
     const auto layer = std::dynamic_pointer_cast<CVelmoraLayer>(FindStageLayer(name));
     if (!layer) return;
     layer->FinishTweens();
+    layer->KeepHiddenAlpha();
     FadeAlpha(layer, layer->GetAlpha(), 0.0f);  // stays visible at alpha 0
 }
 

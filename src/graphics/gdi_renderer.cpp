@@ -79,7 +79,9 @@ bool CGdiRenderer::PresentRect(const IntRect& a, const IntRect& b) {
     return false;
 }
 
-void CGdiRenderer::SetRenderTarget(ISurface* surface) { m_renderTarget = surface ? surface : this; }
+void CGdiRenderer::SetRenderTarget(ISurface* surface) {
+    m_renderTarget = surface == static_cast<ISurface*>(this) ? nullptr : surface;
+}
 
 void CGdiRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) {
     if (!surface || surface->Create(CSurface::GetWidth(), CSurface::GetHeight(), kFormatOpaque, 0)) return;

@@ -41,12 +41,16 @@ public:
         platform::DwmFlush();
         PresentAll();
     }
-    void Clear() override { CSurface::Clear(); }  // the back buffer, whatever the target
+    // The current target, as on the GPU (this overrides the surface's Clear too).
+    void Clear() override {
+        if (!m_renderTarget) return CSurface::Clear();
+        m_renderTarget->Clear();
+    }
     int GetWidth() const override { return CSurface::GetWidth(); }
     int GetHeight() const override { return CSurface::GetHeight(); }
     int GetWidth() override { return CSurface::GetWidth(); }
     int GetHeight() override { return CSurface::GetHeight(); }
-    ISurface* GetRenderTarget() override { return m_renderTarget; }  // the back buffer by default
+    ISurface* GetRenderTarget() override { return m_renderTarget ? m_renderTarget : this; }  // the back buffer by default
     void SetRenderTarget(ISurface* surface) override;                // null: the back buffer
     // Recreates the surface at the back buffer's size, format 1, and copies the back buffer into it.
     void CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) override;
@@ -64,7 +68,7 @@ private:
     platform::HDC m_memoryDc = nullptr;  // holds the bitmap for BitBlt
     platform::HBITMAP m_bitmap = nullptr;
     std::unique_ptr<platform::BITMAPINFO> m_header;
-    ISurface* m_renderTarget = this;
+    ISurface* m_renderTarget = nullptr;  // null: the back buffer
     int m_renderState = 0;
 };
 

@@ -278,29 +278,32 @@ int CGpuRenderer::GetTargetHeight() {
 }
 
 // Buffer 1 holds the image last presented; buffer 0 is being drawn.
-void CGpuRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) { CaptureBuffer(1, surface); }
+void CGpuRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) {
+    std::shared_ptr<ID3D11Texture2D> presented;
+    if (!surface || !m_swapChain || FAILED(m_swapChain->GetBuffer(1, &presented)) || !presented) return;
+    ReadTexture(*presented, surface);
+}
 
-void CGpuRenderer::CaptureFrame(const std::shared_ptr<ISurface>& surface) { CaptureBuffer(0, surface); }
+void CGpuRenderer::CaptureTarget(ISurface& target, const std::shared_ptr<ISurface>& surface) {
+    auto* gpuSurface = dynamic_cast<CGpuSurface*>(&target);
+    if (surface && gpuSurface && gpuSurface->GetTexture()) ReadTexture(*gpuSurface->GetTexture(), surface);
+}
 
-// The surface is changed only once the pixels are in hand.
-void CGpuRenderer::CaptureBuffer(uint32_t index, const std::shared_ptr<ISurface>& surface) {
-    if (!surface || !m_swapChain) return;
+// A 32-bit texture's pixels into a format-1 surface of its size; the surface
+// is changed only once the pixels are in hand.
+void CGpuRenderer::ReadTexture(ID3D11Texture2D& texture, const std::shared_ptr<ISurface>& surface) {
+    if (!m_device) return;
     D3D11_TEXTURE2D_DESC desc;
-    desc.Width = m_backBufferDesc.Width;
-    desc.Height = m_backBufferDesc.Height;
+    texture.GetDesc(&desc);
     desc.MipLevels = desc.ArraySize = 1;
-    desc.Format = m_backBufferDesc.Format;
     desc.SampleDesc = {1, 0};
     desc.Usage = D3D11_USAGE_STAGING;
     desc.BindFlags = 0;
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     desc.MiscFlags = 0;
-    std::shared_ptr<ID3D11Texture2D> staging, presented;
-    if (FAILED(m_device->CreateTexture2D(&desc, nullptr, &staging)) || FAILED(m_swapChain->GetBuffer(index, &presented)) ||
-        !presented) {
-        return;
-    }
-    m_context->CopyResource(staging.get(), presented.get());
+    std::shared_ptr<ID3D11Texture2D> staging;
+    if (FAILED(m_device->CreateTexture2D(&desc, nullptr, &staging))) return;
+    m_context->CopyResource(staging.get(), &texture);
     D3D11_MAPPED_SUBRESOURCE mapped;
     if (FAILED(m_context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) return;
     const int width = static_cast<int>(desc.Width), height = static_cast<int>(desc.Height);

@@ -46,7 +46,7 @@ public:
     void SetRenderTarget(ISurface* surface) override;  // the viewport follows the target's size
     // The image last presented, as a format-1 surface of the back buffer's size.
     void CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) override;
-    void CaptureFrame(const std::shared_ptr<ISurface>& surface) override;  // the same, of buffer 0
+    void CaptureTarget(ISurface& target, const std::shared_ptr<ISurface>& surface) override;  // read back
     int GetRenderState() override { return m_renderState; }
     void SetRenderState(int state) override { m_renderState = state; }
     std::shared_ptr<ILayer> CreateLayer() override;      // a CGpuLayer
@@ -86,7 +86,7 @@ protected:
                                       std::shared_ptr<platform::IDXGISwapChain> swapChain);
 
 private:
-    void CaptureBuffer(uint32_t index, const std::shared_ptr<ISurface>& surface);
+    void ReadTexture(platform::ID3D11Texture2D& texture, const std::shared_ptr<ISurface>& surface);
     static platform::D3D11_TEXTURE2D_DESC ZeroDesc() {
         platform::D3D11_TEXTURE2D_DESC desc;
         desc.MipLevels = desc.ArraySize = 0;

@@ -37,6 +37,7 @@ public:
     virtual std::shared_ptr<platform::ID3D11ShaderResourceView> GetShaderResourceView();
     virtual std::shared_ptr<platform::ID3D11RenderTargetView> GetRenderTargetView() { return m_renderTargetView; }
     virtual std::shared_ptr<platform::ID3D11UnorderedAccessView> GetUnorderedAccessView() { return m_unorderedAccessView; }
+    const std::shared_ptr<platform::ID3D11Texture2D>& GetTexture() const { return m_texture; }
     virtual void Upload();
     virtual void OnDeviceReset(bool restore);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -77,7 +78,23 @@ public:
                                   const CScriptBlock::Attributes& attributes);
 
     float GetPropertyAlpha() const { return m_propertyAlpha; }  // 0..1
-    void SetPropertyAlpha(float alpha) { m_propertyAlpha = alpha; }
+    // The property tag's word is newer than any alpha kept at a hiding.
+    void SetPropertyAlpha(float alpha) {
+        m_propertyAlpha = alpha;
+        m_hiddenAlpha.reset();
+    }
+    // Hiding the layer with the message window or the back-log keeps the
+    // alpha it shows (a tween may have set it, not the property tag), the
+    // first hiding's until it is shown again; showing it fades back to that
+    // alpha, or to the property alpha when nothing was kept.
+    void KeepHiddenAlpha() {
+        if (!m_hiddenAlpha) m_hiddenAlpha = GetAlpha();
+    }
+    float TakeShownAlpha() {
+        const float alpha = m_hiddenAlpha.value_or(m_propertyAlpha);
+        m_hiddenAlpha.reset();
+        return alpha;
+    }
 
 private:
     CVelmoraLayer(const CVelmoraLayer&) = default;  // Clone's: shares the pages, children, video and tween ids
@@ -100,6 +117,7 @@ private:
     void BlendImage(std::string& result, ISurface& surface, const CScriptBlock::Attributes& attributes);
 
     float m_propertyAlpha = 1.0f;  // the alpha the property tag last gave: showing fades back to it
+    std::optional<float> m_hiddenAlpha;  // what the layer showed when it was hidden, until shown
     std::shared_ptr<CSurfaceManager> m_surfaceManager;
     std::shared_ptr<IVideoLayer> m_video;
     bool m_singlePage = false;

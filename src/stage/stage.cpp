@@ -71,7 +71,6 @@ void CStage::FollowWindow() {
         (void)software->Resize();  // a window of no size keeps no back buffer: nothing is drawn
     }
     if (m_transitionMode != kNoTransition) m_backPageDirty = true;
-    m_initialClears = 2;  // new buffers hold no picture yet
     UpdateLayout();
 }
 

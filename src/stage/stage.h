@@ -68,8 +68,10 @@ public:
     void RequestRedraw() { m_redraw = true; }
     // The checking mode of skipped frames (VELMORA_CHECK_SKIPPED_FRAMES set
     // and not "0"): every frame the render pass skips is drawn in full all
-    // the same, without presenting it, and compared with the picture the
-    // window shows. A difference calls report, then the frame is presented.
+    // the same, into a target of the mode's own, and compared with the
+    // picture the window shows. A difference calls report, once for each
+    // picture shown. The stage, its roots and the window are left as the
+    // mode found them, so a game shows the same pictures with it on or off.
     bool IsCheckingSkippedFrames() const { return m_checkSkippedFrames; }
     void SetSkippedFrameReport(std::function<void()> report) { m_skippedFrameReport = std::move(report); }
     virtual void Invalidate();  // ends a transition with a flip; the next frame is drawn
@@ -150,7 +152,8 @@ private:
     void CollectRoots(std::vector<IDisplayObject*>& roots);
     bool SceneChanged();  // since the last drawn frame: other roots, or a root's change bits
     bool MustDraw();      // whether this frame shows anything new
-    void DrawFrame();     // every root, into the back buffer, without presenting
+    // Every root, into the target (null: the back buffer), without presenting.
+    void DrawFrame(ISurface* target);
     void RenderRoot(IDisplayObject& root, const CMatrix2D& matrix);  // drawn, its changes taken
     void PresentFrame();
     static bool IsSkippedFrameCheckAsked();  // by the environment; stage_frame_check.cpp
@@ -189,8 +192,10 @@ private:
     bool m_checkSkippedFrames = false;
     std::function<void()> m_skippedFrameReport;
     bool m_shownCaptured = false;                // m_shown holds the picture the window shows
+    bool m_shownReported = false;                // the mode reported a difference from m_shown
     std::shared_ptr<ISurface> m_shown;           // the checking mode's pictures
     std::shared_ptr<ISurface> m_drawn;
+    std::shared_ptr<ISurface> m_checkTarget;     // a render target of the renderer's kind
     std::shared_ptr<CVideo> m_video;
     CGameWindow* m_window;  // borrowed
     bool m_softwareRenderer = false;
@@ -201,7 +206,6 @@ private:
     std::shared_ptr<ILayer> m_sideLayers[2];   // the first stays at (0, 0); the layout moves the second
     std::shared_ptr<ISurface> m_sideSurface;   // one bar, shown by both side layers
     std::shared_ptr<CSurface> m_sidePicture;   // tiled into the bars; empty when none
-    int m_initialClears = 2;                   // the first drawn frames clear the target
     CMatrix2D m_layoutMatrix;                  // logical to window pixels
     CMatrix2D m_renderMatrix;                  // what the roots are drawn with
     const CMatrix2D m_identityMatrix;          // window pixels, or logical pixels off screen

@@ -1,7 +1,7 @@
 // The checking mode of skipped frames: a frame that the render pass leaves
 // undrawn must be one that would have shown the picture the window already
-// shows. Here it is drawn all the same, into the back buffer without being
-// presented, and the two pictures are compared.
+// shows. Here it is drawn all the same, into a target of the mode's own, and
+// the two pictures are compared; the window and the stage are left as they were.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,20 +35,30 @@ bool CStage::IsSkippedFrameCheckAsked() {
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
-// The frame is drawn as a drawn frame would be: its changes are taken, and
-// so a difference is reported once, at the frame that should have shown it.
+// Drawn as a drawn frame would be, but into the mode's own target: nothing
+// is presented, and the next drawn frame finds the stage as it would have
+// without the mode. A skipped frame changes no root (the roots and their
+// change bits are those of the last drawn frame), so its drawing takes no change.
 void CStage::CheckSkippedFrame() {
     if (!m_shown) m_shown = std::make_shared<CSurface>();
     if (!m_drawn) m_drawn = std::make_shared<CSurface>();
+    if (!m_checkTarget) m_checkTarget = m_renderer->CreateSurface();
     if (!m_shownCaptured) {
         m_renderer->CaptureBackBuffer(m_shown);
         m_shownCaptured = true;
     }
-    DrawFrame();
-    m_renderer->CaptureFrame(m_drawn);
-    if (SamePicture(*m_shown, *m_drawn)) return;
+    const int width = m_renderer->GetWidth(), height = m_renderer->GetHeight();
+    if (!m_checkTarget || width <= 0 || height <= 0 ||
+        m_checkTarget->Create(width, height, kFormatOpaque, kSurfaceRenderTarget)) {
+        return;  // nothing to draw into: nothing is shown either
+    }
+    ISurface* const target = m_renderer->GetRenderTarget();
+    DrawFrame(m_checkTarget.get());
+    m_renderer->SetRenderTarget(target);
+    m_renderer->CaptureTarget(*m_checkTarget, m_drawn);
+    if (m_shownReported || SamePicture(*m_shown, *m_drawn)) return;
+    m_shownReported = true;  // once for the picture shown, not at every frame it stays
     if (m_skippedFrameReport) m_skippedFrameReport();
-    PresentFrame();  // from here on the window shows what it should
 }
 
 }  // namespace velmora

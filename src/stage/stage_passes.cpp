@@ -89,25 +89,26 @@ void CStage::Render() {
     }
     m_changedBeforeUpdate = m_redraw = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
-    DrawFrame();
+    DrawFrame(nullptr);
+    CollectRoots(m_drawnRoots);
     PresentFrame();
 }
 
 void CStage::PresentFrame() {
     m_renderer->Present();
-    m_shownCaptured = false;  // the window shows another picture
+    m_shownCaptured = m_shownReported = false;  // the window shows another picture
 }
 
-void CStage::DrawFrame() {
+void CStage::DrawFrame(ISurface* target) {
     if (m_renderer->BeginScene()) UpdateLayout();
     const bool scaling = IsScaling();
-    if (scaling) m_renderer->SetRenderTarget(m_scalingSource.get());  // the scene at the logical size
-    if (m_initialClears > 0) {
-        m_renderer->Clear();
-        --m_initialClears;
-    } else if (m_rootLayer->GetChildren().empty()) {
-        m_renderer->Clear();  // nothing covers what the last frame left
-    }
+    m_renderer->SetRenderTarget(scaling ? m_scalingSource.get() : target);  // the scene at the logical size
+    // Every frame starts from an empty target, so that what it shows is the
+    // scene's alone. Over what the last drawn frame left, a scene that does
+    // not cover the screen opaquely (a translucent bottom layer, or none)
+    // would show a picture that depends on how many frames were drawn, and
+    // a frame left undrawn at rest would differ from a drawn one.
+    m_renderer->Clear();
     m_rootLayer->Render(m_renderMatrix, 1.0f);
     if (m_transitionMode != kNoTransition) {
         RenderTransition();
@@ -120,7 +121,8 @@ void CStage::DrawFrame() {
     }
     if (m_avoidLayer) RenderRoot(*m_avoidLayer, m_renderMatrix);
     if (scaling) {
-        m_renderer->SetRenderTarget(nullptr);
+        m_renderer->SetRenderTarget(target);
+        m_renderer->Clear();  // the enlarged scene is blended over it, as the layers were
         // Only the GPU renderer makes a scaling source.
         (void)static_cast<CGpuRenderer&>(*m_renderer)
             .ApplyImageScaling(m_scalingOutputLayer->GetSurface(), m_scalingSource, m_scalingChain, m_sharpness);
@@ -128,7 +130,6 @@ void CStage::DrawFrame() {
     }
     for (const std::shared_ptr<ILayer>& side : m_sideLayers) RenderRoot(*side, m_identityMatrix);
     for (const auto& overlay : m_overlays) RenderRoot(*overlay.second, m_identityMatrix);
-    CollectRoots(m_drawnRoots);
 }
 
 void CStage::RenderRoot(IDisplayObject& root, const CMatrix2D& matrix) {

@@ -19,6 +19,9 @@
 # "-fsr" switch); check.sh sees which in VELMORA_RENDERER, and afterwards
 # every capture the two left in save/ must agree by pixels (captures.py,
 # with the tolerance that file gives).
+# A game with a file "unchecked" is played once more on each of its
+# renderers with the checking mode of skipped frames off, and its captures
+# must be the same to the last bit as with the mode on: the mode only looks.
 # After each play every slot save left in the save folder must load again
 # (velmora_load_check, named by VELMORA_LOAD_CHECK), but those named in the
 # game's file refused_saves, which its test makes for a load to refuse.
@@ -65,10 +68,11 @@ run() {
     fi
 }
 
-# play RENDERER SWITCH...: the whole game in a fresh copy under $root/RENDERER.
+# play RENDERER SWITCH...: the whole game in a fresh copy under
+# $root/RENDERER (with $copy after it when set).
 play() {
     renderer="$1"; shift
-    work="$root/$renderer"
+    work="$root/$renderer${copy:-}"
     mkdir "$work"
     cp -r "$game"/. "$work"/
     cp "$engine" "$work"/velmora
@@ -106,4 +110,17 @@ play gpu
 if [ -f "$game/renderers" ]; then
     play software -fsr
     PYTHONDONTWRITEBYTECODE=1 python3 "$games/captures.py" compare "$game/renderers" "$root/gpu/save" "$root/software/save"
+fi
+if [ -f "$game/unchecked" ]; then
+    echo "tolerance 0" >"$root/exact"
+    copy=-unchecked
+    VELMORA_CHECK_SKIPPED_FRAMES=0
+    for renderer in gpu software; do
+        [ -d "$root/$renderer" ] || continue
+        switch=""; [ "$renderer" = software ] && switch=-fsr
+        # shellcheck disable=SC2086  # no switch or one
+        play "$renderer" $switch
+        PYTHONDONTWRITEBYTECODE=1 python3 "$games/captures.py" compare "$root/exact" "$root/$renderer/save" \
+            "$root/$renderer-unchecked/save"
+    done
 fi

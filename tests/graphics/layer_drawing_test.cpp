@@ -2,7 +2,9 @@
 // mask transitions and the copy made while the render state is 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -125,8 +127,10 @@ TEST_F(LayerDrawingTest, ALayerHangingOffTheLeftEdgeDrawsItsRightHalf) {
 }
 
 // The copy of a rotated layer against a resampler written from the formula:
-// 16.16 steps of the inverse matrix from the bounds' minimum corner, and the
-// weights ((256 − fy)·(255 − fx) >> 8) + 1 and so on, each term shifted alone.
+// the target pixels whose centres the picture's outer corners enclose, each
+// sampled at its centre (16.16 steps of the inverse matrix, source pixels'
+// centres at whole numbers), with the weights (256 − fx)·(256 − fy) and so
+// on out of 65536, rounded once, and the edge pixels repeated beyond the edges.
 TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
     auto surface = MakeNoise(40, 30, kFormatAlpha, 1);
     auto layer = MakeLayer(surface);
@@ -141,42 +145,40 @@ TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
     layer->ApplyLocalTransform(world);
     const CMatrix2D inverse = CMatrix2D::InverseOf(world);
     float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-    for (const auto& corner : {world.TransformPoint(0.5f, 0.5f), world.TransformPoint(39.5f, 0.5f),
-                               world.TransformPoint(0.5f, 29.5f), world.TransformPoint(39.5f, 29.5f)}) {
+    for (const auto& corner : {world.TransformPoint(0.0f, 0.0f), world.TransformPoint(40.0f, 0.0f),
+                               world.TransformPoint(0.0f, 30.0f), world.TransformPoint(40.0f, 30.0f)}) {
         minX = std::fmin(minX, corner.GetX()), maxX = std::fmax(maxX, corner.GetX());
         minY = std::fmin(minY, corner.GetY()), maxY = std::fmax(maxY, corner.GetY());
     }
     const IntRect& bounds = layer->GetTransformedBounds();
-    ASSERT_EQ(bounds.GetLeft(), static_cast<int>(std::floor(minX)));
-    ASSERT_EQ(bounds.GetRight(), static_cast<int>(std::floor(maxX)));
-    ASSERT_EQ(bounds.GetTop(), static_cast<int>(std::floor(minY)));
-    ASSERT_EQ(bounds.GetBottom(), static_cast<int>(std::floor(maxY)));
+    ASSERT_EQ(bounds.GetLeft(), static_cast<int>(std::floor(minX + 0.5f)));
+    ASSERT_EQ(bounds.GetRight(), static_cast<int>(std::floor(maxX + 0.5f)) - 1);
+    ASSERT_EQ(bounds.GetTop(), static_cast<int>(std::floor(minY + 0.5f)));
+    ASSERT_EQ(bounds.GetBottom(), static_cast<int>(std::floor(maxY + 0.5f)) - 1);
     ASSERT_EQ(copy->GetWidth(), bounds.GetWidth());
     ASSERT_EQ(copy->GetHeight(), bounds.GetHeight());
 
     const auto fixed = [](float value) { return static_cast<int64_t>(value * 65536.0f); };
-    const FloatPoint start = inverse.TransformPoint(minX, minY);
+    const FloatPoint centre = inverse.TransformPoint(bounds.GetLeft() + 0.5f, bounds.GetTop() + 0.5f);
+    const FloatPoint start(centre.GetX() - 0.5f, centre.GetY() - 0.5f);
+    const auto at = [&](int64_t x, int64_t y) {
+        return surface->GetRow(static_cast<int>(std::clamp<int64_t>(y, 0, 29))) + std::clamp<int64_t>(x, 0, 39) * 4;
+    };
     int differences = 0, inside = 0;
     for (int i = 0; i < copy->GetHeight(); ++i) {
         for (int j = 0; j < copy->GetWidth(); ++j) {
             const int64_t x = fixed(start.GetX()) + j * fixed(inverse[0]) + i * fixed(inverse[1]);
             const int64_t y = fixed(start.GetY()) + j * fixed(inverse[3]) + i * fixed(inverse[4]);
-            const int64_t sx = x >> 16, sy = y >> 16;
-            const int fx = static_cast<int>(x >> 8 & 255), fy = static_cast<int>(y >> 8 & 255);
             uint8_t expected[4] = {0, 0, 0, 0};
-            if (sx >= 0 && sx < 40 && sy >= 0 && sy < 30) {
+            if (x >= -32768 && x < 39 * 65536 + 32768 && y >= -32768 && y < 29 * 65536 + 32768) {
                 ++inside;
-                const uint8_t* p = surface->GetRow(static_cast<int>(sy)) + sx * 4;
+                const int64_t sx = x >> 16, sy = y >> 16;
+                const int fx = static_cast<int>(x >> 8 & 255), fy = static_cast<int>(y >> 8 & 255);
+                const int w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
                 for (int c = 0; c < 4; ++c) {
-                    if (sx == 39 || sy == 29) {
-                        expected[c] = p[c];
-                        continue;
-                    }
-                    const uint8_t* below = surface->GetRow(static_cast<int>(sy) + 1) + sx * 4;
-                    const int w00 = ((256 - fy) * (255 - fx) >> 8) + 1, w10 = ((256 - fy) * fx >> 8) + 1;
-                    const int w01 = ((fy + 1) * (255 - fx) >> 8) + 1, w11 = ((fy + 1) * fx >> 8) + 1;
-                    expected[c] = static_cast<uint8_t>((w00 * p[c] >> 8) + (w10 * p[c + 4] >> 8) +
-                                                       (w01 * below[c] >> 8) + (w11 * below[c + 4] >> 8));
+                    expected[c] = static_cast<uint8_t>((w00 * at(sx, sy)[c] + w10 * at(sx + 1, sy)[c] +
+                                                        w01 * at(sx, sy + 1)[c] + w11 * at(sx + 1, sy + 1)[c] + 32768) >>
+                                                       16);
                 }
             }
             if (std::memcmp(expected, copy->GetRow(i) + j * 4, 4) != 0) ++differences;
@@ -184,6 +186,64 @@ TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
     }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(inside, 40 * 30 * 9 / 10) << "the copy holds the whole rotated image";
+}
+
+// A picture scaled by a factor that is no whole number covers every target
+// pixel whose centre it covers, as the GPU draws it: no uncovered rim.
+TEST_F(LayerDrawingTest, AScaledPictureReachesItsEdges) {
+    auto surface = std::make_shared<CSurface>();
+    ASSERT_FALSE(surface->Create(10, 10, kFormatOpaque, 0));
+    surface->Fill(0xFF204060u);
+    auto layer = MakeLayer(surface);
+    layer->SetX(5.0f), layer->SetY(5.0f);
+    layer->SetScaleX(7.68f), layer->SetScaleY(7.68f);
+    Frame(*layer);
+    const IntRect& bounds = layer->GetTransformedBounds();
+    EXPECT_EQ(bounds.GetLeft(), 5);
+    EXPECT_EQ(bounds.GetRight(), 5 + 77 - 1);  // 76.8 wide: the pixel whose centre is 76.5 in
+    EXPECT_EQ(TargetAt(5, 5), 0xFF204060u);
+    EXPECT_EQ(TargetAt(81, 81), 0xFF204060u);
+    EXPECT_EQ(TargetAt(82, 40), 0xFF102030u) << "nothing beyond the picture";
+}
+
+// A flat picture scaled by any factor, with or without rotation, keeps its
+// colour and its alpha in every pixel of the copy that the picture covers.
+TEST_F(LayerDrawingTest, AFlatPictureKeepsItsColourAndAlphaAtEveryScale) {
+    const float kScales[] = {0.37f, 0.5f, 1.25f, 1.5f, 2.0f, 2.75f, 3.3f, 4.0f, 6.4f};
+    const uint32_t kColours[] = {0x203040u, 0xC8321Eu, 0xFFFFFFu, 0x000000u, 0x01FE80u, 0x7F7F7Fu};
+    const uint32_t kAlphas[] = {0xFFu, 0x80u, 0x01u, 0x64u};
+    for (const float scale : kScales) {
+        for (const uint32_t colour : kColours) {
+            for (const uint32_t alpha : kAlphas) {
+                for (const float rotate : {0.0f, 30.0f}) {
+                    SCOPED_TRACE(testing::Message() << "scale " << scale << ", colour " << std::hex << colour
+                                                    << ", alpha " << alpha << std::dec << ", rotated " << rotate);
+                    auto surface = std::make_shared<CSurface>();
+                    ASSERT_FALSE(surface->Create(13, 9, kFormatAlpha, 0));
+                    const uint32_t pixel = alpha << 24 | colour;
+                    surface->Fill(pixel);
+                    auto layer = MakeLayer(surface);
+                    layer->SetX(3.0f), layer->SetY(2.0f);
+                    layer->SetScaleX(scale), layer->SetScaleY(scale);
+                    layer->SetRotate(rotate);
+                    Frame(*layer);
+                    const auto copy = layer->GetTransformedSurface();
+                    ASSERT_TRUE(copy && copy != surface);
+                    int stray = 0, covered = 0;
+                    for (int y = 0; y < copy->GetHeight(); ++y) {
+                        for (int x = 0; x < copy->GetWidth(); ++x) {
+                            const uint32_t got = copy->GetPixel(IntPoint(x, y));
+                            if (got == 0) continue;  // outside the rotated picture
+                            ++covered;
+                            stray += got != pixel;
+                        }
+                    }
+                    EXPECT_EQ(stray, 0);
+                    EXPECT_GT(covered, 0);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(LayerDrawingTest, ACopyCutAtTheEdgeIsRebuiltWhenItMovesAndAWholeOneIsKept) {

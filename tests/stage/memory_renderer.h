@@ -23,9 +23,10 @@ public:
     bool Initialize(platform::HWND) override { return false; }
     bool BeginScene() override { return false; }
     void Present() override { ++m_presents; }
-    void Clear() override {
+    void Clear() override {  // the current target
         ++m_clears;
-        CSurface::Clear();
+        if (m_target == this) return CSurface::Clear();
+        m_target->Clear();
     }
     int GetWidth() const override { return CSurface::GetWidth(); }
     int GetHeight() const override { return CSurface::GetHeight(); }

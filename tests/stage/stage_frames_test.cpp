@@ -1,5 +1,5 @@
-// The render pass's redraw policy: power saving, transitions, the first
-// clears, and frames left undrawn because they would show nothing new.
+// The render pass's redraw policy: power saving, transitions, the clear of
+// every drawn frame, and frames left undrawn because they would show nothing new.
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -93,23 +93,44 @@ TEST_F(StageFramesTest, OtherPowerSavingValuesDrawEveryChangedFrameUntilAFlip) {
     }
 }
 
-// Counted over drawn frames: a redraw is asked for before each.
-TEST_F(StageFramesTest, FirstTwoFramesClearThenOnlyAnEmptyRoot) {
-    const auto drawn = [this](int n) {
-        Counts all{0, 0};
-        for (int i = 0; i < n; ++i) {
-            m_stage->RequestRedraw();
-            const Counts one = Frames(1);
-            all = {all.presents + one.presents, all.clears + one.clears};
+// Every drawn frame starts from a cleared target, so what it shows is the
+// scene's alone: a layer moved and then deleted over a translucent
+// background leaves no trace, and a frame drawn at rest shows what the
+// frames left undrawn show (the checking mode finds no difference).
+TEST_F(StageFramesTest, EveryDrawnFrameShowsTheSceneAloneOverAClearedTarget) {
+    const ScopedEnvironment checking("VELMORA_CHECK_SKIPPED_FRAMES", "1");
+    for (const bool withBackground : {true, false}) {
+        SCOPED_TRACE(withBackground ? "a translucent background" : "no background");
+        CStage& stage = MakeStage(8, 8, 8, 8);
+        int reports = 0;
+        stage.SetSkippedFrameReport([&] { ++reports; });
+        const auto root = stage.GetRootLayer();
+        if (withBackground) {
+            root->SetChild("bg", ImageOf(Filled(8, 8, kFormatOpaque, 0xFF204060u)));
+            root->FindLayer("bg")->SetAlpha(100.0f / 255.0f);
         }
-        return all;
-    };
-    MakeStage(8, 8, 8, 8);
-    const Counts empty = drawn(3);
-    EXPECT_EQ(empty.presents, 3);
-    EXPECT_EQ(empty.clears, 3);  // an empty root page is cleared every frame
-    AddBackground(MakeStage(8, 8, 8, 8));
-    EXPECT_EQ(drawn(5).clears, 2);
+        root->SetChild("fg", ImageOf(Filled(2, 2, kFormatOpaque, 0xFFFFFFFFu)));
+        root->Flip();
+        const uint32_t empty = ScreenPixel(7, 7);
+        Frames(3);
+        const uint32_t around = ScreenPixel(7, 7);
+        EXPECT_EQ(ScreenPixel(0, 0), 0xFFFFFFu);
+        root->FindLayer("fg")->SetX(4.0f);
+        root->Flip();
+        EXPECT_EQ(Frames(3).presents, 1);
+        EXPECT_EQ(ScreenPixel(0, 0), around) << "the old place shows what surrounds it";
+        root->SetChild("fg", nullptr);
+        root->Flip();
+        EXPECT_EQ(Frames(3).presents, 1);
+        EXPECT_EQ(ScreenPixel(4, 0), around);
+        stage.RequestRedraw();
+        const Counts again = Frames(1);
+        EXPECT_EQ(again.clears, 1);
+        EXPECT_EQ(ScreenPixel(4, 0), around) << "drawn again, the picture stays";
+        EXPECT_EQ(ScreenPixel(7, 7), around);
+        if (!withBackground) EXPECT_EQ(around, empty);
+        EXPECT_EQ(reports, 0);
+    }
 }
 
 TEST_F(StageFramesTest, PowerSavingDrawsEveryTransitionFrame) {
@@ -248,7 +269,8 @@ TEST_F(StageFramesTest, FramesLeftUndrawnWouldHaveShownTheSamePicture) {
 
 // A change that reaches the screen by no road the stage can see (pixels
 // written in place) is found by the checking mode once, at the first frame
-// that leaves it undrawn, which then shows it.
+// that leaves it undrawn. The mode only looks: the window keeps its picture
+// and the stage presents what it would without the mode.
 TEST_F(StageFramesTest, TheCheckingModeReportsAFrameLeftUndrawnThatWouldHaveShownSomethingNew) {
     for (const char* value : {"1", "0"}) {
         SCOPED_TRACE(value);
@@ -262,9 +284,13 @@ TEST_F(StageFramesTest, TheCheckingModeReportsAFrameLeftUndrawnThatWouldHaveShow
         EXPECT_EQ(Frames(3).presents, 1);
         picture->Fill(0xFFFF0000u);
         const bool checking = value[0] == '1';
-        EXPECT_EQ(Frames(3).presents, checking ? 1 : 0);
+        EXPECT_EQ(Frames(3).presents, 0);
         EXPECT_EQ(reports, checking ? 1 : 0);
-        EXPECT_TRUE(Near(ScreenPixel(0, 0), checking ? 0xFF0000u : 0x0000FFu));
+        EXPECT_TRUE(Near(ScreenPixel(0, 0), 0x0000FFu));
+        stage.RequestRedraw();
+        EXPECT_EQ(Frames(3).presents, 1);
+        EXPECT_TRUE(Near(ScreenPixel(0, 0), 0xFF0000u));
+        EXPECT_EQ(reports, checking ? 1 : 0) << "the drawn frame shows what the mode saw";
     }
 }
 

@@ -1,0 +1,302 @@
+# Random scenes, each played with the checking mode of skipped frames on
+# both renderers: a scene fails on any line of the mode, and on any capture
+# that differs, to the last bit, from the same capture with the mode off.
+#   python3 scene_generator.py ENGINE FIRST_SEED COUNT [KEEP_FOLDER]
+# A seed writes one game from a small grammar: layers with and without
+# pictures, translucency, moves, deletes, flips, tweens, cross-fades and
+# text whose characters fade in; under a real X server (DISPLAY set, with
+# xdotool) also click waits at which a player hides the window and shows it
+# again, opens the back-log and closes it, or resizes the window. Captures
+# are taken at rest, when every tween, fade and reveal has ended.
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from captures import Capture, difference  # noqa: E402
+from png_data import write  # noqa: E402
+
+CHECK_LINE = "描画を省いたフレーム"  # the mode's line (docs/messages.md)
+REST = 800            # ms: longer than any tween or cross-fade below
+FADE = 1.4            # s: layers step aside and back over a second
+WITH_PLAYER = bool(os.environ.get("DISPLAY")) and shutil.which("xdotool") is not None
+
+
+class Scene:
+    """One game: its settings, pictures and script, and the player's part."""
+
+    def __init__(self, seed):
+        self.rng = random.Random(seed)
+        self.width, self.height = self.rng.choice([(160, 120), (200, 150), (240, 160)])
+        self.lines = ["[&linetag allow=0]"]
+        self.layers = []          # ids made and not deleted
+        self.captures = 0
+        self.actions = []         # what the player does at each click wait
+        self.made = 0
+
+    def pictures(self):
+        w, h = self.width, self.height
+        write("bg.png", w, h, 2, lambda x, y: (x * 255 // w, 90, y * 255 // h))
+        write("flat.png", w, h, 2, lambda x, y: (32, 48, 64))
+        write("box.png", 30, 20, 2, lambda x, y: (200, 50, 20))
+        # a round picture whose edge fades out
+        write("ball.png", 24, 24, 6,
+              lambda x, y: (250, 240, 90, max(0, 255 - int(20 * max(0, abs(x - 11.5) + abs(y - 11.5) - 8)))))
+
+    def tag(self, text):
+        self.lines.append(text)
+
+    def capture(self):
+        self.tag("[wait scenario=1]")  # the text shown whole, whatever a busy machine did to the frames
+        self.tag("[wait time=%d]" % REST)
+        self.tag("[takess]")
+        self.tag("[savess file=s%02d]" % self.captures)
+        self.captures += 1
+
+    def new_layer(self):
+        self.made += 1
+        layer = "%d.l%d" % ((self.made - 1) % 6 + 1, self.made)  # the first six stand in the hide lists
+        if self.rng.random() < 0.6:
+            self.tag("[lyc id=%s file=%s]" % (layer, self.rng.choice(["bg.png", "flat.png", "box.png", "ball.png"])))
+        else:
+            self.tag("[lyc id=%s width=%d height=%d color=0x%06x]" % (
+                layer, self.rng.randint(4, 60), self.rng.randint(4, 60), self.rng.randrange(1 << 24)))
+        self.tag("[lyprop id=%s left=%d top=%d]" % (layer, self.rng.randint(-10, self.width - 10),
+                                                    self.rng.randint(-10, self.height - 10)))
+        if self.rng.random() < 0.4:
+            self.tag("[lyprop id=%s alpha=%d]" % (layer, self.rng.choice([0, 1, 60, 100, 180, 254])))
+        self.layers.append(layer)
+
+    def step(self):
+        rng = self.rng
+        kinds = ["layer", "move", "alpha", "visible", "delete", "flip", "tween", "trans", "text", "capture"]
+        if WITH_PLAYER and len(self.actions) < 2:  # each costs seconds of fades
+            kinds += ["player"]
+        kind = rng.choice(kinds)
+        if kind == "layer" or not self.layers:
+            return self.new_layer()
+        layer = rng.choice(self.layers)
+        if kind == "move":
+            self.tag("[lyprop id=%s %s=%d]" % (layer, rng.choice(["left", "top"]), rng.randint(-20, self.width)))
+        elif kind == "alpha":
+            self.tag("[lyprop id=%s alpha=%d]" % (layer, rng.randint(0, 255)))
+        elif kind == "visible":
+            self.tag("[lyprop id=%s visible=%d]" % (layer, rng.randint(0, 1)))
+        elif kind == "delete":
+            self.tag("[lydel id=%s]" % layer)
+            self.layers.remove(layer)
+        elif kind == "flip":
+            self.tag("[flip]")
+        elif kind == "tween":
+            param = rng.choice(["alpha", "left", "top"])
+            ends = (rng.randint(0, 255), rng.randint(0, 255)) if param == "alpha" else (
+                rng.randint(-20, self.width), rng.randint(-20, self.width))
+            self.tag("[lytween id=%s param=%s from=%d to=%d time=%d sync=%d]" % (
+                layer, param, ends[0], ends[1], rng.randint(50, 300), rng.randint(0, 1)))
+        elif kind == "trans":
+            self.tag("[trans type=1 time=%d]" % rng.randint(50, 300))
+        elif kind == "text":
+            self.tag("[print data=\"%s\"]" % rng.choice(["Hello.", "A line.", "Here we go."]))
+        elif kind == "capture":
+            self.capture()
+        elif kind == "player":
+            self.tag("[print data=\"Wait.\"]")
+            self.tag("[@]")
+            self.tag("[rp]")
+            self.actions.append(rng.choice(["hide", "backlog", "resize", "click"]))
+
+    def script(self):
+        hidden = "1.l1,2.l2,3.l3,4.l4,5.l5,6.l6"  # some of the layers that will be made
+        self.lines += [
+            "[lua]", 'dofile("camera.lua")', "[/lua]", "[calllua function=start]",
+            "[fontdefault size=12 left=4 top=%d width=%d height=30 color=0xffffff]" % (
+                self.height - 34, self.width - 8),
+            "[fontinit]",
+            "[scetween mode=add type=in param=alpha diff=-255 time=100 delay=20]",
+            "[hide allow=1 window=%s]" % hidden,
+            "[chgmsg id=log]", "[/chgmsg]",
+            "[backlog allow=1 messagelayer=log hide=%s]" % hidden,
+        ]
+        for _ in range(self.rng.randint(6, 16)):
+            self.step()
+        self.capture()
+        self.tag("[exit]")
+        return "\n".join(self.lines) + "\n"
+
+
+class Player:
+    """Gives the player's input at each click wait of a run under X."""
+
+    def __init__(self, log, actions, size):
+        self.log, self.actions, self.size, self.window = log, actions, size, None
+
+    def reached(self, text, times, limit=30):
+        end = time.time() + limit
+        while time.time() < end:
+            try:
+                with open(self.log, encoding="utf-8", errors="replace") as f:
+                    if f.read().count(text) >= times:
+                        return True
+            except OSError:
+                pass
+            time.sleep(0.05)
+        return False
+
+    def find_window(self):
+        last = None
+        for _ in range(80):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Velmora"],
+                                   capture_output=True, text=True).stdout.split()
+            if found and found[-1] == last:
+                self.window = last
+                subprocess.run(["xdotool", "windowfocus", "--sync", last], capture_output=True)
+                return
+            last = found[-1] if found else None
+            time.sleep(0.25)
+        raise RuntimeError("no game window")
+
+    def xdo(self, *words):
+        subprocess.run(["xdotool"] + list(words), check=True)
+        time.sleep(0.3)
+
+    def click(self):
+        self.xdo("mousemove", "--window", self.window, "10", "10")
+        self.xdo("click", "1")
+
+    def shoot(self, name):
+        with open("shot.request.tmp", "w") as f:
+            f.write(name + "\n")
+        os.rename("shot.request.tmp", "shot.request")
+        for _ in range(200):
+            if os.path.exists("save/%s.png" % name):
+                return
+            time.sleep(0.05)
+        raise RuntimeError("no capture " + name)
+
+    def play(self):
+        for index, action in enumerate(self.actions):
+            if not self.reached("[@]", index + 1):
+                raise RuntimeError("the game never reached click wait %d" % (index + 1))
+            if self.window is None:
+                self.find_window()
+            time.sleep(FADE)
+            if action == "hide":
+                self.xdo("key", "space")
+                time.sleep(FADE)
+                self.shoot("p%02d_hidden" % index)
+                self.click()
+                time.sleep(FADE)
+                self.shoot("p%02d_shown" % index)
+            elif action == "backlog":
+                self.xdo("key", "Up")
+                time.sleep(FADE)
+                self.shoot("p%02d_backlog" % index)
+                self.xdo("key", "Escape")
+                time.sleep(FADE)
+                self.shoot("p%02d_closed" % index)
+            elif action == "resize":
+                width, height = self.size
+                factor = 1 + index % 3
+                self.xdo("windowsize", self.window, str(width * factor + 17 * (index % 2)), str(height * factor))
+                time.sleep(1.0)
+                self.shoot("p%02d_resized" % index)
+            self.click()
+
+
+def play(engine, folder, scene, renderer, checking):
+    """One run in a fresh copy of the game; its log, its captures' folder and its failures."""
+    work = os.path.join(folder, "%s-%s" % (renderer, "on" if checking else "off"))
+    shutil.copytree(os.path.join(folder, "game"), work)
+    shutil.copy(engine, os.path.join(work, "velmora"))
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", VELMORA_NO_MESSAGEBOX="1",
+               VELMORA_CHECK_SKIPPED_FRAMES="1" if checking else "0")
+    if not WITH_PLAYER:
+        env.update(SDL_VIDEODRIVER="offscreen", EGL_PLATFORM="surfaceless")
+    else:
+        env["SDL_VIDEODRIVER"] = "x11"
+    command = ["./velmora"] + (["-fsr"] if renderer == "software" else [])
+    log = os.path.join(work, "actual.log")
+    failures = []
+    with open(log, "w") as out, open(os.path.join(work, "stderr.log"), "w") as err:
+        engine_run = subprocess.Popen(command, cwd=work, env=env, stdout=out, stderr=err)
+        try:
+            if scene.actions:
+                cwd = os.getcwd()
+                os.chdir(work)
+                try:
+                    Player(log, scene.actions, (scene.width, scene.height)).play()
+                finally:
+                    os.chdir(cwd)
+            status = engine_run.wait(timeout=90)
+            if status != 0:
+                failures.append("the engine exited with %d" % status)
+        except (RuntimeError, subprocess.SubprocessError) as error:
+            engine_run.kill()
+            engine_run.wait()
+            failures.append(str(error))
+    with open(log, encoding="utf-8", errors="replace") as f:
+        failures += ["checking mode: " + line.strip() for line in f if CHECK_LINE in line]
+    return os.path.join(work, "save"), failures
+
+
+def run_seed(engine, seed, keep):
+    folder = tempfile.mkdtemp(prefix="scene%d-" % seed, dir=keep)
+    game = os.path.join(folder, "game")
+    os.mkdir(game)
+    scene = Scene(seed)
+    cwd = os.getcwd()
+    os.chdir(game)
+    try:
+        scene.pictures()
+        with open("system.ini", "w") as f:
+            f.write("[WINDOWS]\nWIDTH=%d\nHEIGHT=%d\nRESIZABLE=1\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=3\n"
+                    "BOOT=main\nSAVEPATH=save\n" % (scene.width, scene.height))
+        with open("main.iet", "w") as f:
+            f.write(scene.script())
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "player_camera.lua"), "camera.lua")
+    finally:
+        os.chdir(cwd)
+    failures = []
+    for renderer in ("gpu", "software"):
+        saves = {}
+        for checking in (True, False):
+            saves[checking], found = play(engine, folder, scene, renderer, checking)
+            failures += ["%s, mode %s: %s" % (renderer, "on" if checking else "off", f) for f in found]
+        names = sorted(n for n in os.listdir(saves[True]) if n.endswith(".png")) if os.path.isdir(saves[True]) else []
+        if not names:
+            failures.append("%s: no capture" % renderer)
+        for name in names:
+            other = os.path.join(saves[False], name)
+            if not os.path.exists(other):
+                failures.append("%s: %s only with the mode on" % (renderer, name))
+                continue
+            beyond, worst = difference(Capture(os.path.join(saves[True], name)), Capture(other), 0)
+            if beyond:
+                failures.append("%s: %s differs with the mode off in %d pixels, by up to %d" % (
+                    renderer, name, beyond, worst))
+    if failures or keep:
+        print("seed %d: kept in %s" % (seed, folder), file=sys.stderr)
+    else:
+        shutil.rmtree(folder)
+    return failures
+
+
+def main():
+    engine, first, count = os.path.abspath(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+    keep = sys.argv[4] if len(sys.argv) > 4 else None
+    failed = 0
+    for seed in range(first, first + count):
+        started = time.time()
+        failures = run_seed(engine, seed, keep)
+        print("seed %d: %s (%.1f s)" % (seed, "; ".join(failures) if failures else "ok", time.time() - started),
+              file=sys.stderr)
+        failed += bool(failures)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
