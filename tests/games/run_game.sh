@@ -92,8 +92,10 @@ play() {
         fi
     )
     if [ -n "${VELMORA_LOAD_CHECK:-}" ]; then
+        # A game whose saves are made by hand trusts them (its environment file): so does the check.
+        trust=$(sed -n 's/^VELMORA_TRUST_FOREIGN_SAVES=//p' environment 2>/dev/null || true)
         # shellcheck disable=SC2046  # the file holds words
-        if ! "$VELMORA_LOAD_CHECK" "$work" $(cat refused_saves 2>/dev/null); then
+        if ! VELMORA_TRUST_FOREIGN_SAVES="$trust" "$VELMORA_LOAD_CHECK" "$work" $(cat refused_saves 2>/dev/null); then
             echo "game $name ($renderer): a save it wrote does not load again" >&2
             exit 1
         fi
