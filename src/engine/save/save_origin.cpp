@@ -1,6 +1,7 @@
 // Whose save a file is: the player's own saves carry the signature of their
 // key and load as they were made; a save from elsewhere loads only when the
 // player agrees, and is then held to what the game's scripts could do.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
