@@ -35,7 +35,7 @@ size_t ContainerRoundTrip(const std::string& name, const std::string& path, benc
     velmora::CSerializer body(1 << 22);
     FillBody(body);
     uint32_t hint = 1 << 22;
-    if (velmora::WriteSaveContainer(kTempFolder, name, velmora::kCharsetUtf8, body, velmora::kSlotSave, hint))
+    if (velmora::WriteSaveContainer(kTempFolder, name, velmora::kCharsetUtf8, body, velmora::kSlotSave, hint, ""))
         state.SkipWithError("write");
     std::vector<uint8_t> data(std::filesystem::file_size(path));
     std::FILE* file = std::fopen(path.c_str(), "rb");

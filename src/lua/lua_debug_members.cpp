@@ -83,7 +83,10 @@ void CLua::include(const luabind::object& path) {
         }
         lua_pop(state, 1);  // a load error: the packs may hold a good copy
     }
+    // Any other name comes from the packs alone: a download or a copy that
+    // took it in the game folder must not replace the game's Lua.
     CVelmoraPackFile packed;
+    packed.SetPacksOnly(!IsLuaFileName(name));
     if (ReadFileText(packed, name, bytes)) return ReportError(1, "includeで対象のファイルが見つかりません");
     if (RunChunk(state, bytes.data(), bytes.size() - 1, name, error)) Log(1, error, false);
 }

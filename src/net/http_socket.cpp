@@ -98,7 +98,9 @@ bool CHttpSocket::StartGet(const std::string& target) { return SendRequest(targe
 
 bool CHttpSocket::SendRequestText(const std::string& target, const char* body, size_t length) {
     // A name no writer may take is refused before anything is sent.
-    m_nameRefusal = m_downloadName.empty() ? "" : CheckWrittenName(m_downloadFolder, m_downloadName, m_codePage);
+    m_nameRefusal = m_downloadName.empty()
+                        ? ""
+                        : CheckWrittenName(m_downloadFolder, m_downloadName, m_codePage, WrittenBytes::kFromOutside);
     if (!m_nameRefusal.empty()) return Fail(kSiteFileName, 0);
     std::string text = body != nullptr ? "POST " : "GET ";
     text += (!target.empty() && target[0] == '/' ? "" : "/") + target + " HTTP/1.1\r\nHost: " + GetHost() +
@@ -372,7 +374,8 @@ int32_t CHttpSocket::WriteBody(const char* bytes, size_t length, int32_t writeSi
         m_memoryBody.append(bytes, length);
         return 0;
     }
-    if (m_download.GetStream() == nullptr && m_download.Open(m_downloadFolder, m_downloadName, m_codePage))
+    if (m_download.GetStream() == nullptr &&
+        m_download.Open(m_downloadFolder, m_downloadName, m_codePage, WrittenBytes::kFromOutside))
         return writeSite;
     if (const int32_t site = CheckDownloadRoom(length)) return site;
     if (m_download.Write(bytes, length)) return writeSite;

@@ -73,6 +73,12 @@ int RenameFile(const std::string& from, const std::string& to);
 int DeleteFile(const std::string& path);
 // Makes the folder the process's current folder; 0 on success, -1 on failure.
 int ChangeFolder(const std::string& path);
+// Writes a new file that its owner alone may read and write (mode 0600) at
+// path (as written, no case lookup), making its missing folders for the owner
+// alone (0700): the file appears whole or not at all, and never replaces one
+// already there. 0 when written, 1 when path already exists, -1 on failure
+// (errno tells why).
+int CreatePrivateFile(const std::string& path, const void* bytes, size_t size);
 // Seconds since 1970 (UTC) of the last write of a regular file that can be
 // opened for reading; true on failure.
 [[nodiscard]] bool GetFileWriteTime(const std::string& path, int64_t& seconds);

@@ -7,8 +7,8 @@ namespace velmora::platform {
 // Writes the caption and the text (UTF-8) to standard error and, on a real
 // display, shows them in a modal box of our own until the player answers:
 // the text wrapped to the screen in a Japanese-capable face, the buttons of
-// type (MB_OK or MB_OKCANCEL); Enter is OK, Escape and the window's close
-// button are Cancel where there is one, else OK. Returns IDOK or IDCANCEL;
+// type (MB_OK or MB_OKCANCEL); Enter is OK (Cancel with MB_DEFBUTTON2),
+// Escape and the window's close button are Cancel where there is one, else OK. Returns IDOK or IDCANCEL;
 // dismissed, when given, tells whether the box was closed by Escape or its
 // close button rather than by a button or Enter. With no display (the
 // offscreen or dummy video driver) or with VELMORA_NO_MESSAGEBOX=1 in the

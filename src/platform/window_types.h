@@ -172,7 +172,7 @@ enum : int32_t { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_SWAPBUTTON = 23 };
 // Message boxes: the buttons OK, or OK and Cancel.
 enum : uint32_t {
     MB_OK = 0x00000000, MB_OKCANCEL = 0x00000001, MB_ICONERROR = 0x00000010, MB_ICONWARNING = 0x00000030,
-    MB_ICONINFORMATION = 0x00000040,
+    MB_ICONINFORMATION = 0x00000040, MB_DEFBUTTON2 = 0x00000100,
 };
 constexpr int32_t IDOK = 1;
 constexpr int32_t IDCANCEL = 2;

@@ -9,17 +9,21 @@ namespace {
 constexpr size_t kSha1BlockSize = 64;
 constexpr size_t kShortestKey = 20;
 
-}  // namespace
-
-Sha1Digest Sha1(const void* bytes, uint64_t length) {
-    boost::uuids::detail::sha1 sha;
-    sha.process_bytes(bytes, static_cast<size_t>(length));
+Sha1Digest Finish(boost::uuids::detail::sha1& sha) {
     boost::uuids::detail::sha1::digest_type words;
     sha.get_digest(words);
     Sha1Digest digest;
     for (size_t i = 0; i < digest.size(); ++i)  // the words are big-endian
         digest[i] = static_cast<uint8_t>(words[i / 4] >> (24 - 8 * (i % 4)));
     return digest;
+}
+
+}  // namespace
+
+Sha1Digest Sha1(const void* bytes, uint64_t length) {
+    boost::uuids::detail::sha1 sha;
+    sha.process_bytes(bytes, static_cast<size_t>(length));
+    return Finish(sha);
 }
 
 std::string Base64Encode(const void* bytes, uint64_t length) {
@@ -60,8 +64,7 @@ bool Base64Decode(const std::string& text, std::string& bytes) {
     return false;
 }
 
-std::string HmacSha1(const std::string& key, const std::string& message) {
-    if (key.size() < kShortestKey) return {};
+Sha1Digest HmacSha1Digest(const std::string& key, const void* bytes, uint64_t length) {
     std::array<uint8_t, kSha1BlockSize> block{};  // the key, zero-padded to one block
     if (key.size() > kSha1BlockSize) {
         const Sha1Digest hashed = Sha1(key.data(), key.size());
@@ -69,16 +72,22 @@ std::string HmacSha1(const std::string& key, const std::string& message) {
     } else {
         std::copy(key.begin(), key.end(), block.begin());
     }
-    std::string inner(kSha1BlockSize, '\0');
-    std::string outer(kSha1BlockSize, '\0');
-    for (size_t i = 0; i < kSha1BlockSize; ++i) {
-        inner[i] = static_cast<char>(block[i] ^ 0x36);
-        outer[i] = static_cast<char>(block[i] ^ 0x5C);
-    }
-    inner += message;
-    const Sha1Digest innerDigest = Sha1(inner.data(), inner.size());
-    outer.append(innerDigest.begin(), innerDigest.end());
-    const Sha1Digest mac = Sha1(outer.data(), outer.size());
+    std::array<uint8_t, kSha1BlockSize> pad{};
+    for (size_t i = 0; i < kSha1BlockSize; ++i) pad[i] = block[i] ^ 0x36;
+    boost::uuids::detail::sha1 inner;  // over the pad and the bytes, with no copy of them
+    inner.process_bytes(pad.data(), pad.size());
+    inner.process_bytes(bytes, static_cast<size_t>(length));
+    const Sha1Digest innerDigest = Finish(inner);
+    for (size_t i = 0; i < kSha1BlockSize; ++i) pad[i] = block[i] ^ 0x5C;
+    boost::uuids::detail::sha1 outer;
+    outer.process_bytes(pad.data(), pad.size());
+    outer.process_bytes(innerDigest.data(), innerDigest.size());
+    return Finish(outer);
+}
+
+std::string HmacSha1(const std::string& key, const std::string& message) {
+    if (key.size() < kShortestKey) return {};
+    const Sha1Digest mac = HmacSha1Digest(key, message.data(), message.size());
     return Base64Encode(mac.data(), mac.size());
 }
 

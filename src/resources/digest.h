@@ -13,8 +13,10 @@ Sha1Digest Sha1(const void* bytes, uint64_t length);
 std::string Base64Encode(const void* bytes, uint64_t length);
 // The bytes of such a text (padding optional); true when it is no Base64.
 [[nodiscard]] bool Base64Decode(const std::string& text, std::string& bytes);
-// The Base64 text of the HMAC-SHA1 (RFC 2104) of message under key. A key
-// shorter than the 20-byte digest is refused: the result is then "".
+// The HMAC-SHA1 (RFC 2104) of the bytes under key, a key of any length.
+Sha1Digest HmacSha1Digest(const std::string& key, const void* bytes, uint64_t length);
+// Its Base64 text, as scripts ask for it. A key shorter than the 20-byte
+// digest is refused: the result is then "".
 std::string HmacSha1(const std::string& key, const std::string& message);
 
 }  // namespace velmora

@@ -83,6 +83,7 @@ std::unique_ptr<CFile> CPackFile::FinishClone(std::unique_ptr<CPackFile> copy, b
     if (!copyState) return copy;
     copy->SetCharset(GetCharset());
     copy->m_rawMode = m_rawMode;
+    copy->m_packsOnly = m_packsOnly;
     if (GetStream() == nullptr) return copy;
     // A stream of its own on the same file, so that each is closed once.
     const long position = std::ftell(GetStream());
@@ -118,7 +119,7 @@ bool CPackFile::Open(const std::string& name) {
     std::replace(path.begin(), path.end(), '/', '\\');
 
     // A loose file takes the place of a packed one.
-    if (!CFile::Open(path)) {
+    if (!m_packsOnly && !CFile::Open(path)) {
         // CFile::GetSize would measure through this class's Tell, bounded by the entry.
         const bool measured = CFile::Seek(0, SEEK_END) == 0;
         m_entry.size = measured ? CFile::Tell() : -1;

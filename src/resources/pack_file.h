@@ -46,9 +46,12 @@ public:
     // A new closed CPackFile; with copyState it has this one's charset, name,
     // entry, pack and raw mode and a stream of its own at the same position.
     std::unique_ptr<CFile> Clone(bool copyState) const override;
-    // '/' becomes '\'; the loose file first, then the root pack, registered
-    // folder packs, then folder packs mounted now. True on failure.
+    // '/' becomes '\'; the loose file first (unless packs only), then the
+    // root pack, registered folder packs, then folder packs mounted now. True
+    // on failure.
     [[nodiscard]] bool Open(const std::string& name) override;
+    // Opens that follow read the packs alone, never a loose file.
+    void SetPacksOnly(bool packsOnly) { m_packsOnly = packsOnly; }
     uint64_t Read(void* buffer, uint64_t count) override;  // within the entry
     // Origin 0 and 2 count from the entry's start and end. A relative move
     // that would leave the entry moves nothing and fails. 0, or -1 on failure.
@@ -97,6 +100,7 @@ private:
     CFileInfo m_entry;
     PackPointer m_pack;  // the pack physically holding the entry; empty for a loose file
     int32_t m_rawMode = 0;
+    bool m_packsOnly = false;
 };
 
 // Adds magic paths: ":key/rest" opens the folder mapped to key, then "/rest".

@@ -41,6 +41,7 @@ const std::string& ProgramName() {
 ReadAs ClassifyName(const std::string& name) {
     const std::string last = LastPartLowered(name);
     if (last == kSystemIniName || last == kTagIniName) return ReadAs::kSettings;
+    if (last == kSaveKeyName) return ReadAs::kSaveKey;
     if (!ProgramName().empty() && last == ProgramName()) return ReadAs::kProgram;
     if (EndsWith(last, kScriptExtension)) return ReadAs::kScript;
     if (EndsWith(last, kLuaExtension)) return ReadAs::kLua;
@@ -52,17 +53,20 @@ ReadAs ClassifyName(const std::string& name) {
     return ReadAs::kNothing;
 }
 
-const char* DescribeReadAs(ReadAs kind) {
+const char* DescribeReadAs(ReadAs kind, WrittenBytes bytes) {
+    const bool composed = bytes == WrittenBytes::kComposed;
     switch (kind) {
     case ReadAs::kNothing: return nullptr;
     case ReadAs::kScript: return "the engine would run it as a tag script";
     case ReadAs::kSettings: return "the engine reads its settings from a file of this name";
     case ReadAs::kPack: return "the engine would mount it as a pack";
-    case ReadAs::kPatchPack: return "the engine would mount it as a patch pack";
-    case ReadAs::kFolderPack: return "the engine would mount a file without an extension as a folder pack";
+    case ReadAs::kPatchPack: return composed ? nullptr : "the engine would mount it as a patch pack";
+    case ReadAs::kFolderPack:
+        return composed ? nullptr : "the engine would mount a file without an extension as a folder pack";
     case ReadAs::kProgram: return "it is the program itself";
     case ReadAs::kPlugin: return "the engine would load it as a plug-in library";
     case ReadAs::kLua: return "Lua's include would run it";
+    case ReadAs::kSaveKey: return "the engine signs the player's saves with the key of this name";
     }
     return nullptr;
 }

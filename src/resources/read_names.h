@@ -16,6 +16,11 @@ constexpr char kScriptExtension[] = ".iet";      // tag scripts; a loose file ru
 constexpr char kPackExtension[] = ".pfs";        // the root pack and folder packs
 constexpr int32_t kPatchCount = 1000;            // patch packs: a pack's name and ".000" to ".999"
 constexpr char kLuaExtension[] = ".lua";         // include runs a loose file only under such a name
+// The key that signs the player's saves: in a folder of the engine's own in
+// the user's data folder, never beside a game; refused to every writer, so
+// that no folder layout lets a write reach it.
+constexpr char kEngineDataFolder[] = "velmora";
+constexpr char kSaveKeyName[] = "save-signing.key";
 
 // What the engine takes a file for by the last part of its name ('/' or '\'
 // between folders), in any letter case.
@@ -29,11 +34,20 @@ enum class ReadAs {
     kProgram,     // the program's own file, which may carry the root pack
     kPlugin,      // "*.dll", "*.so" and versioned forms "*.so.*" (libx.so.1)
     kLua,         // "*.lua"
+    kSaveKey,     // the save-signing key
 };
 ReadAs ClassifyName(const std::string& name);
-// Why a file of a kind other than kNothing must not be written, in words
-// that follow "since"; null for kNothing.
-const char* DescribeReadAs(ReadAs kind);
+// Who composes the bytes a writer puts in a file. A pack begins with bytes
+// of its own choosing, so the names a pack could take (no '.', ".000" to
+// ".999") are refused only to writers of bytes from outside; what the engine
+// composes begins with a header of its own and is never mounted.
+enum class WrittenBytes {
+    kFromOutside,  // downloads ("httpget", "httppost", "unison") and the "file" tag's copies
+    kComposed,     // saves, captures, glyph caches
+};
+// Why a file of that kind must not be written with such bytes, in words
+// that follow "since"; null when it may (kNothing always may).
+const char* DescribeReadAs(ReadAs kind, WrittenBytes bytes);
 
 bool IsScriptFileName(const std::string& name);  // "*.iet"
 bool IsLuaFileName(const std::string& name);     // "*.lua"

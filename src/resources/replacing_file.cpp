@@ -25,7 +25,8 @@ std::string SystemReason(const char* what) { return std::string(what) + " (" + s
 
 }  // namespace
 
-std::string CheckWrittenName(const std::string& folder, const std::string& name, int32_t charset) {
+std::string CheckWrittenName(const std::string& folder, const std::string& name, int32_t charset,
+                             WrittenBytes bytes) {
     if (!IsNameConfined(name, charset)) return "its name leaves the folder it belongs to";
     for (const unsigned char c : name) {
         // No byte of a multibyte character is below 0x20 or 0x7F, in any of the charsets.
@@ -46,7 +47,7 @@ std::string CheckWrittenName(const std::string& folder, const std::string& name,
         return "its name is longer than the " + std::to_string(platform::kMaxNameBytes) + " bytes a file name may have";
     if (path.size() > platform::kMaxPathBytes)
         return "its path is longer than the " + std::to_string(platform::kMaxPathBytes) + " bytes a path may have";
-    if (const char* read = DescribeReadAs(ClassifyName(last))) return read;
+    if (const char* read = DescribeReadAs(ClassifyName(last), bytes)) return read;
     return {};
 }
 
@@ -56,9 +57,10 @@ const char* WrittenNameMessage(const std::string& name, int32_t charset) {
 
 CReplacingFile::~CReplacingFile() { Discard(); }
 
-bool CReplacingFile::Open(const std::string& folder, const std::string& name, int32_t charset) {
+bool CReplacingFile::Open(const std::string& folder, const std::string& name, int32_t charset,
+                          WrittenBytes bytes) {
     Discard();
-    m_failure = CheckWrittenName(folder, name, charset);
+    m_failure = CheckWrittenName(folder, name, charset, bytes);
     if (!m_failure.empty()) return true;
     (void)ToHostPath(InFolder(folder, name), charset, m_target);  // the check converted it already
     std::string inside;

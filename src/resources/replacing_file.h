@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/read_names.h"
+
 namespace velmora {
 
 // Why name, a script's name for a file to write inside folder ("" the
@@ -14,9 +16,10 @@ namespace velmora {
 // when it may. Refused: a name that leaves folder, holds a control character
 // (a NUL would cut it short), names no file, ends in a dot or a blank (which
 // Windows file systems drop, making it another name), is longer than the
-// host takes, or names what the engine reads as code or settings
-// (ClassifyName, read_names.h).
-std::string CheckWrittenName(const std::string& folder, const std::string& name, int32_t charset);
+// host takes, or names what the engine reads as code or settings and bytes
+// of that origin may not become (ClassifyName, DescribeReadAs, read_names.h).
+std::string CheckWrittenName(const std::string& folder, const std::string& name, int32_t charset,
+                             WrittenBytes bytes);
 // What a tag reports of a file it could not write, with the reason (UTF-8).
 constexpr char kCannotWriteFileFormat[] = "書き込み先ファイルが作成できません。 (%s)";
 // What a script is told of a refused name: one message for a name that
@@ -33,10 +36,12 @@ public:
     CReplacingFile& operator=(const CReplacingFile&) = delete;
     ~CReplacingFile();  // discards what was not committed
 
-    // Refuses what CheckWrittenName refuses, else creates the missing
-    // folders of name inside folder and the temporary file beside it. True
-    // on failure; GetFailure says why, and no folder made is left.
-    [[nodiscard]] bool Open(const std::string& folder, const std::string& name, int32_t charset);
+    // Refuses what CheckWrittenName refuses for bytes of that origin, else
+    // creates the missing folders of name inside folder and the temporary
+    // file beside it. True on failure; GetFailure says why, and no folder
+    // made is left.
+    [[nodiscard]] bool Open(const std::string& folder, const std::string& name, int32_t charset,
+                            WrittenBytes bytes);
     std::FILE* GetStream() const { return m_stream; }  // null when not open
     // Appends bytes; true when they were not all written (or nothing is open).
     [[nodiscard]] bool Write(const void* bytes, size_t size);

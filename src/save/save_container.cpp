@@ -43,9 +43,9 @@ bool Deflate(const CMemory* body, std::vector<uint8_t>& out) {
     return failed;
 }
 
-// True unless the stream inflates, to its verified end with nothing after
-// it, to exactly length bytes.
-bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CMemory>& out) {
+// True unless the stream inflates, to its verified end, to exactly length
+// bytes; rest is the count of bytes after its end.
+bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CMemory>& out, size_t& rest) {
     // a crafted length must not make us allocate gigabytes
     if (length > size * kMaxInflateRatio + kRatioSlack) return true;
     z_stream stream{};
@@ -73,7 +73,8 @@ bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CM
         stream.avail_out = full ? 1 : static_cast<uInt>(capacity - stream.total_out);
         result = inflate(&stream, Z_NO_FLUSH);
     }
-    const bool failed = result != Z_STREAM_END || stream.total_out != length || stream.avail_in != 0;
+    const bool failed = result != Z_STREAM_END || stream.total_out != length;
+    rest = stream.avail_in;
     inflateEnd(&stream);
     if (failed) return true;
     out = std::make_shared<CMemory>(std::move(body), 0, length);
@@ -91,7 +92,7 @@ bool HasIndexOutside(const CMemory& body) {
 uint64_t MaxSaveContainerSize() { return kHeaderSize + compressBound(kMaxSaveBodySize); }
 
 bool WriteSaveContainer(const std::string& folder, const std::string& name, int32_t charset, CSerializer& body,
-                        char kind, uint32_t& bufferHint, std::string* failure) {
+                        char kind, uint32_t& bufferHint, const std::string& signingKey, std::string* failure) {
     std::string unused;
     std::string& why = failure != nullptr ? *failure : unused;
     body.Finish();
@@ -110,8 +111,14 @@ bool WriteSaveContainer(const std::string& folder, const std::string& name, int3
     uint8_t header[kHeaderSize] = {'B', 'O', 'W', static_cast<uint8_t>(kind)};
     PutWord(header + 4, static_cast<uint32_t>(kSaveFileVersion));
     PutWord(header + 8, length);
+    compressed.insert(compressed.begin(), header, header + kHeaderSize);
+    if (!signingKey.empty()) {
+        const Sha1Digest mac = HmacSha1Digest(signingKey, compressed.data(), compressed.size());
+        compressed.insert(compressed.end(), kSignatureMark, kSignatureMark + sizeof kSignatureMark);
+        compressed.insert(compressed.end(), mac.begin(), mac.end());
+    }
     CReplacingFile file;
-    if (file.Open(folder, name, charset) || file.Write(header, sizeof header) ||
+    if (file.Open(folder, name, charset, WrittenBytes::kComposed) ||
         file.Write(compressed.data(), compressed.size()) || file.Commit()) {
         why = file.GetFailure();
         return true;  // a temporary file goes with file
@@ -120,7 +127,10 @@ bool WriteSaveContainer(const std::string& folder, const std::string& name, int3
 }
 
 const char* ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& reader, char& kind,
-                              int32_t& version) {
+                              int32_t& version, SaveSignature* signature) {
+    SaveSignature unused;
+    SaveSignature& found = signature != nullptr ? *signature : unused;
+    found = SaveSignature();
     if (size < 8 || std::memcmp(bytes, "BOW", 3) != 0) return "it is not a save file";
     kind = static_cast<char>(bytes[3]);
     version = static_cast<int32_t>(GetWord(bytes + 4));
@@ -129,8 +139,17 @@ const char* ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& re
     if (version >= 1002) {
         if (size < kHeaderSize) return "it is cut short";
         if (GetWord(bytes + 8) > kMaxSaveBodySize) return "its body is larger than any save";
-        if (Inflate(bytes + kHeaderSize, size - kHeaderSize, GetWord(bytes + 8), body))
+        size_t rest = 0;
+        if (Inflate(bytes + kHeaderSize, size - kHeaderSize, GetWord(bytes + 8), body, rest))
             return "its compressed body is damaged";
+        if (rest != 0) {
+            const uint8_t* mark = bytes + size - rest;
+            if (rest != kSignatureSize || std::memcmp(mark, kSignatureMark, sizeof kSignatureMark) != 0)
+                return "its compressed body is damaged";  // bytes after the stream that are no signature
+            found.present = true;
+            found.signedSize = size - rest;
+            std::memcpy(found.mac.data(), mark + sizeof kSignatureMark, found.mac.size());
+        }
     } else {
         if (size - 8 > kMaxSaveBodySize) return "its body is larger than any save";
         body = std::make_shared<CMemory>(static_cast<uint32_t>(size - 8));
@@ -140,6 +159,14 @@ const char* ReadSaveContainer(const uint8_t* bytes, size_t size, CSerializer& re
     if (!legacy && HasIndexOutside(*body)) return "its field index is damaged";
     reader.Begin(body, legacy);
     return nullptr;
+}
+
+bool IsSignedWith(const uint8_t* bytes, const SaveSignature& signature, const std::string& key) {
+    if (!signature.present || key.empty()) return false;
+    const Sha1Digest mac = HmacSha1Digest(key, bytes, signature.signedSize);
+    uint8_t difference = 0;  // every byte compared, whatever the first differing one
+    for (size_t i = 0; i < mac.size(); ++i) difference |= mac[i] ^ signature.mac[i];
+    return difference == 0;
 }
 
 }  // namespace velmora

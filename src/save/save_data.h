@@ -66,7 +66,9 @@ public:
     // file only when saveGlobalFirst: the boot looks for global and system
     // files that a new game does not have). saveGlobalFirst writes the
     // global and system files before anything else. A load asked for while
-    // a load runs (its replay, its hook) is refused.
+    // a load runs (its replay, its hook) is refused. Every file written is
+    // signed with the player's key (save_key.h); a save from elsewhere (not
+    // signed with it) loads only when the player agrees.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange
@@ -92,10 +94,11 @@ public:
     // true on failure. Reading first checks the state (CheckState) and, when
     // it fails, changes nothing and puts the reason in *refusal; then it
     // repairs the saved positions and rebuilds the scene. version is that of
-    // the file read (a state written in memory is of this engine's version).
+    // the file read (a state written in memory is of this engine's version);
+    // foreign tells a state from elsewhere (IsForeignSave).
     [[nodiscard]] bool WriteState(CSerializer& serializer, bool withBackLog);
     [[nodiscard]] bool ReadState(CSerializer& serializer, int32_t version = kSaveFileVersion,
-                                 std::string* refusal = nullptr);
+                                 std::string* refusal = nullptr, bool foreign = true);
     // Why a load must not take the state of a tagged body, or "" (a state in
     // memory is always taken): the position, call stack and variables must be
     // there, every position complete, in a run state a game can resume in and
@@ -103,12 +106,13 @@ public:
     // unless it carries the block it stood on for the repair to find, the call
     // stack no deeper than calls go and matching the right-click depth, the
     // autosave and debug modes in range and the script names in the game;
-    // and what the load would replay holds only what the engine records
-    // (engine/save/replay_check.h). The positions' scripts as they are read
-    // now go to *fresh, by the name they were found under. The serializer is
-    // then back at the start of the body.
+    // and, for a state from elsewhere (foreign), what the load would replay
+    // holds only what the engine records (engine/save/replay_check.h). The
+    // positions' scripts as they are read now go to *fresh, by the name they
+    // were found under. The serializer is then back at the start of the body.
     [[nodiscard]] std::string CheckState(CSerializer& serializer,
-                                         std::map<std::string, CScriptBlocks>* fresh = nullptr);
+                                         std::map<std::string, CScriptBlocks>* fresh = nullptr,
+                                         bool foreign = true);
     int32_t GetLoadedVersion() const { return m_loadedVersion; }
     uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
 
@@ -167,8 +171,18 @@ private:
     bool WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint);
     // Reads a save file into the engine by its kind: "", else why it was not.
     std::string ReadFile(const std::string& name, bool& missing);
+    // The key that signs what this engine writes, read, or made at the first
+    // write; "" when there is none, said at level 1 once for each reason.
+    const std::string& GetSigningKey();
+    // Whether the bytes of a save file come from elsewhere: not signed with
+    // the player's key (save_origin.cpp). fromPack tells an entry of the
+    // game's packs, which is the game's own as its scripts are.
+    bool IsForeignSave(const std::vector<uint8_t>& bytes, const SaveSignature& signature, bool fromPack);
+    // Asks the player whether to load the save from elsewhere: "" for yes,
+    // else why it is not loaded (no one could be asked, or the player said no).
+    std::string AskToLoadForeignSave(const std::string& name, const SaveSignature& signature);
     // CheckState's reading, in the record's writing order.
-    std::string CheckRecord(CSerializer& serializer, std::map<std::string, CScriptBlocks>& fresh);
+    std::string CheckRecord(CSerializer& serializer, std::map<std::string, CScriptBlocks>& fresh, bool foreign);
     // The message box of a failed save, unless one was shown for an earlier
     // failure and the player did not ask for this save.
     void ShowSaveFailure(const std::string& name, bool asked);
@@ -219,6 +233,8 @@ private:
     bool m_replayStopped = false;              // a close came during the rebuild
     uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
+    std::string m_signingKey;                  // the player's key, once read
+    std::string m_keyFailure;                  // why there was none, as last said
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };
 

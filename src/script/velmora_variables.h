@@ -56,6 +56,7 @@ public:
 
     bool IsGlobalChanged() const { return m_globalChanged; }  // the save data writes "saveg.dat" then
     void ClearGlobalChanged() { m_globalChanged = false; }
+    void SetGlobalChanged() { m_globalChanged = true; }  // the files are to be written again as they are
 
 private:
     void ReadStore(CSerializer& serializer, bool withScopes);

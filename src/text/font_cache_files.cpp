@@ -44,7 +44,7 @@ bool WriteBeside(CReplacingFile& file, const std::string& path, int32_t charset,
     const size_t cut = path.find_last_of("/\\");
     const std::string folder = cut == std::string::npos ? "" : path.substr(0, cut);
     // Flushed, so that a failing write shows before any file is put in place.
-    return file.Open(folder, path.substr(cut + 1), charset) || file.Write(bytes, size) ||
+    return file.Open(folder, path.substr(cut + 1), charset, WrittenBytes::kComposed) || file.Write(bytes, size) ||
            std::fflush(file.GetStream()) != 0;
 }
 

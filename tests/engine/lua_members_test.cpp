@@ -270,6 +270,22 @@ TEST_F(LuaMembersTest, IncludeTakesLooseFilesThenThePacks) {
     EXPECT_EQ(NewLog(), "Lua: includeで対象のファイルが見つかりません\nLua: includeの引数が不正です\n");
 }
 
+// A name that is not a Lua file's comes from the packs alone: a loose file
+// of that name (a download, a copy) never takes the packed code's place.
+TEST_F(LuaMembersTest, IncludeOfAnotherNameReadsOnlyThePacks) {
+    m_folder.Write("root.pfs", MakeTestPack({{"main.iet", "[trophy]\n"}, {"logic.txt", "from = 'pack'"}},
+                                           PackLayout{}));
+    Write("logic.txt", "from = 'loose'");
+    Write("loose.txt", "from = 'loose only'");
+    ASSERT_FALSE(Engine().Boot(false));
+    NewLog();
+    RunWithEngine("e:include('logic.txt')");
+    EXPECT_EQ(Value("from"), "'pack'");
+    RunWithEngine("e:include('loose.txt')");
+    EXPECT_EQ(Value("from"), "'pack'");
+    EXPECT_EQ(NewLog(), "Lua: includeで対象のファイルが見つかりません\n");
+}
+
 TEST_F(LuaMembersTest, CountersClockAndRandomNumbers) {
     ASSERT_TRUE(BootStopped("[trophy]\n"));
     for (int frame = 0; frame < 3; ++frame) Engine().Update(0);

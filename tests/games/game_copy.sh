@@ -3,9 +3,11 @@
 # and the checking mode of skipped frames, whose report in the engine's log
 # (actual.log) fails the driver.
 work=$(mktemp -d)
+# The player's save-signing key goes to a data folder of the run's own, never the real home.
+export XDG_DATA_HOME="$(mktemp -d)"
 trap 'status=$?
 if grep -F "描画を省いたフレーム" "$work/actual.log" >&2 2>/dev/null; then status=1; fi
-rm -rf "$work"; exit $status' EXIT
+rm -rf "$work" "$XDG_DATA_HOME"; exit $status' EXIT
 cp -r "$game"/. "$work"/
 cp "$engine" "$work"/velmora
 cd "$work"

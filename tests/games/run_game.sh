@@ -33,6 +33,9 @@ root=$(mktemp -d)
 # VELMORA_KEEP_GAME=1 keeps the copies to look at after a failure.
 trap 'if [ -n "${VELMORA_KEEP_GAME:-}" ]; then echo "game $name: kept in $root" >&2; else rm -rf "$root"; fi' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
+# The player's save-signing key is made in a data folder of the test's own,
+# shared by both runs of a game and its load check, never in the real home.
+export XDG_DATA_HOME="$root/data"
 # Every frame the engine skips is drawn all the same and compared with the
 # screen; a difference is a line in the log, which expected.log never holds.
 export VELMORA_CHECK_SKIPPED_FRAMES=1
@@ -93,8 +96,10 @@ play() {
         fi
     )
     if [ -n "${VELMORA_LOAD_CHECK:-}" ]; then
+        # A game whose saves are made by hand trusts them (its environment file): so does the check.
+        trust=$(sed -n 's/^VELMORA_TRUST_FOREIGN_SAVES=//p' environment 2>/dev/null || true)
         # shellcheck disable=SC2046  # the file holds words
-        if ! "$VELMORA_LOAD_CHECK" "$work" $(cat refused_saves 2>/dev/null); then
+        if ! VELMORA_TRUST_FOREIGN_SAVES="$trust" "$VELMORA_LOAD_CHECK" "$work" $(cat refused_saves 2>/dev/null); then
             echo "game $name ($renderer): a save it wrote does not load again" >&2
             exit 1
         fi

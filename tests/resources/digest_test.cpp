@@ -81,10 +81,12 @@ TEST(Sha1, KnownDigests) {
     EXPECT_EQ(Hex(Sha1("abc", 3)), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
+// RFC 2202's test cases: the digest takes a key of any length; its Base64
+// form, as scripts ask for it, refuses the 4-byte "Jefe" of case 2.
 TEST(HmacSha1, Rfc2202Vectors) {
-    // Test case 2 uses the 4-byte key "Jefe", which is refused.
     const struct { std::string key; std::string message; const char* mac; } kCases[] = {
         {std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {"Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
         {std::string(20, '\xaa'), std::string(50, '\xdd'), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
         {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19",
          std::string(50, '\xcd'), "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
@@ -96,7 +98,8 @@ TEST(HmacSha1, Rfc2202Vectors) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.mac);
-        EXPECT_EQ(HmacSha1(c.key, c.message), Base64OfHex(c.mac));
+        EXPECT_EQ(Hex(HmacSha1Digest(c.key, c.message.data(), c.message.size())), c.mac);
+        EXPECT_EQ(HmacSha1(c.key, c.message), c.key.size() < 20 ? "" : Base64OfHex(c.mac));
     }
 }
 

@@ -77,7 +77,7 @@ TEST(ReadNames, EveryNameThePackReaderMountsIsOnTheList) {
     for (const std::string& name : file.m_tried) {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassifyName(name), ReadAs::kNothing);
-        EXPECT_NE(CheckWrittenName("", name, kCharsetUtf8), "");
+        EXPECT_NE(CheckWrittenName("", name, kCharsetUtf8, WrittenBytes::kFromOutside), "");
     }
 }
 

@@ -16,7 +16,7 @@ TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
     TempFolder folder;
     folder.Write("Save/Old.dat", "the old file");
     CReplacingFile file;
-    ASSERT_FALSE(file.Open(folder.Path(), "SAVE\\old.dat", kCharsetShiftJis));  // folders in any case
+    ASSERT_FALSE(file.Open(folder.Path(), "SAVE\\old.dat", kCharsetShiftJis, WrittenBytes::kComposed));  // folders in any case
     ASSERT_FALSE(file.Write("new", 3));
     std::fflush(file.GetStream());
     EXPECT_EQ(folder.Read("Save/Old.dat"), "the old file");  // written beside it meanwhile
@@ -30,7 +30,7 @@ TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
     for (const bool discard : {true, false}) {
         {
             CReplacingFile dropped;
-            ASSERT_FALSE(dropped.Open(folder.Path(), "Save/Old.dat", kCharsetUtf8));
+            ASSERT_FALSE(dropped.Open(folder.Path(), "Save/Old.dat", kCharsetUtf8, WrittenBytes::kComposed));
             ASSERT_FALSE(dropped.Write("half", 4));
             if (discard) dropped.Discard();
         }
@@ -40,7 +40,7 @@ TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
 
     // A new file in new folders.
     CReplacingFile fresh;
-    ASSERT_FALSE(fresh.Open(folder.Path(), "a/b/new.dat", kCharsetUtf8));
+    ASSERT_FALSE(fresh.Open(folder.Path(), "a/b/new.dat", kCharsetUtf8, WrittenBytes::kComposed));
     ASSERT_FALSE(fresh.Commit());
     EXPECT_TRUE(folder.Exists("a/b/new.dat"));
 }
@@ -49,19 +49,19 @@ TEST(ReplacingFile, AFailedOrDroppedWriteLeavesNothingItMade) {
     TempFolder folder;
     folder.Write("dir.d/keep.txt", "keep");
     CReplacingFile file;
-    ASSERT_FALSE(file.Open(folder.Path(), "dir.d", kCharsetUtf8));  // a folder cannot be replaced by a file
+    ASSERT_FALSE(file.Open(folder.Path(), "dir.d", kCharsetUtf8, WrittenBytes::kComposed));  // a folder cannot be replaced by a file
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(file.GetFailure(), "it could not be put in place (Is a directory)");
     EXPECT_EQ(folder.Read("dir.d/keep.txt"), "keep");
     EXPECT_EQ(folder.List(""), "dir.d;");
     EXPECT_TRUE(file.Commit());  // nothing open
-    EXPECT_TRUE(file.Open(folder.Path(), "dir.d/keep.txt/x.dat", kCharsetUtf8));  // through a file
+    EXPECT_TRUE(file.Open(folder.Path(), "dir.d/keep.txt/x.dat", kCharsetUtf8, WrittenBytes::kComposed));  // through a file
     EXPECT_EQ(file.GetFailure(), "it could not be created (Not a directory)");
 
     // The folders a write made go with it when it is not put in place.
     for (const bool discard : {true, false}) {
         CReplacingFile dropped;
-        ASSERT_FALSE(dropped.Open(folder.Path(), "new/deeper/x.dat", kCharsetUtf8));
+        ASSERT_FALSE(dropped.Open(folder.Path(), "new/deeper/x.dat", kCharsetUtf8, WrittenBytes::kComposed));
         EXPECT_TRUE(folder.Exists("new/deeper"));
         if (discard) dropped.Discard();  // else dropped unfinished
     }
@@ -71,20 +71,21 @@ TEST(ReplacingFile, AFailedOrDroppedWriteLeavesNothingItMade) {
     std::filesystem::create_directories(folder.Path() + "/empty.d");
     {
         CReplacingFile dropped;
-        ASSERT_FALSE(dropped.Open(folder.Path(), "empty.d/made/x.dat", kCharsetUtf8));
+        ASSERT_FALSE(dropped.Open(folder.Path(), "empty.d/made/x.dat", kCharsetUtf8, WrittenBytes::kComposed));
     }
     EXPECT_EQ(folder.List("empty.d"), "");
 
     // A write refused: nothing at all, not even a parent folder.
     {
         CReplacingFile refused;
-        EXPECT_TRUE(refused.Open(folder.Path(), "made/x.iet", kCharsetUtf8));
+        EXPECT_TRUE(refused.Open(folder.Path(), "made/x.iet", kCharsetUtf8, WrittenBytes::kComposed));
     }
     EXPECT_FALSE(folder.Exists("made"));
 }
 
 // Every kind of name the check refuses, through the one writer, in a
-// folder that holds nothing: nothing appears, and the reason is said.
+// folder that holds nothing: nothing appears, and the reason is said. The
+// names a pack could take are refused to bytes from outside alone.
 TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
     TempFolder folder;
     const std::string programName = std::filesystem::read_symlink("/proc/self/exe").filename().string();
@@ -94,6 +95,7 @@ TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
     const struct {
         std::string name;
         const char* why;
+        bool composedMay = false;  // the engine's own files may take the name
     } kCases[] = {
         {"../x.dat", "its name leaves the folder it belongs to"},
         {"/x.dat", "its name leaves the folder it belongs to"},
@@ -112,10 +114,10 @@ TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
         {"Tag.Ini", "the engine reads its settings from a file of this name"},
         {"root.pfs", "the engine would mount it as a pack"},
         {"bgm.PFS", "the engine would mount it as a pack"},
-        {"velmora.pfs.000", "the engine would mount it as a patch pack"},
-        {"velmora.999", "the engine would mount it as a patch pack"},
-        {"bgm", "the engine would mount a file without an extension as a folder pack"},
-        {"data/image", "the engine would mount a file without an extension as a folder pack"},
+        {"velmora.pfs.000", "the engine would mount it as a patch pack", true},
+        {"velmora.999", "the engine would mount it as a patch pack", true},
+        {"bgm", "the engine would mount a file without an extension as a folder pack", true},
+        {"data/image", "the engine would mount a file without an extension as a folder pack", true},
         {programName, "it is the program itself"},
         {"x.dll", "the engine would load it as a plug-in library"},
         {"libx.so", "the engine would load it as a plug-in library"},
@@ -123,12 +125,15 @@ TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
         {"libx.so.1.2.3", "the engine would load it as a plug-in library"},
         {"x.lua", "Lua's include would run it"},
         {"lua/Init.LUA", "Lua's include would run it"},
+        {"Save-Signing.KEY", "the engine signs the player's saves with the key of this name"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CheckWrittenName(folder.Path(), c.name, kCharsetUtf8), c.why);
+        EXPECT_EQ(CheckWrittenName(folder.Path(), c.name, kCharsetUtf8, WrittenBytes::kFromOutside), c.why);
+        EXPECT_EQ(CheckWrittenName(folder.Path(), c.name, kCharsetUtf8, WrittenBytes::kComposed),
+                  c.composedMay ? "" : c.why);
         CReplacingFile file;
-        EXPECT_TRUE(file.Open(folder.Path(), c.name, kCharsetUtf8));
+        EXPECT_TRUE(file.Open(folder.Path(), c.name, kCharsetUtf8, WrittenBytes::kFromOutside));
         EXPECT_EQ(file.GetFailure(), c.why);
         EXPECT_EQ(folder.List(""), "");
     }
@@ -142,7 +147,7 @@ TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
                                     std::string(platform::kMaxNameBytes - 4, 'n') + ".dat"}) {
         SCOPED_TRACE(name);
         CReplacingFile file;
-        ASSERT_FALSE(file.Open(folder.Path(), name, kCharsetUtf8)) << file.GetFailure();
+        ASSERT_FALSE(file.Open(folder.Path(), name, kCharsetUtf8, WrittenBytes::kFromOutside)) << file.GetFailure();
         ASSERT_FALSE(file.Write("data", 4));
         ASSERT_FALSE(file.Commit()) << file.GetFailure();
         EXPECT_EQ(folder.Read(name), "data");

@@ -31,7 +31,7 @@ std::vector<uint8_t> WrittenContainer(TempFolder& folder, const std::string& val
     CSerializer body;
     body.WriteString(value, 7);
     uint32_t hint = 1024;
-    EXPECT_FALSE(WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kind, hint));
+    EXPECT_FALSE(WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kind, hint, ""));
     return TextBytes(folder.Read("save.dat"));
 }
 
@@ -178,6 +178,63 @@ TEST(SaveContainer, RefusesDamagedFiles) {
     }
 }
 
+// A signed container: the same container, with the signature after its
+// stream, where a reader that stops at the stream's end never looks.
+TEST(SaveContainer, ASignatureFollowsTheStreamAndVerifiesOnlyWithItsKey) {
+    TempFolder folder;
+    const std::string key(32, 'k');
+    CSerializer body;
+    body.WriteString("signed", 7);
+    uint32_t hint = 1024;
+    ASSERT_FALSE(WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kSlotSave, hint, key));
+    const std::vector<uint8_t> bytes = TextBytes(folder.Read("save.dat"));
+    const std::vector<uint8_t> plain = WrittenContainer(folder, "signed");
+    ASSERT_EQ(bytes.size(), plain.size() + kSignatureSize);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), bytes.begin()));  // the container as it was
+    EXPECT_EQ(std::string(bytes.end() - kSignatureSize, bytes.end() - 20), "VSIG");
+
+    // One inflate call from offset 12, as every reader of the format makes.
+    std::vector<uint8_t> inflated(64);
+    z_stream stream{};
+    ASSERT_EQ(inflateInit(&stream), Z_OK);
+    stream.next_in = const_cast<uint8_t*>(bytes.data() + 12);
+    stream.avail_in = static_cast<uInt>(bytes.size() - 12);
+    stream.next_out = inflated.data();
+    stream.avail_out = static_cast<uInt>(inflated.size());
+    EXPECT_EQ(inflate(&stream, Z_NO_FLUSH), Z_STREAM_END);
+    EXPECT_EQ(stream.avail_in, kSignatureSize);
+    inflateEnd(&stream);
+
+    const auto read = [](const std::vector<uint8_t>& file, SaveSignature& signature) {
+        CSerializer reader;
+        char kind = 0;
+        int32_t version = 0;
+        return ReadSaveContainer(file.data(), file.size(), reader, kind, version, &signature) == nullptr;
+    };
+    SaveSignature signature;
+    ASSERT_TRUE(read(bytes, signature));
+    EXPECT_TRUE(signature.present);
+    EXPECT_EQ(ReadField(bytes), "signed");
+    EXPECT_TRUE(IsSignedWith(bytes.data(), signature, key));
+    EXPECT_FALSE(IsSignedWith(bytes.data(), signature, std::string(32, 'o')));  // another user's key
+    EXPECT_FALSE(IsSignedWith(bytes.data(), signature, ""));
+    ASSERT_TRUE(read(plain, signature));
+    EXPECT_FALSE(signature.present);
+    EXPECT_FALSE(IsSignedWith(plain.data(), signature, key));
+    // Any byte changed before the signature, or in it, no longer verifies.
+    for (const size_t at : {size_t{3}, size_t{8}, plain.size() - 1, bytes.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::vector<uint8_t> edited = bytes;
+        edited[at] ^= 1;
+        if (read(edited, signature)) EXPECT_FALSE(IsSignedWith(edited.data(), signature, key));
+    }
+    // A signature cut short, or two, is no signature: the file is damaged.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1), twice = bytes;
+    twice.insert(twice.end(), bytes.end() - kSignatureSize, bytes.end());
+    EXPECT_EQ(ReadField(cut), "(refused)");
+    EXPECT_EQ(ReadField(twice), "(refused)");
+}
+
 TEST(SaveContainer, ABodyBelowTheCeilingInflatesWhole) {
     // Zeros are a body with an empty index: what they mean is the whole-state check's to judge.
     EXPECT_EQ(ReadField(ZerosContainer(1 << 20)), "(absent)");
@@ -192,7 +249,7 @@ TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
     CSerializer body;
     body.WriteString(noise, 7);
     uint32_t hint = 20480;
-    ASSERT_FALSE(WriteSaveContainer(folder.Path(), "a/b.dat", kUtf8, body, kSlotSave, hint));
+    ASSERT_FALSE(WriteSaveContainer(folder.Path(), "a/b.dat", kUtf8, body, kSlotSave, hint, ""));
     EXPECT_EQ(hint, 81920u);  // the body is a little over 50000 bytes
     EXPECT_EQ(ReadField(TextBytes(folder.Read("a/b.dat"))), noise);
 }
@@ -210,7 +267,7 @@ TEST(SaveContainer, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
         CSerializer body;
         body.WriteString(noise, 7);
         uint32_t hint = 1024;
-        return WriteSaveContainer(folder.Path(), "slot.dat", kUtf8, body, kSlotSave, hint) ? 0 : 1;
+        return WriteSaveContainer(folder.Path(), "slot.dat", kUtf8, body, kSlotSave, hint, "") ? 0 : 1;
     });
     EXPECT_EQ(end, "exit 0");
     EXPECT_EQ(folder.Read("slot.dat"), "old bytes");
@@ -226,12 +283,12 @@ TEST(SaveContainer, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     // A folder cannot be replaced by a file, no file is made inside a file,
     // and no save takes a name the engine would run.
     std::string why;
-    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "keep.d", kUtf8, body, kSlotSave, hint, &why));
+    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "keep.d", kUtf8, body, kSlotSave, hint, "", &why));
     EXPECT_EQ(why, "it could not be put in place (Is a directory)");
-    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "keep.d/old.dat/x.dat", kUtf8, body, kSlotSave, hint, &why));
+    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "keep.d/old.dat/x.dat", kUtf8, body, kSlotSave, hint, "", &why));
     EXPECT_EQ(why, "it could not be created (Not a directory)");
-    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "new/x.pfs.000", kUtf8, body, kSlotSave, hint, &why));
-    EXPECT_EQ(why, "the engine would mount it as a patch pack");
+    EXPECT_TRUE(WriteSaveContainer(folder.Path(), "new/x.pfs", kUtf8, body, kSlotSave, hint, "", &why));
+    EXPECT_EQ(why, "the engine would mount it as a pack");
     EXPECT_EQ(folder.Read("keep.d/old.dat"), "old bytes");
     EXPECT_EQ(folder.List("keep.d"), "old.dat;");
     EXPECT_EQ(folder.List(""), "keep.d;");

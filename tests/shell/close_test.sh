@@ -11,7 +11,8 @@ bound="${3:-102400}"
 failures=0
 game=$(mktemp -d)
 pid=""
-trap 'kill -9 $pid 2>/dev/null; rm -rf "$game"' EXIT
+export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
+trap 'kill -9 $pid 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
 cp "$program" "$game/velmora"
 printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n' >"$game/system.ini"
 

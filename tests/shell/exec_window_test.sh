@@ -14,7 +14,8 @@ set -u
 game=$(mktemp -d)
 pid=""
 wm=""
-trap 'kill -9 $pid $wm 2>/dev/null; rm -rf "$game"' EXIT
+export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
+trap 'kill -9 $pid $wm 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
 cp "$1" "$game/velmora"
 cd "$game"
 printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\n' >system.ini

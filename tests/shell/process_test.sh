@@ -7,7 +7,8 @@ set -u
 program="$1"
 failures=0
 game=$(mktemp -d)
-trap 'kill -9 $first $third 2>/dev/null; rm -rf "$game"' EXIT
+export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
+trap 'kill -9 $first $third 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
 first=""; third=""
 cp "$program" "$game/velmora"
 cd /

@@ -8,7 +8,8 @@
 set -u
 game=$(mktemp -d)
 pid=""
-trap 'kill -9 $pid 2>/dev/null; rm -rf "$game"' EXIT
+export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
+trap 'kill -9 $pid 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
 cp "$1" "$game/velmora"
 pixels="$2"
 shift 2

@@ -4,7 +4,8 @@
 set -u
 game=$(mktemp -d)
 pid=""
-trap 'kill -9 $pid 2>/dev/null; rm -rf "$game"' EXIT
+export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
+trap 'kill -9 $pid 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
 cp "$1" "$game/velmora"
 printf '[WINDOWS]\nWIDTH=640\nHEIGHT=480\nCHARSET=UTF-8\n' >"$game/system.ini"
 # The boot script keeps the engine busy, so the window stays while it is

@@ -62,7 +62,8 @@ bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind,
         if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
     }
     std::string why;
-    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, &why)) return false;
+    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, GetSigningKey(), &why))
+        return false;
     m_engine->Log(1, "%s: the save file could not be written, since %s; the old one is kept.", name.c_str(),
                   why.c_str());
     return true;
@@ -117,17 +118,23 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
     missing = false;
     if (!IsNameConfined(name, charset)) return "its name leaves the save folder";
     std::vector<uint8_t> bytes;
-    if (const char* why = ReadSaveFile(name, charset, bytes)) {
+    bool fromPack = false;
+    if (const char* why = ReadSaveFile(name, charset, bytes, &fromPack)) {
         missing = why == kSaveFileMissing;
         return why;
     }
     CSerializer reader;
     char kind = 0;
-    if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion)) return why;
+    SaveSignature signature;
+    if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion, &signature))
+        return why;
+    const bool foreign = IsForeignSave(bytes, signature, fromPack);
+    if (foreign)
+        if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) return why;
     std::string refusal;
     switch (kind) {
     case kSlotSave:
-        if (ReadState(reader, m_loadedVersion, &refusal)) return refusal;
+        if (ReadState(reader, m_loadedVersion, &refusal, foreign)) return refusal;
         break;
     case kGlobalSave:
         (void)ReadReadMarks(m_engine->GetSavedState().alreadyRead, reader);  // absent: the marks stay
@@ -136,6 +143,8 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
     case kSystemSave: ReadVariables(m_engine->GetVariables(), reader, 1); break;
     default: break;  // a kind of its own: nothing to read
     }
+    // Accepted: the next write signs the global and system files, as a slot is signed when next saved.
+    if (foreign && (kind == kGlobalSave || kind == kSystemSave)) m_engine->GetVariables().SetGlobalChanged();
     return {};
 }
 

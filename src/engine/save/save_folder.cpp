@@ -22,7 +22,9 @@ std::string FolderOf(const std::string& path) {
     return separator == std::string::npos ? "." : path.substr(0, separator);
 }
 
-const char* ReadSaveFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes) {
+const char* ReadSaveFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes,
+                         bool* fromPack) {
+    if (fromPack) *fromPack = false;
     CFile loose;
     loose.SetCharset(charset);
     CVelmoraPackFile packed;
@@ -30,6 +32,7 @@ const char* ReadSaveFile(const std::string& name, int32_t charset, std::vector<u
     if (loose.Open(InSaveFolder(name))) {
         if (packed.Open(name)) return kSaveFileMissing;
         file = &packed;
+        if (fromPack) *fromPack = !packed.GetPackName().empty();  // else a loose file of the game folder
     }
     const int32_t size = file->GetSize();
     if (size < 0) return kSaveFileMissing;

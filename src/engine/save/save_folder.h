@@ -15,6 +15,8 @@ std::string FolderOf(const std::string& path);
 extern const char kSaveFileMissing[];
 // The whole file, from the save folder or else the packs: null, else why it
 // was not read (neither has it, or it is larger than any save container).
-[[nodiscard]] const char* ReadSaveFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes);
+// *fromPack, when given, tells an entry of a mounted pack (not a loose file).
+[[nodiscard]] const char* ReadSaveFile(const std::string& name, int32_t charset, std::vector<uint8_t>& bytes,
+                                       bool* fromPack = nullptr);
 
 }  // namespace velmora

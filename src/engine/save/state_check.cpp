@@ -41,7 +41,8 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh) {
+std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh,
+                                  bool foreign) {
     if (serializer.IsUntagged()) return {};  // our own state, written in memory
     std::map<std::string, CScriptBlocks> scripts;  // the positions' scripts as they read now
     // What the scene would cost is counted first: it stops where the budget
@@ -49,14 +50,14 @@ std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string,
     CLoadBudget budget = CLoadBudget::ForEngine(*m_engine);
     std::string why = budget.Count(serializer);
     serializer.Rewind();
-    if (why.empty()) why = CheckRecord(serializer, scripts);
+    if (why.empty()) why = CheckRecord(serializer, scripts, foreign);
     if (why.empty()) why = budget.MeasureEdits();
     serializer.Rewind();  // the load reads the record from its start
     if (fresh) *fresh = std::move(scripts);
     return why;
 }
 
-std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScriptBlocks>& fresh) {
+std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScriptBlocks>& fresh, bool foreign) {
     if (s.HasDamagedIndex()) return "its field index lists more scopes than its body holds";
     for (const uint32_t id : kRequiredFields)
         if (s.SeekField(id, false)) return "it holds no game state (field " + std::to_string(id) + " is missing)";
@@ -115,7 +116,9 @@ std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScript
         if (static_cast<size_t>(position.m_index) > count->second && position.m_heldBlock.GetLine() <= 0)
             return "a position lies outside its script " + Quoted(position.m_file);
     }
-    return replay::CheckReplay(s, *m_engine, positions, files, fresh);
+    // The player's own save comes back exactly as it was made: only a save
+    // from elsewhere is held to what the game's scripts could do.
+    return foreign ? replay::CheckReplay(s, *m_engine, positions, files, fresh) : std::string();
 }
 
 }  // namespace velmora

@@ -95,7 +95,7 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
     if (ToLowerMultibyte(serverUrl.GetScheme(), charset) != "http://") return m_engine->Utf8ToScript(kConnectFailed);
     // The file may be written by name in the save folder: refused at once
     // when no writer may take the name.
-    const std::string refusal = CheckWrittenName(GetSaveFolder(), file, charset);
+    const std::string refusal = CheckWrittenName(GetSaveFolder(), file, charset, WrittenBytes::kFromOutside);
     if (!refusal.empty()) {
         said = "the file name is refused, since " + refusal;
         return m_engine->Utf8ToScript(WrittenNameMessage(file, charset));

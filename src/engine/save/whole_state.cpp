@@ -82,9 +82,9 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
     return false;
 }
 
-bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal) {
+bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal, bool foreign) {
     std::map<std::string, CScriptBlocks> fresh;  // a file's positions' scripts as they are now
-    std::string why = CheckState(serializer, &fresh);
+    std::string why = CheckState(serializer, &fresh, foreign);
     if (why.empty()) {
         ForgetEditedScripts(fresh);
         if (m_engine->Boot(true)) why = "the boot script cannot be loaded";

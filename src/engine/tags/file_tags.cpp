@@ -36,7 +36,7 @@ void CVelmora::TagFile(CScriptBlock& tag, bool) {
         // engine would run or read as settings; the copy goes to a temporary
         // file first, so a failure leaves an old destination whole.
         CReplacingFile output;
-        if (output.Open("", ReadAttribute(tag, "dst"), m_charset))
+        if (output.Open("", ReadAttribute(tag, "dst"), m_charset, WrittenBytes::kFromOutside))
             return ReportScriptError(1, tag, kCannotWriteFileFormat, output.GetFailure().c_str());
         if (CopyWholeFile(source, output.GetStream()))
             return ReportScriptError(1, tag, kCannotWriteFileFormat, "the source could not be copied whole");

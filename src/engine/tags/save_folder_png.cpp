@@ -27,7 +27,7 @@ bool SavePngToSaveFolder(ISurface& surface, const std::string& file, int32_t cha
     std::string name = file;
     if (CFileName(name).GetExtension().empty()) name += ".png";
     CReplacingFile output;
-    if (output.Open(GetSaveFolder(), name, charset) || output.Write(buffer.data.get(), buffer.size) ||
+    if (output.Open(GetSaveFolder(), name, charset, WrittenBytes::kComposed) || output.Write(buffer.data.get(), buffer.size) ||
         output.Commit()) {
         failure = output.GetFailure();
         return true;  // an unfinished file goes with output

@@ -282,6 +282,23 @@ bool CloseFileDurably(std::FILE* stream) {
     return failed;
 }
 
+int CreatePrivateFile(const std::string& path, const void* bytes, size_t size) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        (void)mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
+    std::string temporary = path + "." + kTemporaryMark + kTemporarySuffix;
+    const int fd = mkostemps(temporary.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);  // mode 0600
+    if (fd < 0) return -1;
+    std::FILE* stream = StreamOf(fd, "wb");
+    bool failed = stream == nullptr || std::fwrite(bytes, 1, size, stream) != size;
+    if (stream != nullptr) failed |= CloseFileDurably(stream);
+    // A link, unlike a rename, never replaces what another process put there first.
+    int result = failed ? -1 : link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno == EEXIST ? 1 : -1;
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return result;
+}
+
 int RenameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), ResolvePathCase(to).c_str()) == 0 ? 0 : -1;
 }

@@ -21,6 +21,7 @@ bool MessageBoxPicture::Make(const std::string& text, uint32_t type, int32_t max
     m_buttons.clear();
     m_buttons.push_back({IDOK, U"OK", 0, 0, 0, 0});
     if ((type & 0x0F) == MB_OKCANCEL) m_buttons.push_back({IDCANCEL, DecodeUtf8("キャンセル"), 0, 0, 0, 0});
+    m_defaultButton = (type & 0xF00) == MB_DEFBUTTON2 && m_buttons.size() > 1 ? m_buttons[1].id : IDOK;
     int32_t barWidth = -kButtonGap;
     for (Button& button : m_buttons) {
         int32_t labelWidth = 0;

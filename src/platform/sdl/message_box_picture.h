@@ -20,7 +20,8 @@ public:
 
     // Lays out and draws the text, wrapped so that the box is at most
     // maxWidth wide (lines past maxHeight are left out), and the buttons of
-    // type (MB_OK or MB_OKCANCEL). True when no face can be opened.
+    // type (MB_OK or MB_OKCANCEL, with MB_DEFBUTTON2 the second is the
+    // default). True when no face can be opened.
     [[nodiscard]] bool Make(const std::string& text, uint32_t type, int32_t maxWidth, int32_t maxHeight);
 
     const BoxPicture& GetPicture() const { return m_picture; }
@@ -28,7 +29,7 @@ public:
     const std::vector<Button>& GetButtons() const { return m_buttons; }
     MessageBoxFace& GetFace() { return m_face; }
     int32_t ButtonAt(int32_t x, int32_t y) const;  // the button's id, or 0
-    int32_t GetDefaultButton() const { return IDOK; }  // Enter
+    int32_t GetDefaultButton() const { return m_defaultButton; }  // Enter
     // Escape and the window's close button: Cancel where there is one, as Windows does.
     int32_t GetCancelButton() const;
 
@@ -40,6 +41,7 @@ private:
     std::vector<std::u32string> m_lines;
     std::vector<Button> m_buttons;
     BoxPicture m_picture;
+    int32_t m_defaultButton = IDOK;
 };
 
 }  // namespace velmora::platform

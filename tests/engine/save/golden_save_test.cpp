@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -162,7 +163,16 @@ protected:
         return std::string(reinterpret_cast<const char*>(block->GetData()), block->GetLength());
     }
     // Compares bytes with the golden file, or writes it when remaking.
-    void ExpectGolden(const std::string& name, const std::string& bytes) {
+    // The container of a save file as every reader of the format sees it:
+    // without the player's signature, which differs from player to player.
+    static std::string Unsigned(const std::string& bytes) {
+        const size_t mark = bytes.size() - std::min(bytes.size(), kSignatureSize);
+        const bool signedFile = bytes.size() >= kSignatureSize &&
+                                bytes.compare(mark, sizeof kSignatureMark, kSignatureMark, sizeof kSignatureMark) == 0;
+        return signedFile ? bytes.substr(0, mark) : bytes;
+    }
+    void ExpectGolden(const std::string& name, const std::string& written) {
+        const std::string bytes = Unsigned(written);
         const std::string path = kGoldenFolder + name;
         if (std::getenv("VELMORA_REMAKE_GOLDEN")) {
             std::ofstream(path, std::ios::binary) << bytes;

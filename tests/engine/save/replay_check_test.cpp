@@ -44,6 +44,7 @@ protected:
         ASSERT_TRUE(BootStopped("[stop]\n"));
         change();
         Saves().Save(name, true, false);
+        FromElsewhere(name);  // the player's own saves are not held to these lists
         ExpectLoadRefused(name, reason);
     }
     void ExpectLoadRefused(const std::string& name, const std::string& reason) {
@@ -183,6 +184,7 @@ TEST_F(ReplayCheckTest, TagsActingBeyondTheSceneComeBackOnlyAsTheGamesScriptsHol
     Saves().Save("own.dat", true, false);
     Engine().GetPushEvents()[83].SetAttribute("url", "http://elsewhere.invalid/");
     Saves().Save("changed.dat", true, false);
+    FromElsewhere("changed.dat");
     NewLog();
     EXPECT_TRUE(Saves().Load("changed.dat", false));
     EXPECT_NE(NewLog().find("changed.dat: the save file was not loaded, since it holds a tag acting beyond the "

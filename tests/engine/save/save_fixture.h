@@ -1,6 +1,7 @@
 // An engine whose save folder is "save" in its game folder, and helpers that
 // read and write save files as the engine does.
 #pragma once
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,17 +25,33 @@ inline CScriptBlock Tag(const std::string& name, std::vector<std::pair<std::stri
 
 class SaveTest : public EngineTest {
 protected:
-    SaveTest() { CDynamicVariables::GetInstance()->SetString("SaveDataPath", m_folder.Path() + "/save"); }
+    // The saves these tests make by hand come from elsewhere: they load as
+    // the player trusts them, held to what the game's scripts could do.
+    SaveTest() {
+        CDynamicVariables::GetInstance()->SetString("SaveDataPath", m_folder.Path() + "/save");
+        setenv("VELMORA_TRUST_FOREIGN_SAVES", "1", 1);
+    }
+    ~SaveTest() override { unsetenv("VELMORA_TRUST_FOREIGN_SAVES"); }
 
     CSaveData& Saves() { return Engine().GetSaveData(); }
     std::string SaveFile(const std::string& name) { return m_folder.Read("save/" + name); }
-    // A container of the kind holding what fill writes, at save/name.
+    // A container of the kind holding what fill writes, at save/name: made
+    // by hand, it is a save from elsewhere (unsigned).
     template <typename TFill>
     void WriteContainer(const std::string& name, char kind, TFill fill) {
         CSerializer body;
         fill(body);
         uint32_t hint = 1024;
-        ASSERT_FALSE(WriteSaveContainer(m_folder.Path() + "/save", name, kCharsetUtf8, body, kind, hint));
+        ASSERT_FALSE(WriteSaveContainer(m_folder.Path() + "/save", name, kCharsetUtf8, body, kind, hint, ""));
+    }
+    // save/name as a save from elsewhere: without the player's signature.
+    void FromElsewhere(const std::string& name) {
+        const std::string bytes = SaveFile(name);
+        ASSERT_GT(bytes.size(), kSignatureSize);
+        ASSERT_EQ(bytes.compare(bytes.size() - kSignatureSize, sizeof kSignatureMark, kSignatureMark,
+                                sizeof kSignatureMark),
+                  0);
+        m_folder.Write("save/" + name, bytes.substr(0, bytes.size() - kSignatureSize));
     }
     // The whole-state record as a tagged writer gives it.
     std::string Record(bool withBackLog = true) {

@@ -59,8 +59,8 @@ TEST_F(LayerTagTest, LysaveWritesThePictureIntoTheSaveFolderOnly) {
         EXPECT_TRUE(Has(Run("lysave", {{"id", "rgb"}, {"file", name}}),
                         "書き込み先ファイルが作成できません。 (its name leaves the folder it belongs to)"));
     }
-    EXPECT_TRUE(Has(Run("lysave", {{"id", "rgb"}, {"file", "patch.pfs.001"}}),
-                    "書き込み先ファイルが作成できません。 (the engine would mount it as a patch pack)"));
+    EXPECT_TRUE(Has(Run("lysave", {{"id", "rgb"}, {"file", "patch.pfs"}}),
+                    "書き込み先ファイルが作成できません。 (the engine would mount it as a pack)"));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() + "/escape.png"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/velmora-escape.png"));
     // Only the two files: no temporary file stays behind.

@@ -112,5 +112,22 @@ TEST(MessageBoxPictureTest, ButtonsAreTheOnesAskedFor) {
     EXPECT_EQ(both.ButtonAt(1, 1), 0);  // the text area
 }
 
+// A question whose safe answer is no: Enter answers Cancel, and the Cancel
+// button is drawn as the default; an OK box has no second button to default to.
+TEST(MessageBoxPictureTest, TheSecondButtonMayBeTheDefault) {
+    MessageBoxPicture box;
+    ASSERT_FALSE(box.Make("text", MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONWARNING, 600, 400));
+    EXPECT_EQ(box.GetDefaultButton(), IDCANCEL);
+    const auto& cancel = box.GetButtons().at(1);
+    const auto& ok = box.GetButtons().at(0);
+    const auto edge = [&box](const MessageBoxPicture::Button& b) {
+        return box.GetPicture().pixels[static_cast<size_t>(b.y) * box.GetPicture().width + b.x] & 0xFFFFFF;
+    };
+    EXPECT_NE(edge(cancel), edge(ok));
+    MessageBoxPicture single;
+    ASSERT_FALSE(single.Make("text", MB_OK | MB_DEFBUTTON2, 600, 400));
+    EXPECT_EQ(single.GetDefaultButton(), IDOK);
+}
+
 }  // namespace
 }  // namespace velmora::platform

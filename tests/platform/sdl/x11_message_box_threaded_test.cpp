@@ -145,7 +145,8 @@ TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
     const struct { SDL_Keycode key; uint32_t type; int32_t answer; bool dismissed; } kCases[] = {
         {SDLK_ESCAPE, MB_OKCANCEL, IDCANCEL, true}, {SDLK_RETURN, MB_OKCANCEL, IDOK, false},
-        {SDLK_KP_ENTER, MB_OKCANCEL, IDOK, false}, {SDLK_ESCAPE, MB_OK, IDOK, true}};
+        {SDLK_KP_ENTER, MB_OKCANCEL, IDOK, false}, {SDLK_ESCAPE, MB_OK, IDOK, true},
+        {SDLK_RETURN, MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL, false}};  // a box whose default is no
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.key) + (c.type == MB_OK ? " in an OK box" : ""));
         bool found = false, shown = false, dismissed = !c.dismissed;

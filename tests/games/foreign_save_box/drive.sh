@@ -1,0 +1,33 @@
+# The player answers the box that asks about the save from elsewhere twice:
+# Enter first (the default: no), then a click on OK.
+set -eu
+. "$1/player.sh"
+caption="セーブデータの確認"
+# box: the id of the box's window, focused; 10 s at most.
+box() {
+    for attempt in $(seq 100); do
+        for found in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            if [ "$(xdotool getwindowname "$found" 2>/dev/null)" = "$caption" ]; then
+                xdotool windowfocus --sync "$found" 2>/dev/null || xdotool windowfocus "$found"
+                echo "$found"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    echo "player: no window named $caption" >&2
+    return 1
+}
+reached '[load file="elsewhere.dat"]'
+box >/dev/null
+press Return
+reached 'not loaded: the default answer is no'
+id=$(box)
+# OK is the left of the two buttons centred in the bar at the box's bottom
+# (60 pixels high, buttons 28 high): a point well inside it whatever the
+# width of the Cancel button's label.
+eval "$(xdotool getwindowgeometry --shell "$id")"
+xdotool mousemove --window "$id" $((WIDTH / 2 - 82)) $((HEIGHT - 30))
+sleep 0.1
+xdotool click 1
+reached 'resumed from the save from elsewhere'
