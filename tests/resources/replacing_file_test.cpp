@@ -183,7 +183,7 @@ TEST(ReplacingFile, AFolderLinkedOutOfItsFolderTakesNoWrite) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         CReplacingFile file;
-        EXPECT_EQ(file.Open(save, c.name, kCharsetUtf8), c.refused);
+        EXPECT_EQ(file.Open(save, c.name, kCharsetUtf8, WrittenBytes::kComposed), c.refused);
         if (c.refused) {
             EXPECT_NE(file.GetFailure().find("symbolic link that leads outside"), std::string::npos) << file.GetFailure();
         } else {
@@ -194,7 +194,7 @@ TEST(ReplacingFile, AFolderLinkedOutOfItsFolderTakesNoWrite) {
     EXPECT_FALSE(folder.Exists("nowhere"));
     // A folder that is not there yet (a save folder before the first save) is made inside.
     CReplacingFile first;
-    ASSERT_FALSE(first.Open(folder.Path() + "/fresh/saves", "slot.dat", kCharsetUtf8)) << first.GetFailure();
+    ASSERT_FALSE(first.Open(folder.Path() + "/fresh/saves", "slot.dat", kCharsetUtf8, WrittenBytes::kComposed)) << first.GetFailure();
     EXPECT_FALSE(first.Commit());
     EXPECT_TRUE(folder.Exists("fresh/saves/slot.dat"));
     EXPECT_TRUE(folder.Exists("save/inner/fine.dat"));
