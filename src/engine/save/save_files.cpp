@@ -126,9 +126,13 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
     if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion)) return why;
     std::string refusal;
     switch (kind) {
-    case kSlotSave:
-        if (ReadState(reader, m_loadedVersion, &refusal)) return refusal;
+    case kSlotSave: {
+        // Whether the save comes from elsewhere: until saves carry a mark of
+        // the player's own, every one does, and is confined.
+        const bool foreign = true;
+        if (ReadState(reader, m_loadedVersion, &refusal, foreign)) return refusal;
         break;
+    }
     case kGlobalSave:
         (void)ReadReadMarks(m_engine->GetSavedState().alreadyRead, reader);  // absent: the marks stay
         ReadVariables(m_engine->GetVariables(), reader, 2);

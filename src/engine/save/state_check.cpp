@@ -40,16 +40,17 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh) {
+std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh,
+                                  bool foreign) {
     if (serializer.IsUntagged()) return {};  // our own state, written in memory
     std::map<std::string, CScriptBlocks> scripts;  // the positions' scripts as they read now
-    const std::string why = CheckRecord(serializer, scripts);
+    const std::string why = CheckRecord(serializer, scripts, foreign);
     serializer.Rewind();  // the load reads the record from its start
     if (fresh) *fresh = std::move(scripts);
     return why;
 }
 
-std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScriptBlocks>& fresh) {
+std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScriptBlocks>& fresh, bool foreign) {
     if (s.HasDamagedIndex()) return "its field index lists more scopes than its body holds";
     for (const uint32_t id : kRequiredFields)
         if (s.SeekField(id, false)) return "it holds no game state (field " + std::to_string(id) + " is missing)";
@@ -57,6 +58,8 @@ std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScript
     // Fields are read in writing order, as the serializer meets scopes.
     std::vector<CCaret> positions(1);  // the current one first, then the call stack from its bottom
     if (s.SeekField(3, true) || !ReadPosition(s, positions[0])) return "its script position is incomplete";
+    // Nothing would run: the game would end at once.
+    if (foreign && positions[0].m_file.empty()) return "its script position names no script";
     uint32_t depth = 0;
     if (s.SeekField(4, false)) return "its call stack is missing";
     s.ReadUInt32(depth);
@@ -108,7 +111,7 @@ std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScript
         if (static_cast<size_t>(position.m_index) > count->second && position.m_heldBlock.GetLine() <= 0)
             return "a position lies outside its script " + Quoted(position.m_file);
     }
-    return replay::CheckReplay(s, *m_engine, positions, files, fresh);
+    return replay::CheckReplay(s, *m_engine, positions, foreign);
 }
 
 }  // namespace velmora
