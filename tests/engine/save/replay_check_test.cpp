@@ -297,13 +297,23 @@ TEST_F(ReplayCheckTest, AForeignSaveRunsAsWrittenAndCannotLoadAgainNorEndTheGame
 }
 
 TEST_F(ReplayCheckTest, ALocalScopeOfASaveHidesNoGlobalOrSystemVariable) {
-    Engine().GetVariables().PushLocalScope();
-    Engine().GetVariables().GetLocalScope()->SetString("g.lastslot", "victim.dat");
-    Engine().GetVariables().GetLocalScope()->SetString("s.x", "1");
-    Engine().GetVariables().GetLocalScope()->SetString("slot", "own");
-    Saves().Save("scope.dat", true, false);
-    ResetEngine();
-    ASSERT_TRUE(BootStopped("[stop]\n"));
+    // The engine writes none there: a save made by hand holds them.
+    WriteContainer("scope.dat", kSlotSave, [](CSerializer& s) {
+        s.WriteBool(false, 1);
+        CCaret caret("main.iet", 0);
+        s.SerializeBlock(caret, 3);
+        s.WriteUInt32(0, 4);
+        s.MarkField(30, true);
+        CSerializer::StringMap none;
+        s.SerializeStringMap(none, 2);
+        s.WriteUInt32(1, 3);
+        s.MarkField(0, true);
+        CSerializer::StringMap local = {{"g.lastslot", "victim.dat"}, {"s.x", "1"}, {"slot", "own"}};
+        s.SerializeStringMap(local, 2);
+        s.WriteUInt32(0, 3);
+        s.EndRecord();
+        s.EndRecord();
+    });
     Variables().SetString("g.lastslot", "keep.dat");
     ASSERT_FALSE(Saves().Load("scope.dat", false));
     ASSERT_NE(Variables().GetLocalScope(), nullptr);
