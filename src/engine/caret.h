@@ -76,6 +76,7 @@ public:
     uint32_t m_tween = 0;
     bool m_textInputWait = false;  // "ime": until its text entry ends or goes
     std::deque<CScriptBlock> m_pendingTags;  // run, oldest first, before the block at m_index
+    size_t m_loadedTags = 0;  // how many of the first pending tags a load brought (not saved)
     CScriptBlock m_heldBlock;                // carried and saved with the position
     STATUS m_status = kStateRun;
     STATUS m_previousStatus = kStateRun;

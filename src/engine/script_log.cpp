@@ -46,7 +46,9 @@ std::string CVelmora::ErrorPosition(const CScriptBlock& tag) const {
 void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...) {
     if (m_debugMode == 0 || level > m_debugLevel) return;
     std::string line = LogIndent(m_callStack.size());
-    line += ErrorPosition(tag) + tag.ToString() + " ";
+    CScriptBlock shown = tag;
+    shown.GetAttributes().erase(kVerbatimMark);  // the engine's mark, no attribute of the script
+    line += ErrorPosition(tag) + shown.ToString() + " ";
     va_list arguments;
     va_start(arguments, format);
     FormatMessage(line, format, arguments);

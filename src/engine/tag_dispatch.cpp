@@ -32,17 +32,19 @@ void CVelmora::EvaluateValue(std::string& value) {
 void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     const std::string& name = tag.GetName();
     if (name.empty()) return;
+    // A tag from a save made elsewhere runs as written: its "$" values are the save's text.
+    const bool evaluate = !replay && tag.GetAttributes().count(kVerbatimMark) == 0;
     if (m_debugMode != 0 && !replay && !IsInternal(name)) {
         std::string trace;
         for (auto& [key, value] : tag.GetAttributes()) {
             if (IsInternal(key)) continue;
             if (IsSecretAttribute(name, key)) {
                 trace += " " + key + "=\"" + kMaskedValue + "\"";
-                EvaluateValue(value);
+                if (evaluate) EvaluateValue(value);
                 continue;
             }
             trace += " " + key + "=\"" + value + "\"";
-            if (value.empty() || value[0] != '$') continue;
+            if (!evaluate || value.empty() || value[0] != '$') continue;
             EvaluateValue(value);
             trace += "(" + value + ")";
         }
@@ -53,7 +55,7 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
             Log(3, "%s(%d): [%s%s]", tag.GetSourceFile().c_str(), Negate(line), name.c_str(), trace.c_str());
         else
             Log(3, "[%s%s]", name.c_str(), trace.c_str());
-    } else if (!replay) {
+    } else if (evaluate) {
         for (auto& [key, value] : tag.GetAttributes())
             if (!IsInternal(key)) EvaluateValue(value);
     }

@@ -180,7 +180,10 @@ CVelmora::Flow CVelmora::ScriptStep(bool& again) {
     if (!m_caret.m_pendingTags.empty()) {
         CScriptBlock tag = std::move(m_caret.m_pendingTags.front());
         m_caret.m_pendingTags.pop_front();
+        m_runningLoadedTag = m_caret.m_loadedTags > 0;
+        if (m_runningLoadedTag) --m_caret.m_loadedTags;
         ExecuteTag(std::move(tag), false);
+        m_runningLoadedTag = false;
     } else {
         const auto script = m_scripts.find(m_caret.m_file);
         const size_t count = script == m_scripts.end() ? 0 : script->second.size();
@@ -275,7 +278,7 @@ void CVelmora::EndDebugSkip() {
     if (!m_saveData->WriteState(state, true)) {
         state.Finish();
         state.Attach(state.GetStream()->Flatten());
-        (void)m_saveData->ReadState(state);
+        (void)m_saveData->ReadState(state, kSaveFileVersion, nullptr, false);
     }
     // The rebuilt scene stands on the back pages, and the flips the skip
     // passed over did nothing: it comes to the screen at once, as after a load.

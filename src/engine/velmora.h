@@ -410,6 +410,9 @@ public:
     void RecordTag(const CScriptBlock& tag, bool replay);
     const std::string& GetHookName(LuaHook hook) const { return m_hookNames[static_cast<size_t>(hook)]; }
     bool HasTag(const std::string& name) const { return m_tags.count(name) != 0; }
+    // The attribute that marks a tag from a save made elsewhere: it runs as
+    // written, its "$" values never worked out.
+    static constexpr char kVerbatimMark[] = "\vverbatim";
     const std::string& GetDebuggerText() const { return m_debuggerText; }
     const std::shared_ptr<CServerSocket>& GetDebugServer() const { return m_debugServer; }  // null until "debug" starts it
     const std::shared_ptr<CProcessCommunication>& GetDebuggerLink() const { return m_debuggerLink; }
@@ -638,6 +641,7 @@ private:
     bool m_rightClickAllowed = false;
     std::string m_rightClickFile = "rclick.iet";
     bool m_inRightClick = false;
+    bool m_runningLoadedTag = false;  // a pending tag that the last load brought runs now
     int32_t m_rightClickDepth = 0;                // calls made inside the right-click script
     int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
     std::array<char, kLogBufferSize> m_logBuffer{};

@@ -43,6 +43,10 @@ void RemoveEmptyFolders(const std::vector<std::string>& folders);
 [[nodiscard]] bool MakeFolders(const std::string& path);
 // Whether a file name (no folder) has the form of those temporary files.
 bool IsTemporaryName(const std::string& name);
+// The regular files under folder ("" the current one) and its subfolders,
+// as paths relative to it with '/' between folders, at most limit of them
+// and depth folders down; links to folders are not followed.
+std::vector<std::string> ListFilesBelow(const std::string& folder, size_t limit, int depth);
 // Deletes the regular files of folder (not its subfolders) whose names have
 // that form and that were last written at least ageSeconds ago: what a
 // process killed in the middle of a write left behind.

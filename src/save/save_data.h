@@ -94,11 +94,11 @@ public:
     // true on failure. Reading first checks the state (CheckState) and, when
     // it fails, changes nothing and puts the reason in *refusal; then it
     // repairs the saved positions and rebuilds the scene. version is that of
-    // the file read (a state written in memory is of this engine's version);
-    // foreign tells a state from elsewhere (IsForeignSave).
+    // the file read (a state written in memory is of this engine's version).
+    // A foreign state (a save not known as the player's own, IsForeignSave)
+    // is confined: see CheckState and MarkLoadedTags.
     [[nodiscard]] bool WriteState(CSerializer& serializer, bool withBackLog);
-    [[nodiscard]] bool ReadState(CSerializer& serializer, int32_t version = kSaveFileVersion,
-                                 std::string* refusal = nullptr, bool foreign = true);
+    [[nodiscard]] bool ReadState(CSerializer& serializer, int32_t version, std::string* refusal, bool foreign);
     // Why a load must not take the state of a tagged body, or "" (a state in
     // memory is always taken): the position, call stack and variables must be
     // there, every position complete, in a run state a game can resume in and
@@ -106,10 +106,12 @@ public:
     // unless it carries the block it stood on for the repair to find, the call
     // stack no deeper than calls go and matching the right-click depth, the
     // autosave and debug modes in range and the script names in the game;
-    // and, for a state from elsewhere (foreign), what the load would replay
-    // holds only what the engine records (engine/save/replay_check.h). The
-    // positions' scripts as they are read now go to *fresh, by the name they
-    // were found under. The serializer is then back at the start of the body.
+    // and what the load would replay holds only what the engine records
+    // (engine/save/replay_check.h). The positions' scripts as they are read
+    // now go to *fresh, by the name they were found under. A state from
+    // elsewhere (foreign) must also have a script at its current position,
+    // and what it queues beyond the scene must stand in the game's scripts.
+    // The serializer is then back at the start of the body.
     [[nodiscard]] std::string CheckState(CSerializer& serializer,
                                          std::map<std::string, CScriptBlocks>* fresh = nullptr,
                                          bool foreign = true);
@@ -142,6 +144,14 @@ public:
     bool IsMusicPlaying() const { return m_musicPlaying; }
     void SetMusicPlaying(bool playing) { m_musicPlaying = playing; }
     CScriptBlock& GetMusicTag() { return m_musicTag; }  // the tag that started the music
+    // The tags of every script of the game that a save from elsewhere is
+    // held to, and the names of scripts found, gathered once at first need.
+    struct GameScripts {
+        bool read = false;
+        std::vector<CScriptBlock> tags;
+        std::set<std::string> names;
+    };
+    GameScripts& GetGameScripts() { return m_gameScripts; }
 
     void RecordPageTag(const std::string& messageLayer, const CScriptBlock& tag);
     // A new page of the message layer: its page tags go, its font stack is
@@ -183,6 +193,11 @@ private:
     std::string AskToLoadForeignSave(const std::string& name, const SaveSignature& signature);
     // CheckState's reading, in the record's writing order.
     std::string CheckRecord(CSerializer& serializer, std::map<std::string, CScriptBlocks>& fresh, bool foreign);
+    // After a read: every position's queued tags count as the load's own
+    // (a load they ask for is refused); from a foreign state, they and the
+    // handlers of its event blocks are marked to run as written, never
+    // evaluated.
+    void MarkLoadedTags(bool foreign);
     // The message box of a failed save, unless one was shown for an earlier
     // failure and the player did not ask for this save.
     void ShowSaveFailure(const std::string& name, bool asked);
@@ -221,6 +236,7 @@ private:
     Blocks m_soundEffectTags;
     bool m_musicPlaying = false;
     CScriptBlock m_musicTag;
+    GameScripts m_gameScripts;
     CVelmora* m_engine;  // the owner
     bool m_noSave;       // "ini.NoSave"
     uint32_t m_slotBufferHint = kSlotBufferHint;

@@ -125,8 +125,10 @@ void CVelmoraVariables::ReadStore(CSerializer& serializer, bool withScopes) {
     CSerializer::StringMap variables;
     serializer.SerializeStringMap(variables, kVariablesField);
     for (const auto& [name, text] : variables) {
-        // A save may not reach past its slot; a local scope's names are its own.
-        if (withScopes && !IsSlotVariable(name)) continue;
+        // A save may not reach past its slot; a local scope's names are its
+        // own, but none may hide a global or system variable from the script.
+        const bool lasting = HasPrefix(name, kGlobalPrefix) || HasPrefix(name, kSystemPrefix);
+        if (withScopes ? !IsSlotVariable(name) : lasting) continue;
         m_table[name].SetString(text);  // no change test, no flag
     }
     m_localScopes.clear();

@@ -49,8 +49,8 @@ public:
 
     // The slot-save part: the quote characters, the variables as text but
     // for "g.", "s." and "t." (reading takes none of those either) and the
-    // local scopes. Reading clears the temporaries and replaces the scopes;
-    // integers come back as text.
+    // local scopes. Reading clears the temporaries and replaces the scopes,
+    // whose "g." and "s." names it drops; integers come back as text.
     void Serialize(CSerializer& serializer) const override;
     void Deserialize(CSerializer& serializer) override;
 

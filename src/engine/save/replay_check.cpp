@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "engine/caret.h"
 #include "engine/save/record_fields.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/velmora.h"
-#include "resources/dynamic_variables.h"
+#include "platform/file_system.h"
 #include "resources/file.h"
+#include "resources/globals.h"
+#include "resources/pack_file.h"
+#include "resources/read_names.h"
+#include "save/save_data.h"
 #include "sound/sound_manager.h"
 #include "text/back_log.h"
 #include "text/font_property.h"
@@ -22,6 +27,12 @@ namespace velmora::replay {
 namespace {
 
 using Names = std::set<std::string>;
+
+// The most files and folder levels of the game folder looked through for scripts.
+constexpr size_t kMaxListedFiles = 100000;
+constexpr int kMaxListedDepth = 16;
+// The most names of scripts outside that listing one check looks up.
+constexpr size_t kMaxScriptLookups = 64;
 
 // The tags the engine records, by the part of the save that holds them.
 const Names kPageTags = {"print", "rt", "scein", "sceout", "fontinit", "font", "/font", "prohibit", "indent",
@@ -49,6 +60,7 @@ const Names kBeyondScene = {
     "save", "load", "reset", "exit",                      // saves and the life of the game
     "lysave", "savess",                                   // pictures written to the save folder
     "tag",                                                // any tag its text builds
+    "calllua",                                            // a function of the game's Lua
 };
 
 // A variable that outlives the slot: the global and system files hold it.
@@ -57,26 +69,22 @@ bool IsLastingVariable(const std::string& name) {
     return name.rfind("g.", 0) == 0 || name.rfind("s.", 0) == 0 || name.rfind('$', 0) == 0;
 }
 
+// The names "var" writes: the name itself, or (the forms that fill several,
+// and "system=delete" with no name, which erases all) names made from it.
+bool VarReachesLasting(const CScriptBlock& tag) {
+    const auto& attributes = tag.GetAttributes();
+    const auto name = attributes.find("name");
+    if (name == attributes.end() || name->second.empty()) return true;
+    return IsLastingVariable(name->second) || name->second == "g" || name->second == "s";
+}
+
+// The parser's own attributes and the engine's marks, which no script writes.
+bool IsInternal(const std::string& key) { return !key.empty() && key[0] == '\v'; }
+
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string Unrecorded(const std::string& tag, const std::string& where) {
     return "it holds a tag the engine never records there (" + Quoted(tag) + " in its " + where + ")";
-}
-
-// The saved copy of a tag of a script: the same name and attributes, but
-// for the "file" that the engine gives a copy whose tag had none.
-bool SameAttributes(const CScriptBlock::Attributes& written, const CScriptBlock::Attributes& saved) {
-    size_t extra = 0;
-    for (const auto& [key, value] : saved) {
-        const auto found = written.find(key);
-        if (found == written.end()) {
-            if (key != "file") return false;
-            ++extra;
-        } else if (found->second != value) {
-            return false;
-        }
-    }
-    return written.size() + extra == saved.size();
 }
 
 // The pixels of the rectangle that "lyc" fills when it has a size and a colour (no picture).
@@ -93,21 +101,31 @@ std::string TooMany(int64_t limit, const std::string& what) {
 
 class CReplayCheck {
 public:
-    CReplayCheck(CSerializer& s, CVelmora& engine, const std::vector<std::string>& scripts,
-                 const std::map<std::string, CScriptBlocks>& fresh)
-        : m_s(s), m_engine(engine), m_scripts(scripts), m_fresh(fresh) {}
+    CReplayCheck(CSerializer& s, CVelmora& engine, bool foreign) : m_s(s), m_engine(engine), m_foreign(foreign) {}
 
     // The parts in writing order: the serializer meets unnamed scopes only forward.
     std::string Run(const std::vector<CCaret>& positions);
 
 private:
-    // The game's tags that act beyond the scene, or queue one that does,
-    // gathered from the scripts when a save first holds such a tag.
-    const std::vector<CScriptBlock>& ScriptTags();
-    void Collect(const CScriptBlocks& blocks);
+    // A tag held to the game's scripts: one acting beyond the scene or a macro call.
+    bool IsConfined(const CScriptBlock& tag) const { return ActsBeyondScene(tag) || IsMacroCall(tag); }
+    bool IsMacroCall(const CScriptBlock& tag) const {
+        const std::string& name = tag.GetName();
+        return !name.empty() && !IsInternal(name) && !m_engine.HasTag(name);
+    }
+    // Every script of the game, in its folder and its packs, read once for the engine.
+    const CSaveData::GameScripts& Scripts();
+    void ReadGameScript(std::string name, CSaveData::GameScripts& scripts);
+    bool IsGameScript(const std::string& name);
+    // Whether saved is written as it runs: the same attribute names; each
+    // value the same, or written as "$" (worked out as the game ran) but in a
+    // macro call or "tag", whose values become script; and the "file" that
+    // the engine gives a link or "seton" block, when it names a script of the game.
+    bool Matches(const CScriptBlock& written, const CScriptBlock& saved, bool literal);
     bool StandsInScripts(const CScriptBlock& tag);
     // A tag queued to run as the game runs: anything the scene may do, and
-    // what acts beyond it only as the game's scripts have it.
+    // from a save from elsewhere, what acts beyond it or calls a macro only
+    // as the game's scripts have it.
     std::string CheckQueued(const CScriptBlock& tag, const std::string& where);
     // The tag is one of names; an event block's handler may run.
     std::string CheckTag(const CScriptBlock& tag, const Names& names, const std::string& where);
@@ -133,54 +151,101 @@ private:
 
     CSerializer& m_s;
     CVelmora& m_engine;
-    const std::vector<std::string>& m_scripts;
-    const std::map<std::string, CScriptBlocks>& m_fresh;
-    std::vector<CScriptBlock> m_scriptTags;
-    bool m_collected = false;
+    const bool m_foreign;
+    std::set<std::string> m_misses;  // names looked up that name no script
     size_t m_videos = 0;
     int64_t m_pixels = 0;
     std::set<std::string> m_messageLayers;
 };
 
-const std::vector<CScriptBlock>& CReplayCheck::ScriptTags() {
-    if (m_collected) return m_scriptTags;
-    m_collected = true;
-    for (const auto& entry : m_engine.GetScripts()) Collect(entry.second);
-    for (const auto& entry : m_fresh) Collect(entry.second);
-    std::vector<std::string> names = m_scripts;
-    names.push_back(CDynamicVariables::GetInstance()->GetString("ini.Boot"));
-    for (std::string name : names) {
-        if (m_engine.GetScripts().count(name) || m_fresh.count(name)) continue;
-        CVelmora::Blocks blocks;
-        CVelmora::Labels labels;
-        std::vector<std::string> warnings;
-        if (IsNameConfined(name, m_engine.GetCharset()) && !CVelmora::ReadScript(name, blocks, labels, warnings))
-            Collect(blocks);
+const CSaveData::GameScripts& CReplayCheck::Scripts() {
+    CSaveData::GameScripts& scripts = m_engine.GetSaveData().GetGameScripts();
+    if (scripts.read) return scripts;
+    scripts.read = true;
+    std::set<std::string> packs;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(g_packMutex);
+        for (const auto& [name, pack] : g_packRegistry) packs.insert(name);
     }
-    return m_scriptTags;
+    for (const std::string& name : platform::ListFilesBelow("", kMaxListedFiles, kMaxListedDepth)) {
+        if (IsScriptFileName(name)) ReadGameScript(name, scripts);
+        if (ClassifyName(name) == ReadAs::kPack) packs.insert(name);
+    }
+    CVelmoraPackFile file;
+    for (const std::string& pack : packs) {
+        std::vector<std::string> entries;
+        if (file.ListEntries(pack, entries)) continue;
+        // A folder pack's entries are named within its folder.
+        const std::string folder = pack.substr(0, pack.size() - std::min(pack.size(), sizeof kPackExtension - 1));
+        for (const std::string& entry : entries) {
+            if (!IsScriptFileName(entry)) continue;
+            if (scripts.names.count(entry) == 0) ReadGameScript(entry, scripts);
+            if (scripts.names.count(entry) == 0) ReadGameScript(folder + "/" + entry, scripts);
+        }
+    }
+    return scripts;
 }
 
-void CReplayCheck::Collect(const CScriptBlocks& blocks) {
+void CReplayCheck::ReadGameScript(std::string name, CSaveData::GameScripts& scripts) {
+    CVelmora::Blocks blocks;
+    CVelmora::Labels labels;
+    std::vector<std::string> warnings;
+    if (!IsNameConfined(name, m_engine.GetCharset()) || CVelmora::ReadScript(name, blocks, labels, warnings)) return;
+    if (!scripts.names.insert(name).second) return;
     for (size_t i = 0; i < blocks.size(); ++i) {
         CScriptBlock block = blocks.Get(i);
         const CScriptBlock queued(block.GetAttribute("handler"));
-        if (ActsBeyondScene(block) || ActsBeyondScene(queued)) m_scriptTags.push_back(std::move(block));
+        if (IsConfined(block) || IsConfined(queued)) scripts.tags.push_back(std::move(block));
     }
+}
+
+bool CReplayCheck::IsGameScript(const std::string& name) {
+    CSaveData::GameScripts& scripts = m_engine.GetSaveData().GetGameScripts();
+    if (scripts.names.count(name)) return true;
+    // A name the listing spelt otherwise (in another case, without ".iet"):
+    // each is looked up once, and a save naming many is refused.
+    if (m_misses.count(name) || m_misses.size() >= kMaxScriptLookups) return false;
+    ReadGameScript(name, scripts);
+    if (scripts.names.count(name)) return true;
+    m_misses.insert(name);
+    return false;
+}
+
+bool CReplayCheck::Matches(const CScriptBlock& written, const CScriptBlock& saved, bool literal) {
+    const std::string& block = written.GetName();
+    const bool fileAdded = block == "link" || block.rfind("seton", 0) == 0;
+    const auto& writtenAttributes = written.GetAttributes();
+    size_t compared = 0;
+    for (const auto& [key, value] : saved.GetAttributes()) {
+        if (IsInternal(key)) continue;
+        const auto found = writtenAttributes.find(key);
+        if (found == writtenAttributes.end()) {
+            if (key != "file" || !fileAdded || !IsGameScript(value)) return false;
+        } else {
+            ++compared;
+            const bool any = !literal && found->second.rfind('$', 0) == 0;
+            if (!any && found->second != value) return false;
+        }
+    }
+    const size_t writtenCount = std::count_if(writtenAttributes.begin(), writtenAttributes.end(),
+                                               [](const auto& entry) { return !IsInternal(entry.first); });
+    return compared == writtenCount;
 }
 
 bool CReplayCheck::StandsInScripts(const CScriptBlock& tag) {
     const bool queuedByEvent = tag.GetAttributes().count("handler") != 0;
-    const std::vector<CScriptBlock>& scriptTags = ScriptTags();
-    return std::any_of(scriptTags.begin(), scriptTags.end(), [&](const CScriptBlock& written) {
+    const bool literal = IsMacroCall(tag) || tag.GetName() == "tag";
+    for (const CScriptBlock& written : Scripts().tags) {
         // The tag itself, or the tag an event block queues: its handler with all the block's attributes.
         const bool named = written.GetName() == tag.GetName() ||
                            (queuedByEvent && written.GetAttribute("handler") == tag.GetName());
-        return named && SameAttributes(written.GetAttributes(), tag.GetAttributes());
-    });
+        if (named && Matches(written, tag, literal)) return true;
+    }
+    return false;
 }
 
 std::string CReplayCheck::CheckQueued(const CScriptBlock& tag, const std::string& where) {
-    if (!ActsBeyondScene(tag) || StandsInScripts(tag)) return {};
+    if (!m_foreign || !IsConfined(tag) || StandsInScripts(tag)) return {};
     return "it holds a tag acting beyond the scene that the game's scripts do not hold as written (" +
            Quoted(tag.GetName()) + " in its " + where + ")";
 }
@@ -347,7 +412,9 @@ bool ActsBeyondScene(const CScriptBlock& tag) {
     const std::string& name = tag.GetName();
     if (kBeyondScene.count(name)) return true;
     // Tags that write variables named by their attributes.
-    if (name == "var") return IsLastingVariable(tag.GetAttribute("name"));
+    if (name == "var") return VarReachesLasting(tag);
+    if (name == "ime") return IsLastingVariable(tag.GetAttribute("varname"));
+    if (name == "slider") return IsLastingVariable(tag.GetAttribute("var_name"));
     if (name == "backloglayer") {
         for (const auto& [key, value] : tag.GetAttributes())
             if (key.rfind("get_", 0) == 0 && IsLastingVariable(value)) return true;
@@ -356,9 +423,8 @@ bool ActsBeyondScene(const CScriptBlock& tag) {
 }
 
 std::string CheckReplay(CSerializer& serializer, CVelmora& engine, const std::vector<CCaret>& positions,
-                        const std::vector<std::string>& scripts,
-                        const std::map<std::string, CScriptBlocks>& fresh) {
-    return CReplayCheck(serializer, engine, scripts, fresh).Run(positions);
+                        bool foreign) {
+    return CReplayCheck(serializer, engine, foreign).Run(positions);
 }
 
 }  // namespace velmora::replay

@@ -1,17 +1,16 @@
 // What a load may run again from a slot save. Each record of the save holds
 // only the tags that the engine itself writes there, in bounded numbers; a
-// tag that acts beyond the scene (it writes, spawns, listens, sends, loads or
-// quits) runs from a save only where the game's own scripts hold it, as
-// written: an event block the game registered, or the tag it queues.
+// tag that acts beyond the scene (it writes, spawns, listens, sends, loads,
+// quits, calls Lua or writes a lasting variable the save names) or calls a
+// macro runs from a save made elsewhere only where one of the game's scripts
+// holds it, as written: an event block, or the tag it queues.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "resources/script_block.h"
-#include "script/script_blocks.h"
 
 namespace velmora {
 
@@ -38,13 +37,11 @@ constexpr int64_t kMaxRectanglePixels = int64_t{1} << 26;
 bool ActsBeyondScene(const CScriptBlock& tag);
 
 // Why the recorded tags, event blocks and queued tags of a tagged body must
-// not be replayed, or "". positions are the save's own (read already);
-// scripts are those the save names (macro files, the right-click script),
-// fresh the positions' scripts as they read now: with the engine's loaded
-// ones they are where a tag acting beyond the scene must stand.
+// not be replayed, or "". positions are the save's own (read already). A
+// foreign save (not known as the player's own) is also held to the game's
+// scripts: every "*.iet" of its folder and packs, read once per engine.
 std::string CheckReplay(CSerializer& serializer, CVelmora& engine, const std::vector<CCaret>& positions,
-                        const std::vector<std::string>& scripts,
-                        const std::map<std::string, CScriptBlocks>& fresh);
+                        bool foreign);
 
 }  // namespace replay
 }  // namespace velmora

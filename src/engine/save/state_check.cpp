@@ -65,6 +65,8 @@ std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScript
     // Fields are read in writing order, as the serializer meets scopes.
     std::vector<CCaret> positions(1);  // the current one first, then the call stack from its bottom
     if (s.SeekField(3, true) || !ReadPosition(s, positions[0])) return "its script position is incomplete";
+    // Nothing would run: the game would end at once.
+    if (foreign && positions[0].m_file.empty()) return "its script position names no script";
     uint32_t depth = 0;
     if (s.SeekField(4, false)) return "its call stack is missing";
     s.ReadUInt32(depth);
@@ -116,9 +118,10 @@ std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScript
         if (static_cast<size_t>(position.m_index) > count->second && position.m_heldBlock.GetLine() <= 0)
             return "a position lies outside its script " + Quoted(position.m_file);
     }
-    // The player's own save comes back exactly as it was made: only a save
-    // from elsewhere is held to what the game's scripts could do.
-    return foreign ? replay::CheckReplay(s, *m_engine, positions, files, fresh) : std::string();
+    // The player's own save comes back exactly as it was made, within the
+    // structural bounds: only a save from elsewhere is held to what the
+    // game's scripts could do.
+    return replay::CheckReplay(s, *m_engine, positions, foreign);
 }
 
 }  // namespace velmora

@@ -95,6 +95,7 @@ bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string*
     }
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree);
+    MarkLoadedTags(foreign);
     ResumeWaits();
     RepairPositions();
     RebuildScene(layerTree, version);
@@ -117,6 +118,32 @@ void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& 
         const auto loaded = scripts.find(name);
         if (loaded != scripts.end() && !same(loaded->second, blocks)) m_engine->ForgetScript(name);
     }
+}
+
+void CSaveData::MarkLoadedTags(bool foreign) {
+    const CVelmora::SavedState v = m_engine->GetSavedState();
+    const auto mark = [](CScriptBlock& tag) { tag.SetAttribute(CVelmora::kVerbatimMark, "1"); };
+    const auto markHandler = [&mark](CScriptBlock& block) {
+        if (block.GetAttributes().count("handler")) mark(block);
+    };
+    std::vector<CCaret*> carets = {&v.caret};
+    for (CCaret& caret : v.callStack) carets.push_back(&caret);
+    for (CCaret* caret : carets) {
+        caret->m_loadedTags = caret->m_pendingTags.size();
+        if (foreign)
+            for (CScriptBlock& tag : caret->m_pendingTags) mark(tag);
+    }
+    if (!foreign) return;
+    for (auto* events : {&v.pushEvents, &v.keyRepeatEvents, &v.windowButtonEvents})
+        for (auto& entry : *events) markHandler(entry.second);
+    for (CScriptBlock& block : v.modeEvents) markHandler(block);
+    markHandler(v.windowButtonEvent);
+    markHandler(v.screenDirectionEvent);
+    for (BlockLists* lists : {&m_pageTags, &m_layerTags})
+        for (auto& entry : *lists)
+            for (CScriptBlock& tag : entry.second) markHandler(tag);
+    for (CBackLog::TagList& tags : v.backLog->GetPageTags())
+        for (CScriptBlock& tag : tags) markHandler(tag);
 }
 
 void CSaveData::ResumeWaits() {

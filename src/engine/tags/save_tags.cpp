@@ -29,6 +29,10 @@ void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
 // it, drawn before the next tag runs, so the player never resumes on an
 // empty screen and a "takess" right after the load captures the loaded scene.
 void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
+    // A load that a loaded save queued would load again and again.
+    if (m_runningLoadedTag)
+        return Log(1, "%s: the save file was not loaded, since the save loaded before asked for it; the game goes on "
+                   "as it was.", ReadAttribute(tag, "file").c_str());
     if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
     const bool typed = HasAttribute(tag, "type");
     if (typed) TagTrans(tag, replay);

@@ -243,6 +243,35 @@ void RemoveStaleTemporaries(const std::string& folder, int64_t ageSeconds) {
     closedir(dir);
 }
 
+namespace {
+
+void ListInto(const std::string& path, const std::string& prefix, size_t limit, int depth,
+              std::vector<std::string>& names) {
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (names.size() >= limit) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info;
+        const std::string full = path + "/" + name;
+        if (lstat(full.c_str(), &info) != 0) continue;
+        if (S_ISREG(info.st_mode))
+            names.push_back(prefix + name);
+        else if (S_ISDIR(info.st_mode) && depth > 0)
+            ListInto(full, prefix + name + "/", limit, depth - 1, names);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+std::vector<std::string> ListFilesBelow(const std::string& folder, size_t limit, int depth) {
+    std::vector<std::string> names;
+    ListInto(folder.empty() ? "." : ResolvePathCase(folder), "", limit, depth, names);
+    return names;
+}
+
 void IgnoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool IsFileInsideFolder(std::FILE* stream, const std::string& folder) {

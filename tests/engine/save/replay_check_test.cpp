@@ -228,10 +228,106 @@ TEST_F(ReplayCheckTest, ALoadAskedForWhileALoadRunsIsRefused) {
               std::string::npos);
 }
 
+// A save from elsewhere: what it queues beyond the scene, or as a macro
+// call, must be written in one of the game's scripts, read or not.
+TEST_F(ReplayCheckTest, AForeignSavesQueuedTagsStandAsWrittenInSomeScriptOfTheGame) {
+    const struct {
+        const char* written;  // in menu.iet, which the game never reads
+        CScriptBlock pending;
+        bool loads;
+    } kCases[] = {
+        {"[save]", Block("save", {{"file", "victim.dat"}}), false},  // no "file" added to a tag that is not an event block
+        {"[save file=victim.dat]", Block("save", {{"file", "victim.dat"}}), true},
+        {"[load file=\"self.dat\"]", Block("load", {{"file", "self.dat"}}), true},
+        {"[calllua function=open_site url=\"http://studio.example/\"]",
+         Block("calllua", {{"function", "open_site"}, {"url", "http://attacker.invalid/"}}), false},
+        {"[calllua function=open_site url=$site]",
+         Block("calllua", {{"function", "open_site"}, {"url", "http://attacker.invalid/"}}), true},
+        {"[var system=delete name=f.x]", Block("var", {{"system", "delete"}}), false},
+        {"[ime varname=$v]", Block("ime", {{"varname", "g.typed"}}), true},
+        // A macro call and "tag" take literal values only: theirs become script.
+        {"[delslot slot=$target]", Block("delslot", {{"slot", "system.ini"}}), false},
+        {"[delslot slot=keep.dat]", Block("delslot", {{"slot", "keep.dat"}}), true},
+        {"[delslot slot=keep.dat]", Block("delslot", {{"slot", "keep.dat"}, {"more", "1"}}), false},
+        {"[tag data=$built]", Block("tag", {{"data", "file,command,delete,target,main.iet"}}), false},
+        // The handler an event block queues, with the script's name that the engine gives it.
+        {"[setonpush key=9 handler=save]", Block("save", {{"key", "9"}, {"handler", "save"}, {"file", "menu.iet"}}),
+         true},
+        {"[setonpush key=9 handler=save]", Block("save", {{"key", "9"}, {"handler", "save"}, {"file", "x.dat"}}),
+         false},
+        {"[link handler=delslot slot=$s]", Block("delslot", {{"handler", "delslot"}, {"slot", "a"}}), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.written) + " / " + c.pending.ToString());
+        ResetEngine();
+        Write("macro.iet", "*delslot\n[return]\n");
+        Write("menu.iet", std::string("*menu\n") + c.written + "\n");
+        ASSERT_TRUE(BootStopped("[macroadd file=macro.iet]\n[stop]\n"));
+        Run();
+        Engine().GetCaret().m_pendingTags.push_back(c.pending);
+        Saves().Save("foreign.dat", true, false);
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        NewLog();
+        EXPECT_EQ(Saves().Load("foreign.dat", false), !c.loads) << NewLog();
+    }
+}
+
+TEST_F(ReplayCheckTest, AForeignSaveRunsAsWrittenAndCannotLoadAgainNorEndTheGame) {
+    Write("menu.iet", "[file command=delete target=\"$slotname\"]\n[load file=self.dat]\n");
+    Write("victim.dat", "precious");
+    Variables().SetString("slotname", "victim.dat");
+    Engine().GetCaret().m_pendingTags = {Block("file", {{"command", "delete"}, {"target", "$slotname"}}),
+                                         Block("print", {{"data", "$g.made"}}), Block("load", {{"file", "self.dat"}})};
+    Engine().GetCaret().m_status = kStateRun;  // the queue runs at the next frame
+    Saves().Save("self.dat", true, false);
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    NewLog();
+    ASSERT_FALSE(Saves().Load("self.dat", false));
+    for (int frame = 0; frame < 6; ++frame) Engine().Update(0);
+    const std::string log = NewLog();
+    EXPECT_EQ(m_folder.Read("victim.dat"), "precious");  // "$slotname" stays the save's text
+    EXPECT_EQ(Variables().Find("g.made"), nullptr);
+    EXPECT_NE(log.find("self.dat: the save file was not loaded, since the save loaded before asked for it"),
+              std::string::npos) << log;
+
+    // A position with no script would end the game at once.
+    Engine().GetCaret() = CCaret("", 0);
+    Saves().Save("empty.dat", true, false);
+    ExpectLoadRefused("empty.dat", "its script position names no script");
+}
+
+TEST_F(ReplayCheckTest, ALocalScopeOfASaveHidesNoGlobalOrSystemVariable) {
+    // The engine writes none there: a save made by hand holds them.
+    WriteContainer("scope.dat", kSlotSave, [](CSerializer& s) {
+        s.WriteBool(false, 1);
+        CCaret caret("main.iet", 0);
+        s.SerializeBlock(caret, 3);
+        s.WriteUInt32(0, 4);
+        s.MarkField(30, true);
+        CSerializer::StringMap none;
+        s.SerializeStringMap(none, 2);
+        s.WriteUInt32(1, 3);
+        s.MarkField(0, true);
+        CSerializer::StringMap local = {{"g.lastslot", "victim.dat"}, {"s.x", "1"}, {"slot", "own"}};
+        s.SerializeStringMap(local, 2);
+        s.WriteUInt32(0, 3);
+        s.EndRecord();
+        s.EndRecord();
+    });
+    Variables().SetString("g.lastslot", "keep.dat");
+    ASSERT_FALSE(Saves().Load("scope.dat", false));
+    ASSERT_NE(Variables().GetLocalScope(), nullptr);
+    EXPECT_EQ(Variables().GetString("g.lastslot"), "keep.dat");
+    EXPECT_EQ(Variables().GetLocalScope()->Find("s.x"), nullptr);
+    EXPECT_EQ(Variables().GetString("slot"), "own");
+}
+
 TEST_F(ReplayCheckTest, EveryTagActingBeyondTheSceneIsATagOfTheEngine) {
     for (const char* name : {"callnative", "debug", "debugprint", "debugreload", "dialog", "openbrowser", "exec",
                              "file", "httpget", "httppost", "unison", "save", "load", "reset", "exit", "lysave",
-                             "savess", "tag"}) {
+                             "savess", "tag", "calllua"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Engine().HasTag(name));
         EXPECT_TRUE(replay::ActsBeyondScene(CScriptBlock(name)));
@@ -244,8 +340,12 @@ TEST_F(ReplayCheckTest, EveryTagActingBeyondTheSceneIsATagOfTheEngine) {
         {Block("var", {{"name", "$name"}}), true},      {Block("var", {{"name", "f.x"}}), false},
         {Block("backloglayer", {{"get_page_size", "g.n"}}), true},
         {Block("backloglayer", {{"get_page_size", "n"}}), false},
-        {Block("print"), false},                        {Block("calllua", {{"function", "f"}}), false},
-        {Block("jump", {{"label", "x"}}), false},
+        {Block("var", {{"system", "delete"}}), true},   {Block("var", {{"name", "g"}, {"system", "date"}}), true},
+        {Block("var", {{"name", "s"}, {"system", "explode"}}), true},
+        {Block("ime", {{"varname", "g.x"}}), true},     {Block("ime", {{"varname", "typed"}}), false},
+        {Block("slider", {{"var_name", "s.volume"}}), true},
+        {Block("slider", {{"var_name", "volume"}}), false},
+        {Block("print"), false},                        {Block("jump", {{"label", "x"}}), false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag.ToString());

@@ -260,7 +260,7 @@ TEST_F(SceneRebuildTest, AStateReadInMemoryIsNotMigrated) {
     ASSERT_FALSE(Saves().WriteState(state, true));
     state.Finish();
     state.Attach(state.GetStream()->Flatten());
-    ASSERT_FALSE(Saves().ReadState(state));
+    ASSERT_FALSE(Saves().ReadState(state, kSaveFileVersion, nullptr, false));
     EXPECT_EQ(Saves().GetLayerTags().at("bg").at(1).GetAttribute("colormultiply"), "0");
     ASSERT_NE(Node("bg"), nullptr);
     EXPECT_EQ(Node("bg")->PrepareBackPage()->GetColorMultiply(), 0u);

@@ -1,7 +1,9 @@
 // Drives a crafted slot save through the load of a headless engine running a
 // small game: the state check, the exchange of the record's fields and the
 // scene rebuild from its recorded tags. The input is the body of the save,
-// what its container inflates to; the seeds are bodies of real saves.
+// what its container inflates to; the seeds are bodies of real saves. A
+// state taken is loaded as a save from elsewhere and runs a few frames, so
+// that its queued tags and its positions run too.
 #include <unistd.h>
 
 #include <cstddef>
@@ -41,6 +43,7 @@ const char kGame[] =
     "[return]\n";
 
 velmora::CVelmora* g_engine = nullptr;
+constexpr uint32_t kFrames = 4;  // after a load
 
 void Write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
@@ -102,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::CSerializer reader;
     reader.Attach(body);
     std::string refusal;
-    (void)g_engine->GetSaveData().ReadState(reader, velmora::kSaveFileVersion, &refusal);
+    if (g_engine->GetSaveData().ReadState(reader, velmora::kSaveFileVersion, &refusal, true)) return 0;
+    for (uint32_t frame = 1; frame <= kFrames; ++frame) g_engine->Update(frame * 16);
     return 0;
 }

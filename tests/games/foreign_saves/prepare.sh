@@ -1,0 +1,13 @@
+# The saves come from another copy of the game, run by another user (its
+# own home and data folder), and are put beside the player's: victim.dat is
+# the player's other slot. One save's position names no script at all.
+set -eu
+cp resume.iet macro.iet velmora maker/
+mkdir -p other-user
+(cd maker && HOME="$PWD/../other-user" XDG_DATA_HOME="$PWD/../other-user/data" timeout 60 ./velmora >make.log 2>&1)
+for save in save_file calllua self var_delete var_date ime written macro setflag lyevent lua_handler scope; do
+    cp "maker/$save.dat" .
+done
+rm -rf maker other-user
+python3 "$1/../fixtures/save/crafted_save.py" no_script.dat "" 0
+printf 'precious\n' >victim.dat
