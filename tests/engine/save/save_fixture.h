@@ -68,7 +68,7 @@ protected:
         auto block = std::make_shared<CMemory>(static_cast<uint32_t>(record.size()));
         std::memcpy(block->GetData(), record.data(), record.size());
         reader.Attach(block);
-        ASSERT_FALSE(Saves().ReadState(reader));
+        ASSERT_FALSE(Saves().ReadState(reader, kSaveFileVersion, nullptr, false));
     }
     // The body of save/name for a reader; false when refused.
     bool OpenContainer(const std::string& name, CSerializer& reader, char& kind) {
