@@ -266,6 +266,7 @@ TEST_F(ReplayCheckTest, AForeignSavesQueuedTagsStandAsWrittenInSomeScriptOfTheGa
         Run();
         Engine().GetCaret().m_pendingTags.push_back(c.pending);
         Saves().Save("foreign.dat", true, false);
+        FromElsewhere("foreign.dat");
         ResetEngine();
         ASSERT_TRUE(BootStopped("[stop]\n"));
         NewLog();
@@ -281,6 +282,7 @@ TEST_F(ReplayCheckTest, AForeignSaveRunsAsWrittenAndCannotLoadAgainNorEndTheGame
                                          Block("print", {{"data", "$g.made"}}), Block("load", {{"file", "self.dat"}})};
     Engine().GetCaret().m_status = kStateRun;  // the queue runs at the next frame
     Saves().Save("self.dat", true, false);
+    FromElsewhere("self.dat");
     ResetEngine();
     ASSERT_TRUE(BootStopped("[stop]\n"));
     NewLog();
@@ -295,6 +297,7 @@ TEST_F(ReplayCheckTest, AForeignSaveRunsAsWrittenAndCannotLoadAgainNorEndTheGame
     // A position with no script would end the game at once.
     Engine().GetCaret() = CCaret("", 0);
     Saves().Save("empty.dat", true, false);
+    FromElsewhere("empty.dat");
     ExpectLoadRefused("empty.dat", "its script position names no script");
 }
 
