@@ -9,6 +9,7 @@
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "stage/stage.h"
+#include "engine/tags/file_cause.h"
 
 namespace velmora {
 
@@ -50,7 +51,7 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         if (line > 0)
             Log(3, "%s(%d): [%s%s]", m_caret.m_file.c_str(), line, name.c_str(), trace.c_str());
         else if (line < 0)
-            Log(3, "%s(%d): [%s%s]", tag.GetSourceFile().c_str(), Negate(line), name.c_str(), trace.c_str());
+            Log(3, "%s[%s%s]", ErrorPosition(tag).c_str(), name.c_str(), trace.c_str());
         else
             Log(3, "[%s%s]", name.c_str(), trace.c_str());
     } else if (!replay) {
@@ -59,6 +60,9 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     }
     // A replayed tag is a recorded copy whose values were worked out when it
     // first ran: text from a save is never evaluated again.
+
+    // Copies that handlers keep (event blocks) report later from where this one stands.
+    if (tag.GetLine() > 0 && tag.GetSourceFile().empty()) tag.SetSourceFile(m_caret.m_file);
 
     if (m_stage->IsCheckingSkippedFrames()) m_lastTagRun = ErrorPosition(tag) + "[" + name + "]";
 
@@ -72,7 +76,17 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     }
 
     const auto handler = m_tags.find(name);
-    if (handler != m_tags.end()) return handler->second(tag, replay);
+    if (handler != m_tags.end()) {
+        if (replay || m_debugMode == 0 || m_debugLevel < 2 || IsInternal(name)) return handler->second(tag, replay);
+        CScriptBlock::Reads reads;
+        const uint64_t errors = m_scriptErrors;
+        tag.WatchReads(&reads);
+        handler->second(tag, replay);
+        tag.WatchReads(nullptr);
+        // A tag that failed stopped reading early: its error is the line to read.
+        if (m_scriptErrors == errors) ReportUnreadAttributes(tag, reads);
+        return;
+    }
 
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
         if (Call(*file, name)) continue;
@@ -95,9 +109,24 @@ void CVelmora::TagTag(CScriptBlock& tag, bool replay) {
     ExecuteTag(std::move(built), replay);
 }
 
+// A built-in tag's attribute that its handler never looked at is mostly a
+// misspelt one (flie=); a macro's attributes are its variables, so they are not checked.
+void CVelmora::ReportUnreadAttributes(const CScriptBlock& tag, const CScriptBlock::Reads& reads) {
+    if (reads.all) return;
+    std::string unread;
+    for (const auto& [key, value] : tag.GetAttributes()) {
+        if (IsInternal(key) || reads.keys.count(key)) continue;
+        unread += (unread.empty() ? "" : ", ") + key;
+    }
+    if (!unread.empty()) ReportScriptError(2, tag, "this tag never reads its attributes %s", unread.c_str());
+}
+
 void CVelmora::TagMacroadd(CScriptBlock& tag, bool) {
     const std::string& file = tag.GetAttribute("file");
-    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) == m_macroFiles.end()) m_macroFiles.push_back(file);
+    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) != m_macroFiles.end()) return;
+    m_macroFiles.push_back(file);  // kept all the same: the list is what the script gave
+    std::string loaded = file;
+    if (LoadScript(loaded)) ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file", {".iet"}).c_str());
 }
 
 void CVelmora::TagMacrodel(CScriptBlock& tag, bool) {
