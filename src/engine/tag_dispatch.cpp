@@ -76,17 +76,7 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     }
 
     const auto handler = m_tags.find(name);
-    if (handler != m_tags.end()) {
-        if (replay || m_debugMode == 0 || m_debugLevel < 2 || IsInternal(name)) return handler->second(tag, replay);
-        CScriptBlock::Reads reads;
-        const uint64_t errors = m_scriptErrors;
-        tag.WatchReads(&reads);
-        handler->second(tag, replay);
-        tag.WatchReads(nullptr);
-        // A tag that failed stopped reading early: its error is the line to read.
-        if (m_scriptErrors == errors) ReportUnreadAttributes(tag, reads);
-        return;
-    }
+    if (handler != m_tags.end()) return handler->second(tag, replay);
 
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
         if (Call(*file, name)) continue;
@@ -107,18 +97,6 @@ void CVelmora::TagTag(CScriptBlock& tag, bool replay) {
     CScriptBlock built(pieces[0]);
     for (size_t i = 1; i + 1 < pieces.size(); i += 2) built.SetAttribute(pieces[i], pieces[i + 1]);  // the last wins
     ExecuteTag(std::move(built), replay);
-}
-
-// A built-in tag's attribute that its handler never looked at is mostly a
-// misspelt one (flie=); a macro's attributes are its variables, so they are not checked.
-void CVelmora::ReportUnreadAttributes(const CScriptBlock& tag, const CScriptBlock::Reads& reads) {
-    if (reads.all) return;
-    std::string unread;
-    for (const auto& [key, value] : tag.GetAttributes()) {
-        if (IsInternal(key) || reads.keys.count(key)) continue;
-        unread += (unread.empty() ? "" : ", ") + key;
-    }
-    if (!unread.empty()) ReportScriptError(2, tag, "this tag never reads its attributes %s", unread.c_str());
 }
 
 void CVelmora::TagMacroadd(CScriptBlock& tag, bool) {
