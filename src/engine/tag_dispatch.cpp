@@ -9,7 +9,6 @@
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "stage/stage.h"
-#include "engine/tags/file_cause.h"
 
 namespace velmora {
 
@@ -101,10 +100,7 @@ void CVelmora::TagTag(CScriptBlock& tag, bool replay) {
 
 void CVelmora::TagMacroadd(CScriptBlock& tag, bool) {
     const std::string& file = tag.GetAttribute("file");
-    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) != m_macroFiles.end()) return;
-    m_macroFiles.push_back(file);  // kept all the same: the list is what the script gave
-    std::string loaded = file;
-    if (LoadScript(loaded)) ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file", {".iet"}).c_str());
+    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) == m_macroFiles.end()) m_macroFiles.push_back(file);
 }
 
 void CVelmora::TagMacrodel(CScriptBlock& tag, bool) {
