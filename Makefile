@@ -4,6 +4,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+# Compiler jobs at once: `make run JOBS=2` on a machine with little memory.
 JOBS       ?= $(shell nproc)
 HEADLESS   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 FUZZ_RUNS  ?= 20000
@@ -18,12 +19,19 @@ setup:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(BUILD_FLAGS)
 
+# What a build says first: its job count, and whether ccache keeps its work.
+JOBS_NOTE = @echo "Building with $(JOBS) jobs (choose with JOBS=, e.g. make run JOBS=2);" \
+	"$$(if command -v ccache >/dev/null; then echo ccache is used, so a rebuild is quick; \
+	else echo ccache is not installed, so every build compiles everything; fi)."
+
 # The program and every test program.
 build: setup $(BUILD)/build.ninja
+	$(JOBS_NOTE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program alone, so that a first run does not wait for the tests.
 engine: setup $(BUILD)/build.ninja
+	$(JOBS_NOTE)
 	cmake --build $(BUILD) -j $(JOBS) --target velmora
 
 # The engine's game folder is the folder of its executable: the demo runs

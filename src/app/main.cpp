@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_info.h"
 #include "platform/window_types.h"
 #include "resources/globals.h"
 #include "engine/velmora.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv) {
     velmora::SetShellEngineFactory(&velmora::CreateVelmora);
+    if (argc > 0) velmora::platform::SetStartedPath(argv[0]);  // the game folder is the folder it was started from
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = velmora::ProcessMain(velmora::JoinCommandLine(arguments), velmora::platform::SW_SHOWNORMAL);
     velmora::ReleaseProcessGlobals();

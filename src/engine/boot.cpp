@@ -1,4 +1,5 @@
 // Boot, the system variables and script loading.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -284,8 +285,12 @@ bool CVelmora::LoadScript(std::string& name) {
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks.GetName(i) != "lua") continue;
         CScriptBlock block = blocks.Get(i);
-        if (m_lua->DoString(block.GetAttribute("script")))
-            Log(1, "%s(%d): [Lua] %s", name.c_str(), block.GetLine(), m_lua->m_response.c_str());
+        const std::string& code = block.GetAttribute("script");
+        // The block's line is that of "[/lua]"; its code starts on the line of "[lua]".
+        const int32_t firstLine = block.GetLine() - static_cast<int32_t>(std::count(code.begin(), code.end(), '\n'));
+        int32_t errorLine = 0;
+        if (m_lua->DoScriptBlock(code, name, firstLine, errorLine))
+            Log(1, "%s(%d): [Lua] %s", name.c_str(), errorLine, m_lua->m_response.c_str());
         block.SetAttribute("script", "");
         blocks.Set(i, block);
     }

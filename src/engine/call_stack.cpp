@@ -1,4 +1,5 @@
 // Moving the execution position: jumps, calls with their local scopes, and returns.
+#include "resources/read_names.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
@@ -31,6 +32,14 @@ bool CVelmora::Call(const std::string& file, const std::string& label) {
     if (m_inRightClick) ++m_rightClickDepth;
     m_variables->PushLocalScope();
     return false;
+}
+
+void CVelmora::ReportPlaceNotFound(const CScriptBlock& tag, std::string file, const std::string& label) {
+    if (file.empty()) file = m_caret.m_file;
+    // The jump loaded the script if it could (and said why not): it is known by now.
+    if (m_scripts.count(file + kScriptExtension)) file += kScriptExtension;
+    if (!m_scripts.count(file)) return ReportScriptError(1, tag, "指定された場所は見つかりません。 (no script \"%s\")", file.c_str());
+    ReportScriptError(1, tag, "指定された場所は見つかりません。 (no label \"%s\" in %s)", label.c_str(), file.c_str());
 }
 
 bool CVelmora::Return() {

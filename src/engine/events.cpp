@@ -7,7 +7,7 @@
 namespace velmora {
 
 namespace {
-bool Has(const CScriptBlock& block, const char* key) { return block.GetAttributes().count(key) != 0; }
+bool Has(const CScriptBlock& block, const char* key) { return block.HasAttribute(key); }
 }  // namespace
 
 void CVelmora::RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBlock& block) {
@@ -32,6 +32,11 @@ void CVelmora::RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBloc
         m_queuedEvents.push_back(block);  // dispatched when the previous state comes back
         break;
     }
+}
+
+void CVelmora::NoteEventAttributes(const CScriptBlock& tag) {
+    for (const char* key : {"file", "label", "call"}) (void)tag.HasAttribute(key);
+    if (tag.HasAttribute("handler")) (void)tag.GetAttributes();
 }
 
 bool CVelmora::DispatchEvent(const CScriptBlock& block) {
@@ -62,7 +67,10 @@ bool CVelmora::DispatchEvent(const CScriptBlock& block) {
     } else {
         const std::string& file = block.GetAttribute("file");
         const std::string& label = block.GetAttribute("label");
-        if (calls ? Call(file, label) : Jump(file, label)) return true;
+        if (calls ? Call(file, label) : Jump(file, label)) {
+            ReportPlaceNotFound(block, file, label);
+            return true;
+        }
     }
     if (hasHandler) {
         CScriptBlock handler(block.GetAttribute("handler"));

@@ -6,10 +6,6 @@
 
 namespace velmora {
 
-namespace {
-constexpr char kPlaceNotFound[] = "指定された場所は見つかりません。";
-}  // namespace
-
 void CVelmora::GoToTarget(const CScriptBlock& tag) {
     const auto& attributes = tag.GetAttributes();
     const auto target = attributes.find(kJumpIndex);
@@ -33,12 +29,16 @@ void CVelmora::TagIf(CScriptBlock& tag, bool) {
 }
 
 void CVelmora::TagJump(CScriptBlock& tag, bool) {
-    if (Jump(tag.GetAttribute("file"), tag.GetAttribute("label"))) ReportScriptError(1, tag, kPlaceNotFound);
+    const std::string& file = tag.GetAttribute("file");
+    const std::string& label = tag.GetAttribute("label");
+    if (Jump(file, label)) ReportPlaceNotFound(tag, file, label);
 }
 
 void CVelmora::TagCall(CScriptBlock& tag, bool) {
     if (IsCallStackFull()) return ReportScriptError(1, tag, kCallsTooDeep);  // the call does not happen
-    if (Call(tag.GetAttribute("file"), tag.GetAttribute("label"))) ReportScriptError(1, tag, kPlaceNotFound);
+    const std::string& file = tag.GetAttribute("file");
+    const std::string& label = tag.GetAttribute("label");
+    if (Call(file, label)) ReportPlaceNotFound(tag, file, label);
 }
 
 void CVelmora::TagReturn(CScriptBlock&, bool) {

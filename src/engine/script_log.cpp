@@ -37,13 +37,26 @@ void CVelmora::Log(int32_t level, const char* format, ...) {
 
 std::string CVelmora::ErrorPosition(const CScriptBlock& tag) const {
     const int32_t line = tag.GetLine();
-    if (line > 0) return m_caret.m_file + "(" + std::to_string(line) + "): ";
+    // A kept copy (an event block) names the file it stood in; a tag running now stands in the caret's.
+    if (line > 0)
+        return (tag.GetSourceFile().empty() ? m_caret.m_file : tag.GetSourceFile()) + "(" + std::to_string(line) + "): ";
     if (line < 0 && !tag.GetSourceFile().empty())
         return tag.GetSourceFile() + "(" + std::to_string(Negate(line)) + "): ";
+    if (line < 0) return CallerPosition();  // run from Lua code that names no file
     return {};
 }
 
+std::string CVelmora::CallerPosition() const {
+    // The block that ran last: the tag or the wait from which Lua was called.
+    const auto script = m_scripts.find(m_caret.m_file);
+    if (script == m_scripts.end() || m_caret.m_index < 1) return {};
+    const auto index = static_cast<size_t>(m_caret.m_index - 1);
+    if (index >= script->second.size() || script->second.GetLine(index) <= 0) return {};
+    return m_caret.m_file + "(" + std::to_string(script->second.GetLine(index)) + "): ";
+}
+
 void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...) {
+    ++m_scriptErrors;
     if (m_debugMode == 0 || level > m_debugLevel) return;
     std::string line = LogIndent(m_callStack.size());
     CScriptBlock shown = tag;

@@ -52,7 +52,7 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         if (line > 0)
             Log(3, "%s(%d): [%s%s]", m_caret.m_file.c_str(), line, name.c_str(), trace.c_str());
         else if (line < 0)
-            Log(3, "%s(%d): [%s%s]", tag.GetSourceFile().c_str(), Negate(line), name.c_str(), trace.c_str());
+            Log(3, "%s[%s%s]", ErrorPosition(tag).c_str(), name.c_str(), trace.c_str());
         else
             Log(3, "[%s%s]", name.c_str(), trace.c_str());
     } else if (evaluate) {
@@ -61,6 +61,9 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     }
     // A replayed tag is a recorded copy whose values were worked out when it
     // first ran: text from a save is never evaluated again.
+
+    // Copies that handlers keep (event blocks) report later from where this one stands.
+    if (tag.GetLine() > 0 && tag.GetSourceFile().empty()) tag.SetSourceFile(m_caret.m_file);
 
     if (m_stage->IsCheckingSkippedFrames()) m_lastTagRun = ErrorPosition(tag) + "[" + name + "]";
 

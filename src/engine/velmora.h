@@ -134,6 +134,9 @@ public:
     // changes). Return: true when the call stack was empty (nothing changes).
     [[nodiscard]] bool Jump(std::string file, const std::string& label);
     [[nodiscard]] bool Call(const std::string& file, const std::string& label);
+    // The line of a jump, call or event whose place is not there, with the
+    // cause: the script that is missing, or the label that its script lacks.
+    void ReportPlaceNotFound(const CScriptBlock& tag, std::string file, const std::string& label);
     // Calls, macros and calling events nest at most this deep: far beyond any
     // real game, and a script that calls itself stays within some 50 MB
     // (a level costs about 1.2 KB, more with a macro's attributes).
@@ -157,6 +160,9 @@ public:
     // a jump or call that failed).
     void RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBlock& block);
     bool DispatchEvent(const CScriptBlock& block) override;
+    // For a handler that keeps its tag as an event block: what the block reads
+    // when it fires counts as read now (its handler tag takes every attribute).
+    static void NoteEventAttributes(const CScriptBlock& tag);
     // Modes; each fires its in or out event when it changes. Switching on
     // what the game does not allow needs force (the "exec" tag).
     void SetAutoMode(bool on, bool force);
@@ -531,6 +537,10 @@ private:
     void RecordMusic(const CScriptBlock& tag, bool loop, bool replay);
     // The position prefix of an error line ("file(line): "), or nothing.
     std::string ErrorPosition(const CScriptBlock& tag) const;
+    void ReportUnreadAttributes(const CScriptBlock& tag, const CScriptBlock::Reads& reads);
+    // "file(line): " of the script's last block, for what Lua runs from code
+    // that names no file; empty when there is none.
+    std::string CallerPosition() const;
     // Indent, message and the Lua log filter, then WriteLog.
     void WriteLine(std::string line);
     void FormatMessage(std::string& line, const char* format, va_list arguments);
@@ -645,6 +655,7 @@ private:
     int32_t m_rightClickDepth = 0;                // calls made inside the right-click script
     int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
     std::array<char, kLogBufferSize> m_logBuffer{};
+    uint64_t m_scriptErrors = 0;  // ReportScriptError calls, so that a dispatch sees its handler's
     std::string m_debuggerText;                   // debug mode 2: sent each frame
     std::string m_lastTagRun;                     // "file(line): [name]", kept for the checking mode of skipped frames
     int32_t m_debugSkipTarget = 0;                // block index; 0 = no debug skip

@@ -1,6 +1,9 @@
 // The Lua state, its two calling operations, the filters and Lua's log lines.
 #include "lua/lua.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -140,7 +143,13 @@ std::string CLua::PopError(lua_State* state) {
     const char* text = lua_tostring(state, -1);
     std::string error = text ? text : "";
     lua_pop(state, 1);  // the error value would pile up on the stack otherwise
-    return error;
+    // "main.iet:12: …", Lua's place in a file, is written as the log writes places: "main.iet(12): …".
+    const size_t colon = error.find(':');
+    if (colon == 0 || colon == std::string::npos || error.find_first_of(" \"[]", 0) < colon) return error;
+    size_t end = colon + 1;
+    while (end < error.size() && end < colon + 10 && std::isdigit(static_cast<unsigned char>(error[end]))) ++end;
+    if (end == colon + 1 || error.compare(end, 2, ": ") != 0) return error;
+    return error.substr(0, colon) + "(" + error.substr(colon + 1, end - colon - 1) + ")" + error.substr(end);
 }
 
 int CLua::ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount) {
@@ -161,6 +170,26 @@ bool CLua::DoString(const std::string& code) {
     if (!m_state) return true;
     // The chunk is named by its own text, so its source never begins with "@".
     return RunChunk(m_state, code.data(), code.size(), code.c_str(), m_response);
+}
+
+bool CLua::DoScriptBlock(const std::string& code, const std::string& file, int32_t firstLine, int32_t& errorLine) {
+    errorLine = firstLine;
+    if (!m_state) return true;
+    // Blank lines before the code make Lua's line numbers the script's.
+    std::string chunk(static_cast<size_t>(std::max(firstLine - 1, 0)), '\n');
+    chunk += code;
+    if (!RunChunk(m_state, chunk.data(), chunk.size(), "@" + file, m_response)) return false;
+    // "main.iet(12): attempt to ..." (as PopError writes it) becomes line 12 and "attempt to ...".
+    const std::string prefix = file + "(";
+    if (m_response.compare(0, prefix.size(), prefix) != 0) return true;
+    size_t end = prefix.size();
+    int64_t line = 0;
+    while (end < m_response.size() && end < prefix.size() + 9 && std::isdigit(static_cast<unsigned char>(m_response[end])))
+        line = line * 10 + (m_response[end++] - '0');
+    if (end == prefix.size() || m_response.compare(end, 3, "): ") != 0) return true;
+    errorLine = static_cast<int32_t>(line);
+    m_response.erase(0, end + 3);
+    return true;
 }
 
 bool CLua::CallWithSelf(int32_t argumentCount) {

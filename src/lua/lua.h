@@ -31,6 +31,12 @@ public:
 
     // Each true on failure, with the reason left in m_response.
     [[nodiscard]] bool DoString(const std::string& code);
+    // Runs the code of a script's "lua" block, whose first line is firstLine
+    // of file: Lua counts its lines as the script's, its functions name the
+    // file, and an error at a line of the block leaves that line in errorLine
+    // (else firstLine) and the rest of Lua's text in m_response.
+    [[nodiscard]] bool DoScriptBlock(const std::string& code, const std::string& file, int32_t firstLine,
+                                     int32_t& errorLine);
     // name may be dotted ("a.b.c") and must name a Lua function, not one of
     // C; parameters, when any, go in a table as the second argument.
     [[nodiscard]] bool CallFunction(const std::string& name, const Parameters& parameters);

@@ -3,6 +3,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "lua/lua.h"
@@ -10,6 +11,7 @@
 #include "resources/file.h"
 #include "resources/pack_file.h"
 #include "resources/read_names.h"
+#include "resources/string_helpers.h"
 
 namespace velmora {
 
@@ -86,8 +88,17 @@ void CLua::include(const luabind::object& path) {
     // Any other name comes from the packs alone: a download or a copy that
     // took it in the game folder must not replace the game's Lua.
     CVelmoraPackFile packed;
-    packed.SetPacksOnly(!IsLuaFileName(name));
-    if (ReadFileText(packed, name, bytes)) return ReportError(1, "includeで対象のファイルが見つかりません");
+    const bool packsOnly = !IsLuaFileName(name);
+    packed.SetPacksOnly(packsOnly);
+    if (ReadFileText(packed, name, bytes)) {
+        // The name and where it was looked for; Log puts the Lua line that asked first.
+        std::vector<char> cause(name.size() + 128);
+        std::snprintf(cause.data(), cause.size(),
+                      packsOnly ? " (no file \"%s\" in the packs, where a name not ending in \".lua\" is looked for)"
+                                : " (no file \"%s\" in the packs nor loose in the game folder)",
+                      name.c_str());
+        return Log(1, EngineText("includeで対象のファイルが見つかりません", Charset()) + cause.data(), false);
+    }
     if (RunChunk(state, bytes.data(), bytes.size() - 1, name, error)) Log(1, error, false);
 }
 

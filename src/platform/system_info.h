@@ -24,7 +24,12 @@ enum : int32_t {
 };
 
 // The full path of the running executable, UTF-8, of any length; empty when the host cannot tell.
+// It is the path the program was started by (a symbolic link stays a link,
+// so the link's folder is the game's), else the file the system ran.
 std::string GetModuleFileName();
+// Records the path the program was started by (its argv[0]); one with no
+// '/' was found on the PATH and is not used.
+void SetStartedPath(const std::string& path);
 
 // The folder of a CSIDL number, UTF-8, without a trailing '/'. The user's
 // folders come from the XDG settings (user-dirs.dirs, XDG_DATA_HOME), else

@@ -60,6 +60,8 @@ public:
     // player asks for, with the back-log, every time; the engine's own
     // once until a save succeeds again).
     bool Save(const std::string& name, bool withBackLog, bool force);
+    // Why the last Save left a file unwritten (the first such file); empty when it wrote them all.
+    const std::string& GetLastFailure() const { return m_lastFailure; }
     // Loads a save file of any kind from the save folder, else the packs,
     // then calls the "onLoad" hook; true, with nothing changed, when the
     // file is missing or refused, which is logged with the reason (a missing
@@ -175,10 +177,18 @@ public:
     virtual void ClearRecordedTags();
 
 private:
-    // Writes one container into the save folder; true, logged, on failure.
-    // The first write into a folder removes the temporary files that a
-    // killed save left there.
-    bool WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint);
+    // A file a save did not write: its name, why, and whether an older file of
+    // that name was there (and so is kept).
+    struct SaveFailure {
+        std::string name;
+        std::string why;
+        bool hadOld = false;
+    };
+    // Writes one container into the save folder; true, logged, on failure,
+    // with failure filled. The first write into a folder removes the
+    // temporary files that a killed save left there.
+    bool WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint,
+                   SaveFailure& failure);
     // Reads a save file into the engine by its kind: "", else why it was not.
     std::string ReadFile(const std::string& name, bool& missing);
     // The key that signs what this engine writes, read, or made at the first
@@ -200,7 +210,7 @@ private:
     void MarkLoadedTags(bool foreign);
     // The message box of a failed save, unless one was shown for an earlier
     // failure and the player did not ask for this save.
-    void ShowSaveFailure(const std::string& name, bool asked);
+    void ShowSaveFailure(const SaveFailure& failure, bool asked);
     void CallSaveHook(bool onLoad, const std::string& name);  // "onSave" or "onLoad"
     // The record's fields in their one order, written or read by the
     // serializer's direction; layerTree is field 64.
@@ -245,6 +255,7 @@ private:
     int32_t m_loadedVersion = 0;  // of the last file whose header read "BOW"
     uint32_t m_unisonStallLimit = kUnisonStallLimit;
     bool m_failureShown = false;               // since the last save that succeeded
+    std::string m_lastFailure;
     bool m_loading = false;                    // a load and its hook run
     bool m_replayStopped = false;              // a close came during the rebuild
     uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close

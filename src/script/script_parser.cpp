@@ -121,6 +121,12 @@ void CScriptParser::Advance() {
     ++m_current;
 }
 
+bool CScriptParser::AfterLineFeed() const {
+    const char* p = m_current;
+    while (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r') --p;  // no trail byte is a blank
+    return p[-1] == '\n';
+}
+
 bool CScriptParser::StartsWith(const std::string& prefix) const {
     return std::strncmp(m_current, prefix.c_str(), prefix.size()) == 0;
 }
@@ -128,7 +134,10 @@ bool CScriptParser::StartsWith(const std::string& prefix) const {
 bool CScriptParser::SkipComment() {
     for (const std::string& prefix : m_lineComments) {
         if (!StartsWith(prefix)) continue;
-        while (Current() != 0 && Current() != '\n') Step();
+        while (Current() != 0 && Current() != '\n') {
+            if (m_tagCloser != 0 && *m_current == m_tagCloser) m_closerInComment = true;  // at character starts
+            Step();
+        }
         return true;
     }
     for (const auto& [open, close] : m_blockComments) {
@@ -257,10 +266,26 @@ void CScriptParser::ReadTag(char open) {
         if (!name.empty()) OnTag(open, close, name, attributes);  // "[]" is nothing at all
         return;
     }
+    // Whether the tag ran on past its line in a way that mostly means a mistake.
+    const int32_t opened = m_line;
+    m_tagCloser = close;
+    m_closerInComment = false;
+    bool reported = false;
+    auto checkRunOn = [&] {
+        if (reported || m_line == opened) return;
+        if (m_closerInComment) {
+            OnTagRunsOn(opened, RunOn::kCommentTookCloser);
+            reported = true;
+        } else if (Current() == Byte(open) && AfterLineFeed()) {
+            OnTagRunsOn(opened, RunOn::kIntoAnotherTag);
+            reported = true;
+        }
+    };
     SkipBlanks(true, true);  // from here on line feeds are blanks
     int32_t position = 0;
     std::string key;
     while (Current() != 0) {
+        checkRunOn();
         key.clear();
         ReadToken(kKeyEnds, key);
         if (Current() == ']') break;
@@ -276,14 +301,16 @@ void CScriptParser::ReadTag(char open) {
         std::string value;
         if (Current() == '"') {
             Advance();
-            const int32_t opened = m_line;
+            const int32_t quoted = m_line;
             ReadUntilEscaped(kQuoteEnds, value);
-            if (m_line != opened) OnQuoteAcrossLines(opened);  // allowed, but mostly a quote left open
+            if (m_line != quoted) OnQuoteAcrossLines(quoted);  // allowed, but mostly a quote left open
             Advance();  // the closing quote
         } else {
             ReadToken(kTagNameEnds, value);
             if (Current() == ']') {
                 if (!key.empty()) attributes[key] = std::move(value);
+                checkRunOn();
+                m_tagCloser = 0;
                 Advance();
                 OnTag(open, close, name, attributes);
                 return;
@@ -292,6 +319,8 @@ void CScriptParser::ReadTag(char open) {
         if (!key.empty()) attributes[key] = std::move(value);
         SkipBlanks(true, true);
     }
+    checkRunOn();
+    m_tagCloser = 0;
     if (Current() == 0) return;  // a tag left open at the end of the text is dropped
     if (!key.empty()) attributes[std::to_string(position)] = key;
     Advance();

@@ -44,6 +44,11 @@ protected:
     virtual void OnBlankLine() {}
     // A quoted attribute value that began on line and went on past its end.
     virtual void OnQuoteAcrossLines(int32_t /*line*/) {}
+    // A tag that began on line went on past it, and a comment took its
+    // closer, or a later line inside it starts with a tag opener (its closer
+    // is likely missing). Once a tag; the tag is still read as written.
+    enum class RunOn { kCommentTookCloser, kIntoAnotherTag };
+    virtual void OnTagRunsOn(int32_t /*line*/, RunOn /*cause*/) {}
 
     virtual void ReadText();
     void ReadLineCommand(char mark);
@@ -106,6 +111,8 @@ private:
     const char* StepOverPlain(const ByteSet& ends);
     bool SkipComment();
     bool StartsWith(const std::string& prefix) const;
+    // Only blanks between the last line feed and here; a line feed must lie behind.
+    bool AfterLineFeed() const;
 
     const char* m_current = "";
     int32_t m_line = 1;
@@ -126,6 +133,8 @@ private:
     bool m_lettersStartLineCommands = true;
     char m_escape = '\\';
     Attributes m_tagAttributes;  // ReadTag's, kept so that its storage serves every tag
+    char m_tagCloser = 0;        // while ReadTag reads attributes: the tag's closer
+    bool m_closerInComment = false;  // a comment skipped inside that tag held its closer
     std::string m_text;          // ReadText's run, kept for the same reason
 };
 

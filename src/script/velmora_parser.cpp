@@ -113,6 +113,13 @@ void CVelmoraParser::OnQuoteAcrossLines(int32_t line) {
     WarnAt(line, ScriptText(kQuoteAcrossLines));
 }
 
+void CVelmoraParser::OnTagRunsOn(int32_t line, RunOn cause) {
+    WarnAt(line, cause == RunOn::kCommentTookCloser
+                     ? "a comment (\"//\" or \";\") took this tag's closing \"]\", so the tag runs on into the "
+                       "next line: quote a value that holds one, such as a URL"
+                     : "this tag runs on into a line that starts another tag: is its closing \"]\" missing?");
+}
+
 void CVelmoraParser::ParseInserted(const std::string& text) {
     if (m_inserting) return;  // a command text that ends or starts a line must not recurse
     // A copy: a directive in the text may replace the very command being read.

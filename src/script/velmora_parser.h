@@ -43,6 +43,7 @@ protected:
     void OnLineEnd(const std::string& lastCharacter) override;
     void OnBlankLine() override;
     void OnQuoteAcrossLines(int32_t line) override;
+    void OnTagRunsOn(int32_t line, RunOn cause) override;
     void ReadText() override;
 
 private:

@@ -177,7 +177,12 @@ void CBackLog::RenderPage(const std::shared_ptr<CLinkableTextLayer>& layer, cons
             TakeStyle(*layer, property);
             stack.push_back(property);
             const std::weak_ptr<CLinkableTextLayer> target = layer;  // the link lives in the layer: no cycle
-            layer->BeginLink([host = m_host, voice = tag, target] { OnVoiceClick(host, voice, target); }, {}, {});
+            layer->BeginLink(
+                [host = m_host, voice = tag, target] {
+                    OnVoiceClick(host, voice, target);
+                    return false;
+                },
+                {}, {});
         } else if (name == "/voice") {
             layer->EndLink();
             popFont();

@@ -248,10 +248,12 @@ private:
 // The message-window text layer with clickable links: the text printed
 // between BeginLink and EndLink is one link, highlighted while the pointer is
 // over any of its characters; a click disables every link of the layer and
-// runs the link's click callback. Links last until the page is cleared.
+// runs the link's click callback; a click that went nowhere (the callback
+// says so) leaves them answering. Links last until the page is cleared.
 class CLinkableTextLayer : public CTextLayer {
 public:
     using Callback = std::function<void()>;
+    using ClickCallback = std::function<bool()>;  // true when the click went nowhere
     using Colors = std::vector<uint32_t>;  // 0xRRGGBB body, shadow and outline
     // How a link is highlighted.
     enum : int32_t { kLinkGlow = 0, kLinkColors = 1 };
@@ -273,9 +275,9 @@ public:
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
 
     // Closes an open link and opens a new one highlighted by a glow; any callback may be empty.
-    virtual void BeginLink(Callback onClick, Callback onRollover, Callback onRollout);
+    virtual void BeginLink(ClickCallback onClick, Callback onRollover, Callback onRollout);
     // The same, highlighted by showing the glyphs in the colours (padded with 0 to three).
-    virtual void BeginLinkWithColors(Callback onClick, Callback onRollover, Callback onRollout,
+    virtual void BeginLinkWithColors(ClickCallback onClick, Callback onRollover, Callback onRollout,
                                      const Colors& colors);
     virtual void EndLink();
     virtual void EnableLinks();   // the characters take the pointer again
@@ -289,7 +291,7 @@ public:
 private:
     CLinkableTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer,
                        bool shell);
-    void OpenLink(Callback onClick, Callback onRollover, Callback onRollout);
+    void OpenLink(ClickCallback onClick, Callback onRollover, Callback onRollout);
 
     int32_t m_linkColorMode = kLinkGlow;
     Colors m_linkColors;

@@ -112,13 +112,13 @@ void CLinkableTextLayer::OnUpdate(const CMatrix2D& world, float alpha, uint32_t 
         if (std::find(m_links.begin(), m_links.end(), link) != m_links.end()) link->Poll();
 }
 
-void CLinkableTextLayer::BeginLink(Callback onClick, Callback onRollover, Callback onRollout) {
+void CLinkableTextLayer::BeginLink(ClickCallback onClick, Callback onRollover, Callback onRollout) {
     if (m_linkOpen) EndLink();
     m_linkColorMode = kLinkGlow;
     OpenLink(std::move(onClick), std::move(onRollover), std::move(onRollout));
 }
 
-void CLinkableTextLayer::BeginLinkWithColors(Callback onClick, Callback onRollover, Callback onRollout,
+void CLinkableTextLayer::BeginLinkWithColors(ClickCallback onClick, Callback onRollover, Callback onRollout,
                                              const Colors& colors) {
     if (m_linkOpen) EndLink();
     m_linkColorMode = kLinkColors;
@@ -127,7 +127,7 @@ void CLinkableTextLayer::BeginLinkWithColors(Callback onClick, Callback onRollov
     OpenLink(std::move(onClick), std::move(onRollover), std::move(onRollout));
 }
 
-void CLinkableTextLayer::OpenLink(Callback onClick, Callback onRollover, Callback onRollout) {
+void CLinkableTextLayer::OpenLink(ClickCallback onClick, Callback onRollover, Callback onRollout) {
     m_links.push_back(std::make_shared<COneLink>(this, std::move(onClick), std::move(onRollover),
                                                  std::move(onRollout)));
     m_linkOpen = true;
@@ -152,7 +152,7 @@ std::shared_ptr<CLinkableTextLayer> MakeLinkableTextLayer(std::shared_ptr<CFontR
 
 // ---- COneLink ----
 
-CLinkableTextLayer::COneLink::COneLink(CLinkableTextLayer* owner, Callback onClick, Callback onRollover,
+CLinkableTextLayer::COneLink::COneLink(CLinkableTextLayer* owner, ClickCallback onClick, Callback onRollover,
                                        Callback onRollout)
     : m_owner(owner),
       m_onClick(std::move(onClick)),
@@ -173,9 +173,11 @@ void CLinkableTextLayer::COneLink::Poll() {
     }
     // Each callback runs from a copy and last: it may clear the page, and this link with it.
     if (clicked) {
-        if (m_owner) m_owner->DisableLinks();  // also stops the glow
+        CLinkableTextLayer* const owner = m_owner;  // a click that moved the script may have dropped this link
+        if (owner) owner->DisableLinks();  // also stops the glow
         m_hovered = false;
-        if (const Callback onClick = m_onClick) onClick();
+        const ClickCallback onClick = m_onClick;
+        if (onClick && onClick() && owner) owner->EnableLinks();  // nothing ran: the page still answers
         return;
     }
     if (m_hovered) {

@@ -57,11 +57,12 @@ private:
 
 class CLinkableTextLayer::COneLink {
 public:
-    COneLink(CLinkableTextLayer* owner, Callback onClick, Callback onRollover, Callback onRollout);
+    COneLink(CLinkableTextLayer* owner, ClickCallback onClick, Callback onRollover, Callback onRollout);
     virtual ~COneLink() = default;
 
     // Once per update pass of the owner. A click on any character disables
-    // every link of the layer and runs onClick; otherwise the highlight
+    // every link of the layer and runs onClick, and enables them again when
+    // onClick says the click went nowhere; otherwise the highlight
     // follows the pointer over any of the characters, so moving from one to
     // the next does not flicker.
     virtual void Poll();
@@ -76,7 +77,7 @@ public:
 private:
     std::vector<CLinkableOneChar*> m_chars;  // not owned: the lines own them; a glyph may appear twice
     CLinkableTextLayer* m_owner;
-    Callback m_onClick;  // each may be empty
+    ClickCallback m_onClick;  // each may be empty
     Callback m_onRollover;
     Callback m_onRollout;
     bool m_hovered = false;  // highlighted

@@ -67,7 +67,7 @@ TEST_F(EngineTest, AFailedCallOrJumpIsReportedAndChangesNothing) {
     NewLog();
     Run();
     const std::string log = NewLog();
-    EXPECT_NE(log.find("  sub.iet(2): [call label=\"missing\"] " + std::string(kNotFound) + "\n"), std::string::npos)
+    EXPECT_NE(log.find("  sub.iet(2): [call label=\"missing\"] " + std::string(kNotFound) + " (no label \"missing\" in sub.iet)\n"), std::string::npos)
         << log;
     EXPECT_EQ(Count(log, kNotFound), 3u) << log;
     EXPECT_EQ(log.find("[never]"), std::string::npos) << log;

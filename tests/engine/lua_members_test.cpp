@@ -41,11 +41,11 @@ TEST_F(LuaMembersTest, TagRunsInsideTheCallAndEnqueueTagBeforeTheNextBlock) {
     NewLog();
     RunWithEngine("e:enqueueTag{'trophy', at = 'queued 1'} e:tag{'trophy', at = 'now'}\n"
                   "e:enqueueTag('trophy') e:tag{at = 'no name'}");
-    EXPECT_EQ(NewLog(), "(1): [trophy at=\"now\"]\n");  // the empty name does nothing at all
+    EXPECT_EQ(NewLog(), "[trophy at=\"now\"]\n");  // the empty name does nothing at all
     EXPECT_EQ(Engine().GetCaret().m_pendingTags.size(), 2u);
     Engine().GetCaret().m_status = kStateRun;
     Run();
-    EXPECT_EQ(NewLog(), "(1): [trophy at=\"queued 1\"]\n(1): [trophy]\nmain.iet(1): [trophy at=\"script\"]\n");
+    EXPECT_EQ(NewLog(), "[trophy at=\"queued 1\"]\n[trophy]\nmain.iet(1): [trophy at=\"script\"]\n");
 }
 
 TEST_F(LuaMembersTest, TagThatWaitsChangesTheStateButNotThePosition) {
@@ -255,19 +255,20 @@ TEST_F(LuaMembersTest, IncludeTakesLooseFilesThenThePacks) {
     EXPECT_EQ(Value("{loose, packed}"), "{1=1,2=1}");
     EXPECT_EQ(NewLog(), "");
     RunWithEngine("l(e) p(e)");
-    EXPECT_EQ(NewLog(), "LIB\\loose.lua(3): [trophy]\n(1): [trophy]\n");  // a packed chunk has no file name
+    EXPECT_EQ(NewLog(), "LIB\\loose.lua(3): [trophy]\n[trophy]\n");  // a packed chunk has no file name, nor the script a line
 
     // A loose file that ran is not run again from the packs; its error is logged.
     RunWithEngine("e:include('bad.lua')");
     EXPECT_EQ(Value("ran"), "1");
-    EXPECT_EQ(NewLog(), "Lua: bad.lua:2: failed while running\n");
+    EXPECT_EQ(NewLog(), "Lua: bad.lua(2): failed while running\n");
     // One that does not load is tried in the packs, where the same loose file fails again.
     RunWithEngine("e:include('broken.lua')");
     EXPECT_EQ(NewLog().find("Lua: [string \"broken.lua\"]:1:"), 0u);
     RunWithEngine("e:include('fails.lua')");
     EXPECT_EQ(NewLog(), "Lua: [string \"fails.lua\"]:1: from the pack\n");
     RunWithEngine("e:include('nowhere.lua') e:include(7)");
-    EXPECT_EQ(NewLog(), "Lua: includeで対象のファイルが見つかりません\nLua: includeの引数が不正です\n");
+    EXPECT_EQ(NewLog(), "Lua: includeで対象のファイルが見つかりません (no file \"nowhere.lua\" in the packs nor loose in the game folder)\n"
+                        "Lua: includeの引数が不正です\n");
 }
 
 // A name that is not a Lua file's comes from the packs alone: a loose file

@@ -117,7 +117,7 @@ TEST_F(EngineTest, ScriptsAndTagSettingsComeFromThePacks) {
 TEST_F(EngineTest, LuaBlocksRunAtLoadAndFailuresAreLogged) {
     ASSERT_TRUE(Boot("[a]\n[lua]\norder = 'load'\n[/lua]\n[lua]\nthis is not lua\n[/lua]\n"));
     const std::string log = NewLog();
-    EXPECT_EQ(log.rfind("main.iet(7): [Lua] ", 0), 0u) << log;  // a block's line is that of its closing tag
+    EXPECT_EQ(log.rfind("main.iet(6): [Lua] '=' expected", 0), 0u) << log;  // the failing code's own line
     EXPECT_FALSE(Engine().GetLua().DoString("assert(order == 'load')"));
     const auto& blocks = Engine().GetScripts().at("main.iet");
     ASSERT_EQ(blocks.size(), 3u);

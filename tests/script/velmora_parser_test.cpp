@@ -61,6 +61,26 @@ TEST(VelmoraParser, QuotedValuesRunningPastTheirLineAreWarnedOf) {
     for (const auto& c : kCases) CheckParse(c);
 }
 
+TEST(VelmoraParser, TagsThatRunOnAreWarnedOfAtTheLineTheyOpened) {
+    const std::string comment = "a comment (\"//\" or \";\") took this tag's closing \"]\", so the tag runs on "
+                                "into the next line: quote a value that holds one, such as a URL";
+    const std::string missing = "this tag runs on into a line that starts another tag: is its closing \"]\" missing?";
+    const test::Expected kCases[] = {
+        // "//" in an unquoted URL: the tag takes in the next line's tag, and is still read so.
+        {"[get url=http://h/x]\n[lyc id=a]\n",
+         {"[get 0=\"[lyc\" id=\"a\" url=\"http:\"]:2"}, {"(1): " + comment}},
+        {"[t a=1 ; note]\n b=2]\n", {"[t a=\"1\" b=\"2\"]:2"}, {"(1): " + comment}},
+        {"[a x=1\n  [b y=2]\n", {"[a 0=\"[b\" x=\"1\" y=\"2\"]:2"}, {"(1): " + missing}},  // "]" left out
+        {"[a x=1\r\n[b]\r\n", {"[a 0=\"[b\" x=\"1\"]:2"}, {"(1): " + missing}},
+        // Not mistakes: a quoted URL, a tag over lines, a comment without "]", a "[" inside a line.
+        {"[get url=\"http://h/x\"]\n", {"[get url=\"http://h/x\"]:1"}, {}},
+        {"[t a=1\n b=2]\n", {"[t a=\"1\" b=\"2\"]:2"}, {}},
+        {"[t a=1 ; note\n b=2]\n", {"[t a=\"1\" b=\"2\"]:2"}, {}},
+        {"[t a=1 [b]\n", {"[t 0=\"[b\" a=\"1\"]:1"}, {}},
+    };
+    for (const auto& c : kCases) CheckParse(c);
+}
+
 TEST(VelmoraParser, Directives) {
     const test::Expected kCases[] = {
         {"[&linetag allow=0]\nabc\n*l\n", {"[print data=\"abc\"]:2"}, {}},

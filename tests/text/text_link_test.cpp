@@ -16,6 +16,7 @@ namespace {
 
 using CLinkableOneChar = CLinkableTextLayer::CLinkableOneChar;
 using Callback = CLinkableTextLayer::Callback;
+using ClickCallback = CLinkableTextLayer::ClickCallback;
 
 constexpr uint32_t kGlowStart = 1000;
 
@@ -43,7 +44,13 @@ protected:
     Callback Note(const std::string& what) {
         return [this, what] { m_notes += what; };
     }
-    void BeginLink(const std::string& name) { m_layer->BeginLink(Note("c" + name), Note("o" + name), Note("x" + name)); }
+    // A click callback that notes and says whether the click went nowhere.
+    ClickCallback NoteClick(const std::string& what, bool nowhere = false) {
+        return [this, what, nowhere] { m_notes += what; return nowhere; };
+    }
+    void BeginLink(const std::string& name, bool nowhere = false) {
+        m_layer->BeginLink(NoteClick("c" + name, nowhere), Note("o" + name), Note("x" + name));
+    }
     CLinkableOneChar& Glyph(size_t line, size_t block, size_t index = 0) {
         return dynamic_cast<CLinkableOneChar&>(*Block(line, block).GetChars().at(index));
     }
@@ -167,9 +174,28 @@ TEST_F(LinkTest, AClickDisablesEveryLinkUntilTheyAreEnabledAgain) {
     EXPECT_EQ(m_notes, "o1c1c2");
 }
 
+// A link whose place is missing must not leave the page dead: its click
+// callback says it went nowhere and every link answers again.
+TEST_F(LinkTest, AClickThatWentNowhereLeavesEveryLinkAnswering) {
+    BeginLink("1", true);
+    ASSERT_EQ(m_layer->Print("ab"), 2);  // x 0..20
+    BeginLink("2");
+    ASSERT_EQ(m_layer->Print(" cd"), 5); // "cd" at x 30..50
+    m_layer->EndLink();
+    Frame(5.0f);
+    Frame(5.0f, CFakeInput::kPressed);
+    Frame(5.0f, CFakeInput::kPressed);
+    EXPECT_EQ(m_notes, "o1c1c1");  // still answering after the first click
+    Frame(35.0f);
+    Frame(35.0f, CFakeInput::kPressed);
+    EXPECT_EQ(m_notes, "o1c1c1o2c2");
+    Frame(5.0f, CFakeInput::kPressed);
+    EXPECT_EQ(m_notes, "o1c1c1o2c2");  // a click that went somewhere leaves them dead
+}
+
 TEST_F(LinkTest, AColourLinkShowsItsGlyphsInTheLinkColoursWhileHighlighted) {
     Property().color = 0xFFFFFF;
-    m_layer->BeginLinkWithColors(Note("c1"), Note("o1"), Note("x1"), {0xFF0000});
+    m_layer->BeginLinkWithColors(NoteClick("c1"), Note("o1"), Note("x1"), {0xFF0000});
     EXPECT_EQ(m_layer->GetLinkColors(), (CLinkableTextLayer::Colors{0xFF0000, 0, 0}));
     ASSERT_EQ(m_layer->Print("ab"), 2);
     m_layer->EndLink();
@@ -285,7 +311,12 @@ TEST_F(LinkTest, ACopyOfDisabledLinksStaysDisabled) {
 }
 
 TEST_F(LinkTest, AClickThatClearsThePageStopsThePollOfTheOtherLinks) {
-    m_layer->BeginLink([this] { m_layer->StopAllTweens(); }, nullptr, nullptr);
+    m_layer->BeginLink(
+        [this] {
+            m_layer->StopAllTweens();
+            return false;
+        },
+        nullptr, nullptr);
     ASSERT_EQ(m_layer->Print("ab"), 2);
     BeginLink("2");
     ASSERT_EQ(m_layer->Print(" cd"), 5);

@@ -22,7 +22,8 @@ namespace {
 constexpr char kGlobalFile[] = "saveg.dat";
 constexpr char kSystemFile[] = "system.dat";
 constexpr char kSaveFailedCaption[] = "セーブエラー";
-constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。前のデータはそのまま残っています。\n";
+constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。";
+constexpr char kOldSaveKeptText[] = "前のデータはそのまま残っています。";
 
 // A name that reaches the global or system file (names are matched without
 // regard to case, and "." folders lead nowhere).
@@ -54,25 +55,34 @@ void CSaveData::CallSaveHook(bool onLoad, const std::string& name) {
     m_engine->SetHookName(hook, "");  // a failing hook is not called again
 }
 
-bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint) {
+bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint,
+                          SaveFailure& failure) {
     if (m_noSave) return false;
     const int32_t charset = m_engine->GetCharset();
+    bool hadOld = false;
     if (IsNameConfined(name, charset)) {
         const std::string folder = FolderOf(InSaveFolder(name));
         if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
+        CFile old;
+        old.SetCharset(charset);
+        hadOld = !old.Open(InSaveFolder(name));
     }
     std::string why;
     if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, GetSigningKey(), &why))
         return false;
-    m_engine->Log(1, "%s: the save file could not be written, since %s; the old one is kept.", name.c_str(),
-                  why.c_str());
+    m_engine->Log(1, hadOld ? "%s: the save file could not be written, since %s; the old one is kept."
+                            : "%s: the save file could not be written, since %s.",
+                  name.c_str(), why.c_str());
+    failure = {name, why, hadOld};
     return true;
 }
 
-void CSaveData::ShowSaveFailure(const std::string& name, bool asked) {
+void CSaveData::ShowSaveFailure(const SaveFailure& failure, bool asked) {
     if (m_failureShown && !asked) return;  // a full disk would otherwise ask at every click
     m_failureShown = true;
-    const std::string text = kSaveFailedText + m_engine->ScriptToUtf8(name);
+    // What the log says, for the player who sees no log.
+    const std::string text = std::string(kSaveFailedText) + (failure.hadOld ? kOldSaveKeptText : "") + "\n" +
+                             m_engine->ScriptToUtf8(failure.name) + "\n(" + m_engine->ScriptToUtf8(failure.why) + ")";
     CGameWindow* window = m_engine->GetWindow();
     platform::MessageBox(window ? window->GetHandle() : nullptr, text.c_str(), kSaveFailedCaption,
                          platform::MB_OK | platform::MB_ICONERROR);
@@ -81,30 +91,33 @@ void CSaveData::ShowSaveFailure(const std::string& name, bool asked) {
 bool CSaveData::Save(const std::string& name, bool withBackLog, bool force) {
     CVelmoraVariables& variables = m_engine->GetVariables();
     if (name.empty() && !force && !variables.IsGlobalChanged()) return false;
-    std::string failed;  // the first file not written
-    const auto note = [&failed](const std::string& file, bool failure) {
-        if (failure && failed.empty()) failed = file;
+    SaveFailure failed;  // the first file not written
+    const auto note = [&failed](const SaveFailure& failure, bool failedNow) {
+        if (failedNow && failed.name.empty()) failed = failure;
     };
+    SaveFailure failure;
     if (IsGlobalFileName(name)) {
         // It would be overwritten by the global or system file at once.
         m_engine->Log(1, "%s: a slot save cannot take the name of the global or system file.", name.c_str());
-        note(name, true);
+        note({name, "a slot save cannot take the name of the global or system file", true}, true);
     } else if (!name.empty()) {
         CallSaveHook(false, name);  // before anything is written: the hook may still change the state
         CSerializer slot(m_slotBufferHint);
-        note(name, WriteState(slot, withBackLog) || WriteFile(name, slot, kSlotSave, m_slotBufferHint));
+        if (WriteState(slot, withBackLog)) failure = {name, "the game's state could not be recorded", true};
+        note(failure, !failure.name.empty() || WriteFile(name, slot, kSlotSave, m_slotBufferHint, failure));
     }
     if (force || variables.IsGlobalChanged()) {
         CSerializer global(m_globalBufferHint);
         WriteReadMarks(m_engine->GetSavedState().alreadyRead, global);
         WriteVariables(variables, global, "g.", 2);
-        note(kGlobalFile, WriteFile(kGlobalFile, global, kGlobalSave, m_globalBufferHint));
+        note(failure, WriteFile(kGlobalFile, global, kGlobalSave, m_globalBufferHint, failure));
         variables.ClearGlobalChanged();
         CSerializer system(m_systemBufferHint);
         WriteVariables(variables, system, "s.", 1);
-        note(kSystemFile, WriteFile(kSystemFile, system, kSystemSave, m_systemBufferHint));
+        note(failure, WriteFile(kSystemFile, system, kSystemSave, m_systemBufferHint, failure));
     }
-    if (failed.empty()) {
+    m_lastFailure = failed.why;
+    if (failed.name.empty()) {
         m_failureShown = false;
         return false;
     }

@@ -9,6 +9,7 @@
 #include "graphics/velmora_layer.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
+#include "engine/tags/file_cause.h"
 #include "engine/tags/layer_lookup.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/tags/tag_table.h"
@@ -37,7 +38,7 @@ std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(CScriptBlock& tag) {
     CSurfaceManager& surfaces = *m_stage->GetSurfaceManager();
     std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
     if (!picture) {
-        ReportScriptError(1, tag, kPictureNotLoaded);
+        ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file").c_str());
         return nullptr;
     }
     std::shared_ptr<ISurface> mask;
@@ -45,7 +46,7 @@ std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(CScriptBlock& tag) {
         mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
         if (!mask) {
             surfaces.Release(picture.get());
-            ReportScriptError(1, tag, kPictureNotLoaded);
+            ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "mask").c_str());
             return nullptr;
         }
     }

@@ -10,6 +10,7 @@
 #include "graphics/velmora_layer.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
+#include "engine/tags/file_cause.h"
 #include "engine/tags/layer_lookup.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/tags/tag_table.h"
@@ -71,14 +72,15 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
         CSurfaceManager& surfaces = *stage.GetSurfaceManager();
         std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
         if (!picture) picture = MakeRectangle(tag, *stage.GetRenderer());
-        if (!picture) return ReportScriptError(1, tag, kPictureNotLoaded);
+        if (!picture) return ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file").c_str());
         std::shared_ptr<ISurface> mask;
         if (HasAttribute(tag, "mask")) {
             mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
             if (!mask || mask->GetFormat() != kFormat8Bit) {
                 if (mask) surfaces.Release(mask.get());  // a mask of the wrong kind is given back too
                 surfaces.Release(picture.get());
-                return ReportScriptError(1, tag, kPictureNotLoaded);
+                if (mask) return ReportScriptError(1, tag, kFileNotLoaded, "the mask is not a grey picture");
+                return ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "mask").c_str());
             }
         }
         std::shared_ptr<ILayer> layer = MakeImageLayer(stage, std::move(picture), std::move(mask));

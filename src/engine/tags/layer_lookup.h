@@ -15,7 +15,6 @@ class ILayer;
 class ISurface;
 
 constexpr char kLayerNotFound[] = "指定されたレイヤーが見つかりません。";
-constexpr char kPictureNotLoaded[] = "指定されたファイルは見つからないか、非対応形式です。";
 
 // The node at a dotted path below the stage's root; null when none.
 std::shared_ptr<CVelmoraLayer> FindLayerNode(CStage& stage, const std::string& id);

@@ -155,10 +155,12 @@ void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
 }
 
 void CVelmora::TagLink(CScriptBlock& tag, bool replay) {
+    NoteEventAttributes(tag);
     if (!HasAttribute(tag, "file")) tag.SetAttribute("file", m_caret.m_file);  // the recorded copy carries it
     const std::string type = HasAttribute(tag, "type") ? ReadAttribute(tag, "type") : "0";
     // The text layer belongs to the engine's stage, so the engine outlives the callback.
-    CLinkableTextLayer::Callback onClick = [this, event = tag] { (void)DispatchEvent(event); };
+    // A link whose place is missing says so and leaves the page's links answering.
+    CLinkableTextLayer::ClickCallback onClick = [this, event = tag] { return DispatchEvent(event); };
     CLinkableTextLayer* text = GetMessageText();
     if (type == "0") {
         text->BeginLink(std::move(onClick), nullptr, nullptr);

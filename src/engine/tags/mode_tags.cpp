@@ -44,6 +44,9 @@ bool IsFilled(const std::string& value) { return !value.empty() && value != "0";
 constexpr char kMessageLayerInHideList[] =
     "\"%s\" names no layer of the scene, so it does not hide: a message layer is one only when made with "
     "\"chgmsg layered=1\", and is then listed by its plain name";
+constexpr char kUnknownLayerInHideList[] =
+    "\"%s\" names no layer of the scene yet, so nothing hides under that name until a layer is made with it: "
+    "is it spelt as its \"lyc\" gave it?";
 }  // namespace
 
 TagTable ModeTags() { return kModeTags; }
@@ -78,12 +81,17 @@ void CVelmora::TagSkip(CScriptBlock& tag, bool /*replay*/) {
 void CVelmora::TagAlreadyread(CScriptBlock& tag, bool /*replay*/) { m_alreadyReadTracking = ReadBool(tag, "mode"); }
 
 // A "~name" (the form other tags take for a message layer) is not a path of
-// the scene: kept, as the list is what the tag gives, but said.
+// the scene: kept, as the list is what the tag gives, but said. A plain name
+// of no layer yet may be made later, so it is only a warning.
 std::set<std::string> CVelmora::ReadHideList(CScriptBlock& tag, const char* key) {
     const std::vector<std::string> list = ReadList(tag, key, m_charset);
-    for (const std::string& name : list)
-        if (name.rfind('~', 0) == 0 && !FindStageLayer(name))
+    for (const std::string& name : list) {
+        if (name.empty() || FindStageLayer(name)) continue;
+        if (name[0] == '~')
             ReportScriptError(1, tag, kMessageLayerInHideList, name.c_str());
+        else
+            ReportScriptError(2, tag, kUnknownLayerInHideList, name.c_str());
+    }
     return {list.begin(), list.end()};
 }
 

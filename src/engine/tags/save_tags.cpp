@@ -17,10 +17,12 @@ const TagEntry kSaveTags[] = {{"save", &CVelmora::TagSave}, {"load", &CVelmora::
 TagTable SaveTags() { return kSaveTags; }
 
 // A slot save of "file" (none: only the global and system files), with the
-// back-log, forced; a file not written is reported as the tag's error.
+// back-log, forced; a file not written is reported as the tag's error, and
+// its reason is left in "s.result" for the script (empty after a good save).
 void CVelmora::TagSave(CScriptBlock& tag, bool replay) {
-    if (m_saveData->Save(HasAttribute(tag, "file") ? ReadAttribute(tag, "file") : std::string(), true, true))
-        ReportScriptError(1, tag, "セーブデータの書き込みに失敗しました。");
+    const bool failed = m_saveData->Save(HasAttribute(tag, "file") ? ReadAttribute(tag, "file") : std::string(), true, true);
+    m_variables->SetString("s.result", m_saveData->GetLastFailure());
+    if (failed) ReportScriptError(1, tag, "セーブデータの書き込みに失敗しました。");
 }
 
 // A failed load leaves the engine as it was; a loaded game with a "type"

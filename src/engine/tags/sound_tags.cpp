@@ -7,6 +7,7 @@
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "sound/sound_manager.h"
+#include "engine/tags/file_cause.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/tags/tag_table.h"
 
@@ -14,16 +15,20 @@ namespace velmora {
 
 namespace {
 
-// Why a sound got no channel, as the script is told; the count of channels is the argument.
+// Why a sound got no channel, as the script is told (the count of channels is
+// the argument); null for a file that was not read, told with its cause.
 const char* FailureText(SoundFailure failure) {
     switch (failure) {
     case SoundFailure::kNoDevice: return "サウンドデバイスを開けません。";
     case SoundFailure::kNoMemory: return "メモリが足りないため、サウンドのバッファを確保できません。";
     case SoundFailure::kTooLarge: return "サウンドのバッファが、確保できる大きさを超えています。";
     case SoundFailure::kChannelsFull: return "同時に使えるサウンドのチャンネル(%u個)が、すべて使われています。";
-    default: return "指定されたファイルは見つからないか、非対応形式です。";
+    default: return nullptr;
     }
 }
+
+// What the loaders append to a name they do not find, in their order.
+const std::vector<std::string> kSoundExtensions = {".ogg", ".OGG", ".wav", ".WAV"};
 
 const TagEntry kSoundTags[] = {
     {"splay", &CVelmora::TagSplay},     {"sfadein", &CVelmora::TagSplay},    {"sfadeout", &CVelmora::TagSfadeout},
@@ -44,8 +49,11 @@ bool LoopOr(CScriptBlock& tag, bool fallback) { return HasAttribute(tag, "loop")
 uint32_t LoadChannel(CVelmora& engine, CSoundManager& manager, CScriptBlock& tag) {
     SoundFailure why = SoundFailure::kNone;
     const uint32_t channel = manager.Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0), &why);
-    if (channel == kNoChannel)
-        engine.ReportScriptError(1, tag, FailureText(why), static_cast<unsigned>(CSoundManager::kMaxChannels));
+    if (channel != kNoChannel) return channel;
+    if (const char* text = FailureText(why))
+        engine.ReportScriptError(1, tag, text, static_cast<unsigned>(CSoundManager::kMaxChannels));
+    else
+        engine.ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file", kSoundExtensions).c_str());
     return channel;
 }
 

@@ -108,8 +108,12 @@ void CVelmora::TagSavess(CScriptBlock& tag, bool) {
     const int32_t width = HasAttribute(tag, "width") ? ReadInteger(tag, "width") : m_stage->GetWidth();
     const int32_t height = HasAttribute(tag, "height") ? ReadInteger(tag, "height") : m_stage->GetHeight();
     // A size beyond the largest picture is as wrong as one below 1 (and no surface could hold it).
-    if (width < 1 || height < 1 || !platform::IsPictureSizeAllowed(width, height))
-        return ReportScriptError(1, tag, "不正なパラメータです。");
+    if (width < 1 || height < 1)
+        return ReportScriptError(1, tag, "不正なパラメータです。 (%d x %d: a side below 1)", width, height);
+    if (!platform::IsPictureSizeAllowed(width, height))
+        return ReportScriptError(1, tag, "不正なパラメータです。 (%d x %d: beyond the largest picture, %d pixels a side and %lld in all)",
+                                 width, height, platform::kMaxPictureSide,
+                                 static_cast<long long>(platform::kMaxPicturePixels));
     if (m_stage->GetScreenCopy()->GetWidth() <= 0)
         return ReportScriptError(1, tag, "takessタグを実行せずにsavessタグが実行されました。");
     const std::shared_ptr<CSurface> shot = m_stage->CaptureScaled(width, height);

@@ -59,7 +59,29 @@ std::string UserFolder(const char* key, const std::string& home) {
 
 }  // namespace
 
+namespace {
+std::string& StartedPath() {
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+void SetStartedPath(const std::string& path) {
+    StartedPath().clear();
+    if (path.find('/') == std::string::npos) return;
+    if (path[0] == '/') {
+        StartedPath() = path;
+        return;
+    }
+    std::string relative = path;
+    while (relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
+    std::vector<char> folder(4096);
+    if (getcwd(folder.data(), folder.size())) StartedPath() = std::string(folder.data()) + "/" + relative;
+}
+
 std::string GetModuleFileName() {
+    // Not resolved: a link beside a game's data runs that game.
+    if (!StartedPath().empty() && access(StartedPath().c_str(), X_OK) == 0) return StartedPath();
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());

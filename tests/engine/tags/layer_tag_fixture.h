@@ -86,7 +86,7 @@ protected:
     }
 
     static constexpr char kNotFound[] = "指定されたレイヤーが見つかりません。\n";
-    static constexpr char kNoPicture[] = "指定されたファイルは見つからないか、非対応形式です。\n";
+    static constexpr char kNoPicture[] = "指定されたファイルは見つからないか、非対応形式です。 (";  // and the cause
 };
 
 }  // namespace velmora::test

@@ -65,8 +65,9 @@ TEST_F(SoundTagsTest, MusicLoopsUnlessToldAndOnlyLoopingMusicIsRecorded) {
     // A file that does not load: reported, the old music gone, nothing recorded.
     Tag("splay", {{"file", "a.wav"}});
     EXPECT_EQ(Tag("splay", {{"file", "missing.wav"}}),
-              std::string("[splay file=\"missing.wav\"] ") + kNotLoaded + "\n");
-    EXPECT_EQ(Tag("splay", {{"file", "broken.wav"}}), std::string("[splay file=\"broken.wav\"] ") + kNotLoaded + "\n");
+              std::string("[splay file=\"missing.wav\"] ") + kNotLoaded + " (no file \"missing.wav\" in the packs nor loose in the game folder)\n");
+    EXPECT_EQ(Tag("splay", {{"file", "broken.wav"}}), std::string("[splay file=\"broken.wav\"] ") + kNotLoaded +
+                  " (\"broken.wav\" is there, but not in a format that is read)\n");
     EXPECT_EQ(Engine().GetMusicChannel(), kNoChannel);
     EXPECT_FALSE(Music().HasChannel(3));
     EXPECT_EQ(MusicRecord(), "[splay file=\"a.wav\"]");
@@ -107,7 +108,7 @@ TEST_F(SoundTagsTest, CrossFadeCutsTheOlderFadeAndFadesOutEvenWhenTheLoadFails) 
     EXPECT_EQ(Music().IsPlaying(2), 2);  // fading in
     EXPECT_EQ(MusicRecord(), "[sxfade file=\"b.wav\" time=\"3000\"]");
     EXPECT_EQ(Tag("sxfade", {{"file", "missing"}, {"time", "3000"}}),
-              std::string("[sxfade file=\"missing\" time=\"3000\"] ") + kNotLoaded + "\n");
+              std::string("[sxfade file=\"missing\" time=\"3000\"] ") + kNotLoaded + " (no file \"missing\" in the packs nor loose in the game folder)\n");
     EXPECT_FALSE(Music().HasChannel(1));  // the first cross-fade's old music: cut at once
     EXPECT_EQ(Engine().GetPreviousMusicChannel(), 2u);
     EXPECT_EQ(Music().IsPlaying(2), 2);   // still fading out
@@ -129,7 +130,7 @@ TEST_F(SoundTagsTest, EffectsPlayOnceUnlessToldAndReplaceTheirName) {
     EXPECT_EQ(EffectRecord("a"), "[sefadein file=\"b.wav\" id=\"a\" loop=\"1\" time=\"500\"]");
     // A name that does not load: the old sound has stopped, the record stays.
     EXPECT_EQ(Tag("seplay", {{"id", "a"}, {"file", "missing"}}),
-              std::string("[seplay file=\"missing\" id=\"a\"] ") + kNotLoaded + "\n");
+              std::string("[seplay file=\"missing\" id=\"a\"] ") + kNotLoaded + " (no file \"missing\" in the packs nor loose in the game folder)\n");
     EXPECT_FALSE(Effects().HasChannel(2));
     EXPECT_EQ(EffectRecord("a"), "[sefadein file=\"b.wav\" id=\"a\" loop=\"1\" time=\"500\"]");
 }

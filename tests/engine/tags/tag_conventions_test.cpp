@@ -37,7 +37,7 @@ TEST_F(EngineTest, ErrorLinesNameWhereTheirTagCameFrom) {
         const char* prefix;
     } kCases[] = {
         {5, "", "main.iet(5): "},          // a script line: the position's file
-        {5, "chunk.lua", "main.iet(5): "},
+        {5, "chunk.lua", "chunk.lua(5): "},  // a kept copy (an event block): the file it stood in
         {-7, "chunk.lua", "chunk.lua(7): "},  // a tag from Lua: its own chunk and line
         {-7, "", ""},
         {0, "chunk.lua", ""},              // a tag the engine made

@@ -1,0 +1,73 @@
+// The causes behind "the file is missing or of a format not read".
+#include "engine/tags/file_cause.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "resources/pack_file.h"
+#include "resources/script_block.h"
+
+namespace velmora {
+
+namespace {
+uint32_t Little(const std::string& bytes, size_t at, size_t size) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < size && at + i < bytes.size(); ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// The first bytes of the file, or false when it does not open.
+bool ReadHead(const std::string& name, std::string& head) {
+    CVelmoraPackFile file;
+    if (file.Open(name)) return false;
+    head.resize(64);
+    head.resize(file.Read(head.data(), head.size()));
+    return true;
+}
+}  // namespace
+
+std::string DescribeUnplayedFormat(const std::string& head) {
+    if (head.size() >= 36 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 8, "WAVEfmt ") == 0) {
+        const uint32_t format = Little(head, 20, 2), channels = Little(head, 22, 2), bits = Little(head, 34, 2);
+        // What the players take: PCM of 8 or 16 bits in one or two channels.
+        if (format != 1) return "a WAVE of format " + std::to_string(format) + ", not PCM (only PCM is played)";
+        if (bits != 8 && bits != 16)
+            return "a WAVE of " + std::to_string(bits) + "-bit samples (only 8- and 16-bit samples are played)";
+        if (channels < 1 || channels > 2)
+            return "a WAVE of " + std::to_string(channels) + " channels (only 1 or 2 are played)";
+        return "a WAVE whose header does not hold together";
+    }
+    if (head.compare(0, 4, "OggS") == 0) return "an Ogg file that does not decode as Vorbis or Theora";
+    if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "a PNG that does not decode";
+    if (head.compare(0, 3, "\xFF\xD8\xFF") == 0) return "a JPEG that does not decode";
+    if (head.compare(0, 4, "8BPS") == 0) return "a PSD of a kind not read";
+    return {};
+}
+
+std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
+                              const std::vector<std::string>& extensions) {
+    const std::string& name = tag.GetAttribute(key);
+    if (name.empty()) {
+        // A key of the same letters in another order is mostly the one meant (flie=).
+        std::string letters = key;
+        std::sort(letters.begin(), letters.end());
+        for (const auto& [other, value] : tag.GetAttributes()) {
+            std::string its = other;
+            std::sort(its.begin(), its.end());
+            if (other != key && its == letters) return "no \"" + key + "\" given; is \"" + other + "\" meant?";
+        }
+        return "no \"" + key + "\" given";
+    }
+    std::string head, found = name;
+    bool exists = ReadHead(name, head);
+    for (size_t i = 0; !exists && i < extensions.size(); ++i) {
+        found = name + extensions[i];
+        exists = ReadHead(found, head);
+    }
+    if (!exists) return "no file \"" + name + "\" in the packs nor loose in the game folder";
+    const std::string kind = DescribeUnplayedFormat(head);
+    return "\"" + found + "\" is there, but " + (kind.empty() ? "not in a format that is read" : "it is " + kind);
+}
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+// Why a file named by a tag was not loaded, in words for the log: no name
+// given, no such file, or a file whose format or variant is not played.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CScriptBlock;
+
+// The line of a file not loaded; its argument is the cause (UnloadedFileCause).
+constexpr char kFileNotLoaded[] = "指定されたファイルは見つからないか、非対応形式です。 (%s)";
+
+// The cause for the file named by the tag's attribute key; extensions are
+// what a loader appends to a name it does not find (".ogg", ".wav").
+std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
+                              const std::vector<std::string>& extensions = {});
+// What the head of a file shows it to be, when that is a kind the engine
+// does not play ("a WAVE of 24-bit samples"); empty when nothing is known.
+std::string DescribeUnplayedFormat(const std::string& head);
+
+}  // namespace velmora
