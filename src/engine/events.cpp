@@ -34,11 +34,6 @@ void CVelmora::RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBloc
     }
 }
 
-void CVelmora::NoteEventAttributes(const CScriptBlock& tag) {
-    for (const char* key : {"file", "label", "call"}) (void)tag.HasAttribute(key);
-    if (tag.HasAttribute("handler")) (void)tag.GetAttributes();
-}
-
 bool CVelmora::DispatchEvent(const CScriptBlock& block) {
     const std::string& name = block.GetName();
     if (name.empty()) return true;

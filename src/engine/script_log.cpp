@@ -56,7 +56,6 @@ std::string CVelmora::CallerPosition() const {
 }
 
 void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const char* format, ...) {
-    ++m_scriptErrors;
     if (m_debugMode == 0 || level > m_debugLevel) return;
     std::string line = LogIndent(m_callStack.size());
     CScriptBlock shown = tag;

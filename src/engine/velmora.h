@@ -160,9 +160,6 @@ public:
     // a jump or call that failed).
     void RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBlock& block);
     bool DispatchEvent(const CScriptBlock& block) override;
-    // For a handler that keeps its tag as an event block: what the block reads
-    // when it fires counts as read now (its handler tag takes every attribute).
-    static void NoteEventAttributes(const CScriptBlock& tag);
     // Modes; each fires its in or out event when it changes. Switching on
     // what the game does not allow needs force (the "exec" tag).
     void SetAutoMode(bool on, bool force);
@@ -537,7 +534,6 @@ private:
     void RecordMusic(const CScriptBlock& tag, bool loop, bool replay);
     // The position prefix of an error line ("file(line): "), or nothing.
     std::string ErrorPosition(const CScriptBlock& tag) const;
-    void ReportUnreadAttributes(const CScriptBlock& tag, const CScriptBlock::Reads& reads);
     // "file(line): " of the script's last block, for what Lua runs from code
     // that names no file; empty when there is none.
     std::string CallerPosition() const;
@@ -655,7 +651,6 @@ private:
     int32_t m_rightClickDepth = 0;                // calls made inside the right-click script
     int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
     std::array<char, kLogBufferSize> m_logBuffer{};
-    uint64_t m_scriptErrors = 0;  // ReportScriptError calls, so that a dispatch sees its handler's
     std::string m_debuggerText;                   // debug mode 2: sent each frame
     std::string m_lastTagRun;                     // "file(line): [name]", kept for the checking mode of skipped frames
     int32_t m_debugSkipTarget = 0;                // block index; 0 = no debug skip

@@ -14,18 +14,15 @@ constexpr uint32_t kPairBytes = 8;    // the least an attribute takes: two strin
 
 const std::string& CScriptBlock::GetAttribute(const std::string& key) const {
     static const std::string kEmpty;
-    Note(key);
     const auto found = m_attributes.find(key);
     return found == m_attributes.end() ? kEmpty : found->second;
 }
 
 bool CScriptBlock::HasAttribute(const std::string& key) const {
-    Note(key);
     return m_attributes.count(key) != 0;
 }
 
 const std::string& CScriptBlock::ReadAttribute(const std::string& key) {
-    Note(key);
     return m_attributes[key];
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 #include "resources/serializable.h"
@@ -14,12 +13,6 @@ class CScriptBlock : public ISerializable {
 public:
     // Attribute keys compare byte-wise; every written form follows this order.
     using Attributes = std::map<std::string, std::string>;
-    // The keys read through the accessors below while a block is watched; a
-    // use of the whole map (GetAttributes) counts as a read of every key.
-    struct Reads {
-        std::set<std::string> keys;
-        bool all = false;
-    };
 
     CScriptBlock() = default;
     explicit CScriptBlock(std::string name) : m_name(std::move(name)) {}
@@ -44,23 +37,14 @@ public:
 
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
-    const Attributes& GetAttributes() const {
-        NoteAll();
-        return m_attributes;
-    }
-    Attributes& GetAttributes() {
-        NoteAll();
-        return m_attributes;
-    }
+    const Attributes& GetAttributes() const { return m_attributes; }
+    Attributes& GetAttributes() { return m_attributes; }
     void SetAttributes(Attributes attributes) { m_attributes = std::move(attributes); }
     // The value of key, or an empty string when the block has no such attribute.
     const std::string& GetAttribute(const std::string& key) const;
     bool HasAttribute(const std::string& key) const;  // even with an empty value
     // The value, an absent attribute first inserted with the empty text.
     const std::string& ReadAttribute(const std::string& key);
-    // Notes every read of an attribute into reads until called with null;
-    // copies of the block are not watched.
-    void WatchReads(Reads* reads) { m_watch.reads = reads; }
     void SetAttribute(const std::string& key, std::string value) { m_attributes[key] = std::move(value); }
     const std::string& GetSourceFile() const { return m_sourceFile; }
     void SetSourceFile(std::string file) { m_sourceFile = std::move(file); }
@@ -70,26 +54,10 @@ public:
     void SetLine(int32_t line) { m_line = line; }
 
 private:
-    // Copied or moved, a block starts unwatched: a kept copy read later must
-    // not write into a dispatch that has ended.
-    struct Watch {
-        Reads* reads = nullptr;
-        Watch() = default;
-        Watch(const Watch&) {}
-        Watch& operator=(const Watch&) { return *this; }
-    };
-    void Note(const std::string& key) const {
-        if (m_watch.reads) m_watch.reads->keys.insert(key);
-    }
-    void NoteAll() const {
-        if (m_watch.reads) m_watch.reads->all = true;
-    }
-
     std::string m_name;
     Attributes m_attributes;
     std::string m_sourceFile;  // set when dispatched, so that a kept copy names where it stood
     int32_t m_line = 0;
-    Watch m_watch;
 };
 
 }  // namespace velmora

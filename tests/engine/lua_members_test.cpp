@@ -284,7 +284,8 @@ TEST_F(LuaMembersTest, IncludeOfAnotherNameReadsOnlyThePacks) {
     EXPECT_EQ(Value("from"), "'pack'");
     RunWithEngine("e:include('loose.txt')");
     EXPECT_EQ(Value("from"), "'pack'");
-    EXPECT_EQ(NewLog(), "Lua: includeで対象のファイルが見つかりません\n");
+    EXPECT_EQ(NewLog(), "Lua: includeで対象のファイルが見つかりません (no file \"loose.txt\" in the packs, where a name "
+                        "not ending in \".lua\" is looked for)\n");
 }
 
 TEST_F(LuaMembersTest, CountersClockAndRandomNumbers) {

@@ -84,7 +84,6 @@ ILayer::Handler CVelmora::MakeEventHandler(int kind, bool force, const CScriptBl
 }
 
 void CVelmora::TagLyevent(CScriptBlock& tag, bool replay) {
-    NoteEventAttributes(tag);
     const std::string id = ReadAttribute(tag, "id");
     const auto node = FindLayerNode(*m_stage, id);
     if (!node) return;
@@ -137,7 +136,6 @@ void CVelmora::TagLyevent(CScriptBlock& tag, bool replay) {
 }
 
 void CVelmora::TagSetonEvent(CScriptBlock& tag, bool replay) {
-    NoteEventAttributes(tag);
     // A block that names only a label returns to the file that registered it.
     if (HasAttribute(tag, "label") && !HasAttribute(tag, "file")) tag.SetAttribute("file", m_caret.m_file);
     const Event event = EventOf(tag.GetName(), kSeton);

@@ -51,7 +51,6 @@ void CVelmora::TagFile(CScriptBlock& tag, bool) {
 
 // Serves "httpget" and "httppost"; the per-frame update ends the wait.
 void CVelmora::TagHttpget(CScriptBlock& tag, bool) {
-    (void)tag.GetAttributes();  // the request reads its attributes as it goes
     if (m_debugSkipTarget != 0) return;  // a debug skip sends nothing
     const bool pending = m_http->IsPending();
     // A second request while one runs is dropped; the script already waits

@@ -14,8 +14,7 @@ const TagEntry kIgnoredTags[] = {
 
 TagTable IgnoredTags() { return kIgnoredTags; }
 
-// No attribute is inserted, recorded or reported: they are meant for other
-// platforms (or already ran), so none counts as a misspelt one.
-void CVelmora::TagNothing(CScriptBlock& tag, bool) { (void)tag.GetAttributes(); }
+// No attribute is read, so nothing is inserted, recorded or reported.
+void CVelmora::TagNothing(CScriptBlock&, bool) {}
 
 }  // namespace velmora

@@ -155,7 +155,6 @@ void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
 }
 
 void CVelmora::TagLink(CScriptBlock& tag, bool replay) {
-    NoteEventAttributes(tag);
     if (!HasAttribute(tag, "file")) tag.SetAttribute("file", m_caret.m_file);  // the recorded copy carries it
     const std::string type = HasAttribute(tag, "type") ? ReadAttribute(tag, "type") : "0";
     // The text layer belongs to the engine's stage, so the engine outlives the callback.

@@ -106,7 +106,6 @@ void CVelmora::TagLytween(CScriptBlock& tag, bool replay) {
     } else if (remove) {
         tween->SetOnFinish([this, copy = tag, replay]() mutable { TagLydel(copy, replay); });
     } else if (HasAttribute(tag, "file") || HasAttribute(tag, "label") || HasAttribute(tag, "handler")) {
-        NoteEventAttributes(tag);
         tween->SetOnFinish([this, copy = tag] { RaiseEvent(ILayer::kEventClick, true, copy); });
     }
 
