@@ -78,6 +78,11 @@ bool VarReachesLasting(const CScriptBlock& tag) {
     return IsLastingVariable(name->second) || name->second == "g" || name->second == "s";
 }
 
+// The attribute that names the variable a tag writes.
+bool NamesVariable(const std::string& tag, const std::string& key) {
+    return (tag == "var" && key == "name") || key == "varname" || (tag == "slider" && key == "var_name");
+}
+
 // The parser's own attributes and the engine's marks, which no script writes.
 bool IsInternal(const std::string& key) { return !key.empty() && key[0] == '\v'; }
 
@@ -223,7 +228,11 @@ bool CReplayCheck::Matches(const CScriptBlock& written, const CScriptBlock& save
             if (key != "file" || !fileAdded || !IsGameScript(value)) return false;
         } else {
             ++compared;
-            const bool any = !literal && found->second.rfind('$', 0) == 0;
+            // A "$" value stands for any value, but a save never names a
+            // lasting variable there: the global and system files would keep it.
+            const bool lasting = IsLastingVariable(value) || value == "g" || value == "s";
+            const bool any = !literal && found->second.rfind('$', 0) == 0 &&
+                             !(lasting && NamesVariable(saved.GetName(), key));
             if (!any && found->second != value) return false;
         }
     }

@@ -244,7 +244,11 @@ TEST_F(ReplayCheckTest, AForeignSavesQueuedTagsStandAsWrittenInSomeScriptOfTheGa
         {"[calllua function=open_site url=$site]",
          Block("calllua", {{"function", "open_site"}, {"url", "http://attacker.invalid/"}}), true},
         {"[var system=delete name=f.x]", Block("var", {{"system", "delete"}}), false},
-        {"[ime varname=$v]", Block("ime", {{"varname", "g.typed"}}), true},
+        // A "$" name in a script never becomes a global or system variable that a save names.
+        {"[ime varname=$v]", Block("ime", {{"varname", "g.typed"}}), false},
+        {"[var name=$n data=1]", Block("var", {{"name", "s.volume"}, {"data", "1"}}), false},
+        {"[var name=$n data=1]", Block("var", {{"name", "f.x"}, {"data", "1"}}), true},
+        {"[slider var_name=$v]", Block("slider", {{"var_name", "s.volume"}}), false},
         // A macro call and "tag" take literal values only: theirs become script.
         {"[delslot slot=$target]", Block("delslot", {{"slot", "system.ini"}}), false},
         {"[delslot slot=keep.dat]", Block("delslot", {{"slot", "keep.dat"}}), true},
