@@ -115,8 +115,7 @@ public:
     // and what it queues beyond the scene must stand in the game's scripts.
     // The serializer is then back at the start of the body.
     [[nodiscard]] std::string CheckState(CSerializer& serializer,
-                                         std::map<std::string, CScriptBlocks>* fresh = nullptr,
-                                         bool foreign = true);
+                                         std::map<std::string, CScriptBlocks>* fresh, bool foreign);
     int32_t GetLoadedVersion() const { return m_loadedVersion; }
     uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
 
@@ -260,6 +259,7 @@ private:
     bool m_replayStopped = false;              // a close came during the rebuild
     uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
+    std::set<std::string> m_keptForeign;       // global or system files from elsewhere not loaded: never overwritten
     std::string m_signingKey;                  // the player's key, once read
     std::string m_keyFailure;                  // why there was none, as last said
     uint32_t m_unisonDeadline = kUnisonDeadline;

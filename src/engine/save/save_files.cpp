@@ -57,7 +57,7 @@ void CSaveData::CallSaveHook(bool onLoad, const std::string& name) {
 
 bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint,
                           SaveFailure& failure) {
-    if (m_noSave) return false;
+    if (m_noSave || m_keptForeign.count(name)) return false;
     const int32_t charset = m_engine->GetCharset();
     bool hadOld = false;
     if (IsNameConfined(name, charset)) {
@@ -143,7 +143,14 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
         return why;
     const bool foreign = IsForeignSave(bytes, signature, fromPack);
     if (foreign)
-        if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) return why;
+        if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) {
+            // The player's progress of an earlier version, say: writing over it
+            // now would lose what the player may still agree to load next time.
+            if (IsGlobalFileName(name) && m_keptForeign.insert(name).second)
+                m_engine->Log(1, "%s: the file is kept as it is and not written in this run, since it was not loaded.",
+                              name.c_str());
+            return why;
+        }
     std::string refusal;
     switch (kind) {
     case kSlotSave:

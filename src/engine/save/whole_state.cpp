@@ -95,7 +95,7 @@ bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string*
     }
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree);
-    MarkLoadedTags(foreign);
+    if (!serializer.IsUntagged()) MarkLoadedTags(foreign);  // a state in memory is no load
     ResumeWaits();
     RepairPositions();
     RebuildScene(layerTree, version);

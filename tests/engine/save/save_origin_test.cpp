@@ -152,5 +152,22 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
     EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
 }
 
+// A global file from elsewhere (an earlier version's, say) that was not
+// loaded is never written over: the player may still agree to it next time.
+TEST_F(SaveOriginTest, AGlobalFileThatWasNotLoadedIsKeptAsItIs) {
+    MakeOwnSave();
+    const std::string bytes = SaveFile("saveg.dat");
+    const std::string unsigned_ = bytes.substr(0, bytes.size() - kSignatureSize);
+    m_folder.Write("save/saveg.dat", unsigned_);
+    ResetEngine();
+    NewLog();
+    ASSERT_TRUE(BootStopped(kScript));
+    EXPECT_NE(NewLog().find("saveg.dat: the file is kept as it is and not written in this run, since it was not "
+                            "loaded."),
+              std::string::npos);
+    EXPECT_FALSE(Saves().Save("slot.dat", true, true));  // the slot is written, the global file is not
+    EXPECT_EQ(SaveFile("saveg.dat"), unsigned_);
+}
+
 }  // namespace
 }  // namespace velmora::test
