@@ -33,7 +33,9 @@ TEST_F(LuaTest, AStringOrTableBeyondTheBoundFailsWithTheMemoryError) {
         EXPECT_TRUE(m_lua.DoString(c.code));
         const std::clock_t took = std::clock() - start;
         EXPECT_NE(m_lua.m_response.find("not enough memory"), std::string::npos) << m_lua.m_response;
-        if (c.atOnce) EXPECT_LT(took * 1000 / CLOCKS_PER_SEC, 100);
+        if (c.atOnce) {
+            EXPECT_LT(took * 1000 / CLOCKS_PER_SEC, 100);
+        }
         EXPECT_FALSE(m_lua.DoString("x, t, s = nil collectgarbage() y = string.rep('ab', 1000) assert(#y == 2000)"));  // still working
     }
     rusage usage{};
