@@ -84,10 +84,12 @@ protected:
         ASSERT_TRUE(BootStopped("[stop]\n"));
         const std::string before = Record();
         NewLog();
-        // Processor time, which a busy machine does not stretch as it does the clock.
+        // Processor time, which a busy machine does not stretch as it does the
+        // clock: refused before the work, a second at most even under the
+        // sanitizers, where the work itself takes minutes.
         const std::clock_t start = std::clock();
         EXPECT_TRUE(Saves().Load(name, false));
-        EXPECT_LT((std::clock() - start) * 1000 / CLOCKS_PER_SEC, 250);
+        EXPECT_LT((std::clock() - start) * 1000 / CLOCKS_PER_SEC, 3000);
         const std::string log = NewLog();
         EXPECT_NE(log.find(name + ": the save file was not loaded, since rebuilding its scene would take more than " +
                            reason + "; the game goes on as it was."),

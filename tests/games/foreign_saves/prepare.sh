@@ -4,7 +4,10 @@
 set -eu
 cp resume.iet macro.iet velmora maker/
 mkdir -p other-user
-(cd maker && HOME="$PWD/../other-user" XDG_DATA_HOME="$PWD/../other-user/data" timeout 60 ./velmora >make.log 2>&1)
+# Its exit status is not the test's (a sanitizer build reports the leaks of
+# system libraries there): the saves it made are, and each is copied below.
+(cd maker && HOME="$PWD/../other-user" XDG_DATA_HOME="$PWD/../other-user/data" timeout 60 ./velmora >make.log 2>&1) ||
+    [ $? -ne 124 ]
 for save in save_file calllua self var_delete var_date ime written macro setflag lyevent lua_handler scope; do
     cp "maker/$save.dat" .
 done
