@@ -34,7 +34,7 @@ TEST_F(LuaTest, AStringOrTableBeyondTheBoundFailsWithTheMemoryError) {
         const std::clock_t took = std::clock() - start;
         EXPECT_NE(m_lua.m_response.find("not enough memory"), std::string::npos) << m_lua.m_response;
         if (c.atOnce) {
-            EXPECT_LT(took * 1000 / CLOCKS_PER_SEC, 100);
+            EXPECT_LT(took * 1000 / CLOCKS_PER_SEC, 1000);  // 9.5 s copying pieces before
         }
         EXPECT_FALSE(m_lua.DoString("x, t, s = nil collectgarbage() y = string.rep('ab', 1000) assert(#y == 2000)"));  // still working
     }

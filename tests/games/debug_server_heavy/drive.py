@@ -16,6 +16,12 @@ from debug_drive import check
 
 port, pid = int(sys.argv[1]), int(sys.argv[2])
 FILE_BYTES = 20 * 1024 * 1024
+# A sanitizer build runs several times slower and keeps freed memory in
+# quarantine: its bounds are looser, still far below what the unbounded
+# server took (over a gigabyte, answers after ten seconds).
+SANITIZED = "ASAN_OPTIONS" in os.environ
+ANSWER_SECONDS = 1.0 if SANITIZED else 0.25
+GROWTH_BYTES = (600 if SANITIZED else 200) * 1024 * 1024
 
 
 def memory(field):
@@ -69,7 +75,7 @@ times = []
 for _ in range(10):
     times.append(answer_time())
     time.sleep(0.2)
-check("answers beside the file", statistics.median(times) < 0.25, times)
+check("answers beside the file", statistics.median(times) < ANSWER_SECONDS, times)
 
 # Then read: the first answer is the file, whole.
 heavy.setblocking(True)
@@ -97,12 +103,12 @@ while time.time() < end:
         except (BlockingIOError, OSError):
             pass
     times.append(answer_time())
-check("answers beside the flood", statistics.median(times) < 0.25, times)
+check("answers beside the flood", statistics.median(times) < ANSWER_SECONDS, times)
 for connection in flood:
     connection.close()
 
 grown = memory("VmHWM") - before
-check("memory bounded", grown < 200 * 1024 * 1024, "%d MB more at the peak" % (grown >> 20))
+check("memory bounded", grown < GROWTH_BYTES, "%d MB more at the peak" % (grown >> 20))
 
 status, _, body = debug_drive.curl("http://127.0.0.1:%d/lua/quit" % port, "--data-binary", "")
 check("quit", body == b"bye", (status, body))
