@@ -207,7 +207,6 @@ class Player:
             self.click()
 
 
-
 def leaks_of_libraries_only(stderr_path, status):
     """A sanitizer build ends with 1 when it reports leaks, which the system's
     libraries (the display's, D-Bus) have; any other report is a failure."""
@@ -215,6 +214,7 @@ def leaks_of_libraries_only(stderr_path, status):
         text = f.read()
     return status == 1 and "ERROR: LeakSanitizer" in text and "ERROR: AddressSanitizer" not in text \
         and "runtime error" not in text
+
 
 def play(engine, folder, scene, renderer, checking):
     """One run in a fresh copy of the game; its log, its captures' folder and its failures."""
