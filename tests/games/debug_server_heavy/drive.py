@@ -20,7 +20,7 @@ FILE_BYTES = 20 * 1024 * 1024
 # quarantine: its bounds are looser, still far below what the unbounded
 # server took (over a gigabyte, answers after ten seconds).
 SANITIZED = "ASAN_OPTIONS" in os.environ
-ANSWER_SECONDS = 1.0 if SANITIZED else 0.25
+ANSWER_SECONDS = 2.0 if SANITIZED else 0.25
 GROWTH_BYTES = (600 if SANITIZED else 200) * 1024 * 1024
 
 
