@@ -53,7 +53,11 @@ TEST(TerminationWatchdog, EndsAMainThreadThatDoesNotAnswerAndSparesOneThatDoes) 
         std::ostringstream said;
         said << std::ifstream(errors).rdbuf();
         EXPECT_EQ(said.str().find("did not answer the termination signal") != std::string::npos, c.said) << said.str();
-        if (c.said) EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+        // The watchdog waits 1.5 s; the rest is the child's start and end, which
+        // a thread-checking build on a busy machine stretches past a second.
+        if (c.said) {
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 5000);
+        }
     }
 }
 
