@@ -7,7 +7,7 @@
 namespace velmora {
 
 namespace {
-bool Has(const CScriptBlock& block, const char* key) { return block.HasAttribute(key); }
+bool Has(const CScriptBlock& block, const char* key) { return block.GetAttributes().count(key) != 0; }
 }  // namespace
 
 void CVelmora::RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBlock& block) {

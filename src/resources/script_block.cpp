@@ -18,14 +18,6 @@ const std::string& CScriptBlock::GetAttribute(const std::string& key) const {
     return found == m_attributes.end() ? kEmpty : found->second;
 }
 
-bool CScriptBlock::HasAttribute(const std::string& key) const {
-    return m_attributes.count(key) != 0;
-}
-
-const std::string& CScriptBlock::ReadAttribute(const std::string& key) {
-    return m_attributes[key];
-}
-
 std::string CScriptBlock::ToString() const {
     std::string text = "[" + m_name;
     for (const auto& [key, value] : m_attributes) text += " " + key + "=\"" + value + "\"";

@@ -42,9 +42,6 @@ public:
     void SetAttributes(Attributes attributes) { m_attributes = std::move(attributes); }
     // The value of key, or an empty string when the block has no such attribute.
     const std::string& GetAttribute(const std::string& key) const;
-    bool HasAttribute(const std::string& key) const;  // even with an empty value
-    // The value, an absent attribute first inserted with the empty text.
-    const std::string& ReadAttribute(const std::string& key);
     void SetAttribute(const std::string& key, std::string value) { m_attributes[key] = std::move(value); }
     const std::string& GetSourceFile() const { return m_sourceFile; }
     void SetSourceFile(std::string file) { m_sourceFile = std::move(file); }

@@ -6,9 +6,9 @@
 
 namespace velmora {
 
-bool HasAttribute(const CScriptBlock& tag, const std::string& key) { return tag.HasAttribute(key); }
+bool HasAttribute(const CScriptBlock& tag, const std::string& key) { return tag.GetAttributes().count(key) != 0; }
 
-std::string ReadAttribute(CScriptBlock& tag, const std::string& key) { return tag.ReadAttribute(key); }
+std::string ReadAttribute(CScriptBlock& tag, const std::string& key) { return tag.GetAttributes()[key]; }
 
 int32_t ToInteger(const std::string& text) { return Atoi32(text.c_str()); }
 
