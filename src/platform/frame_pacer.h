@@ -47,6 +47,9 @@ public:
     // sleep, unless another such present was shown ahead of the same tick: a
     // stream of input cannot drive more than one frame a period past the ticks.
     void WaitForPresent();
+    // Whether WaitForPresent, called now, would show the present at once:
+    // work that does not change the picture can then wait until after it.
+    bool PresentsAtOnce() const { return m_answersInput && m_earlyTick != TickAfter(m_clock()); }
     // A present that the display's vertical blank has paced already, begun at start: counted, no sleep.
     void CountPresent(uint64_t start);
     uint64_t GetPresentCount() const { return m_presents; }

@@ -106,6 +106,12 @@ void CGlSwapChain::BlitToWindow(CGlTexture2D& texture, const RECT& target, int w
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
+void CGlSwapChain::KeepPresentedImage() {
+    const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
+    glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                       GLsizei(d.Width), GLsizei(d.Height), 1);
+}
+
 // The picture is shown at a tick. Where the display's vertical blank paces
 // the swap, the swap waits for it; elsewhere the pacer sleeps to the tick
 // before the swap, so that a frame drawn early is not shown early, unless
@@ -124,15 +130,16 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     } else {
         m_gl->Use();
     }
-    const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
-    glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
-                       GLsizei(d.Width), GLsizei(d.Height), 1);
+    const bool paced = syncInterval != 0;
+    const bool sleepFirst = paced && !(window && m_swapWaits);
+    // The copy kept for captures goes where it delays no picture: before the
+    // sleep to the tick, or after the swap of a frame shown at once.
+    const bool atOnce = sleepFirst && m_pacer.PresentsAtOnce();
+    if (!atOnce) KeepPresentedImage();
     // Mesa's llvmpipe draws the whole frame when it is flushed: the frame is
     // finished here, so that neither the sleep nor the swap's time holds its drawing.
     glFinish();
     const uint64_t drawn = m_pacer.Now();
-    const bool paced = syncInterval != 0;
-    const bool sleepFirst = paced && !(window && m_swapWaits);
     if (sleepFirst) m_pacer.WaitForPresent();
     bool waited = false;
     if (window) {
@@ -147,6 +154,7 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     } else if (!sleepFirst) {
         m_pacer.WaitForPresent();  // the swap did not wait after all: shown early this once
     }
+    if (atOnce) KeepPresentedImage();
     return glGetGraphicsResetStatus() == GL_NO_ERROR ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
 }
 

@@ -39,6 +39,7 @@ private:
     [[nodiscard]] HRESULT MakeBuffers(uint32_t width, uint32_t height);
     // The texture, scaled into target (client coordinates) of the draw framebuffer, a window's back buffer.
     void BlitToWindow(CGlTexture2D& texture, const RECT& target, int windowHeight);
+    void KeepPresentedImage();  // buffer 1 takes the image of buffer 0, for captures
 
     std::shared_ptr<CGlContext> m_gl;
     HWND m_window;                  // looked up at each use: the window layer may make its SDL window again

@@ -16,13 +16,28 @@ namespace {
 // Where set, each swap of a window's buffers records the clock's reading.
 std::vector<uint64_t>* g_swapTimes = nullptr;
 const uint64_t* g_clock = nullptr;
+// Where set, the swaps and the copies between textures in the order they came.
+std::string* g_steps = nullptr;
 }  // namespace
 
 // Every swap in this program passes through here on its way to SDL.
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     static auto* const real = reinterpret_cast<void (*)(SDL_Window*)>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     if (g_swapTimes) g_swapTimes->push_back(*g_clock);
+    if (g_steps) *g_steps += "swap ";
     real(window);
+}
+
+extern "C" void glCopyImageSubData(GLuint source, GLenum sourceTarget, GLint sourceLevel, GLint sourceX, GLint sourceY,
+                                   GLint sourceZ, GLuint destination, GLenum destinationTarget, GLint destinationLevel,
+                                   GLint destinationX, GLint destinationY, GLint destinationZ, GLsizei width,
+                                   GLsizei height, GLsizei depth) {
+    using Copy = void (*)(GLuint, GLenum, GLint, GLint, GLint, GLint, GLuint, GLenum, GLint, GLint, GLint, GLint,
+                          GLsizei, GLsizei, GLsizei);
+    static auto* const real = reinterpret_cast<Copy>(dlsym(RTLD_NEXT, "glCopyImageSubData"));
+    if (g_steps) *g_steps += "copy ";
+    real(source, sourceTarget, sourceLevel, sourceX, sourceY, sourceZ, destination, destinationTarget,
+         destinationLevel, destinationX, destinationY, destinationZ, width, height, depth);
 }
 
 namespace velmora::platform {
@@ -104,6 +119,7 @@ protected:
     }
     void TearDown() override {
         g_swapTimes = nullptr;
+        g_steps = nullptr;
         m_chain.reset();
         if (m_window) EXPECT_TRUE(DestroyWindow(m_window));
     }
@@ -140,6 +156,16 @@ TEST_F(GlSwapTimes, AFrameThatAnswersInputIsShownWhenItsDrawingEnds) {
     EXPECT_EQ(m_swaps, (std::vector<uint64_t>{5 * kMs, kTick1}));
     EXPECT_EQ(m_ticks.sleeps, std::vector<uint64_t>{kTick1});
     EXPECT_EQ(m_ticks.pacer.GetPresentCount(), 2u);
+}
+
+// The image kept for captures is copied where it delays no picture: before
+// the sleep to the tick, and after the swap of a frame shown at once.
+TEST_F(GlSwapTimes, TheImageKeptForCapturesIsCopiedOutsideTheWayToTheScreen) {
+    std::string steps;
+    g_steps = &steps;
+    Present(false, 5 * kMs);
+    Present(true, kTick1 + 2 * kMs);
+    EXPECT_EQ(steps, "copy swap swap copy ");
 }
 
 } // namespace
