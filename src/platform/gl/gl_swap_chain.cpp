@@ -133,8 +133,8 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     const bool paced = syncInterval != 0;
     const bool sleepFirst = paced && !(window && m_swapWaits);
     // The copy kept for captures goes where it delays no picture: before the
-    // sleep to the tick, or after the swap of a frame shown at once.
-    const bool atOnce = sleepFirst && m_pacer.PresentsAtOnce();
+    // sleep to the tick, or after the swap of a frame that answers input.
+    const bool atOnce = paced && m_pacer.PresentsAtOnce();
     if (!atOnce) KeepPresentedImage();
     // Mesa's llvmpipe draws the whole frame when it is flushed: the frame is
     // finished here, so that neither the sleep nor the swap's time holds its drawing.
