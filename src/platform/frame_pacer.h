@@ -8,7 +8,9 @@
 // tick; a frame too late for that start starts at once and still aims at it.
 // A frame that answers input (a click, a key, a wheel turn) is the exception:
 // it is shown as soon as it is drawn, so that the player does not wait for a
-// tick on top of the drawing; the frames around it keep their ticks.
+// tick on top of the drawing; the frames around it keep their ticks. A frame
+// that misses the tick it was drawn for by a little is shown at once too,
+// not a whole period late, so that a fade loses no picture to one slow frame.
 #pragma once
 #include <array>
 #include <atomic>
@@ -26,6 +28,10 @@ public:
     using EventWaiter = std::function<bool(uint64_t deadline)>;
 
     static constexpr uint64_t kTicksPerSecond = 60;
+    static constexpr uint64_t kPeriod = 16666667;  // nanoseconds, rounded up
+    // How late after the tick it was drawn for a frame is still shown at
+    // once; later than that, the next tick is near and keeps the pace even.
+    static constexpr uint64_t kLateShownAtOnce = kPeriod / 2;
     // Added to the drawing time a frame starts ahead of its tick by: the wake-up's own lateness.
     static constexpr uint64_t kStartMargin = 3000000;
     // The frames whose drawing times the lead is taken from: enough to know
@@ -43,13 +49,15 @@ public:
     // before each frame. Its first present is shown at once.
     void BeginFrame(bool answersInput) { m_answersInput = answersInput; }
     // A present that shows at once: sleeps until the tick it is shown at and
-    // counts the present. The present of a frame that answers input does not
-    // sleep, unless another such present was shown ahead of the same tick: a
-    // stream of input cannot drive more than one frame a period past the ticks.
+    // counts the present. It does not sleep where its frame answers input or,
+    // started ahead of the tick it was drawn for, missed that tick by less
+    // than kLateShownAtOnce, unless
+    // a present was shown for that tick already: neither a stream of input
+    // nor slow frames drive more than one present a tick.
     void WaitForPresent();
     // Whether WaitForPresent, called now, would show the present at once:
     // work that does not change the picture can then wait until after it.
-    bool PresentsAtOnce() const { return m_answersInput && m_earlyTick != TickAfter(m_clock()); }
+    bool PresentsAtOnce() const;
     // A present that the display's vertical blank has paced already, begun at start: counted, no sleep.
     void CountPresent(uint64_t start);
     uint64_t GetPresentCount() const { return m_presents; }
@@ -85,6 +93,8 @@ private:
         uint64_t tick, start, now;  // now: the clock reading both are reckoned from
     };
     SFrame NextFrame() const;
+    // The tick a present made at now is shown for without sleeping, or 0 when it sleeps to its tick.
+    uint64_t TickShownAtOnce(uint64_t now) const;
 
     Clock m_clock;
     Sleeper m_sleep;
@@ -92,11 +102,15 @@ private:
     std::atomic<uint64_t> m_presents{0};  // the modal-loop thread presents too
     std::atomic<uint64_t> m_presentStart{0};
     std::atomic<bool> m_answersInput{false};  // until the frame's first present
-    std::atomic<uint64_t> m_earlyTick{0};     // the tick that the last present shown at once came before
+    std::atomic<uint64_t> m_shownTick{0};     // the tick the last present was shown for, at it or around it
     std::array<uint64_t, kDrawingTimesKept> m_drawingTimes{};
     size_t m_nextDrawingTime = 0;
     uint64_t m_lead = kStartMargin;
-    uint64_t m_frameTick = 0;  // the tick the last frame started by WaitForFrameOrEvent was drawn for
+    std::atomic<uint64_t> m_frameTick{0};  // the tick the last frame started by WaitForFrameOrEvent was drawn for
+    // Whether that frame started its lead ahead of the tick: if it then
+    // misses the tick, one slow frame did, not a drawing longer than the lead
+    // can fit, which keeps to every other tick.
+    std::atomic<bool> m_frameStartedAhead{false};
 };
 
 // The process's pacer: both presents and the message loop share it.

@@ -27,7 +27,7 @@ constexpr uint64_t kTick1 = 16666667, kTick2 = 33333334, kTick3 = 50000000, kTic
 constexpr uint64_t kMargin = platform::CFramePacer::kStartMargin;
 
 // Runs one frame per entry of `shows` (true: the frame draws for `drawing`
-// ns of the clock, the first for `m_firstDrawing` when set, then presents), then quits. A frame presents in software
+// ns of the clock, or for its entry of `m_drawings` where it has one, then presents), then quits. A frame presents in software
 // unless a present of its own is given. Records when each frame starts,
 // whether input still waited then, and when each present begins.
 class TestApplication : public CGameApplication {
@@ -49,14 +49,14 @@ public:
     }
     void OnRender() override {
         if (m_frames < m_shows.size() && m_shows[m_frames]) {
-            m_ticks.now += m_frames == 0 && m_firstDrawing != 0 ? m_firstDrawing : m_drawing;
+            m_ticks.now += m_frames < m_drawings.size() ? m_drawings[m_frames] : m_drawing;
             m_presentStarts.push_back(m_ticks.now);
             m_present ? m_present() : GetPacer().WaitForPresent();
         }
         ++m_frames;
     }
     size_t m_frames = 0;
-    uint64_t m_firstDrawing = 0;
+    std::vector<uint64_t> m_drawings;
     std::vector<uint64_t> m_starts, m_presentStarts;
     std::vector<bool> m_inputWaiting;
 
@@ -147,7 +147,7 @@ TEST(GameApplicationTest, FramesPresentAtEveryTickTheirDrawingAllows) {
         ticks.inputAt = arrival;
         ticks.arrive = [] { ASSERT_TRUE(platform::PostMessage(nullptr, platform::WM_LBUTTONDOWN, 0, 0)); };
         TestApplication application(ticks, std::vector<bool>(10, true), true, c.drawing);
-        application.m_firstDrawing = 40 * kMs;
+        application.m_drawings = {40 * kMs};
         EXPECT_EQ(application.Run(), 0);
 
         size_t reader = 0;
@@ -164,6 +164,31 @@ TEST(GameApplicationTest, FramesPresentAtEveryTickTheirDrawingAllows) {
         EXPECT_EQ(application.m_starts[reader], start);
         EXPECT_EQ(application.m_presentStarts[reader], start + c.drawing) << "shown as soon as it is drawn";
         EXPECT_EQ(ticks.sleeps[reader], platform::CFramePacer::TickAfter(start + 2 * c.drawing));
+    }
+}
+
+// Frames of 4 ms start ahead of their ticks; the third takes longer and
+// misses its tick. A little late, it is shown at once instead of a whole
+// period later, and the next frame keeps the next tick; far past its tick, it
+// waits for the next one. A frame whose drawing the lead cannot fit keeps to
+// every other tick (above).
+TEST(GameApplicationTest, AFrameThatMissesItsTickByALittleIsShownAtOnce) {
+    const struct {
+        uint64_t late;
+        std::vector<uint64_t> sleeps;
+    } cases[] = {{2 * kMs, {kTick1, kTick2, kTick4}}, {10 * kMs, {kTick1, kTick2, kTick4, 83333334}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late / kMs);
+        DrainMessages();
+        FakeTicks ticks;
+        ticks.now = 5 * kMs;
+        TestApplication application(ticks, {true, true, true, true}, true, 4 * kMs);
+        const uint64_t lead = 4 * kMs + kMargin;
+        application.m_drawings = {4 * kMs, 4 * kMs, lead + c.late};
+        EXPECT_EQ(application.Run(), 0);
+        ASSERT_EQ(application.m_starts.size(), 5u);
+        EXPECT_EQ(application.m_starts[2], kTick3 - lead) << "the slow frame started ahead of its tick";
+        EXPECT_EQ(ticks.sleeps, c.sleeps);
     }
 }
 

@@ -65,11 +65,23 @@ uint64_t CFramePacer::TickAfter(uint64_t time) {
 
 // A frame that answers input is shown as soon as it is drawn, where waiting
 // for the tick would add up to a period to what the player waits; the frames
-// after it still aim at the ticks, so a transition keeps its pace.
+// after it still aim at the ticks, so a transition keeps its pace. A frame
+// drawn for a tick that has just passed is shown at once as a display's
+// late frame is not: a display would drop it for a whole period.
+uint64_t CFramePacer::TickShownAtOnce(uint64_t now) const {
+    const uint64_t next = TickAfter(now), aimed = m_frameTick, shown = m_shownTick;
+    if (m_answersInput && shown != next) return next;
+    if (m_frameStartedAhead && aimed > shown && aimed <= now && now - aimed < kLateShownAtOnce) return aimed;
+    return 0;
+}
+
+bool CFramePacer::PresentsAtOnce() const { return TickShownAtOnce(m_clock()) != 0; }
+
 void CFramePacer::WaitForPresent() {
-    const uint64_t now = m_clock(), tick = TickAfter(now);
+    const uint64_t now = m_clock(), tick = TickAfter(now), atOnce = TickShownAtOnce(now);
     m_presentStart = now;
-    const bool atOnce = m_answersInput.exchange(false) && m_earlyTick.exchange(tick) != tick;
+    m_answersInput = false;
+    m_shownTick = atOnce ? atOnce : tick;
     if (!atOnce) m_sleep(tick);
     ++m_presents;
 }
@@ -95,14 +107,16 @@ void CFramePacer::RecordDrawingTime(uint64_t duration) {
 // other tick. A frame that presented nothing before its tick leaves the next
 // frame the tick after it: one frame a tick at rest, never a spin.
 CFramePacer::SFrame CFramePacer::NextFrame() const {
-    const uint64_t now = m_clock(), tick = TickAfter(std::max(now, m_frameTick));
+    const uint64_t now = m_clock(), tick = TickAfter(std::max(now, m_frameTick.load()));
     return {tick, tick - std::min(m_lead, tick - now), now};
 }
 
 bool CFramePacer::WaitForFrameOrEvent() {
     const SFrame frame = NextFrame();
-    if (frame.start > frame.now && m_wait(frame.start)) return true;
+    const bool ahead = frame.start > frame.now;
+    if (ahead && m_wait(frame.start)) return true;
     m_frameTick = frame.tick;
+    m_frameStartedAhead = ahead;
     return false;
 }
 
