@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "lua/lua.h"
+#include "resources/read_names.h"
 #include "resources/string_helpers.h"
 #include "engine/velmora.h"
+#include "engine/tags/file_cause.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/tags/tag_table.h"
 #include "script/velmora_variables.h"
@@ -130,9 +132,15 @@ void CVelmora::ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock
     if (!untaken.empty()) ReportScriptError(2, tag, "this tag never reads its attributes %s", untaken.c_str());
 }
 
-void CVelmora::TagMacroadd(CScriptBlock& tag, bool) {
+void CVelmora::TagMacroadd(CScriptBlock& tag, bool replay) {
     const std::string& file = tag.GetAttribute("file");
-    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) == m_macroFiles.end()) m_macroFiles.push_back(file);
+    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) != m_macroFiles.end()) return;
+    m_macroFiles.push_back(file);  // kept all the same: the list is what the script gave
+    // The file is read when a macro is looked for; a name that no file answers is told now.
+    if (replay || m_scripts.count(file) || m_scripts.count(file + kScriptExtension) ||
+        FileIsThere(file, {kScriptExtension}))
+        return;
+    ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file", {kScriptExtension}).c_str());
 }
 
 void CVelmora::TagMacrodel(CScriptBlock& tag, bool) {

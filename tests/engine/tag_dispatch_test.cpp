@@ -10,6 +10,11 @@ namespace {
 
 constexpr char kUnknown[] = "未知のタグ、または未定義のマクロです。";
 
+// The line of a file not loaded after the tag as error lines show it.
+std::string NotLoaded(const std::string& tag, const std::string& cause) {
+    return tag + " 指定されたファイルは見つからないか、非対応形式です。 (" + cause + ")\n";
+}
+
 TEST_F(EngineTest, TraceShowsPositionsAndEvaluatedValues) {
     ASSERT_TRUE(Boot("[a]\n"));
     Variables().SetInt("n", 4);
@@ -19,16 +24,19 @@ TEST_F(EngineTest, TraceShowsPositionsAndEvaluatedValues) {
     tag.SetAttribute("plain", "x");
     tag.SetAttribute("\vhidden", "$n");
     Engine().ExecuteTag(tag, false);
+    // The handler's own line follows: no macro file "8".
     EXPECT_EQ(NewLog(),
               "main.iet(7): [macroadd file=\"$n*2\"(8) plain=\"x\"]\n"
-              "main.iet(7): [macroadd file=\"8\" plain=\"x\"] this tag never reads its attributes plain\n");
+              "main.iet(7): [macroadd file=\"8\" plain=\"x\"] this tag never reads its attributes plain\n" +
+                  NotLoaded("main.iet(7): [macroadd file=\"8\" plain=\"x\"]", "no file \"8\" in the packs nor loose in the game folder"));
     EXPECT_EQ(Engine().GetMacroFiles().back(), "8");
 
     CScriptBlock fromLua("macroadd", -12);
     fromLua.SetSourceFile("data/a.lua");
     Engine().ExecuteTag(fromLua, false);
     Engine().ExecuteTag(CScriptBlock("macroadd", 0), false);
-    EXPECT_EQ(NewLog(), "data/a.lua(12): [macroadd]\n[macroadd]\n");
+    EXPECT_EQ(NewLog(), "data/a.lua(12): [macroadd]\n" + NotLoaded("data/a.lua(12): [macroadd]", "no \"file\" given") +
+                            "[macroadd]\n");  // "" is in the list now: no second line
     Engine().ExecuteTag(CScriptBlock("\vinternal", 3), false);
     EXPECT_EQ(NewLog().find("[\vinternal]\n"), std::string::npos);  // internal blocks are not traced
 }
