@@ -3,6 +3,7 @@
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "engine/velmora.h"
+#include "engine/tags/tag_table.h"
 #include "shell/velmora_key_config.h"
 #include "text/back_log.h"
 
@@ -18,7 +19,7 @@ std::shared_ptr<CBackLog> CVelmora::MakeBackLog() {
     CBackLog::SHost host;
     host.playVoice = [this](CScriptBlock& voice) {
         const auto handler = m_tags.find("seplay");
-        if (handler != m_tags.end()) handler->second(voice, true);  // replaying: nothing is recorded
+        if (handler != m_tags.end()) (this->*handler->second->handler)(voice, true);  // replaying: nothing is recorded
     };
     host.stageMargins = [this] { return FloatPoint(m_stage->GetMarginX(), m_stage->GetMarginY()); };
     return std::make_shared<CBackLog>(m_stage->GetRenderer(), m_stage->GetCurrentTextLayer().get(), std::move(host));

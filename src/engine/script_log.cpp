@@ -2,6 +2,7 @@
 // the output of the debug mode.
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 
 #include "lua/lua.h"
 #include "platform/charset.h"
@@ -59,7 +60,11 @@ void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const c
     if (m_debugMode == 0 || level > m_debugLevel) return;
     std::string line = LogIndent(m_callStack.size());
     CScriptBlock shown = tag;
-    shown.GetAttributes().erase(kVerbatimMark);  // the engine's mark, no attribute of the script
+    // The engine's own keys (the verbatim mark, the jump target of "if") start
+    // with a control byte and are no attributes of the script.
+    auto& attributes = shown.GetAttributes();
+    for (auto key = attributes.begin(); key != attributes.end();)
+        key = key->first[0] == '\v' ? attributes.erase(key) : std::next(key);
     line += ErrorPosition(tag) + shown.ToString() + " ";
     va_list arguments;
     va_start(arguments, format);

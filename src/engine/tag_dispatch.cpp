@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "lua/lua.h"
+#include "resources/read_names.h"
 #include "resources/string_helpers.h"
 #include "engine/velmora.h"
+#include "engine/tags/file_cause.h"
+#include "engine/tags/tag_attributes.h"
+#include "engine/tags/tag_table.h"
 #include "script/velmora_variables.h"
 #include "stage/stage.h"
 
@@ -76,8 +80,12 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
             return;
     }
 
-    const auto handler = m_tags.find(name);
-    if (handler != m_tags.end()) return handler->second(tag, replay);
+    const auto entry = m_tags.find(name);
+    if (entry != m_tags.end()) {
+        if (!replay && m_debugMode != 0 && m_debugLevel >= 2 && !IsInternal(name))
+            ReportUntakenAttributes(*entry->second, tag);
+        return (this->*entry->second->handler)(tag, replay);
+    }
 
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
         if (Call(*file, name)) continue;
@@ -100,9 +108,39 @@ void CVelmora::TagTag(CScriptBlock& tag, bool replay) {
     ExecuteTag(std::move(built), replay);
 }
 
-void CVelmora::TagMacroadd(CScriptBlock& tag, bool) {
+// An attribute that is not in the tag's list does nothing: mostly a misspelt
+// name (flie=). A macro's attributes are its variables and are never checked.
+void CVelmora::ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock& tag) {
+    const CScriptBlock::Attributes& attributes = tag.GetAttributes();
+    // A tag with an action's "handler" hands every attribute to the tag it names;
+    // that tag, run by the event, carries them all with its own name in "handler".
+    const auto handler = attributes.find("handler");
+    if (handler != attributes.end() && (TakesAttribute(entry, "handler") || handler->second == tag.GetName())) return;
+    // A shader's constants and textures are attributes that these two name.
+    std::vector<std::string> named;
+    for (const char* list : {"shaderconstant", "shadertexture"}) {
+        const auto found = attributes.find(list);
+        if (found == attributes.end() || !TakesAttribute(entry, list)) continue;
+        for (std::string& key : ToList(found->second, m_charset)) named.push_back(std::move(key));
+    }
+    std::string untaken;
+    for (const auto& [key, value] : attributes) {
+        if (IsInternal(key) || TakesAttribute(entry, key)) continue;
+        if (std::find(named.begin(), named.end(), key) != named.end()) continue;
+        untaken += (untaken.empty() ? "" : ", ") + key;
+    }
+    if (!untaken.empty()) ReportScriptError(2, tag, "this tag never reads its attributes %s", untaken.c_str());
+}
+
+void CVelmora::TagMacroadd(CScriptBlock& tag, bool replay) {
     const std::string& file = tag.GetAttribute("file");
-    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) == m_macroFiles.end()) m_macroFiles.push_back(file);
+    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) != m_macroFiles.end()) return;
+    m_macroFiles.push_back(file);  // kept all the same: the list is what the script gave
+    // The file is read when a macro is looked for; a name that no file answers is told now.
+    if (replay || m_scripts.count(file) || m_scripts.count(file + kScriptExtension) ||
+        FileIsThere(file, {kScriptExtension}))
+        return;
+    ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file", {kScriptExtension}).c_str());
 }
 
 void CVelmora::TagMacrodel(CScriptBlock& tag, bool) {

@@ -12,10 +12,18 @@ namespace velmora {
 namespace {
 // The script engine's tags: flow and macros.
 const TagEntry kEngineTags[] = {
-    {"tag", &CVelmora::TagTag},       {"macroadd", &CVelmora::TagMacroadd}, {"macrodel", &CVelmora::TagMacrodel},
-    {"\vgoto", &CVelmora::TagGoto},   {"jump", &CVelmora::TagJump},         {"call", &CVelmora::TagCall},
-    {"return", &CVelmora::TagReturn}, {"exit", &CVelmora::TagExit},         {"if", &CVelmora::TagIf},
-    {"elseif", &CVelmora::TagIf},     {"loop", &CVelmora::TagIf},           {"stop", &CVelmora::TagStop},
+    {"tag", &CVelmora::TagTag, "data"},
+    {"macroadd", &CVelmora::TagMacroadd, "file"},
+    {"macrodel", &CVelmora::TagMacrodel, "file"},
+    {"\vgoto", &CVelmora::TagGoto, "*"},
+    {"jump", &CVelmora::TagJump, "file label"},
+    {"call", &CVelmora::TagCall, "file label"},
+    {"return", &CVelmora::TagReturn, ""},
+    {"exit", &CVelmora::TagExit, ""},
+    {"if", &CVelmora::TagIf, "estimate"},
+    {"elseif", &CVelmora::TagIf, "estimate"},
+    {"loop", &CVelmora::TagIf, "estimate"},
+    {"stop", &CVelmora::TagStop, ""},
 };
 }  // namespace
 
@@ -28,9 +36,7 @@ void CVelmora::RegisterTags() {
     for (const TagTable& table : ThemeTagTables()) tables.push_back(table);
     for (const TagTable& table : tables) {
         for (const TagEntry& entry : table) {
-            const TagMember handler = entry.handler;
-            TagHandler bound = [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); };
-            const bool added = m_tags.emplace(entry.name, std::move(bound)).second;
+            const bool added = m_tags.emplace(entry.name, &entry).second;
             assert(added && "a tag name is in two tables");
             (void)added;
         }

@@ -30,6 +30,7 @@
 namespace velmora {
 
 class CBackLog;
+struct TagEntry;
 class CDebugActorFactory;
 class CDialog;
 class CGameWindow;
@@ -63,7 +64,6 @@ public:
     using CGlyphInfo = velmora::CGlyphInfo;
     using CIconInfo = velmora::CIconInfo;
     using STATUS = velmora::STATUS;
-    using TagHandler = std::function<void(CScriptBlock& tag, bool replay)>;
     using Blocks = CScriptBlocks;  // a block's index is the index positions use
     using Labels = std::unordered_map<std::string, int32_t>;
     using TweenLists = std::map<std::string, CTextLayer::TweenList>;
@@ -291,6 +291,8 @@ public:
     // The secret attributes the trace and error lines show masked ("unison"'s "pass").
     static bool IsSecretAttribute(const std::string& tag, const std::string& key);
     static constexpr char kMaskedValue[] = "****";
+    // The level-2 line for the attributes a script gave that the tag does not take.
+    void ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock& tag);
     // Event blocks: TagSetonEvent serves the 21 "seton…" names, TagDelonEvent the "delon…" ones.
     void TagLyevent(CScriptBlock& tag, bool replay);
     void TagSetonEvent(CScriptBlock& tag, bool replay);
@@ -618,7 +620,7 @@ private:
     bool m_commandSkip = false;
     bool m_controlSkip = false;
     bool m_avoid = false;                         // the avoid screen is shown
-    std::unordered_map<std::string, TagHandler> m_tags;
+    std::unordered_map<std::string, const TagEntry*> m_tags;  // the entries of the tag tables
     std::shared_ptr<CVelmoraKeyConfig> m_keyConfig;
     TRect<int32_t> m_textFieldRect{0, 0, 0, 0};   // the "ime" text field, logical coordinates
     std::shared_ptr<CVelmoraVariables> m_variables;

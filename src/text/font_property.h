@@ -11,6 +11,13 @@
 
 namespace velmora {
 
+// The attributes ParseTag reads, as a tag's attribute list.
+#define VELMORA_FONT_ATTRIBUTES                                                                     \
+    "left top width height alpha xscale yscale rotate entirealpha entirexscale entireyscale "     \
+    "entirerotate entireanchorx entireanchory anchorcenter size rubysize shadow outline rubyshadow " \
+    "rubyoutline spacetop spacemiddle spacebottom kerning rubykerning overflow color shadowcolor "  \
+    "outlinecolor face rubyface visible vertical hung layermode align style"
+
 class CFontProperty : public ISerializable, public CTextLayer::CProperty {
 public:
     CFontProperty() = default;

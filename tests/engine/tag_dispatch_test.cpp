@@ -1,11 +1,19 @@
 // The dispatcher: trace lines, "$" values, the Lua tag filter, macros, the
 // unknown-tag report, the "tag" tag and the macro file list.
+#include <utility>
+#include <vector>
+
 #include "engine_fixture.h"
 
 namespace velmora::test {
 namespace {
 
 constexpr char kUnknown[] = "未知のタグ、または未定義のマクロです。";
+
+// The line of a file not loaded after the tag as error lines show it.
+std::string NotLoaded(const std::string& tag, const std::string& cause) {
+    return tag + " 指定されたファイルは見つからないか、非対応形式です。 (" + cause + ")\n";
+}
 
 TEST_F(EngineTest, TraceShowsPositionsAndEvaluatedValues) {
     ASSERT_TRUE(Boot("[a]\n"));
@@ -16,16 +24,61 @@ TEST_F(EngineTest, TraceShowsPositionsAndEvaluatedValues) {
     tag.SetAttribute("plain", "x");
     tag.SetAttribute("\vhidden", "$n");
     Engine().ExecuteTag(tag, false);
-    EXPECT_EQ(NewLog(), "main.iet(7): [macroadd file=\"$n*2\"(8) plain=\"x\"]\n");
+    // The handler's own line follows: no macro file "8".
+    EXPECT_EQ(NewLog(),
+              "main.iet(7): [macroadd file=\"$n*2\"(8) plain=\"x\"]\n"
+              "main.iet(7): [macroadd file=\"8\" plain=\"x\"] this tag never reads its attributes plain\n" +
+                  NotLoaded("main.iet(7): [macroadd file=\"8\" plain=\"x\"]", "no file \"8\" in the packs nor loose in the game folder"));
     EXPECT_EQ(Engine().GetMacroFiles().back(), "8");
 
     CScriptBlock fromLua("macroadd", -12);
     fromLua.SetSourceFile("data/a.lua");
     Engine().ExecuteTag(fromLua, false);
     Engine().ExecuteTag(CScriptBlock("macroadd", 0), false);
-    EXPECT_EQ(NewLog(), "data/a.lua(12): [macroadd]\n[macroadd]\n");
+    EXPECT_EQ(NewLog(), "data/a.lua(12): [macroadd]\n" + NotLoaded("data/a.lua(12): [macroadd]", "no \"file\" given") +
+                            "[macroadd]\n");  // "" is in the list now: no second line
     Engine().ExecuteTag(CScriptBlock("\vinternal", 3), false);
     EXPECT_EQ(NewLog().find("[\vinternal]\n"), std::string::npos);  // internal blocks are not traced
+}
+
+// The attributes a tag takes are its list's, whatever its handler reads on
+// this run: a handler that stops early raises no line.
+TEST_F(EngineTest, OnlyAttributesATagDoesNotTakeAreReported) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> attributes;
+        const char* untaken;  // "" when nothing is reported
+    } kCases[] = {
+        {"lyc", {{"id", "p"}, {"flie", "a.png"}}, "flie"},
+        {"lyc", {{"id", "p"}, {"width", "1"}, {"left", "5"}, {"top", "5"}}, "left, top"},
+        {"sefade", {{"id", "nobody"}, {"gain", "10"}, {"time", "100"}}, ""},  // no such channel: time is never read
+        {"lyprop", {{"id", "nobody"}, {"shaderconstant", "k"}, {"k", "1"}}, ""},
+        {"lyprop", {{"id", "nobody"}, {"k", "1"}}, "k"},
+        {"setonclick", {{"id", "nobody"}, {"handler", "lyprop"}, {"alpha", "1"}}, ""},  // handed on
+        {"lyprop", {{"id", "nobody"}, {"handler", "lyprop"}, {"label", "x"}}, ""},     // as the event runs it
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CScriptBlock tag(c.name, 1);
+        for (const auto& [key, value] : c.attributes) tag.SetAttribute(key, value);
+        NewLog();
+        Engine().ExecuteTag(tag, false);
+        const std::string log = NewLog();
+        const std::string line = std::string("this tag never reads its attributes ") + c.untaken + "\n";
+        if (*c.untaken)
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("never reads"), std::string::npos) << log;
+    }
+    // A replayed copy and a run below level 2 say nothing.
+    CScriptBlock misspelt("lyc", 1);
+    misspelt.SetAttribute("flie", "a.png");
+    NewLog();
+    Engine().ExecuteTag(misspelt, true);
+    Engine().SetDebug(1, 1);
+    Engine().ExecuteTag(misspelt, false);
+    EXPECT_EQ(NewLog().find("never reads"), std::string::npos);
 }
 
 TEST_F(EngineTest, DollarValuesEvaluateOncePerDollar) {

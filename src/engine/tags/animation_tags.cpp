@@ -17,7 +17,9 @@
 namespace velmora {
 
 namespace {
-const TagEntry kAnimationTags[] = {{"anime", &CVelmora::TagAnime}};
+const TagEntry kAnimationTags[] = {
+    {"anime", &CVelmora::TagAnime, "id mode file mask loop time " VELMORA_LAYER_PROPERTY_ATTRIBUTES},
+};
 
 enum { kInit, kAdd, kEnd };
 constexpr char kAnimationNotFound[] = "指定されたアニメーションが見つかりません。";

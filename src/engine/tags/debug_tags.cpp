@@ -21,11 +21,11 @@ namespace velmora {
 
 namespace {
 const TagEntry kDebugTags[] = {
-    {"calllua", &CVelmora::TagCalllua},
-    {"callnative", &CVelmora::TagCallnative},
-    {"debug", &CVelmora::TagDebug},
-    {"debugprint", &CVelmora::TagDebugprint},
-    {"debugreload", &CVelmora::TagDebugreload},
+    {"calllua", &CVelmora::TagCalllua, "*"},
+    {"callnative", &CVelmora::TagCallnative, "module method param result"},
+    {"debug", &CVelmora::TagDebug, "mode level server server_root"},
+    {"debugprint", &CVelmora::TagDebugprint, "data level"},
+    {"debugreload", &CVelmora::TagDebugreload, "dialog"},
 };
 
 constexpr int32_t kFirstServerPort = 1024;  // below: ports of the system

@@ -34,16 +34,34 @@ const char* const kLayerEventTypes[] = {"click", "rollover", "rollout", "dragin"
 constexpr char kSeton[] = "seton";
 constexpr char kDelon[] = "delon";
 
-#define VELMORA_EVENT_PAIR(name) {"seton" name, &CVelmora::TagSetonEvent}, {"delon" name, &CVelmora::TagDelonEvent}
+// A seton tag takes its action and the attributes that pick its target (and
+// how it acts); the delon tag takes those that pick the target.
+#define VELMORA_EVENT_PAIR(name, target, extra)                                            \
+    {"seton" name, &CVelmora::TagSetonEvent, "file label call handler " target " " extra}, \
+    {"delon" name, &CVelmora::TagDelonEvent, target}
 const TagEntry kEventTags[] = {
-    {"lyevent", &CVelmora::TagLyevent},
-    VELMORA_EVENT_PAIR("click"),         VELMORA_EVENT_PAIR("rollover"),      VELMORA_EVENT_PAIR("rollout"),
-    VELMORA_EVENT_PAIR("dragin"),        VELMORA_EVENT_PAIR("drag"),          VELMORA_EVENT_PAIR("dragout"),
-    VELMORA_EVENT_PAIR("push"),          VELMORA_EVENT_PAIR("automodein"),    VELMORA_EVENT_PAIR("automodeout"),
-    VELMORA_EVENT_PAIR("commandskipin"), VELMORA_EVENT_PAIR("commandskipout"), VELMORA_EVENT_PAIR("controlskipin"),
-    VELMORA_EVENT_PAIR("controlskipout"), VELMORA_EVENT_PAIR("hidein"),       VELMORA_EVENT_PAIR("hideout"),
-    VELMORA_EVENT_PAIR("backlogin"),     VELMORA_EVENT_PAIR("backlogout"),    VELMORA_EVENT_PAIR("windowbutton"),
-    VELMORA_EVENT_PAIR("dirchg"),        VELMORA_EVENT_PAIR("videofinish"),   VELMORA_EVENT_PAIR("soundfinish"),
+    {"lyevent", &CVelmora::TagLyevent, "id type mode penetration file label call handler"},
+    VELMORA_EVENT_PAIR("click", "id", "penetration"),
+    VELMORA_EVENT_PAIR("rollover", "id", "penetration"),
+    VELMORA_EVENT_PAIR("rollout", "id", ""),
+    VELMORA_EVENT_PAIR("dragin", "id", ""),
+    VELMORA_EVENT_PAIR("drag", "id", ""),
+    VELMORA_EVENT_PAIR("dragout", "id", ""),
+    VELMORA_EVENT_PAIR("push", "key", "keyrepeat"),
+    VELMORA_EVENT_PAIR("automodein", "", ""),
+    VELMORA_EVENT_PAIR("automodeout", "", ""),
+    VELMORA_EVENT_PAIR("commandskipin", "", ""),
+    VELMORA_EVENT_PAIR("commandskipout", "", ""),
+    VELMORA_EVENT_PAIR("controlskipin", "", ""),
+    VELMORA_EVENT_PAIR("controlskipout", "", ""),
+    VELMORA_EVENT_PAIR("hidein", "", ""),
+    VELMORA_EVENT_PAIR("hideout", "", ""),
+    VELMORA_EVENT_PAIR("backlogin", "", ""),
+    VELMORA_EVENT_PAIR("backlogout", "", ""),
+    VELMORA_EVENT_PAIR("windowbutton", "button", ""),
+    VELMORA_EVENT_PAIR("dirchg", "", ""),
+    VELMORA_EVENT_PAIR("videofinish", "id", ""),
+    VELMORA_EVENT_PAIR("soundfinish", "id", ""),
 };
 #undef VELMORA_EVENT_PAIR
 

@@ -45,6 +45,14 @@ std::string DescribeUnplayedFormat(const std::string& head) {
     return {};
 }
 
+bool FileIsThere(const std::string& name, const std::vector<std::string>& extensions) {
+    std::string head;
+    if (ReadHead(name, head)) return true;
+    for (const std::string& extension : extensions)
+        if (ReadHead(name + extension, head)) return true;
+    return false;
+}
+
 std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
                               const std::vector<std::string>& extensions) {
     const std::string& name = tag.GetAttribute(key);

@@ -15,6 +15,9 @@ constexpr char kFileNotLoaded[] = "指定されたファイルは見つからな
 // what a loader appends to a name it does not find (".ogg", ".wav").
 std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
                               const std::vector<std::string>& extensions = {});
+// Whether the name, or the name with one of the extensions, opens in the
+// packs or loose in the game folder.
+bool FileIsThere(const std::string& name, const std::vector<std::string>& extensions = {});
 // What the head of a file shows it to be, when that is a kind the engine
 // does not play ("a WAVE of 24-bit samples"); empty when nothing is known.
 std::string DescribeUnplayedFormat(const std::string& head);

@@ -16,9 +16,10 @@ namespace velmora {
 
 namespace {
 const TagEntry kFileTags[] = {
-    {"file", &CVelmora::TagFile},
-    {"httpget", &CVelmora::TagHttpget},
-    {"httppost", &CVelmora::TagHttpget},
+    {"file", &CVelmora::TagFile, "command src dst target"},
+    {"httpget", &CVelmora::TagHttpget, "url filename varname_code varname_data header_key# header_value#"},
+    {"httppost", &CVelmora::TagHttpget,
+     "url filename varname_code varname_data header_key# header_value# key# value# file#"},
 };
 
 constexpr char kSourceNotFound[] = "ファイルが見つかりません。";

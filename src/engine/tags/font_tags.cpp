@@ -3,6 +3,7 @@
 #include <string>
 
 #include "stage/stage.h"
+#include "text/font_property.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
@@ -13,12 +14,12 @@ namespace velmora {
 
 namespace {
 const TagEntry kFontTags[] = {
-    {"fontdefault", &CVelmora::TagFontdefault},
-    {"fontinit", &CVelmora::TagFontinit},
-    {"font", &CVelmora::TagFont},
-    {"/font", &CVelmora::TagEndFont},
-    {"chgmsg", &CVelmora::TagChgmsg},
-    {"/chgmsg", &CVelmora::TagEndChgmsg},
+    {"fontdefault", &CVelmora::TagFontdefault, VELMORA_FONT_ATTRIBUTES},
+    {"fontinit", &CVelmora::TagFontinit, ""},
+    {"font", &CVelmora::TagFont, VELMORA_FONT_ATTRIBUTES " stack"},
+    {"/font", &CVelmora::TagEndFont, ""},
+    {"chgmsg", &CVelmora::TagChgmsg, "id layered stack"},
+    {"/chgmsg", &CVelmora::TagEndChgmsg, ""},
 };
 
 constexpr char kNoFontToClose[] = "対になるfontタグが見つかりません。";

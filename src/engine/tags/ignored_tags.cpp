@@ -7,8 +7,11 @@ namespace velmora {
 
 namespace {
 const TagEntry kIgnoredTags[] = {
-    {"lua", &CVelmora::TagNothing},      {"statusbar", &CVelmora::TagNothing}, {"vibrate", &CVelmora::TagNothing},
-    {"purchase", &CVelmora::TagNothing}, {"trophy", &CVelmora::TagNothing},
+    {"lua", &CVelmora::TagNothing, "*"},
+    {"statusbar", &CVelmora::TagNothing, "*"},
+    {"vibrate", &CVelmora::TagNothing, "*"},
+    {"purchase", &CVelmora::TagNothing, "*"},
+    {"trophy", &CVelmora::TagNothing, "*"},
 };
 }  // namespace
 

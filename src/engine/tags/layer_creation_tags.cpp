@@ -19,10 +19,10 @@ namespace velmora {
 
 namespace {
 const TagEntry kLayerCreationTags[] = {
-    {"lyc", &CVelmora::TagLyc},
-    {"lydel", &CVelmora::TagLydel},
-    {"animedel", &CVelmora::TagLydel},  // an animation is a node like any other
-    {"lyrename", &CVelmora::TagLyrename},
+    {"lyc", &CVelmora::TagLyc, "id file width height color mask"},
+    {"lydel", &CVelmora::TagLydel, "id"},
+    {"animedel", &CVelmora::TagLydel, "id"},  // an animation is a node like any other
+    {"lyrename", &CVelmora::TagLyrename, "id to"},
 };
 
 // The filled rectangle that "lyc" makes when its file gives no picture; null

@@ -21,9 +21,9 @@ namespace velmora {
 
 namespace {
 const TagEntry kLayerImageTags[] = {
-    {"lyedit", &CVelmora::TagLyedit},
-    {"lysave", &CVelmora::TagLysave},
-    {"lyshader", &CVelmora::TagLyshader},
+    {"lyedit", &CVelmora::TagLyedit, "id mode color file left top"},
+    {"lysave", &CVelmora::TagLysave, "id file"},
+    {"lyshader", &CVelmora::TagLyshader, "id file"},
 };
 }  // namespace
 

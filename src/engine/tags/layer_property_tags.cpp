@@ -18,8 +18,10 @@ namespace velmora {
 
 namespace {
 const TagEntry kLayerPropertyTags[] = {
-    {"lyprop", &CVelmora::TagLyprop},
-    {"lydrag", &CVelmora::TagLydrag},
+    {"lyprop", &CVelmora::TagLyprop,
+     "id " VELMORA_LAYER_PROPERTY_ATTRIBUTES
+     " shadertexture clickablethreshold draggable dragarea intermediate_render intermediate_render_mask"},
+    {"lydrag", &CVelmora::TagLydrag, "id"},
 };
 
 // The pictures of the layers that the attributes named in "shadertexture"

@@ -15,18 +15,18 @@ namespace velmora {
 
 namespace {
 const TagEntry kMessageTags[] = {
-    {"print", &CVelmora::TagPrint},
-    {"rt", &CVelmora::TagRt},
-    {"rp", &CVelmora::TagRp},
-    {"scein", &CVelmora::TagScein},
-    {"sceout", &CVelmora::TagSceout},
-    {"ruby", &CVelmora::TagRuby},
-    {"/ruby", &CVelmora::TagEndRuby},
-    {"link", &CVelmora::TagLink},
-    {"/link", &CVelmora::TagEndLink},
-    {"linkreset", &CVelmora::TagLinkreset},
-    {"linkenable", &CVelmora::TagLinkreset},
-    {"linkdisable", &CVelmora::TagLinkdisable},
+    {"print", &CVelmora::TagPrint, "data"},
+    {"rt", &CVelmora::TagRt, "omitblankline"},
+    {"rp", &CVelmora::TagRp, "backlog"},
+    {"scein", &CVelmora::TagScein, ""},
+    {"sceout", &CVelmora::TagSceout, ""},
+    {"ruby", &CVelmora::TagRuby, "text"},
+    {"/ruby", &CVelmora::TagEndRuby, ""},
+    {"link", &CVelmora::TagLink, "file label call handler type color shadowcolor outlinecolor"},
+    {"/link", &CVelmora::TagEndLink, ""},
+    {"linkreset", &CVelmora::TagLinkreset, ""},
+    {"linkenable", &CVelmora::TagLinkreset, ""},
+    {"linkdisable", &CVelmora::TagLinkdisable, ""},
 };
 
 constexpr char kTooWide[] = "このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";

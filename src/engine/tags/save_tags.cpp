@@ -9,8 +9,11 @@
 namespace velmora {
 namespace {
 
-const TagEntry kSaveTags[] = {{"save", &CVelmora::TagSave}, {"load", &CVelmora::TagLoad},
-                               {"unison", &CVelmora::TagUnison}};
+const TagEntry kSaveTags[] = {
+    {"save", &CVelmora::TagSave, "file"},
+    {"load", &CVelmora::TagLoad, "file type time rule vague input"},
+    {"unison", &CVelmora::TagUnison, "file server appname id pass"},
+};
 
 }  // namespace
 

@@ -13,8 +13,8 @@ namespace velmora {
 
 namespace {
 const TagEntry kSliderTags[] = {
-    {"slider", &CVelmora::TagSlider},
-    {"uidel", &CVelmora::TagUidel},
+    {"slider", &CVelmora::TagSlider, "id x y width height background_path controller_path var_min var_max var_name"},
+    {"uidel", &CVelmora::TagUidel, "id"},
 };
 
 constexpr char kBadParameters[] = "パラメータが不足しているか、間違っています。";

@@ -31,11 +31,21 @@ const char* FailureText(SoundFailure failure) {
 const std::vector<std::string> kSoundExtensions = {".ogg", ".OGG", ".wav", ".WAV"};
 
 const TagEntry kSoundTags[] = {
-    {"splay", &CVelmora::TagSplay},     {"sfadein", &CVelmora::TagSplay},    {"sfadeout", &CVelmora::TagSfadeout},
-    {"sstop", &CVelmora::TagSfadeout},  {"sxfade", &CVelmora::TagSxfade},    {"sfade", &CVelmora::TagSfade},
-    {"span", &CVelmora::TagSpan},       {"seplay", &CVelmora::TagSeplay},    {"sefadein", &CVelmora::TagSeplay},
-    {"sefadeout", &CVelmora::TagSefadeout}, {"sestop", &CVelmora::TagSefadeout}, {"sefade", &CVelmora::TagSefade},
-    {"sepan", &CVelmora::TagSepan},     {"voice", &CVelmora::TagVoice},      {"/voice", &CVelmora::TagEndVoice},
+    {"splay", &CVelmora::TagSplay, "file loop time gain pan buffer"},
+    {"sfadein", &CVelmora::TagSplay, "file loop time gain pan buffer"},
+    {"sfadeout", &CVelmora::TagSfadeout, "time"},
+    {"sstop", &CVelmora::TagSfadeout, "time"},
+    {"sxfade", &CVelmora::TagSxfade, "file loop time gain pan buffer"},
+    {"sfade", &CVelmora::TagSfade, "gain time"},
+    {"span", &CVelmora::TagSpan, "pan time"},
+    {"seplay", &CVelmora::TagSeplay, "id file loop time gain pan buffer skippable"},
+    {"sefadein", &CVelmora::TagSeplay, "id file loop time gain pan buffer skippable"},
+    {"sefadeout", &CVelmora::TagSefadeout, "id time"},
+    {"sestop", &CVelmora::TagSefadeout, "id time"},
+    {"sefade", &CVelmora::TagSefade, "id gain time"},
+    {"sepan", &CVelmora::TagSepan, "id pan time"},
+    {"voice", &CVelmora::TagVoice, "id file loop time gain pan buffer skippable"},
+    {"/voice", &CVelmora::TagEndVoice, ""},
 };
 
 // An attribute read behind a presence test: its integer, or fallback when absent.

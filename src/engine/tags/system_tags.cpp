@@ -24,12 +24,16 @@ namespace velmora {
 namespace {
 
 const TagEntry kSystemTags[] = {
-    {"caption", &CVelmora::TagCaption}, {"openbrowser", &CVelmora::TagOpenbrowser},
-    {"keyconfig", &CVelmora::TagKeyconfig}, {"mouse", &CVelmora::TagMouse},
-    {"rclick", &CVelmora::TagRclick},   {"avoid", &CVelmora::TagAvoid},
-    {"autosave", &CVelmora::TagAutosave}, {"reset", &CVelmora::TagReset},
-    {"ime", &CVelmora::TagIme},
-    {"dialog", &CVelmora::TagDialog},
+    {"caption", &CVelmora::TagCaption, "data"},
+    {"openbrowser", &CVelmora::TagOpenbrowser, "url"},
+    {"keyconfig", &CVelmora::TagKeyconfig, "role keys"},
+    {"mouse", &CVelmora::TagMouse, "left top hide autohide"},
+    {"rclick", &CVelmora::TagRclick, "allow file"},
+    {"avoid", &CVelmora::TagAvoid, "file windowbutton"},
+    {"autosave", &CVelmora::TagAutosave, "allow"},
+    {"reset", &CVelmora::TagReset, ""},
+    {"ime", &CVelmora::TagIme, "type left top width height default varname"},
+    {"dialog", &CVelmora::TagDialog, "title message varname textfield textfieldsize"},
 };
 
 // The cursor shows while the system's display count is 0 or more.

@@ -2,6 +2,7 @@
 // library has one, pairing tag names with the engine members that run them.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -15,7 +16,14 @@ using TagMember = void (CVelmora::*)(CScriptBlock& tag, bool replay);
 struct TagEntry {
     const char* name;  // compared exactly, case included
     TagMember handler;
+    // The attributes the tag takes, as docs/tags.md names them in its entry,
+    // separated by spaces: "key#" stands for key0, key1 and so on, "*" for any
+    // name. The engine reports the others a script gives.
+    const char* attributes;
 };
+
+// Whether the entry's list takes the attribute key.
+bool TakesAttribute(const TagEntry& entry, const std::string& key);
 
 class TagTable {
 public:

@@ -1,7 +1,34 @@
-// The list of the tag library's theme tables that the engine's constructor enters.
+// The list of the tag library's theme tables that the engine's constructor
+// enters, and the reading of an entry's attribute list.
 #include "engine/tags/tag_table.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace velmora {
+
+namespace {
+// Whether key is the listed name, or the name's stem and digits when it ends in '#'.
+bool Matches(const char* name, size_t length, const std::string& key) {
+    if (length == 1 && name[0] == '*') return true;
+    if (name[length - 1] != '#') return key.size() == length && key.compare(0, length, name, length) == 0;
+    const size_t stem = length - 1;
+    if (key.size() <= stem || key.compare(0, stem, name, stem) != 0) return false;
+    for (size_t i = stem; i < key.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(key[i]))) return false;
+    return true;
+}
+}  // namespace
+
+bool TakesAttribute(const TagEntry& entry, const std::string& key) {
+    for (const char* name = entry.attributes; *name != '\0';) {
+        const size_t length = std::strcspn(name, " ");
+        if (length != 0 && Matches(name, length, key)) return true;
+        name += length;
+        name += std::strspn(name, " ");
+    }
+    return false;
+}
 
 std::vector<TagTable> ThemeTagTables() {
     return {

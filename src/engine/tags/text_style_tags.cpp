@@ -15,9 +15,11 @@ namespace velmora {
 
 namespace {
 const TagEntry kTextStyleTags[] = {
-    {"scetween", &CVelmora::TagScetween}, {"prohibit", &CVelmora::TagProhibit},
-    {"indent", &CVelmora::TagIndent},     {"wordparts", &CVelmora::TagWordparts},
-    {"glyph", &CVelmora::TagGlyph},
+    {"scetween", &CVelmora::TagScetween, "mode type param diff time msec delay randomdelay ease"},
+    {"prohibit", &CVelmora::TagProhibit, "head foot"},
+    {"indent", &CVelmora::TagIndent, "pair range nest"},
+    {"wordparts", &CVelmora::TagWordparts, "parts"},
+    {"glyph", &CVelmora::TagGlyph, "layer rplayer left top rpleft rptop homing"},
 };
 
 // Any ease name the registry does not know runs linearly, as "none" does.

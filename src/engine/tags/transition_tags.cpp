@@ -26,10 +26,10 @@ namespace {
 constexpr char kNoMemoryForCapture[] = "there is no memory for a picture of this width and height";
 
 const TagEntry kTransitionTags[] = {
-    {"flip", &CVelmora::TagFlip},
-    {"trans", &CVelmora::TagTrans},
-    {"takess", &CVelmora::TagTakess},
-    {"savess", &CVelmora::TagSavess},
+    {"flip", &CVelmora::TagFlip, ""},
+    {"trans", &CVelmora::TagTrans, "type time rule vague input"},
+    {"takess", &CVelmora::TagTakess, ""},
+    {"savess", &CVelmora::TagSavess, "file width height"},
 };
 }  // namespace
 

@@ -22,10 +22,11 @@ namespace velmora {
 
 namespace {
 const TagEntry kTweenTags[] = {
-    {"lytween", &CVelmora::TagLytween},
-    {"lytweendel", &CVelmora::TagLytweendel},
-    {"tweenset", &CVelmora::TagTweenset},
-    {"/tweenset", &CVelmora::TagEndTweenset},
+    {"lytween", &CVelmora::TagLytween,
+     "id param from to time msec ease delay loop repeat yoyo loopdelay sync delete file label call handler"},
+    {"lytweendel", &CVelmora::TagLytweendel, "id"},
+    {"tweenset", &CVelmora::TagTweenset, ""},
+    {"/tweenset", &CVelmora::TagEndTweenset, ""},
 };
 
 // What "param" names: the setter and the divisor from script units.

@@ -17,7 +17,11 @@ namespace velmora {
 
 namespace {
 
-const TagEntry kVarTags[] = {{"var", &CVelmora::TagVar}};
+const TagEntry kVarTags[] = {
+    {"var", &CVelmora::TagVar,
+     "name data system writelocal target local min max source mode string position length delimiter escape from to "
+     "message key unixtime id allfont page style file save format noexist zerox caps monospace vertical"},
+};
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 

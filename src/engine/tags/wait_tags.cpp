@@ -11,8 +11,8 @@ namespace velmora {
 
 namespace {
 const TagEntry kWaitTags[] = {
-    {"@", &CVelmora::TagClickWait},
-    {"wait", &CVelmora::TagWait},
+    {"@", &CVelmora::TagClickWait, ""},
+    {"wait", &CVelmora::TagWait, "time se video scenario input"},
 };
 }  // namespace
 
