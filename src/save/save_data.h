@@ -216,7 +216,8 @@ private:
     void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
     // After a read: a position waiting without a condition of its own (the
     // end of a transition, a tween or a text field, none of which a save
-    // holds) would wait for ever; it runs on as if the wait were over.
+    // holds), or in a transition that a click may cut, would wait for ever;
+    // it runs on as if the wait were over.
     void ResumeWaits();
     // Before a read of a file: a loaded script that differs from its fresh
     // read (edited since it was loaded) is dropped, so that the repair and the

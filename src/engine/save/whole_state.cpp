@@ -148,9 +148,13 @@ void CSaveData::MarkLoadedTags(bool foreign) {
 
 void CSaveData::ResumeWaits() {
     const CVelmora::SavedState state = m_engine->GetSavedState();
-    for (CCaret& caret : state.callStack)
-        if (caret.m_status == kStateWait) caret.m_status = kStateRun;
-    if (state.caret.m_status == kStateWait) state.caret.m_status = kStateRun;
+    // A transition that a click may cut waits for its tween, which no save
+    // holds: after a load its end would never come.
+    const auto resume = [](CCaret& caret) {
+        if (caret.m_status == kStateWait || caret.m_status == kStateTransition) caret.m_status = kStateRun;
+    };
+    for (CCaret& caret : state.callStack) resume(caret);
+    resume(state.caret);
 }
 
 void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree) {
