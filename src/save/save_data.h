@@ -194,8 +194,9 @@ private:
     // write; "" when there is none, said at level 1 once for each reason.
     const std::string& GetSigningKey();
     // Whether the bytes of a save file come from elsewhere: not signed with
-    // the player's key (save_origin.cpp). fromPack tells an entry of the
-    // game's packs, which is the game's own as its scripts are.
+    // the player's key (save_origin.cpp), nor the very bytes this run wrote
+    // unsigned when it had no key. fromPack tells an entry of the game's
+    // packs, which is the game's own as its scripts are.
     bool IsForeignSave(const std::vector<uint8_t>& bytes, const SaveSignature& signature, bool fromPack);
     // Asks the player whether to load the save from elsewhere: "" for yes,
     // else why it is not loaded (no one could be asked, or the player said no).
@@ -262,6 +263,7 @@ private:
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
     std::set<std::string> m_keptForeign;       // global or system files from elsewhere not loaded: never overwritten
     std::string m_signingKey;                  // the player's key, once read
+    std::map<std::string, Sha1Digest> m_writtenUnsigned;  // by name: what this run wrote without a key
     std::string m_keyFailure;                  // why there was none, as last said
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };
