@@ -220,13 +220,7 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     BlockNumberMap(s, v.windowButtonEvents, 83);
     Scope(s, v.windowButtonEvent, 77);
     Scope(s, v.screenDirectionEvent, 33);
-    Hook(s, e, LuaHook::kOnEnterFrame, 34);
-    Hook(s, e, LuaHook::kOnClickWaitIn, 38);
-    Hook(s, e, LuaHook::kOnClickWaitOut, 50);
-    Hook(s, e, LuaHook::kOnSave, 69);
-    Hook(s, e, LuaHook::kOnLoad, 70);
-    Hook(s, e, LuaHook::kOnInputEvent, 84);
-    Hook(s, e, LuaHook::kOnDebugSkipOut, 80);
+    for (const record::HookField& field : record::kHookFields) Hook(s, e, field.hook, field.id);
     // The window title, which no recorded tag brings back; a save made before
     // any "caption" leaves the title as it is.
     std::string caption = v.caption;

@@ -305,6 +305,46 @@ TEST_F(ReplayCheckTest, AForeignSaveRunsAsWrittenAndCannotLoadAgainNorEndTheGame
     ExpectLoadRefused("empty.dat", "its script position names no script");
 }
 
+// The engine calls the Lua function a hook names with no tag to compare: a
+// save from elsewhere may name only what the game has named there itself.
+TEST_F(ReplayCheckTest, AForeignSaveHooksNoLuaFunctionTheGameDidNot) {
+    const struct {
+        const char* saved;  // onEnterFrame when the save was made
+        const char* now;    // as the game set it in the run that loads
+        bool foreign;
+        bool loads;
+    } kCases[] = {
+        {"wipe", "", true, false},
+        {"wipe", "tick", true, false},
+        {"wipe", "wipe", true, true},
+        {"", "tick", true, true},
+        {"wipe", "", false, true},  // the player's own
+    };
+    const char* const kGameLua = "function wipe(e) wiped = true end\nfunction tick(e) end";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.saved) + " / " + c.now + (c.foreign ? " / foreign" : " / own"));
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        Engine().SetHookName(LuaHook::kOnEnterFrame, c.saved);
+        Saves().Save("hooked.dat", true, false);
+        if (c.foreign) FromElsewhere("hooked.dat");
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        ASSERT_FALSE(Engine().GetLua().DoString(kGameLua));
+        Engine().SetHookName(LuaHook::kOnEnterFrame, c.now);
+        NewLog();
+        const bool refused = Saves().Load("hooked.dat", false);
+        EXPECT_EQ(refused, !c.loads) << NewLog();
+        Engine().Update(0);
+        const bool wiped = Engine().GetLua().DoString("assert(not wiped)");
+        EXPECT_EQ(wiped, c.loads && std::string(c.saved) == "wipe");
+        if (refused)
+            EXPECT_NE(NewLog().find("it names a Lua function for the engine to call that the game has not named "
+                                    "there (\"wipe\")"),
+                      std::string::npos);
+    }
+}
+
 TEST_F(ReplayCheckTest, ALocalScopeOfASaveHidesNoGlobalOrSystemVariable) {
     // The engine writes none there: a save made by hand holds them.
     WriteContainer("scope.dat", kSlotSave, [](CSerializer& s) {
