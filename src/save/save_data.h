@@ -151,6 +151,9 @@ public:
     struct GameScripts {
         bool read = false;
         std::vector<CScriptBlock> tags;
+        // The indices of tags by the name a saved tag matches them under: their
+        // own, and the handler that an event block of theirs queues.
+        std::map<std::string, std::vector<size_t>> byName;
         std::set<std::string> names;
     };
     GameScripts& GetGameScripts() { return m_gameScripts; }
