@@ -92,7 +92,8 @@ bool HasIndexOutside(const CMemory& body) {
 uint64_t MaxSaveContainerSize() { return kHeaderSize + compressBound(kMaxSaveBodySize); }
 
 bool WriteSaveContainer(const std::string& folder, const std::string& name, int32_t charset, CSerializer& body,
-                        char kind, uint32_t& bufferHint, const std::string& signingKey, std::string* failure) {
+                        char kind, uint32_t& bufferHint, const std::string& signingKey, std::string* failure,
+                        Sha1Digest* written) {
     std::string unused;
     std::string& why = failure != nullptr ? *failure : unused;
     body.Finish();
@@ -123,6 +124,7 @@ bool WriteSaveContainer(const std::string& folder, const std::string& name, int3
         why = file.GetFailure();
         return true;  // a temporary file goes with file
     }
+    if (written != nullptr) *written = Sha1(compressed.data(), compressed.size());
     return false;
 }
 

@@ -41,10 +41,12 @@ struct SaveSignature {
 // which refuses a name no save may take; with a signing key (not empty) it
 // is signed. bufferHint is doubled while it is below the body's length. True
 // on failure (a body above kMaxSaveBodySize among them: it could not be read
-// back), with any old file left whole and the reason in *failure when given.
+// back), with any old file left whole and the reason in *failure when given;
+// else *written, when given, holds the SHA-1 of the bytes written.
 [[nodiscard]] bool WriteSaveContainer(const std::string& folder, const std::string& name, int32_t charset,
                                       CSerializer& body, char kind, uint32_t& bufferHint,
-                                      const std::string& signingKey, std::string* failure = nullptr);
+                                      const std::string& signingKey, std::string* failure = nullptr,
+                                      Sha1Digest* written = nullptr);
 
 // Hands the body of a container's bytes to reader (tagged or legacy by the
 // version), and what follows its stream to *signature when given. version

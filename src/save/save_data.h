@@ -112,7 +112,8 @@ public:
     // (engine/save/replay_check.h). The positions' scripts as they are read
     // now go to *fresh, by the name they were found under. A state from
     // elsewhere (foreign) must also have a script at its current position,
-    // and what it queues beyond the scene must stand in the game's scripts.
+    // what it queues beyond the scene must stand in the game's scripts, and
+    // each hook must name no Lua function but the one the game's hook names.
     // The serializer is then back at the start of the body.
     [[nodiscard]] std::string CheckState(CSerializer& serializer,
                                          std::map<std::string, CScriptBlocks>* fresh, bool foreign);
@@ -150,6 +151,9 @@ public:
     struct GameScripts {
         bool read = false;
         std::vector<CScriptBlock> tags;
+        // The indices of tags by the name a saved tag matches them under: their
+        // own, and the handler that an event block of theirs queues.
+        std::map<std::string, std::vector<size_t>> byName;
         std::set<std::string> names;
     };
     GameScripts& GetGameScripts() { return m_gameScripts; }
@@ -194,8 +198,9 @@ private:
     // write; "" when there is none, said at level 1 once for each reason.
     const std::string& GetSigningKey();
     // Whether the bytes of a save file come from elsewhere: not signed with
-    // the player's key (save_origin.cpp). fromPack tells an entry of the
-    // game's packs, which is the game's own as its scripts are.
+    // the player's key (save_origin.cpp), nor the very bytes this run wrote
+    // unsigned when it had no key. fromPack tells an entry of the game's
+    // packs, which is the game's own as its scripts are.
     bool IsForeignSave(const std::vector<uint8_t>& bytes, const SaveSignature& signature, bool fromPack);
     // Asks the player whether to load the save from elsewhere: "" for yes,
     // else why it is not loaded (no one could be asked, or the player said no).
@@ -216,7 +221,8 @@ private:
     void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
     // After a read: a position waiting without a condition of its own (the
     // end of a transition, a tween or a text field, none of which a save
-    // holds) would wait for ever; it runs on as if the wait were over.
+    // holds), or in a transition that a click may cut, would wait for ever;
+    // it runs on as if the wait were over.
     void ResumeWaits();
     // Before a read of a file: a loaded script that differs from its fresh
     // read (edited since it was loaded) is dropped, so that the repair and the
@@ -261,6 +267,7 @@ private:
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
     std::set<std::string> m_keptForeign;       // global or system files from elsewhere not loaded: never overwritten
     std::string m_signingKey;                  // the player's key, once read
+    std::map<std::string, Sha1Digest> m_writtenUnsigned;  // by name: what this run wrote without a key
     std::string m_keyFailure;                  // why there was none, as last said
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };

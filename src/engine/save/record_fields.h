@@ -7,9 +7,21 @@
 #include <map>
 #include <string>
 
+#include "lua/lua_engine.h"
 #include "resources/serializer.h"
 
 namespace velmora::record {
+
+// The fields that name the Lua function each hook calls.
+struct HookField {
+    LuaHook hook;
+    uint32_t id;
+};
+constexpr HookField kHookFields[] = {
+    {LuaHook::kOnEnterFrame, 34}, {LuaHook::kOnClickWaitIn, 38}, {LuaHook::kOnClickWaitOut, 50},
+    {LuaHook::kOnSave, 69},       {LuaHook::kOnLoad, 70},        {LuaHook::kOnInputEvent, 84},
+    {LuaHook::kOnDebugSkipOut, 80},
+};
 
 inline void Field(CSerializer& s, bool& value, uint32_t id) {
     s.IsReading() ? s.ReadBool(value, id) : s.WriteBool(value, id);

@@ -5,6 +5,7 @@
 #include "engine/save/replay_check.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -128,6 +129,7 @@ private:
     // the engine gives a link or "seton" block, when it names a script of the game.
     bool Matches(const CScriptBlock& written, const CScriptBlock& saved, bool literal);
     bool StandsInScripts(const CScriptBlock& tag);
+    bool CompareWithScripts(const CScriptBlock& tag);  // StandsInScripts unless it knows already
     // A tag queued to run as the game runs: anything the scene may do, and
     // from a save from elsewhere, what acts beyond it or calls a macro only
     // as the game's scripts have it.
@@ -145,6 +147,7 @@ private:
     std::string TagLists(uint32_t id, const Names& names, const std::string& where, bool byMessageLayer);
     std::string Tags(uint32_t id, const Names& names, const std::string& where);  // one tag by message layer
     std::string EventBlocks();
+    std::string Hooks();
     std::string FontStacks();
     std::string SoundEffects();
     std::string Music();
@@ -158,6 +161,9 @@ private:
     CVelmora& m_engine;
     const bool m_foreign;
     std::set<std::string> m_misses;  // names looked up that name no script
+    size_t m_comparisons = 0;        // of saved tags with script tags
+    // What StandsInScripts found for each saved tag: saves repeat their handlers.
+    std::map<std::pair<std::string, CScriptBlock::Attributes>, bool> m_found;
     size_t m_videos = 0;
     int64_t m_pixels = 0;
     std::set<std::string> m_messageLayers;
@@ -200,7 +206,11 @@ void CReplayCheck::ReadGameScript(std::string name, CSaveData::GameScripts& scri
     for (size_t i = 0; i < blocks.size(); ++i) {
         CScriptBlock block = blocks.Get(i);
         const CScriptBlock queued(block.GetAttribute("handler"));
-        if (IsConfined(block) || IsConfined(queued)) scripts.tags.push_back(std::move(block));
+        if (!IsConfined(block) && !IsConfined(queued)) continue;
+        scripts.byName[block.GetName()].push_back(scripts.tags.size());
+        if (!queued.GetName().empty() && queued.GetName() != block.GetName())
+            scripts.byName[queued.GetName()].push_back(scripts.tags.size());
+        scripts.tags.push_back(std::move(block));
     }
 }
 
@@ -242,19 +252,37 @@ bool CReplayCheck::Matches(const CScriptBlock& written, const CScriptBlock& save
 }
 
 bool CReplayCheck::StandsInScripts(const CScriptBlock& tag) {
+    const auto found = m_found.find({tag.GetName(), tag.GetAttributes()});
+    if (found != m_found.end()) return found->second;
+    const bool stands = CompareWithScripts(tag);
+    if (m_comparisons <= kMaxScriptComparisons)
+        m_found.emplace(std::make_pair(tag.GetName(), tag.GetAttributes()), stands);
+    return stands;
+}
+
+bool CReplayCheck::CompareWithScripts(const CScriptBlock& tag) {
     const bool queuedByEvent = tag.GetAttributes().count("handler") != 0;
     const bool literal = IsMacroCall(tag) || tag.GetName() == "tag";
-    for (const CScriptBlock& written : Scripts().tags) {
+    const CSaveData::GameScripts& scripts = Scripts();
+    const auto candidates = scripts.byName.find(tag.GetName());
+    if (candidates == scripts.byName.end()) return false;
+    for (const size_t index : candidates->second) {
+        const CScriptBlock& written = scripts.tags[index];
         // The tag itself, or the tag an event block queues: its handler with all the block's attributes.
         const bool named = written.GetName() == tag.GetName() ||
                            (queuedByEvent && written.GetAttribute("handler") == tag.GetName());
-        if (named && Matches(written, tag, literal)) return true;
+        if (!named) continue;
+        if (++m_comparisons > kMaxScriptComparisons) return false;
+        if (Matches(written, tag, literal)) return true;
     }
     return false;
 }
 
 std::string CReplayCheck::CheckQueued(const CScriptBlock& tag, const std::string& where) {
     if (!m_foreign || !IsConfined(tag) || StandsInScripts(tag)) return {};
+    if (m_comparisons > kMaxScriptComparisons)
+        return "its tags acting beyond the scene would take more than " + std::to_string(kMaxScriptComparisons) +
+               " comparisons with the game's scripts";
     return "it holds a tag acting beyond the scene that the game's scripts do not hold as written (" +
            Quoted(tag.GetName()) + " in its " + where + ")";
 }
@@ -340,6 +368,19 @@ std::string CReplayCheck::EventBlocks() {
     return why;
 }
 
+std::string CReplayCheck::Hooks() {
+    for (const record::HookField& field : record::kHookFields) {
+        std::string name;
+        m_s.ReadString(name, field.id);
+        // The engine calls it with no tag to match: a save from elsewhere
+        // names only what the game itself has named there in this run.
+        if (m_foreign && !name.empty() && name != m_engine.GetHookName(field.hook))
+            return "it names a Lua function for the engine to call that the game has not named there (" +
+                   Quoted(name) + ")";
+    }
+    return {};
+}
+
 std::string CReplayCheck::FontStacks() {
     return Walk(25, kMaxEntries, "entries in its font stacks", [this](bool&) {
         std::string key;
@@ -401,6 +442,7 @@ std::string CReplayCheck::Run(const std::vector<CCaret>& positions) {
             if (std::string why = CheckQueued(tag, "pending tags"); !why.empty()) return why;
     }
     std::string why = EventBlocks();
+    if (why.empty()) why = Hooks();
     if (why.empty()) why = TagLists(24, kPageTags, "page tags", true);
     if (why.empty()) why = FontStacks();
     if (why.empty()) why = Tags(66, kProhibitTags, "page-start prohibit tags");

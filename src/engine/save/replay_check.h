@@ -3,7 +3,8 @@
 // tag that acts beyond the scene (it writes, spawns, listens, sends, loads,
 // quits, calls Lua or writes a lasting variable the save names) or calls a
 // macro runs from a save made elsewhere only where one of the game's scripts
-// holds it, as written: an event block, or the tag it queues.
+// holds it, as written: an event block, or the tag it queues. Such a save's
+// hooks may name only the Lua functions the game's own hooks name.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,9 @@ constexpr size_t kMaxVideoLayers = 64;     // each movie decodes on threads of i
 // The filled rectangles of the "lyc" tags together, in pixels (256 MiB, 32
 // screens of 1920 x 1080): the only pictures whose size the save itself gives.
 constexpr int64_t kMaxRectanglePixels = int64_t{1} << 26;
+// The comparisons of a save from elsewhere's tags with the script tags of
+// their names, in all (each distinct tag is compared once).
+constexpr size_t kMaxScriptComparisons = size_t{1} << 22;
 
 // True when the tag, run, acts beyond the scene.
 bool ActsBeyondScene(const CScriptBlock& tag);

@@ -68,8 +68,15 @@ bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind,
         hadOld = !old.Open(InSaveFolder(name));
     }
     std::string why;
-    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, GetSigningKey(), &why))
+    const std::string& key = GetSigningKey();
+    Sha1Digest written{};
+    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, key, &why, &written)) {
+        if (key.empty())
+            m_writtenUnsigned[name] = written;
+        else
+            m_writtenUnsigned.erase(name);
         return false;
+    }
     m_engine->Log(1, hadOld ? "%s: the save file could not be written, since %s; the old one is kept."
                             : "%s: the save file could not be written, since %s.",
                   name.c_str(), why.c_str());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/message_box.h"
+#include "resources/digest.h"
 #include "save/save_data.h"
 #include "save/save_key.h"
 #include "engine/velmora.h"
@@ -44,7 +45,13 @@ const std::string& CSaveData::GetSigningKey() {
 bool CSaveData::IsForeignSave(const std::vector<uint8_t>& bytes, const SaveSignature& signature, bool fromPack) {
     if (fromPack) return false;
     if (m_signingKey.empty()) (void)ReadSaveKey(m_signingKey);  // none: no save is the player's
-    return !IsSignedWith(bytes.data(), signature, m_signingKey);
+    if (IsSignedWith(bytes.data(), signature, m_signingKey)) return false;
+    if (signature.present || m_writtenUnsigned.empty()) return true;
+    // Written unsigned in this run, for want of a key: the same bytes are still the run's own.
+    const Sha1Digest digest = Sha1(bytes.data(), bytes.size());
+    for (const auto& entry : m_writtenUnsigned)
+        if (entry.second == digest) return false;
+    return true;
 }
 
 std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveSignature& signature) {

@@ -148,9 +148,13 @@ void CSaveData::MarkLoadedTags(bool foreign) {
 
 void CSaveData::ResumeWaits() {
     const CVelmora::SavedState state = m_engine->GetSavedState();
-    for (CCaret& caret : state.callStack)
-        if (caret.m_status == kStateWait) caret.m_status = kStateRun;
-    if (state.caret.m_status == kStateWait) state.caret.m_status = kStateRun;
+    // A transition that a click may cut waits for its tween, which no save
+    // holds: after a load its end would never come.
+    const auto resume = [](CCaret& caret) {
+        if (caret.m_status == kStateWait || caret.m_status == kStateTransition) caret.m_status = kStateRun;
+    };
+    for (CCaret& caret : state.callStack) resume(caret);
+    resume(state.caret);
 }
 
 void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree) {
@@ -216,13 +220,7 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     BlockNumberMap(s, v.windowButtonEvents, 83);
     Scope(s, v.windowButtonEvent, 77);
     Scope(s, v.screenDirectionEvent, 33);
-    Hook(s, e, LuaHook::kOnEnterFrame, 34);
-    Hook(s, e, LuaHook::kOnClickWaitIn, 38);
-    Hook(s, e, LuaHook::kOnClickWaitOut, 50);
-    Hook(s, e, LuaHook::kOnSave, 69);
-    Hook(s, e, LuaHook::kOnLoad, 70);
-    Hook(s, e, LuaHook::kOnInputEvent, 84);
-    Hook(s, e, LuaHook::kOnDebugSkipOut, 80);
+    for (const record::HookField& field : record::kHookFields) Hook(s, e, field.hook, field.id);
     // The window title, which no recorded tag brings back; a save made before
     // any "caption" leaves the title as it is.
     std::string caption = v.caption;

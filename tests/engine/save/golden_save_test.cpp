@@ -210,6 +210,9 @@ TEST_F(GoldenSaveTest, ALoadOfTheGoldenSlotWritesItsOwnGoldenFile) {
     ASSERT_FALSE(Engine().Boot(false));
     Engine().GetCaret().m_status = kStateStopped;
     FixMachineVariables();
+    // The game names its hooks as it starts; the golden file, unsigned and so
+    // from elsewhere, may name no others.
+    ASSERT_FALSE(Engine().GetLua().CallFunction("install", {})) << Engine().GetLua().m_response;
     m_folder.Write("save/golden.dat", ReadFile(kGoldenFolder + "slot.dat"));
     ASSERT_FALSE(Saves().Load("golden.dat", false)) << NewLog();
     ASSERT_EQ(Engine().GetCaret().m_file, "sub.iet");

@@ -305,6 +305,81 @@ TEST_F(ReplayCheckTest, AForeignSaveRunsAsWrittenAndCannotLoadAgainNorEndTheGame
     ExpectLoadRefused("empty.dat", "its script position names no script");
 }
 
+// Each tag of a save from elsewhere is compared only with the script tags of
+// its name, each distinct one once, and the comparisons a load makes are
+// bounded: a game that calls one macro thousands of times, and a save that
+// queues thousands of such calls each matching only late in the list, would
+// otherwise hold the game for minutes.
+TEST_F(ReplayCheckTest, AForeignSavesComparisonsWithTheScriptsAreBounded) {
+    constexpr int kCalls = 3000;  // (3000 * 3000) / 2 comparisons: above the bound
+    std::string menu = "*menu\n";
+    for (int i = 0; i < kCalls; ++i)
+        menu += "[se file=s" + std::to_string(i) + ".wav]\n[save file=slot" + std::to_string(i) + ".dat]\n";
+    Write("menu.iet", menu);
+    Write("macro.iet", "*se\n[return]\n");
+    const auto load = [this](const std::vector<int>& calls) -> bool {
+        ResetEngine();
+        EXPECT_TRUE(BootStopped("[stop]\n"));
+        for (const int i : calls)
+            Engine().GetCaret().m_pendingTags.push_back(Block("se", {{"file", "s" + std::to_string(i) + ".wav"}}));
+        Saves().Save("many.dat", true, false);
+        FromElsewhere("many.dat");
+        ResetEngine();
+        EXPECT_TRUE(BootStopped("[stop]\n"));
+        NewLog();
+        return Saves().Load("many.dat", false);
+    };
+    // The last call of the scripts, queued thousands of times: compared once.
+    EXPECT_FALSE(load(std::vector<int>(kCalls, kCalls - 1))) << NewLog();
+    // Every call of the scripts, each compared until it is found.
+    std::vector<int> every(kCalls);
+    for (int i = 0; i < kCalls; ++i) every[i] = i;
+    EXPECT_TRUE(load(every));
+    EXPECT_NE(NewLog().find("its tags acting beyond the scene would take more than 4194304 comparisons with the "
+                            "game's scripts"),
+              std::string::npos);
+}
+
+// The engine calls the Lua function a hook names with no tag to compare: a
+// save from elsewhere may name only what the game has named there itself.
+TEST_F(ReplayCheckTest, AForeignSaveHooksNoLuaFunctionTheGameDidNot) {
+    const struct {
+        const char* saved;  // onEnterFrame when the save was made
+        const char* now;    // as the game set it in the run that loads
+        bool foreign;
+        bool loads;
+    } kCases[] = {
+        {"wipe", "", true, false},
+        {"wipe", "tick", true, false},
+        {"wipe", "wipe", true, true},
+        {"", "tick", true, true},
+        {"wipe", "", false, true},  // the player's own
+    };
+    const char* const kGameLua = "function wipe(e) wiped = true end\nfunction tick(e) end";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.saved) + " / " + c.now + (c.foreign ? " / foreign" : " / own"));
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        Engine().SetHookName(LuaHook::kOnEnterFrame, c.saved);
+        Saves().Save("hooked.dat", true, false);
+        if (c.foreign) FromElsewhere("hooked.dat");
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        ASSERT_FALSE(Engine().GetLua().DoString(kGameLua));
+        Engine().SetHookName(LuaHook::kOnEnterFrame, c.now);
+        NewLog();
+        const bool refused = Saves().Load("hooked.dat", false);
+        EXPECT_EQ(refused, !c.loads) << NewLog();
+        Engine().Update(0);
+        const bool wiped = Engine().GetLua().DoString("assert(not wiped)");
+        EXPECT_EQ(wiped, c.loads && std::string(c.saved) == "wipe");
+        if (refused)
+            EXPECT_NE(NewLog().find("it names a Lua function for the engine to call that the game has not named "
+                                    "there (\"wipe\")"),
+                      std::string::npos);
+    }
+}
+
 TEST_F(ReplayCheckTest, ALocalScopeOfASaveHidesNoGlobalOrSystemVariable) {
     // The engine writes none there: a save made by hand holds them.
     WriteContainer("scope.dat", kSlotSave, [](CSerializer& s) {

@@ -64,15 +64,18 @@ TEST_F(SaveOriginTest, TheFirstSaveMakesTheKeyAndTheNextRunLoadsItsSavesAsMade) 
 }
 
 // Without a key that can be read, saves are still written, unsigned, and
-// the log says so once; they then load only as saves from elsewhere.
+// the log says so once; the run that wrote them loads them as they were
+// made, a later run only as saves from elsewhere.
 TEST_F(SaveOriginTest, AKeyThatCannotBeReadLeavesSavesUnsignedAndSaysSo) {
     ASSERT_TRUE(BootStopped(kScript));
     ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
     const std::string key = m_folder.Read("data-a/velmora/save-signing.key");
+    const std::string first = SaveFile("first.dat");
     std::filesystem::remove(KeyPath());
     std::filesystem::create_directory(KeyPath());  // there, but no file to read, even for root
     ResetEngine();
     ASSERT_TRUE(BootStopped(kScript));
+    RunWithEngine(kHandler);
     NewLog();
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     ASSERT_FALSE(Saves().Save("other.dat", true, true));
@@ -80,6 +83,12 @@ TEST_F(SaveOriginTest, AKeyThatCannotBeReadLeavesSavesUnsignedAndSaysSo) {
                             "): a load of them will ask the player first.\n");
     EXPECT_TRUE(m_folder.Exists("save/slot.dat"));
     EXPECT_TRUE(std::filesystem::is_directory(KeyPath()));  // never replaced
+    // The same run: its own, with the handler Lua registered, and no one asked.
+    EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
+    // Unsigned bytes that this run did not write are from elsewhere.
+    m_folder.Write("save/other.dat", first.substr(0, first.size() - kSignatureSize));
+    EXPECT_TRUE(Saves().Load("other.dat", true));
+    EXPECT_NE(NewLog().find("it carries no signature"), std::string::npos);
     std::filesystem::remove(KeyPath());
     m_folder.Write("data-a/velmora/save-signing.key", key);
     NextRun();

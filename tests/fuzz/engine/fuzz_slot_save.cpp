@@ -1,9 +1,11 @@
 // Drives a crafted slot save through the load of a headless engine running a
 // small game: the state check, the exchange of the record's fields and the
-// scene rebuild from its recorded tags. The input is the body of the save,
-// what its container inflates to; the seeds are bodies of real saves. A
-// state taken is loaded as a save from elsewhere and runs a few frames, so
-// that its queued tags and its positions run too.
+// scene rebuild from its recorded tags. The input's first byte says whose save
+// it is (odd: from elsewhere, confined; even: the player's own, taken as
+// written); the rest is the body of the save, what its container inflates to.
+// The seeds are bodies of real saves, each as both. A state taken runs a few
+// frames, so that its queued tags and its positions run too.
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -68,10 +70,16 @@ void KeepPathsAbsolute(int* argc, char*** argv, const std::string& start) {
 }
 
 std::string g_folder;
+std::string g_game;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The player's own save runs its queued tags with all their powers: no
+    // network beyond a loopback that is down, and no program to start. Where
+    // the host allows no namespace of our own, the run goes on without one.
+    (void)unshare(CLONE_NEWUSER | CLONE_NEWNET);
+    setenv("PATH", "", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
@@ -83,9 +91,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     free(start);
     g_folder = folder;
     std::atexit([] { std::filesystem::remove_all(g_folder); });
-    std::string game;
-    for (int repeat = 0; repeat < 40; ++repeat) game += kGame;  // the seeds' positions lie inside
-    Write("main.iet", game);
+    for (int repeat = 0; repeat < 40; ++repeat) g_game += kGame;  // the seeds' positions lie inside
+    Write("main.iet", g_game);
     velmora::g_charset = velmora::kCharsetUtf8;
     velmora::g_rootPackName = "root.pfs";  // none: the game's files are loose
     velmora::CDynamicVariables* settings = velmora::CDynamicVariables::GetInstance();
@@ -99,13 +106,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > velmora::kMaxSaveBodySize) return 0;
+    if (size == 0 || size - 1 > velmora::kMaxSaveBodySize) return 0;
+    const bool foreign = (data[0] & 1) != 0;
+    ++data;
+    --size;
+    if (!foreign) Write("main.iet", g_game);  // an own save's queued tags may have changed the game's files
     auto body = std::make_shared<velmora::CMemory>(static_cast<uint32_t>(size));
     if (size != 0) std::memcpy(body->GetData(), data, size);
     velmora::CSerializer reader;
     reader.Attach(body);
     std::string refusal;
-    if (g_engine->GetSaveData().ReadState(reader, velmora::kSaveFileVersion, &refusal, true)) return 0;
+    if (g_engine->GetSaveData().ReadState(reader, velmora::kSaveFileVersion, &refusal, foreign)) return 0;
     for (uint32_t frame = 1; frame <= kFrames; ++frame) g_engine->Update(frame * 16);
     return 0;
 }
