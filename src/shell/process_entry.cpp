@@ -166,6 +166,9 @@ std::string MakeBootErrorText(const std::string& rootPackPath, const std::string
 
 int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
     platform::IgnoreFileSizeLimitSignal();  // a save past the limit fails and keeps the old file
+    // A logout or "kill" saves as the close button does, from the start: a
+    // signal that comes while the window is made is taken at the first frame.
+    platform::InstallTerminationSignals();
     CommandLineMap arguments;
     ParseCommandLine(commandLine.c_str(), arguments);
     CDynamicVariables& settings = *CDynamicVariables::GetInstance();
@@ -236,7 +239,6 @@ int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
         mainWindow->Create(kCentered, kCentered, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),
                            nullptr, "Velmora", "", WindowStyle(settings), showCommand, nullptr);
     if (!failed) {
-        platform::InstallTerminationSignals();  // a logout or "kill" saves as the close button does
         mainWindow->Run();
     } else if (!mainWindow->GetHandle()) {
         ShowStartupError(kWindowFailedText);
