@@ -64,7 +64,7 @@ void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const c
     // with a control byte and are no attributes of the script.
     auto& attributes = shown.GetAttributes();
     for (auto key = attributes.begin(); key != attributes.end();)
-        key = key->first[0] == '\v' ? attributes.erase(key) : std::next(key);
+        key = IsInternalName(key->first) ? attributes.erase(key) : std::next(key);
     line += ErrorPosition(tag) + shown.ToString() + " ";
     va_list arguments;
     va_start(arguments, format);

@@ -16,11 +16,6 @@
 
 namespace velmora {
 
-namespace {
-constexpr char kInternal = '\v';  // names of the parser's own blocks and attributes begin with it
-bool IsInternal(const std::string& name) { return !name.empty() && name[0] == kInternal; }
-}  // namespace
-
 bool CVelmora::IsSecretAttribute(const std::string& tag, const std::string& key) {
     return tag == "unison" && key == "pass";
 }
@@ -38,10 +33,10 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     if (name.empty()) return;
     // A tag from a save made elsewhere runs as written: its "$" values are the save's text.
     const bool evaluate = !replay && tag.GetAttributes().count(kVerbatimMark) == 0;
-    if (m_debugMode != 0 && !replay && !IsInternal(name)) {
+    if (m_debugMode != 0 && !replay && !IsInternalName(name)) {
         std::string trace;
         for (auto& [key, value] : tag.GetAttributes()) {
-            if (IsInternal(key)) continue;
+            if (IsInternalName(key)) continue;
             if (IsSecretAttribute(name, key)) {
                 trace += " " + key + "=\"" + kMaskedValue + "\"";
                 if (evaluate) EvaluateValue(value);
@@ -61,7 +56,7 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
             Log(3, "[%s%s]", name.c_str(), trace.c_str());
     } else if (evaluate) {
         for (auto& [key, value] : tag.GetAttributes())
-            if (!IsInternal(key)) EvaluateValue(value);
+            if (!IsInternalName(key)) EvaluateValue(value);
     }
     // A replayed tag is a recorded copy whose values were worked out when it
     // first ran: text from a save is never evaluated again.
@@ -82,7 +77,7 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
 
     const auto entry = m_tags.find(name);
     if (entry != m_tags.end()) {
-        if (!replay && m_debugMode != 0 && m_debugLevel >= 2 && !IsInternal(name))
+        if (!replay && m_debugMode != 0 && m_debugLevel >= 2 && !IsInternalName(name))
             ReportUntakenAttributes(*entry->second, tag);
         return (this->*entry->second->handler)(tag, replay);
     }
@@ -125,7 +120,7 @@ void CVelmora::ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock
     }
     std::string untaken;
     for (const auto& [key, value] : attributes) {
-        if (IsInternal(key) || TakesAttribute(entry, key)) continue;
+        if (IsInternalName(key) || TakesAttribute(entry, key)) continue;
         if (std::find(named.begin(), named.end(), key) != named.end()) continue;
         untaken += (untaken.empty() ? "" : ", ") + key;
     }

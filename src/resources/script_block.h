@@ -9,6 +9,10 @@
 
 namespace velmora {
 
+// The parser's own blocks and attributes and the engine's marks begin with
+// 0x0B, which no script can write: traces and checks leave them out.
+inline bool IsInternalName(const std::string& name) { return !name.empty() && name[0] == '\v'; }
+
 class CScriptBlock : public ISerializable {
 public:
     // Attribute keys compare byte-wise; every written form follows this order.

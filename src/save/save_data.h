@@ -121,11 +121,13 @@ public:
     uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
 
     // The bodies of the global and system files. Variables are written as the
-    // field marked, an int32 count and name and value strings; reading sets
-    // each named variable and erases none.
+    // field marked, an int32 count and name and value strings, of the names
+    // with the file's prefix; reading sets each variable named with that
+    // prefix (a file made elsewhere may name others) and erases none.
     static void WriteVariables(const CVariables& variables, CSerializer& serializer, const std::string& prefix,
                                uint32_t fieldId);
-    static void ReadVariables(CVariables& variables, CSerializer& serializer, uint32_t fieldId);
+    static void ReadVariables(CVariables& variables, CSerializer& serializer, const std::string& prefix,
+                              uint32_t fieldId);
     // Field 1: an int32 count of files, then per file its name, an int32
     // count and the block indices.
     static void WriteReadMarks(const ReadMarks& marks, CSerializer& serializer);

@@ -21,11 +21,13 @@ void CSaveData::WriteVariables(const CVariables& variables, CSerializer& seriali
     }
 }
 
-void CSaveData::ReadVariables(CVariables& variables, CSerializer& serializer, uint32_t fieldId) {
+void CSaveData::ReadVariables(CVariables& variables, CSerializer& serializer, const std::string& prefix,
+                              uint32_t fieldId) {
     CSerializer::StringMap values;
     serializer.SerializeStringMap(values, fieldId);
     // The table's own setter: a stored value is no change to write back.
-    for (const auto& entry : values) variables.CVariables::SetString(entry.first, entry.second);
+    for (const auto& entry : values)
+        if (entry.first.compare(0, prefix.size(), prefix) == 0) variables.CVariables::SetString(entry.first, entry.second);
 }
 
 void CSaveData::WriteReadMarks(const ReadMarks& marks, CSerializer& serializer) {

@@ -84,9 +84,6 @@ bool NamesVariable(const std::string& tag, const std::string& key) {
     return (tag == "var" && key == "name") || key == "varname" || (tag == "slider" && key == "var_name");
 }
 
-// The parser's own attributes and the engine's marks, which no script writes.
-bool IsInternal(const std::string& key) { return !key.empty() && key[0] == '\v'; }
-
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string Unrecorded(const std::string& tag, const std::string& where) {
@@ -117,7 +114,7 @@ private:
     bool IsConfined(const CScriptBlock& tag) const { return ActsBeyondScene(tag) || IsMacroCall(tag); }
     bool IsMacroCall(const CScriptBlock& tag) const {
         const std::string& name = tag.GetName();
-        return !name.empty() && !IsInternal(name) && !m_engine.HasTag(name);
+        return !name.empty() && !IsInternalName(name) && !m_engine.HasTag(name);
     }
     // Every script of the game, in its folder and its packs, read once for the engine.
     const CSaveData::GameScripts& Scripts();
@@ -232,7 +229,7 @@ bool CReplayCheck::Matches(const CScriptBlock& written, const CScriptBlock& save
     const auto& writtenAttributes = written.GetAttributes();
     size_t compared = 0;
     for (const auto& [key, value] : saved.GetAttributes()) {
-        if (IsInternal(key)) continue;
+        if (IsInternalName(key)) continue;
         const auto found = writtenAttributes.find(key);
         if (found == writtenAttributes.end()) {
             if (key != "file" || !fileAdded || !IsGameScript(value)) return false;
@@ -247,7 +244,7 @@ bool CReplayCheck::Matches(const CScriptBlock& written, const CScriptBlock& save
         }
     }
     const size_t writtenCount = std::count_if(writtenAttributes.begin(), writtenAttributes.end(),
-                                               [](const auto& entry) { return !IsInternal(entry.first); });
+                                               [](const auto& entry) { return !IsInternalName(entry.first); });
     return compared == writtenCount;
 }
 

@@ -21,6 +21,8 @@ namespace {
 
 constexpr char kGlobalFile[] = "saveg.dat";
 constexpr char kSystemFile[] = "system.dat";
+constexpr char kGlobalPrefix[] = "g.";  // the variables each of the two holds
+constexpr char kSystemPrefix[] = "s.";
 constexpr char kSaveFailedCaption[] = "セーブエラー";
 constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。";
 constexpr char kOldSaveKeptText[] = "前のデータはそのまま残っています。";
@@ -116,11 +118,11 @@ bool CSaveData::Save(const std::string& name, bool withBackLog, bool force) {
     if (force || variables.IsGlobalChanged()) {
         CSerializer global(m_globalBufferHint);
         WriteReadMarks(m_engine->GetSavedState().alreadyRead, global);
-        WriteVariables(variables, global, "g.", 2);
+        WriteVariables(variables, global, kGlobalPrefix, 2);
         note(failure, WriteFile(kGlobalFile, global, kGlobalSave, m_globalBufferHint, failure));
         variables.ClearGlobalChanged();
         CSerializer system(m_systemBufferHint);
-        WriteVariables(variables, system, "s.", 1);
+        WriteVariables(variables, system, kSystemPrefix, 1);
         note(failure, WriteFile(kSystemFile, system, kSystemSave, m_systemBufferHint, failure));
     }
     m_lastFailure = failed.why;
@@ -165,9 +167,9 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
         break;
     case kGlobalSave:
         (void)ReadReadMarks(m_engine->GetSavedState().alreadyRead, reader);  // absent: the marks stay
-        ReadVariables(m_engine->GetVariables(), reader, 2);
+        ReadVariables(m_engine->GetVariables(), reader, kGlobalPrefix, 2);
         break;
-    case kSystemSave: ReadVariables(m_engine->GetVariables(), reader, 1); break;
+    case kSystemSave: ReadVariables(m_engine->GetVariables(), reader, kSystemPrefix, 1); break;
     default: break;  // a kind of its own: nothing to read
     }
     // Accepted: the next write signs the global and system files, as a slot is signed when next saved.

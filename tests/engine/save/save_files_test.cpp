@@ -65,6 +65,30 @@ TEST_F(SaveTest, ReadMarksAreReplacedOnlyWhenTheFileHasThem) {
     EXPECT_EQ(saved, marks);
 }
 
+// The engine writes only "g." names to the global file and "s." names to the
+// system file; one made elsewhere, under any name, sets no other variable.
+TEST_F(SaveTest, AGlobalOrSystemFileSetsOnlyTheVariablesOfItsKind) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    const auto variables = [](uint32_t field) {
+        return [field](CSerializer& s) {
+            s.MarkField(field, false);
+            s.WriteInt32(4);
+            for (const char* name : {"g.a", "s.b", "plain", "t.c"}) {
+                s.WriteString(name);
+                s.WriteString(name);
+            }
+        };
+    };
+    WriteContainer("slot1.dat", kGlobalSave, variables(2));
+    WriteContainer("system.dat", kSystemSave, variables(1));
+    ASSERT_FALSE(Saves().Load("slot1.dat", false));
+    EXPECT_EQ(Variables().GetString("g.a"), "g.a");
+    EXPECT_EQ(Variables().Find("s.b"), nullptr);
+    ASSERT_FALSE(Saves().Load("system.dat", false));
+    EXPECT_EQ(Variables().GetString("s.b"), "s.b");
+    for (const char* other : {"plain", "t.c"}) EXPECT_EQ(Variables().Find(other), nullptr) << other;
+}
+
 TEST_F(SaveTest, ASaveInThePacksIsFoundAndAnUnknownKindReadsNothing) {
     WriteContainer("packed.dat", kSystemSave, [](CSerializer& s) {
         s.MarkField(1, false);

@@ -23,8 +23,8 @@ void ReadContainer(const uint8_t* data, size_t size) {
     velmora::CSaveData::ReadMarks marks;
     (void)velmora::CSaveData::ReadReadMarks(marks, reader);
     velmora::CVariables variables;
-    velmora::CSaveData::ReadVariables(variables, reader, 2);
-    velmora::CSaveData::ReadVariables(variables, reader, 1);
+    velmora::CSaveData::ReadVariables(variables, reader, "g.", 2);
+    velmora::CSaveData::ReadVariables(variables, reader, "s.", 1);
 }
 
 // "BOWG", version 1003, the length, then data deflated.
