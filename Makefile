@@ -61,7 +61,7 @@ $(TSAN_BUILD)/build.ninja:
 # Only the threaded tests (*_threaded_test.cpp), under ThreadSanitizer.
 test-tsan: setup $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target velmora_threaded_tests
-	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 		ctest --output-on-failure -j $(JOBS) -L threaded
 
 $(FUZZ_BUILD)/build.ninja:
