@@ -51,9 +51,10 @@ public:
     // A present that shows at once: sleeps until the tick it is shown at and
     // counts the present. It does not sleep where its frame answers input or,
     // started ahead of the tick it was drawn for, missed that tick by less
-    // than kLateShownAtOnce, unless
-    // a present was shown for that tick already: neither a stream of input
-    // nor slow frames drive more than one present a tick.
+    // than kLateShownAtOnce, unless a present was shown at once for that tick
+    // already, or at it: neither a stream of input nor slow frames show more
+    // than one present at once a tick (the tick's own present may follow one
+    // that answered input ahead of it).
     void WaitForPresent();
     // Whether WaitForPresent, called now, would show the present at once:
     // work that does not change the picture can then wait until after it.

@@ -132,13 +132,18 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     }
     const bool paced = syncInterval != 0;
     const bool sleepFirst = paced && !(window && m_swapWaits);
-    // The copy kept for captures goes where it delays no picture: before the
-    // sleep to the tick, or after the swap of a frame that answers input.
-    const bool atOnce = paced && m_pacer.PresentsAtOnce();
-    if (!atOnce) KeepPresentedImage();
     // Mesa's llvmpipe draws the whole frame when it is flushed: the frame is
     // finished here, so that neither the sleep nor the swap's time holds its drawing.
     glFinish();
+    // The copy kept for captures goes where it delays no picture: before the
+    // sleep to the tick (counted with the drawing, so that the next frames
+    // start early enough for it), or after the swap of a frame shown at once,
+    // which only the finished drawing can tell.
+    const bool atOnce = paced && m_pacer.PresentsAtOnce();
+    if (!atOnce) {
+        KeepPresentedImage();
+        glFinish();
+    }
     const uint64_t drawn = m_pacer.Now();
     if (sleepFirst) m_pacer.WaitForPresent();
     bool waited = false;

@@ -89,6 +89,7 @@ void CFramePacer::WaitForPresent() {
 void CFramePacer::CountPresent(uint64_t start) {
     m_presentStart = start;
     m_answersInput = false;
+    m_shownTick = TickAfter(start);  // the vertical blank it waited for
     ++m_presents;
 }
 
@@ -114,7 +115,10 @@ CFramePacer::SFrame CFramePacer::NextFrame() const {
 bool CFramePacer::WaitForFrameOrEvent() {
     const SFrame frame = NextFrame();
     const bool ahead = frame.start > frame.now;
-    if (ahead && m_wait(frame.start)) return true;
+    if (ahead && m_wait(frame.start)) {
+        m_frameStartedAhead = false;  // the frame the event starts aims at no tick of its own
+        return true;
+    }
     m_frameTick = frame.tick;
     m_frameStartedAhead = ahead;
     return false;

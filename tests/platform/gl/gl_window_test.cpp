@@ -18,7 +18,16 @@ std::vector<uint64_t>* g_swapTimes = nullptr;
 const uint64_t* g_clock = nullptr;
 // Where set, the swaps and the copies between textures in the order they came.
 std::string* g_steps = nullptr;
+// Where set, each finish of the drawing moves this clock on by g_finishTakes.
+uint64_t* g_finishClock = nullptr;
+uint64_t g_finishTakes = 0;
 }  // namespace
+
+extern "C" void glFinish() {
+    static auto* const real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glFinish"));
+    real();
+    if (g_finishClock) *g_finishClock += g_finishTakes;
+}
 
 // Every swap in this program passes through here on its way to SDL.
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
@@ -120,6 +129,7 @@ protected:
     void TearDown() override {
         g_swapTimes = nullptr;
         g_steps = nullptr;
+        g_finishClock = nullptr;
         m_chain.reset();
         if (m_window) EXPECT_TRUE(DestroyWindow(m_window));
     }
@@ -130,7 +140,7 @@ protected:
         EXPECT_EQ(m_chain->Present(1, 0), S_OK);
     }
 
-    static constexpr uint64_t kMs = 1000000, kTick1 = 16666667, kTick2 = 33333334;
+    static constexpr uint64_t kMs = 1000000, kTick1 = 16666667, kTick2 = 33333334, kTick3 = 50000000;
     HWND m_window = nullptr;
     testing::FakeTicks m_ticks;
     std::shared_ptr<CGlSwapChain> m_chain;
@@ -166,6 +176,18 @@ TEST_F(GlSwapTimes, TheImageKeptForCapturesIsCopiedOutsideTheWayToTheScreen) {
     Present(false, 5 * kMs);
     Present(true, kTick1 + 2 * kMs);
     EXPECT_EQ(steps, "copy swap swap copy ");
+
+    // A frame started ahead of tick 3 whose drawing, finished in the
+    // present, runs past it: shown at once, and only then copied.
+    steps.clear();
+    EXPECT_FALSE(m_ticks.pacer.WaitForFrameOrEvent());  // a frame for tick 2 that shows nothing
+    EXPECT_FALSE(m_ticks.pacer.WaitForFrameOrEvent());  // and one for tick 3
+    ASSERT_EQ(m_ticks.now, kTick3 - CFramePacer::kStartMargin);
+    g_finishClock = &m_ticks.now;
+    g_finishTakes = 3 * kMs;
+    Present(false, kTick3 - 1 * kMs);
+    EXPECT_EQ(steps, "swap copy ");
+    EXPECT_EQ(m_swaps.back(), kTick3 + 2 * kMs);
 }
 
 } // namespace

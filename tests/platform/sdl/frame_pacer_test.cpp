@@ -88,6 +88,31 @@ TEST(FramePacerTest, APresentThatAnswersInputIsShownAtOnceOnceAPeriod) {
     EXPECT_EQ(ticks.sleeps.size(), 1u) << "a frame's second present keeps its tick";
 }
 
+// Only a frame that started its lead ahead of the tick it aims at is shown
+// at once when it misses that tick by a little: one that an event started
+// early aims at no tick of its own, and a present the display's vertical
+// blank paced counts as that tick's.
+TEST(FramePacerTest, OnlyAFrameStartedForItsTickIsShownLateAtOnce) {
+    constexpr uint64_t kMs = 1000000, kTick1 = 16666667, kTick2 = 33333334;
+    FakeTicks ticks;
+    ticks.now = 5 * kMs;
+    ticks.pacer.RecordDrawingTime(4 * kMs);
+    EXPECT_FALSE(ticks.pacer.WaitForFrameOrEvent());  // started ahead of tick 1, and showed nothing
+    ticks.eventWaits = true;
+    EXPECT_TRUE(ticks.pacer.WaitForFrameOrEvent());  // an event starts the next frame early
+    ticks.now = kTick1 + 2 * kMs;
+    EXPECT_FALSE(ticks.pacer.PresentsAtOnce());
+    ticks.pacer.WaitForPresent();
+    EXPECT_EQ(ticks.sleeps, std::vector<uint64_t>{kTick2});
+
+    FakeTicks vblank;
+    vblank.now = kTick1 - 3 * kMs;
+    vblank.pacer.CountPresent(vblank.now);  // shown at the vertical blank of tick 1
+    vblank.now = kTick1 - 1 * kMs;
+    vblank.pacer.BeginFrame(true);
+    EXPECT_FALSE(vblank.pacer.PresentsAtOnce()) << "tick 1 has had its present";
+}
+
 // The lead is the last drawing time or, where longer, the second longest of
 // the last eight, with the margin, and never a whole period. A frame is drawn
 // for the tick after the one the last frame was drawn for or shown at; a
