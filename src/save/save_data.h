@@ -226,6 +226,10 @@ private:
     // holds), or in a transition that a click may cut, would wait for ever;
     // it runs on as if the wait were over.
     void ResumeWaits();
+    // After the read of a save from elsewhere: a hook that names a Lua
+    // function other than the run's own (ownHooks, in the record's hook
+    // order) keeps the run's own, with a line.
+    void KeepOwnHooks(const std::vector<std::string>& ownHooks);
     // Before a read of a file: a loaded script that differs from its fresh
     // read (edited since it was loaded) is dropped, so that the repair and the
     // game run it as a new process would; unchanged ones stay as they are, and

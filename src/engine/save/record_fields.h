@@ -12,15 +12,17 @@
 
 namespace velmora::record {
 
-// The fields that name the Lua function each hook calls.
+// The fields that name the Lua function each hook calls, and the hook's name in the log.
 struct HookField {
     LuaHook hook;
     uint32_t id;
+    const char* name;
 };
 constexpr HookField kHookFields[] = {
-    {LuaHook::kOnEnterFrame, 34}, {LuaHook::kOnClickWaitIn, 38}, {LuaHook::kOnClickWaitOut, 50},
-    {LuaHook::kOnSave, 69},       {LuaHook::kOnLoad, 70},        {LuaHook::kOnInputEvent, 84},
-    {LuaHook::kOnDebugSkipOut, 80},
+    {LuaHook::kOnEnterFrame, 34, "onEnterFrame"},   {LuaHook::kOnClickWaitIn, 38, "onClickWait"},
+    {LuaHook::kOnClickWaitOut, 50, "onClickWaitOut"}, {LuaHook::kOnSave, 69, "onSave"},
+    {LuaHook::kOnLoad, 70, "onLoad"},               {LuaHook::kOnInputEvent, 84, "onInputEvent"},
+    {LuaHook::kOnDebugSkipOut, 80, "onDebugSkipOut"},
 };
 
 inline void Field(CSerializer& s, bool& value, uint32_t id) {

@@ -144,7 +144,6 @@ private:
     std::string TagLists(uint32_t id, const Names& names, const std::string& where, bool byMessageLayer);
     std::string Tags(uint32_t id, const Names& names, const std::string& where);  // one tag by message layer
     std::string EventBlocks();
-    std::string Hooks();
     std::string FontStacks();
     std::string SoundEffects();
     std::string Music();
@@ -365,19 +364,6 @@ std::string CReplayCheck::EventBlocks() {
     return why;
 }
 
-std::string CReplayCheck::Hooks() {
-    for (const record::HookField& field : record::kHookFields) {
-        std::string name;
-        m_s.ReadString(name, field.id);
-        // The engine calls it with no tag to match: a save from elsewhere
-        // names only what the game itself has named there in this run.
-        if (m_foreign && !name.empty() && name != m_engine.GetHookName(field.hook))
-            return "it names a Lua function for the engine to call that the game has not named there (" +
-                   Quoted(name) + ")";
-    }
-    return {};
-}
-
 std::string CReplayCheck::FontStacks() {
     return Walk(25, kMaxEntries, "entries in its font stacks", [this](bool&) {
         std::string key;
@@ -439,7 +425,6 @@ std::string CReplayCheck::Run(const std::vector<CCaret>& positions) {
             if (std::string why = CheckQueued(tag, "pending tags"); !why.empty()) return why;
     }
     std::string why = EventBlocks();
-    if (why.empty()) why = Hooks();
     if (why.empty()) why = TagLists(24, kPageTags, "page tags", true);
     if (why.empty()) why = FontStacks();
     if (why.empty()) why = Tags(66, kProhibitTags, "page-start prohibit tags");

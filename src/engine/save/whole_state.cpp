@@ -83,6 +83,8 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
 }
 
 bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal, bool foreign) {
+    std::vector<std::string> ownHooks;  // as the game has named them in this run
+    for (const record::HookField& field : record::kHookFields) ownHooks.push_back(m_engine->GetHookName(field.hook));
     std::map<std::string, CScriptBlocks> fresh;  // a file's positions' scripts as they are now
     std::string why = CheckState(serializer, &fresh, foreign);
     if (why.empty()) {
@@ -95,11 +97,29 @@ bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string*
     }
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree);
+    if (foreign) KeepOwnHooks(ownHooks);
     if (!serializer.IsUntagged()) MarkLoadedTags(foreign);  // a state in memory is no load
     ResumeWaits();
     RepairPositions();
     RebuildScene(layerTree, version);
     return false;
+}
+
+// The engine calls a hook's function with no tag of the scripts to hold it
+// to: a save from elsewhere names none but the one the game has named there
+// in this run. Another is left uncalled and the game's own kept, where
+// refusing the save would cost the player a save the game may well have
+// made (before saves were signed, or in a scene that names other hooks).
+void CSaveData::KeepOwnHooks(const std::vector<std::string>& ownHooks) {
+    for (size_t i = 0; i < std::size(record::kHookFields); ++i) {
+        const record::HookField& field = record::kHookFields[i];
+        const std::string saved = m_engine->GetHookName(field.hook);
+        if (saved.empty() || saved == ownHooks[i]) continue;
+        m_engine->SetHookName(field.hook, ownHooks[i]);
+        m_engine->Log(1, "The save from elsewhere names the Lua function \"%s\" for %s, which the game has not named "
+                         "there: it is not called, and the game's own stays.",
+                      saved.c_str(), field.name);
+    }
 }
 
 void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& fresh) {

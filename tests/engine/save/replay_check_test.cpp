@@ -342,18 +342,21 @@ TEST_F(ReplayCheckTest, AForeignSavesComparisonsWithTheScriptsAreBounded) {
 
 // The engine calls the Lua function a hook names with no tag to compare: a
 // save from elsewhere may name only what the game has named there itself.
+// A save from elsewhere loads, but a hook of it that names a Lua function
+// other than the one the game has named there in this run is not taken: the
+// game's own stays, and the function is never called.
 TEST_F(ReplayCheckTest, AForeignSaveHooksNoLuaFunctionTheGameDidNot) {
     const struct {
         const char* saved;  // onEnterFrame when the save was made
         const char* now;    // as the game set it in the run that loads
         bool foreign;
-        bool loads;
+        const char* after;  // onEnterFrame once loaded
     } kCases[] = {
-        {"wipe", "", true, false},
-        {"wipe", "tick", true, false},
-        {"wipe", "wipe", true, true},
-        {"", "tick", true, true},
-        {"wipe", "", false, true},  // the player's own
+        {"wipe", "", true, ""},
+        {"wipe", "tick", true, "tick"},
+        {"wipe", "wipe", true, "wipe"},
+        {"", "tick", true, ""},
+        {"wipe", "", false, "wipe"},  // the player's own
     };
     const char* const kGameLua = "function wipe(e) wiped = true end\nfunction tick(e) end";
     for (const auto& c : kCases) {
@@ -368,15 +371,16 @@ TEST_F(ReplayCheckTest, AForeignSaveHooksNoLuaFunctionTheGameDidNot) {
         ASSERT_FALSE(Engine().GetLua().DoString(kGameLua));
         Engine().SetHookName(LuaHook::kOnEnterFrame, c.now);
         NewLog();
-        const bool refused = Saves().Load("hooked.dat", false);
-        EXPECT_EQ(refused, !c.loads) << NewLog();
+        ASSERT_FALSE(Saves().Load("hooked.dat", false)) << NewLog();
+        EXPECT_EQ(Engine().GetHookName(LuaHook::kOnEnterFrame), c.after);
+        const bool kept = std::string(c.after) != c.saved;
+        EXPECT_EQ(NewLog().find("The save from elsewhere names the Lua function \"wipe\" for onEnterFrame, which the "
+                                "game has not named there: it is not called, and the game's own stays.") !=
+                      std::string::npos,
+                  kept);
         Engine().Update(0);
         const bool wiped = Engine().GetLua().DoString("assert(not wiped)");
-        EXPECT_EQ(wiped, c.loads && std::string(c.saved) == "wipe");
-        if (refused)
-            EXPECT_NE(NewLog().find("it names a Lua function for the engine to call that the game has not named "
-                                    "there (\"wipe\")"),
-                      std::string::npos);
+        EXPECT_EQ(wiped, std::string(c.after) == "wipe");
     }
 }
 
