@@ -3,8 +3,7 @@
 // tag that acts beyond the scene (it writes, spawns, listens, sends, loads,
 // quits, calls Lua or writes a lasting variable the save names) or calls a
 // macro runs from a save made elsewhere only where one of the game's scripts
-// holds it, as written: an event block, or the tag it queues. Such a save's
-// hooks may name only the Lua functions the game's own hooks name.
+// holds it, as written: an event block, or the tag it queues.
 #pragma once
 #include <cstddef>
 #include <cstdint>
