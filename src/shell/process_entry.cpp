@@ -9,6 +9,7 @@
 #include "platform/charset.h"
 #include "platform/file_system.h"
 #include "platform/named_mutex.h"
+#include "platform/process_memory.h"
 #include "platform/termination_signals.h"
 #include "platform/message_box.h"
 #include "resources/dynamic_variables.h"
@@ -166,6 +167,7 @@ std::string MakeBootErrorText(const std::string& rootPackPath, const std::string
 
 int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
     platform::IgnoreFileSizeLimitSignal();  // a save past the limit fails and keeps the old file
+    platform::KeepFreedMemoryForReuse();
     // A logout or "kill" saves as the close button does, from the start: a
     // signal that comes while the window is made is taken at the first frame.
     platform::InstallTerminationSignals();
