@@ -8,8 +8,10 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 HEADLESS   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 FUZZ_RUNS  ?= 20000
-# Extra cmake options for the normal build (CI batches its sources).
+# Extra cmake options for the normal build (CI batches its sources) and the
+# sanitizer build (CI keeps only the line tables that its reports need).
 BUILD_FLAGS ?=
+ASAN_FLAGS ?=
 
 .PHONY: setup build engine run test check test-asan test-tsan fuzz bench clean
 
@@ -47,7 +49,7 @@ check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON $(ASAN_FLAGS)
 
 test-asan: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -68,10 +70,11 @@ $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
 
-# Each fuzz target runs a bounded number of inputs from its seed folder.
+# Each fuzz target runs a bounded number of inputs from its seed folder,
+# JOBS targets at once.
 fuzz: setup $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target velmora_fuzzers
-	@sh scripts/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_RUNS)
+	@sh scripts/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_RUNS) $(JOBS)
 
 $(BENCH_BUILD)/build.ninja:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON
