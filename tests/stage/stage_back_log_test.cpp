@@ -35,26 +35,32 @@ protected:
         return ink;
     }
 
+    // A 160 x 100 stage whose root shows the back-log's column of two pages
+    // of 60 rows each (content 120, scroll limit -20), not yet started.
+    CStage& StageWithColumn() {
+        CStage& stage = MakeStage(kWidth, kHeight, kWidth, kHeight);
+        CLinkableTextLayer& message = *stage.GetCurrentTextLayer();
+        CBackLog::SHost host;
+        host.stageMargins = [&stage] { return FloatPoint(stage.GetMarginX(), stage.GetMarginY()); };
+        m_backLog = std::make_shared<CBackLog>(stage.GetRenderer(), &message, host);
+        CScriptBlock print("print");
+        print.SetAttribute("data", platform::Utf16ToShiftJis(u"テスト"));
+        for (int i = 0; i < 2; ++i) {
+            m_backLog->AddPage(message, {}, {print}, false, "");
+            m_backLog->GetPages().back().bottom = 59.0f;
+        }
+        stage.GetRootLayer()->SetChild(
+            "log", std::make_shared<CVelmoraLayer>(stage.GetRenderer(), stage.GetSurfaceManager(), m_backLog, true));
+        stage.GetRootLayer()->Flip();
+        return stage;
+    }
+
+    static constexpr int kWidth = 160, kHeight = 100;
     std::shared_ptr<CBackLog> m_backLog;
 };
 
 TEST_F(StageBackLogTest, TheShownPagesAreDrawnAtTheirPlacesInTheColumn) {
-    constexpr int kWidth = 160, kHeight = 100;
-    CStage& stage = MakeStage(kWidth, kHeight, kWidth, kHeight);
-    CLinkableTextLayer& message = *stage.GetCurrentTextLayer();
-    CBackLog::SHost host;
-    host.stageMargins = [&stage] { return FloatPoint(stage.GetMarginX(), stage.GetMarginY()); };
-    m_backLog = std::make_shared<CBackLog>(stage.GetRenderer(), &message, host);
-
-    CScriptBlock print("print");
-    print.SetAttribute("data", platform::Utf16ToShiftJis(u"テスト"));
-    for (int i = 0; i < 2; ++i) {
-        m_backLog->AddPage(message, {}, {print}, false, "");
-        m_backLog->GetPages().back().bottom = 59.0f;  // 60 rows each: content 120, limit -20
-    }
-    stage.GetRootLayer()->SetChild(
-        "log", std::make_shared<CVelmoraLayer>(stage.GetRenderer(), stage.GetSurfaceManager(), m_backLog, true));
-    stage.GetRootLayer()->Flip();
+    StageWithColumn();
     Frame();
     ClearedFrame();
 
@@ -84,20 +90,8 @@ TEST_F(StageBackLogTest, TheShownPagesAreDrawnAtTheirPlacesInTheColumn) {
 // same picture, and a column at rest costs no frame.
 TEST_F(StageBackLogTest, EveryChangeOfTheColumnIsDrawn) {
     const ScopedEnvironment checking("VELMORA_CHECK_SKIPPED_FRAMES", "1");
-    CStage& stage = MakeStage(160, 100, 160, 100);
     int reports = 0;
-    stage.SetSkippedFrameReport([&] { ++reports; });
-    CLinkableTextLayer& message = *stage.GetCurrentTextLayer();
-    m_backLog = std::make_shared<CBackLog>(stage.GetRenderer(), &message, CBackLog::SHost());
-    CScriptBlock print("print");
-    print.SetAttribute("data", platform::Utf16ToShiftJis(u"テスト"));
-    for (int i = 0; i < 2; ++i) {
-        m_backLog->AddPage(message, {}, {print}, false, "");
-        m_backLog->GetPages().back().bottom = 59.0f;  // 60 rows each: content 120, limit -20
-    }
-    stage.GetRootLayer()->SetChild(
-        "log", std::make_shared<CVelmoraLayer>(stage.GetRenderer(), stage.GetSurfaceManager(), m_backLog, true));
-    stage.GetRootLayer()->Flip();
+    StageWithColumn().SetSkippedFrameReport([&] { ++reports; });
     const struct {
         const char* name;
         std::function<void()> change;
@@ -116,7 +110,7 @@ TEST_F(StageBackLogTest, EveryChangeOfTheColumnIsDrawn) {
         EXPECT_EQ(m_renderer->m_presents - presents, 1);
         for (int i = 0; i < 4; ++i) Frame();
         EXPECT_EQ(m_renderer->m_presents - presents, 1) << "a column at rest is not drawn again";
-        EXPECT_EQ(InkInRows(0, 100, 160) > 0, c.pages);
+        EXPECT_EQ(InkInRows(0, kHeight, kWidth) > 0, c.pages);
         EXPECT_EQ(reports, 0);
     }
 }
