@@ -111,30 +111,25 @@ void CUISlider::OnUpdate(const CMatrix2D& world, float, uint32_t) {
     // The centre of the pointer's pixel in the slider's space.
     const FloatPoint local = CMatrix2D::InverseOf(world).TransformPoint(std::floor(pointer.GetX()) + 0.5f,
                                                                         std::floor(pointer.GetY()) + 0.5f);
-    const float along = m_vertical ? local.GetY() : local.GetX();
+    // The pointer holds the knob by its centre.
+    const float half = (m_vertical ? m_knob->GetHeight() : m_knob->GetWidth()) / 2.0f;
+    const float p = (m_vertical ? local.GetY() : local.GetX()) - half;
     if (m_dragging) {
-        const float p = along - m_grip;
         if (p != m_lastPointer) MoveKnob(p);
         return;
     }
     if (!input->IsPressed(kLeftButton)) return;  // a button already held when the pointer came is no press
     // The knob may stand out of the track: its own picture takes the pointer
-    // too, and holds it where it was pressed, so that a press alone changes nothing.
+    // too. Edges are the pixels' own.
     const auto holds = [&local](ILayer& layer) {
         return layer.GetX() <= local.GetX() && local.GetX() < layer.GetX() + layer.GetWidth() &&
                layer.GetY() <= local.GetY() && local.GetY() < layer.GetY() + layer.GetHeight();
     };
-    const float knobStart = m_vertical ? m_knob->GetY() : m_knob->GetX();
-    if (holds(*m_knob)) {
+    if (holds(*m_knob) || holds(*m_background)) {
+        // The knob comes to the pointer in this pass: a press released
+        // before the next frame still sets the value.
         m_dragging = true;
-        m_grip = along - knobStart;
-        m_lastPointer = knobStart;
-    } else if (holds(*m_background)) {
-        // The knob's centre comes to the pointer in this pass: a press
-        // released before the next frame still sets the value.
-        m_dragging = true;
-        m_grip = (m_vertical ? m_knob->GetHeight() : m_knob->GetWidth()) / 2.0f;
-        MoveKnob(along - m_grip);
+        MoveKnob(p);
     }
 }
 

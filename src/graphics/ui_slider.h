@@ -35,8 +35,7 @@ public:
     // room to move.
     [[nodiscard]] virtual bool Init(const Parameters& parameters);
     // Drags the knob with the left button of the current input object: a
-    // press on the knob takes it where it is held, a press elsewhere on the
-    // track brings the knob's centre to the pointer at once.
+    // press on the track or the knob brings the knob's centre to the pointer at once.
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;  // track, then knob
     // Own bits and, while shown, those of the track and the knob, which no tree holds.
@@ -66,7 +65,6 @@ private:
     SlideFunction m_onSlide;
     bool m_dragging = false;
     float m_lastPointer = 0.0f;  // the last pointer coordinate along the axis while dragging
-    float m_grip = 0.0f;         // where along the knob the pointer holds it, from its start
 };
 
 }  // namespace velmora

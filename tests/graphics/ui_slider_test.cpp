@@ -157,26 +157,26 @@ TEST_F(UISliderTest, DraggingReportsTheKnobsValueFromZero) {
         slider->SetX(c.sliderX);
         const float dx = c.sliderX;
         m_reports.clear();
-        Frame(*slider, dx + 150, 35, CFakeInput::kPressed);  // on the knob, held 10.5 from its start
-        EXPECT_TRUE(m_reports.empty());
+        Frame(*slider, dx + 150, 35, CFakeInput::kPressed);  // on the knob's centre: the drag starts, the knob stays
+        EXPECT_EQ(m_reports, (std::vector<int>{50}));
         Frame(*slider, dx + 400, 35, CFakeInput::kHeld);     // far right
         Frame(*slider, dx + 400, 35, CFakeInput::kHeld);     // unmoved: nothing
         EXPECT_EQ(slider->GetKnob()->GetX(), 230.0f);        // the track's end
         Frame(*slider, dx + 0, 35, CFakeInput::kHeld);       // far left
         EXPECT_EQ(slider->GetKnob()->GetX(), 50.0f);
-        Frame(*slider, dx + 150.7f, 90, CFakeInput::kHeld);  // off the track but still dragging: pixel 150 -> knob 140
-        EXPECT_EQ(slider->GetKnob()->GetX(), 140.0f);
-        EXPECT_EQ(m_reports, (std::vector<int>{100, 0, 50}));
+        Frame(*slider, dx + 150.7f, 90, CFakeInput::kHeld);  // off the track but still dragging: pixel 150 -> knob 140.5
+        EXPECT_EQ(slider->GetKnob()->GetX(), 140.5f);
+        EXPECT_EQ(m_reports, (std::vector<int>{50, 100, 0, 50}));
         Frame(*slider, dx + 150, 35, CFakeInput::kReleased);  // the drag ends
         Frame(*slider, dx + 400, 35, CFakeInput::kHeld);
-        EXPECT_EQ(m_reports.size(), 3u);
+        EXPECT_EQ(m_reports.size(), 4u);
     }
 }
 
 // The track and the knob's own picture take a press, edges as the pixels
 // show them. A press on the track brings the knob's centre to the pointer in
 // that frame, so a press released before the next frame sets the value too;
-// a press on the knob holds it where it was taken and changes nothing alone.
+// a press on the knob does the same: the pointer holds the knob by its centre.
 TEST_F(UISliderTest, APressOnTheTrackOrTheKnobTakesIt) {
     // A 20 x 30 knob on the 10-pixel track at (50, 30): at x 140..159, y 30..59.
     auto parameters = Horizontal();
@@ -190,8 +190,8 @@ TEST_F(UISliderTest, APressOnTheTrackOrTheKnobTakesIt) {
         {"the track's first pixel, half a knob from its start", 50, 35, {0}, true},
         {"the track's last pixel", 249, 39, {100}, true},
         {"the track left of the knob", 100, 30, {22}, true},  // 100 * (100.5 - 10 - 50) / 180
-        {"the knob over the track", 145, 35, {}, true},
-        {"the knob's lower part, below the track", 159, 59, {}, true},
+        {"the knob over the track", 145, 35, {47}, true},  // 100 * (145.5 - 10 - 50) / 180
+        {"the knob's lower part, below the track", 159, 59, {55}, true},
         {"left of the track", 49, 35, {}, false},
         {"right of the track", 250, 35, {}, false},
         {"above", 145, 29, {}, false},
@@ -221,10 +221,11 @@ TEST_F(UISliderTest, APressOnTheTrackOrTheKnobTakesIt) {
     EXPECT_EQ(m_reports, (std::vector<int>{22}));
     EXPECT_EQ(slider->GetKnob()->GetX(), 90.5f);
 
-    // A knob held off its centre keeps its hold: a move by 30 pixels moves it by 30.
+    // The knob's part below the track takes a press too, and a drag from there moves it.
     Frame(*slider, 95, 50, CFakeInput::kPressed);  // below the track, 5 from the knob's start
+    EXPECT_EQ(slider->GetKnob()->GetX(), 85.5f);
     Frame(*slider, 125, 50, CFakeInput::kHeld);
-    EXPECT_EQ(slider->GetKnob()->GetX(), 120.5f);
+    EXPECT_EQ(slider->GetKnob()->GetX(), 115.5f);
 
     // A button already held when the pointer comes onto the track is no press.
     m_reports.clear();
@@ -242,11 +243,11 @@ TEST_F(UISliderTest, AVerticalSliderAndOneWithoutRangeReport) {
     vertical["background_path"] = Image("column.png", 10, 200);
     vertical["controller_path"] = Image("cap.png", 10, 20);
     auto slider = MakeSlider(vertical);
-    Frame(*slider, 55, 130, CFakeInput::kPressed);  // the knob at y 120..139, held 10.5 from its start
+    Frame(*slider, 55, 130, CFakeInput::kPressed);  // the knob at y 120..139: its centre, 130.5 - 10
     Frame(*slider, 55, 400, CFakeInput::kHeld);
-    Frame(*slider, 55, 84, CFakeInput::kHeld);      // pixel centre 84.5 - 10.5: y 74
-    EXPECT_EQ(slider->GetKnob()->GetY(), 74.0f);
-    EXPECT_EQ(m_reports, (std::vector<int>{100, 24}));  // trunc(100 * 44 / 180)
+    Frame(*slider, 55, 84, CFakeInput::kHeld);      // pixel centre 84.5 - 10: y 74.5
+    EXPECT_EQ(slider->GetKnob()->GetY(), 74.5f);
+    EXPECT_EQ(m_reports, (std::vector<int>{50, 100, 24}));  // trunc(100 * 44.5 / 180)
     Frame(*slider, 55, 100, CFakeInput::kReleased);
     Frame(*slider, 55, 30, CFakeInput::kPressed);   // the column's first pixel: the value's start
     EXPECT_EQ(m_reports.back(), 0);
@@ -257,9 +258,9 @@ TEST_F(UISliderTest, AVerticalSliderAndOneWithoutRangeReport) {
     flat["var_now"] = int32_t{7};
     auto fixed = MakeSlider(flat);
     m_reports.clear();
-    Frame(*fixed, 60, 35, CFakeInput::kPressed);
+    Frame(*fixed, 60, 35, CFakeInput::kPressed);  // the press, then the move: no range, no value but 0
     Frame(*fixed, 400, 35, CFakeInput::kHeld);
-    EXPECT_EQ(m_reports, (std::vector<int>{0}));
+    EXPECT_EQ(m_reports, (std::vector<int>{0, 0}));
 }
 
 TEST_F(UISliderTest, TheTrackIsDrawnBeforeTheKnob) {

@@ -108,7 +108,7 @@ TEST_P(StageSliderOnBothRenderers, TheFrameAfterAPressOrADragShowsTheKnobWhereIt
     Button(false);
     Frames(2);
 
-    // Pressed on the knob's part below the track and dragged to the left.
+    // Pressed on the knob's part below the track (its centre: the value again) and dragged to the left.
     Pointer(44, 30);
     Button(true);
     Frames(2);
@@ -123,7 +123,7 @@ TEST_P(StageSliderOnBothRenderers, TheFrameAfterAPressOrADragShowsTheKnobWhereIt
     Button(true);
     Button(false);
     frame = Frames(4);
-    EXPECT_EQ(values, (std::vector<int>{75, 25, 100}));
+    EXPECT_EQ(values, (std::vector<int>{75, 75, 25, 100}));
     EXPECT_EQ(KnobColumns(*frame, 22), std::make_pair(52, 60));
     EXPECT_EQ(m_reports, 0) << "a frame left undrawn would have shown another knob";
 }
