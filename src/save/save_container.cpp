@@ -27,13 +27,16 @@ uint32_t GetWord(const uint8_t* in) {
            static_cast<uint32_t>(in[3]) << 24;
 }
 
-constexpr size_t kPieceSize = 1 << 20;  // the body is compressed and written a mebibyte at a time
+// The body is compressed and written in pieces of this much: under half a
+// second even for the slowest bytes to compress (a text of two letters).
+constexpr size_t kPieceSize = 1 << 16;
 
 enum class DeflateResult { kDone, kNotCompressed, kNotWritten };
 
 // Compresses the body as one zlib stream into put (true when it could not
 // take a piece), piece by piece: a large body takes seconds, and each piece
-// written shows that the save still goes on (replacing_file.h).
+// written shows that the save still goes on (replacing_file.h), so put
+// hears of every piece, even one that brought no bytes out yet.
 template <typename Put>
 DeflateResult Deflate(const CMemory* body, Put put) {
     z_stream stream{};
@@ -58,8 +61,7 @@ DeflateResult Deflate(const CMemory* body, Put put) {
                 result = DeflateResult::kNotCompressed;
                 break;
             }
-            const size_t made = piece.size() - stream.avail_out;
-            if (made != 0 && put(piece.data(), made)) {
+            if (put(piece.data(), piece.size() - stream.avail_out)) {
                 result = DeflateResult::kNotWritten;
                 break;
             }
