@@ -6,8 +6,8 @@
 #include "platform/cursor.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
-#include "platform/virtual_keys.h"
 #include "platform/termination_signals.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_placement.h"
 #include "resources/dynamic_variables.h"
 
