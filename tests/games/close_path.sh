@@ -39,13 +39,13 @@ if [ "$case" = alt_enter_wm ]; then
     kill -0 "$wm" 2>/dev/null || fail "evilwm did not stay up"
 fi
 if [ "$case" = full_disk ]; then
-    # No file may grow, the log's neither: it goes through a pipe. The box is
-    # shown (on the display), as a player would see it.
+    # No file may grow, the log's neither: it and standard error go through
+    # a pipe. The box is shown (on the display), as a player would see it.
     unset VELMORA_NO_MESSAGEBOX
     touch save_first
     mkfifo log
     cat log >actual.log &
-    (ulimit -f 0; exec ./velmora >log 2>stderr.log) &
+    (ulimit -f 0; exec ./velmora >log 2>&1) &
 else
     ./velmora >actual.log 2>stderr.log &
 fi
