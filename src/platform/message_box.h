@@ -11,8 +11,9 @@ namespace velmora::platform {
 // Escape and the window's close button are Cancel where there is one, else OK. Returns IDOK or IDCANCEL;
 // dismissed, when given, tells whether the box was closed by Escape or its
 // close button rather than by a button or Enter. With no display (the
-// offscreen or dummy video driver) or with VELMORA_NO_MESSAGEBOX=1 in the
-// environment, no box appears and the call returns IDOK at once.
+// offscreen or dummy video driver), with VELMORA_NO_MESSAGEBOX=1 in the
+// environment, or once the game is ending (IsTerminating, termination_signals.h),
+// no box appears and the call returns IDOK at once.
 int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, bool* dismissed = nullptr);
 // Whether MessageBox would show a box and wait for the player.
 bool CanShowMessageBox();

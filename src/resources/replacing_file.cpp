@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/termination_signals.h"
 #include "resources/file.h"
 #include "resources/host_path.h"
 #include "resources/read_names.h"
@@ -89,6 +90,7 @@ bool CReplacingFile::Write(const void* bytes, size_t size) {
         m_failure = "it was not open";
         return true;
     }
+    platform::NoteWriterProgress();  // a long file written piece by piece is no stuck main thread
     if (std::fwrite(bytes, 1, size, m_stream) == size) return false;
     m_failure = SystemReason("it could not be written whole");
     return true;

@@ -44,6 +44,9 @@ public:
                             WrittenBytes bytes);
     std::FILE* GetStream() const { return m_stream; }  // null when not open
     // Appends bytes; true when they were not all written (or nothing is open).
+    // Each call, one of no bytes too, tells the termination watchdog that the
+    // main thread is still at work (termination_signals.h): write a long
+    // file in pieces.
     [[nodiscard]] bool Write(const void* bytes, size_t size);
     // Writes the file out to the disk and renames it over the target. True on
     // failure, after which the temporary file and the folders Open made are

@@ -254,6 +254,32 @@ TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
     EXPECT_EQ(ReadField(TextBytes(folder.Read("a/b.dat"))), noise);
 }
 
+// A body of several mebibytes is compressed and written piece by piece: one
+// stream still, signed over all of it, and *written is the whole file's SHA-1.
+TEST(SaveContainer, ABodyOfManyPiecesIsOneSignedStream) {
+    std::mt19937 random(11);
+    std::string noise(3 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    TempFolder folder;
+    CSerializer body;
+    body.WriteString(noise, 7);
+    uint32_t hint = 0;
+    const std::string key(32, 'k');
+    Sha1Digest written{};
+    ASSERT_FALSE(WriteSaveContainer(folder.Path(), "big.dat", kUtf8, body, kSlotSave, hint, key, nullptr, &written));
+    const std::vector<uint8_t> bytes = TextBytes(folder.Read("big.dat"));
+    EXPECT_EQ(written, Sha1(bytes.data(), bytes.size()));
+    CSerializer reader;
+    char kind = 0;
+    int32_t version = 0;
+    SaveSignature signature;
+    ASSERT_EQ(ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version, &signature), nullptr);
+    EXPECT_TRUE(IsSignedWith(bytes.data(), signature, key));
+    std::string value;
+    reader.ReadString(value, 7);
+    EXPECT_TRUE(value == noise);
+}
+
 TEST(SaveContainer, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
     TempFolder folder;
     folder.Write("slot.dat", "old bytes");

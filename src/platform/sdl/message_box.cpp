@@ -27,8 +27,10 @@ bool IsHeadlessDriver(const char* driver) {
 }  // namespace
 
 // A box must never wait for a player who is not there: tests and runs
-// without a display get none.
+// without a display get none, and neither does a game that is ending (a
+// termination signal came, or the window system took its window or display).
 bool CanShowMessageBox() {
+    if (IsTerminating()) return false;
     const char* suppressed = std::getenv("VELMORA_NO_MESSAGEBOX");
     if (suppressed && std::strcmp(suppressed, "1") == 0) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
@@ -92,7 +94,7 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
     int32_t answer = 0;
     while (answer == 0) {
         // A termination signal answers as closing the box would: the game then saves and ends.
-        if (IsTerminationRequested()) answer = box.GetCancelButton();
+        if (IsTerminating()) answer = box.GetCancelButton();
         SDL_Event event;
         if (answer != 0 || !SDL_WaitEventTimeout(&event, 100)) continue;
         if (!IsBoxEvent(event, id)) {

@@ -163,8 +163,9 @@ TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
 }
 
 // A SIGTERM while the box waits answers it as its close button would, so
-// that the game saves and ends instead of waiting for the player.
-TEST(X11Test, ATerminationSignalAnswersTheBox) {
+// that the game saves and ends instead of waiting for the player; once the
+// main window has taken it, no box is shown (a save failing at the exit).
+TEST(X11Test, ATerminationSignalAnswersTheBoxAndNoneAfterIt) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
     InstallTerminationSignals();
     bool found = false, shown = false;
@@ -172,6 +173,11 @@ TEST(X11Test, ATerminationSignalAnswersTheBox) {
     EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, terminate, found, shown), IDCANCEL);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(TakeTerminationRequest());  // left for the main window
+
+    setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
+    ASSERT_FALSE(CanShowMessageBox());  // else the box below would wait for a player who is not there
+    EXPECT_EQ(MessageBox(nullptr, "セーブデータを書き込めませんでした。", "セーブエラー", MB_OK | MB_ICONERROR), IDOK);
+    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
 }
 
 }  // namespace
