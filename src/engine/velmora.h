@@ -383,6 +383,7 @@ public:
     size_t GetCallDepth() const override { return m_callStack.size(); }
     int32_t GetCharset() const override { return m_charset; }
     void SetHookName(LuaHook hook, const std::string& name) override;
+    [[noreturn]] void EndAfterLuaPanic(const std::string& error) override;
     // ILuaEngine's script control (lua_link.cpp).
     void RunTagFromLua(const CScriptBlock& tag) override;
     void QueueTagFromLua(const CScriptBlock& tag) override;
