@@ -127,7 +127,9 @@ bool CVelmora::Boot(bool reset) {
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
     for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
-    if (LoadScript(bootScript)) return true;
+    const bool failed = LoadScript(bootScript);
+    LogPackRefusals();  // a refused pack may be why it failed
+    if (failed) return true;
     m_caret.m_file = bootScript;
     return false;
 }
@@ -308,6 +310,16 @@ void CVelmora::LogScriptWarnings(const std::string& name, const std::vector<std:
         const bool wholeFile = warning.rfind(": ", 0) == 0;
         if (wholeFile && (m_debugMode == 0 || m_debugLevel < 1))
             std::fprintf(stderr, "%s\n", ScriptToUtf8(name + warning).c_str());
+    }
+}
+
+void CVelmora::LogPackRefusals() {
+    static constexpr char kPackRefused[] = "%s: the pack is not read, since %s; the files in it are not found.";
+    for (const PackRefusal& refusal : TakePackRefusals()) {
+        Log(1, kPackRefused, refusal.name.c_str(), refusal.why.c_str());
+        if (m_debugMode != 0 && m_debugLevel >= 1) continue;
+        std::fprintf(stderr, kPackRefused, ScriptToUtf8(refusal.name).c_str(), refusal.why.c_str());
+        std::fputc('\n', stderr);
     }
 }
 

@@ -532,6 +532,9 @@ private:
     // ReadScript's warnings after the script's name; the lines about the
     // whole file go to standard error too while the log does not show them.
     void LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings);
+    // The packs refused at their mount since the last call, a line each (also
+    // on standard error while the log does not show them).
+    void LogPackRefusals();
     void MakeSoundManagers();  // new music and sound-effect managers: all sound stops
     // Unless replayed: a looping music tag is recorded, a one-shot clears the record's flag.
     void RecordMusic(const CScriptBlock& tag, bool loop, bool replay);
