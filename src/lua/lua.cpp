@@ -93,7 +93,9 @@ CLua::CLua(ILuaEngine* engine)
 
 // The filters' registry references go with the state.
 CLua::~CLua() {
-    if (m_state) lua_close(m_state);
+    if (!m_state) return;
+    m_memory->OpenClosingReserve();
+    lua_close(m_state);
 }
 
 int CLua::OpenLibraries(lua_State* state) {

@@ -24,6 +24,11 @@ public:
     // and hands it to the panic handler, which should not return.
     lua_State* NewState();
     void SetPanicHandler(std::function<void(const std::string&)> handler) { m_panicHandler = std::move(handler); }
+    // What the state may take beyond the limit once it closes: the
+    // finalizers of the engine's objects need a little memory, and a state
+    // closed at its bound would leave theirs unrun (and their memory lost).
+    static constexpr size_t kClosingReserve = size_t{1} << 20;
+    void OpenClosingReserve() { m_limit += kClosingReserve; }
     size_t GetUsed() const { return m_used; }
     size_t GetLeft() const { return m_limit - m_used; }
     // Lua's allocation function over the memory given as its user data.
