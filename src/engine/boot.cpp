@@ -64,13 +64,14 @@ std::string BuildDate() {
     return std::string(text) + __TIME__ + " " + std::to_string(time.tm_year + 1900);
 }
 
-// The whole file with a zero byte after it (size bytes before it); true when
-// it does not open. The buffer is not cleared first: the read touches each
-// page of a large script once.
-[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::unique_ptr<char[]>& bytes, size_t& size) {
+// The whole file, or its first most bytes, with a zero byte after it (size
+// bytes before it); true when it does not open. The buffer is not cleared
+// first: the read touches each page of a large script once.
+[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::unique_ptr<char[]>& bytes, size_t& size,
+                                 size_t most = SIZE_MAX) {
     if (file.Open(name)) return true;
     const int32_t length = file.GetSize();
-    const size_t capacity = length > 0 ? static_cast<size_t>(length) : 0;
+    const size_t capacity = length > 0 ? std::min(static_cast<size_t>(length), most) : 0;
     bytes.reset(new char[capacity + 1]);
     size = static_cast<size_t>(file.Read(bytes.get(), capacity));
     bytes[size] = 0;
@@ -99,15 +100,21 @@ void NoteOtherCharset(std::string_view text, std::vector<std::string>& warnings)
     AddFileNote(warnings, kUtf8InShiftJisGame + setting + kUtf8InShiftJisGameEnd);
 }
 
-// "tag.ini" from the packs, or null when the game has none.
-std::shared_ptr<const CIni> LoadTagSettings() {
+constexpr char kTagSettingsRefused[] =
+    "tag.ini is not read, since it is larger than settings may be (1 MiB): line commands are dropped";
+static_assert(CIni::kMaxTextBytes == 1u << 20, "the note above names the bound");
+
+// "tag.ini" from the packs, or null when the game has none or it is too
+// large (refused then true).
+std::shared_ptr<const CIni> LoadTagSettings(bool& refused) {
     CVelmoraPackFile file;
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (ReadWholeFile(file, kTagIniName, text, size)) return nullptr;
+    // One byte beyond what the parser takes: a longer file is refused, never read whole.
+    if (ReadWholeFile(file, kTagIniName, text, size, CIni::kMaxTextBytes + 1)) return nullptr;
     auto settings = std::make_shared<CIni>(g_charset);
-    settings->Parse(text.get());
-    return settings;
+    refused = settings->Parse(text.get());
+    return refused ? nullptr : settings;
 }
 
 }  // namespace
@@ -127,7 +134,9 @@ bool CVelmora::Boot(bool reset) {
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
     for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
-    if (LoadScript(bootScript)) return true;
+    const bool failed = LoadScript(bootScript);
+    LogPackRefusals();  // a refused pack may be why it failed
+    if (failed) return true;
     m_caret.m_file = bootScript;
     return false;
 }
@@ -252,7 +261,9 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
             }
         }
         const bool compiled = IsCompiledScript(bytes.get(), size);
-        CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
+        bool tagSettingsRefused = false;
+        CVelmoraParser parser(compiled ? nullptr : LoadTagSettings(tagSettingsRefused));
+        if (tagSettingsRefused) AddFileNote(warnings, kTagSettingsRefused);
         if (compiled) {
             ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
         } else {
@@ -308,6 +319,16 @@ void CVelmora::LogScriptWarnings(const std::string& name, const std::vector<std:
         const bool wholeFile = warning.rfind(": ", 0) == 0;
         if (wholeFile && (m_debugMode == 0 || m_debugLevel < 1))
             std::fprintf(stderr, "%s\n", ScriptToUtf8(name + warning).c_str());
+    }
+}
+
+void CVelmora::LogPackRefusals() {
+    static constexpr char kPackRefused[] = "%s: the pack is not read, since %s; the files in it are not found.";
+    for (const PackRefusal& refusal : TakePackRefusals()) {
+        Log(1, kPackRefused, refusal.name.c_str(), refusal.why.c_str());
+        if (m_debugMode != 0 && m_debugLevel >= 1) continue;
+        std::fprintf(stderr, kPackRefused, ScriptToUtf8(refusal.name).c_str(), refusal.why.c_str());
+        std::fputc('\n', stderr);
     }
 }
 

@@ -29,6 +29,7 @@ void CVelmora::EvaluateValue(std::string& value) {
 }
 
 void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
+    LogPackRefusals();  // of the tag before, which opened a file of the pack
     const std::string& name = tag.GetName();
     if (name.empty()) return;
     // A tag from a save made elsewhere runs as written: its "$" values are the save's text.

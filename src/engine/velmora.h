@@ -383,6 +383,7 @@ public:
     size_t GetCallDepth() const override { return m_callStack.size(); }
     int32_t GetCharset() const override { return m_charset; }
     void SetHookName(LuaHook hook, const std::string& name) override;
+    [[noreturn]] void EndAfterLuaPanic(const std::string& error) override;
     // ILuaEngine's script control (lua_link.cpp).
     void RunTagFromLua(const CScriptBlock& tag) override;
     void QueueTagFromLua(const CScriptBlock& tag) override;
@@ -531,6 +532,9 @@ private:
     // ReadScript's warnings after the script's name; the lines about the
     // whole file go to standard error too while the log does not show them.
     void LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings);
+    // The packs refused at their mount since the last call, a line each (also
+    // on standard error while the log does not show them).
+    void LogPackRefusals();
     void MakeSoundManagers();  // new music and sound-effect managers: all sound stops
     // Unless replayed: a looping music tag is recorded, a one-shot clears the record's flag.
     void RecordMusic(const CScriptBlock& tag, bool loop, bool replay);
