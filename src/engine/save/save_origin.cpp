@@ -22,10 +22,14 @@ constexpr char kForeignSaveCaption[] = "セーブデータの確認";
 constexpr char kForeignSaveFormat[] =
     "「%s」は、あなたがこのゲームで作ったセーブデータではありません"
     "（他の人や他のパソコンで作られたもの、書き換えられたもの、または以前の版で作られたものです）。\n"
-    "他の人が作ったセーブデータは、あなたのファイルを書き換えたり削除したりすることがあります。\n"
+    "読み込むと、ゲームを再開する場所とゲームの変数の値を、このセーブデータが決めます。"
+    "ゲーム自身のスクリプトはその値のまま動くため、ゲームにできること（ファイルの書き換えや削除も含みます）が、"
+    "このセーブデータの選んだ値で行われることがあります。\n"
     "出どころを信頼できる場合だけ読み込んでください。読み込みますか？\n\n"
     "\"%s\" is not a save you made with this game (it was made by someone else or on another computer, "
-    "was edited, or comes from an earlier version). A save from someone else can change or delete your files. "
+    "was edited, or comes from an earlier version). If you load it, it chooses where the game resumes and the "
+    "values of the game's own variables, and the game's own scripts then run with those values: anything the game "
+    "can do, changing or deleting files included, may be done with values this save chose. "
     "Load it only if you trust where it came from. Load it?";
 
 }  // namespace
