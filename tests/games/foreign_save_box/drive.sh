@@ -1,5 +1,6 @@
-# The player answers the box that asks about the save from elsewhere twice:
-# Enter first (the default: no), then a click on OK.
+# The player answers each question: Escape for the other player's global
+# file, Enter (the default: no) for their system file, then for the slot
+# Escape, Enter, and last a click on OK.
 set -eu
 . "$1/player.sh"
 caption="セーブデータの確認"
@@ -18,10 +19,17 @@ box() {
     echo "player: no window named $caption" >&2
     return 1
 }
+# answer KEY TEXT: the box's answer by a key, and the line the game then logs.
+answer() {
+    box >/dev/null
+    press "$1"
+    reached "$2"
+}
+answer Escape 'saveg.dat: the save file was not loaded'
+answer Return 'system.dat: the save file was not loaded'
 reached '[load file="elsewhere.dat"]'
-box >/dev/null
-press Return
-reached 'not loaded: the default answer is no'
+answer Escape 'not loaded after Escape'
+answer Return 'not loaded after Enter'
 id=$(box)
 # OK is the left of the two buttons centred in the bar at the box's bottom
 # (60 pixels high, buttons 28 high): a point well inside it whatever the

@@ -1,4 +1,4 @@
-# The other user's files: made by a copy of the game run with its own home
+# The other player's files: made by a copy of the game run with its own home
 # and data folder (so signed with its own key), then put beside the player's.
 set -eu
 cp story.iet velmora maker/
