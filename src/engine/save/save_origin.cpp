@@ -36,10 +36,6 @@ constexpr char kForeignSaveFormat[] =
     "can do, changing or deleting files included, may be done with values this save chose. "
     "Load it only if you trust where it came from. Load it?";
 
-}  // namespace
-
-namespace {
-
 // A key or record in the game or save folder could be copied out, or
 // written, by the game's own tags.
 InGamesReach GamesReach(int32_t charset) {
@@ -61,8 +57,9 @@ const SaveKey& CSaveData::LookUpKey(bool make) {
         m_engine->Log(1, "The player's save key file held no key (%s); it is kept as %s, and a new key is made.",
                       SaveKeyPath().c_str(), setAside.c_str());
     // A key not made yet is no failure until a write would make it.
-    const bool unsigned_ = m_key.state == SaveKey::State::kUnusable || (make && m_key.state == SaveKey::State::kNone);
-    if (unsigned_ && m_keyFailure != m_key.why) {
+    const bool writesUnsigned =
+        m_key.state == SaveKey::State::kUnusable || (make && m_key.state == SaveKey::State::kNone);
+    if (writesUnsigned && m_keyFailure != m_key.why) {
         m_keyFailure = m_key.why;
         m_engine->Log(1, "Saves are written unsigned, since %s (%s).", m_key.why, SaveKeyPath().c_str());
     }

@@ -377,11 +377,12 @@ PrivateFile ReadPrivateFile(const std::string& path, size_t limit) {
         file.shared = (info.st_mode & 077) != 0;
         file.bytes.resize(limit + 1);  // one more: a longer file shows as one
         size_t filled = 0;
-        for (ssize_t got = 1; got > 0 && filled < file.bytes.size(); filled += static_cast<size_t>(got)) {
-            got = read(fd, file.bytes.data() + filled, file.bytes.size() - filled);
-            if (got < 0 && errno == EINTR) got = 0;
+        while (filled < file.bytes.size()) {
+            const ssize_t got = read(fd, file.bytes.data() + filled, file.bytes.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
             if (got < 0) file.found = PrivateFile::Found::kUnreadable;
             if (got <= 0) break;
+            filled += static_cast<size_t>(got);
         }
         file.bytes.resize(filled);
     }
