@@ -39,6 +39,8 @@ bool CanShowMessageBox() {
 
 namespace {
 
+constexpr uint32_t kPollMilliseconds = 10;  // between looks for the player's answer
+
 // What a box answers when the player did not answer it (closed, or never
 // shown): Cancel where it has one, so that a question is never a yes.
 int32_t UnansweredButton(uint32_t type) { return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK; }
@@ -91,8 +93,15 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
             answer = box.GetCancelButton();
             dismissed = true;
         }
+        // Polled, not waited for: SDL wakes a wait by a message to the box's
+        // window, which another thread's event can send as the window goes (a
+        // fatal X error).
         SDL_Event event;
-        if (answer != 0 || !SDL_WaitEventTimeout(&event, 100)) continue;
+        if (answer != 0) continue;
+        if (!SDL_PollEvent(&event)) {
+            SDL_Delay(kPollMilliseconds);
+            continue;
+        }
         if (!IsBoxEvent(event, id)) {
             if (!IsPress(event)) held.push_back(event);
             continue;

@@ -4,24 +4,26 @@
 set -eu
 . "$1/player.sh"
 caption="セーブデータの確認"
-# box: the id of the box's window, focused; 10 s at most.
+# box: waits for the window of a box other than the last one ($id, which
+# may not be gone yet), focuses it and makes it $id; 10 s at most.
+id=""
 box() {
     for attempt in $(seq 100); do
         for found in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-            if [ "$(xdotool getwindowname "$found" 2>/dev/null)" = "$caption" ]; then
+            if [ "$found" != "$id" ] && [ "$(xdotool getwindowname "$found" 2>/dev/null)" = "$caption" ]; then
                 xdotool windowfocus --sync "$found" 2>/dev/null || xdotool windowfocus "$found"
-                echo "$found"
+                id=$found
                 return 0
             fi
         done
         sleep 0.1
     done
-    echo "player: no window named $caption" >&2
+    echo "player: no new window named $caption" >&2
     return 1
 }
 # answer KEY TEXT: the box's answer by a key, and the line the game then logs.
 answer() {
-    box >/dev/null
+    box
     press "$1"
     reached "$2"
 }
@@ -30,7 +32,7 @@ answer Return 'system.dat: the save file was not loaded'
 reached '[load file="elsewhere.dat"]'
 answer Escape 'not loaded after Escape'
 answer Return 'not loaded after Enter'
-id=$(box)
+box
 # OK is the left of the two buttons centred in the bar at the box's bottom
 # (60 pixels high, buttons 28 high): a point well inside it whatever the
 # width of the Cancel button's label.
