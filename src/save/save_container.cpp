@@ -214,4 +214,15 @@ bool IsSignedWith(const uint8_t* bytes, const SaveSignature& signature, const st
     return difference == 0;
 }
 
+bool IsFileSignedWith(const std::string& bytes, const std::string& key) {
+    SaveSignature signature;
+    if (bytes.size() < kSignatureSize) return false;
+    signature.signedSize = bytes.size() - kSignatureSize;
+    signature.present = bytes.compare(signature.signedSize, sizeof kSignatureMark, kSignatureMark,
+                                      sizeof kSignatureMark) == 0;
+    std::memcpy(signature.mac.data(), bytes.data() + signature.signedSize + sizeof kSignatureMark,
+                signature.mac.size());
+    return IsSignedWith(reinterpret_cast<const uint8_t*>(bytes.data()), signature, key);
+}
+
 }  // namespace velmora

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "resources/serializer_extension.h"
+#include "save/known_saves.h"
 #include "save/save_container.h"
+#include "save/save_key.h"
 #include "resources/script_block.h"
 #include "script/script_blocks.h"
 #include "text/font_property.h"
@@ -196,14 +198,24 @@ private:
                    SaveFailure& failure);
     // Reads a save file into the engine by its kind: "", else why it was not.
     std::string ReadFile(const std::string& name, bool& missing);
-    // The key that signs what this engine writes, read, or made at the first
-    // write; "" when there is none, said at level 1 once for each reason.
-    const std::string& GetSigningKey();
-    // Whether the bytes of a save file come from elsewhere: not signed with
-    // the player's key (save_origin.cpp), nor the very bytes this run wrote
-    // unsigned when it had no key. fromPack tells an entry of the game's
-    // packs, which is the game's own as its scripts are.
-    bool IsForeignSave(const std::vector<uint8_t>& bytes, const SaveSignature& signature, bool fromPack);
+    // The player's key (save_key.h), read, or made when make (the first
+    // write); why it cannot be used is said at level 1 once for each reason.
+    // Usable or unusable, that holds for the rest of the run: a run that took
+    // files it could not check never signs what they gave it.
+    const SaveKey& LookUpKey(bool make);
+    // The record of what the engine wrote unsigned (known_saves.h), read at first need.
+    CKnownSaves& KnownSaves();
+    // Whether the bytes of the save file name (of that kind) come from
+    // elsewhere (save_origin.cpp): not signed with the player's key, nor
+    // bytes that the engine wrote unsigned (whose sources, if any, must be
+    // signed with it). Where the key cannot be used, the signed global and
+    // system files cannot be checked and are taken as the player's, held as
+    // the sources of what the run writes. fromPack tells an entry of the
+    // game's packs, which is the game's own as its scripts are.
+    bool IsForeignSave(const std::string& name, char kind, const std::vector<uint8_t>& bytes,
+                       const SaveSignature& signature, bool fromPack);
+    // A file that a run without a usable key wrote: its bytes become known.
+    void KnowUnsigned(const std::string& name, const Sha1Digest& written);
     // Asks the player whether to load the save from elsewhere: "" for yes,
     // else why it is not loaded (no one could be asked, or the player said no).
     std::string AskToLoadForeignSave(const std::string& name, const SaveSignature& signature);
@@ -272,9 +284,13 @@ private:
     uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
     std::set<std::string> m_keptForeign;       // global or system files from elsewhere not loaded: never overwritten
-    std::string m_signingKey;                  // the player's key, once read
-    std::map<std::string, Sha1Digest> m_writtenUnsigned;  // by name: what this run wrote without a key
+    SaveKey m_key;                             // the player's key, as last looked up
     std::string m_keyFailure;                  // why there was none, as last said
+    CKnownSaves m_knownSaves;
+    bool m_knownSavesRead = false;
+    CKnownSaves::Sources m_unchecked;          // files this run took without a key to check them
+    std::map<std::string, Sha1Digest> m_knownAt;  // by name: the known unsigned bytes there now
+    bool m_knownFailureSaid = false;           // the record could not be written
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };
 

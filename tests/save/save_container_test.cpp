@@ -218,6 +218,12 @@ TEST(SaveContainer, ASignatureFollowsTheStreamAndVerifiesOnlyWithItsKey) {
     EXPECT_TRUE(IsSignedWith(bytes.data(), signature, key));
     EXPECT_FALSE(IsSignedWith(bytes.data(), signature, std::string(32, 'o')));  // another user's key
     EXPECT_FALSE(IsSignedWith(bytes.data(), signature, ""));
+    // The same told from a file already read, by its last bytes.
+    const auto asText = [](const std::vector<uint8_t>& file) { return std::string(file.begin(), file.end()); };
+    EXPECT_TRUE(IsFileSignedWith(asText(bytes), key));
+    EXPECT_FALSE(IsFileSignedWith(asText(bytes), std::string(32, 'o')));
+    EXPECT_FALSE(IsFileSignedWith(asText(plain), key));
+    EXPECT_FALSE(IsFileSignedWith("short", key));
     ASSERT_TRUE(read(plain, signature));
     EXPECT_FALSE(signature.present);
     EXPECT_FALSE(IsSignedWith(plain.data(), signature, key));
