@@ -112,8 +112,9 @@ public:
     // (engine/save/replay_check.h). The positions' scripts as they are read
     // now go to *fresh, by the name they were found under. A state from
     // elsewhere (foreign) must also have a script at its current position,
-    // and what it queues beyond the scene must stand in the game's scripts
-    // (its hooks are held to the game's own after the read: KeepOwnHooks).
+    // keep within the bounds and the cost a load takes (load_budget.h), and
+    // what it queues beyond the scene must stand in the game's scripts (its
+    // hooks are held to the game's own after the read: KeepOwnHooks).
     // The serializer is then back at the start of the body.
     [[nodiscard]] std::string CheckState(CSerializer& serializer,
                                          std::map<std::string, CScriptBlocks>* fresh, bool foreign);
