@@ -341,6 +341,10 @@ public:
     void TagWait(CScriptBlock& tag, bool replay);
     // Each message layer's font stack, the current font last; "" is the default layer.
     using FontStack = std::deque<CFontProperty>;
+    // "font" and "chgmsg" stack at most this deep: a game that never closes
+    // them would grow its stacks, its saves and its back-log for ever, so
+    // the oldest (above a font stack's bottom font) goes.
+    static constexpr size_t kMaxStackDepth = 64;
     std::map<std::string, FontStack>& GetFontStacks() { return m_fontProperties; }
     const CFontProperty& GetDefaultFont() const { return m_defaultFontProperty; }
     const std::string& GetMessageLayer() const { return m_messageLayer; }
