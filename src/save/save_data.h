@@ -220,8 +220,9 @@ private:
     void ShowSaveFailure(const SaveFailure& failure, bool asked);
     void CallSaveHook(bool onLoad, const std::string& name);  // "onSave" or "onLoad"
     // The record's fields in their one order, written or read by the
-    // serializer's direction; layerTree is field 64.
-    void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
+    // serializer's direction; layerTree is field 64; foreign tells a state
+    // read from elsewhere.
+    void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree, bool foreign);
     // After a read: a position waiting without a condition of its own (the
     // end of a transition, a tween or a text field, none of which a save
     // holds), or in a transition that a click may cut, would wait for ever;
