@@ -654,6 +654,7 @@ private:
     std::string m_rightClickFile = "rclick.iet";
     bool m_inRightClick = false;
     bool m_runningLoadedTag = false;  // a pending tag that the last load brought runs now
+    bool m_loadUnwaited = false;      // a save from elsewhere loaded, running on, and the game has not waited since
     int32_t m_rightClickDepth = 0;                // calls made inside the right-click script
     int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
     std::array<char, kLogBufferSize> m_logBuffer{};

@@ -72,6 +72,7 @@ public:
     // signed with the player's key (save_key.h); a save from elsewhere (not
     // signed with it) loads only when the player agrees.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
+    bool IsLoadedFromElsewhere() const { return m_loadedForeign; }  // the last slot save a load took
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange
     // ends; "" on success, else the message for the script (in the script's
@@ -270,6 +271,7 @@ private:
     bool m_failureShown = false;               // since the last save that succeeded
     std::string m_lastFailure;
     bool m_loading = false;                    // a load and its hook run
+    bool m_loadedForeign = false;              // the last slot save loaded came from elsewhere
     bool m_replayStopped = false;              // a close came during the rebuild
     uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there

@@ -98,7 +98,10 @@ bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string*
     std::vector<std::string> layerTree;  // for the scene rebuild
     ExchangeState(serializer, true, layerTree, foreign);
     if (foreign) KeepOwnHooks(ownHooks);
-    if (!serializer.IsUntagged()) MarkLoadedTags(foreign);  // a state in memory is no load
+    if (!serializer.IsUntagged()) {  // a state in memory is no load
+        MarkLoadedTags(foreign);
+        m_loadedForeign = foreign;
+    }
     ResumeWaits();
     RepairPositions();
     RebuildScene(layerTree, version);
