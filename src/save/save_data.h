@@ -151,16 +151,37 @@ public:
     void SetMusicPlaying(bool playing) { m_musicPlaying = playing; }
     CScriptBlock& GetMusicTag() { return m_musicTag; }  // the tag that started the music
     // The tags of every script of the game that a save from elsewhere is
-    // held to, and the names of scripts found, gathered once at first need.
+    // held to (those acting beyond the scene and macro calls), and the names
+    // of scripts found, gathered once at first need (engine/save/game_scripts.cpp).
     struct GameScripts {
-        bool read = false;
+        bool read = false;  // every one
         std::vector<CScriptBlock> tags;
         // The indices of tags by the name a saved tag matches them under: their
         // own, and the handler that an event block of theirs queues.
         std::map<std::string, std::vector<size_t>> byName;
         std::set<std::string> names;
+        // What is left to read: the game folder's listing, then each script
+        // (or, when it is not there, its alternative name) and each pack.
+        struct Pending {
+            std::string name;
+            std::string alternative;
+            bool pack = false;
+        };
+        bool listed = false;
+        std::deque<Pending> pending;
     };
-    GameScripts& GetGameScripts() { return m_gameScripts; }
+    const GameScripts& GetGameScripts() const { return m_gameScripts; }
+    // Reads the game's scripts on for about that long (a file or a pack at
+    // least); true once every one is read.
+    bool ReadGameScripts(uint32_t milliseconds);
+    static constexpr uint32_t kAllScripts = UINT32_MAX;
+    static constexpr uint32_t kScriptSlice = 8;  // milliseconds of a frame
+    // Reads a script of that name into the game's scripts, unless it is there.
+    void ReadGameScript(std::string name);
+    // Whether a load of the file must wait for the game's scripts, which a
+    // slot save from elsewhere is held to: before its first load they are
+    // read a piece in each frame. Reads a piece; true while more are left.
+    bool ReadsGameScriptsFirst(const std::string& name);
 
     void RecordPageTag(const std::string& messageLayer, const CScriptBlock& tag);
     // A new page of the message layer: its page tags go, its font stack is
@@ -261,6 +282,7 @@ private:
     bool m_musicPlaying = false;
     CScriptBlock m_musicTag;
     GameScripts m_gameScripts;
+    std::string m_waitingLoad;  // the save from elsewhere whose load waits for the game's scripts
     CVelmora* m_engine;  // the owner
     bool m_noSave;       // "ini.NoSave"
     uint32_t m_slotBufferHint = kSlotBufferHint;

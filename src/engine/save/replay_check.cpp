@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -15,10 +14,7 @@
 #include "engine/save/record_walk.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/velmora.h"
-#include "platform/file_system.h"
 #include "resources/file.h"
-#include "resources/globals.h"
-#include "resources/pack_file.h"
 #include "resources/read_names.h"
 #include "save/save_data.h"
 #include "sound/sound_manager.h"
@@ -30,9 +26,6 @@ namespace {
 
 using Names = std::set<std::string>;
 
-// The most files and folder levels of the game folder looked through for scripts.
-constexpr size_t kMaxListedFiles = 100000;
-constexpr int kMaxListedDepth = 16;
 // The most names of scripts outside that listing one check looks up.
 constexpr size_t kMaxScriptLookups = 64;
 
@@ -98,15 +91,8 @@ public:
     std::string Font(const record::Part&, const std::string&) override { return {}; }
 
 private:
-    // A tag held to the game's scripts: one acting beyond the scene or a macro call.
-    bool IsConfined(const CScriptBlock& tag) const { return ActsBeyondScene(tag) || IsMacroCall(tag); }
-    bool IsMacroCall(const CScriptBlock& tag) const {
-        const std::string& name = tag.GetName();
-        return !name.empty() && !IsInternalName(name) && !m_engine.HasTag(name);
-    }
     // Every script of the game, in its folder and its packs, read once for the engine.
     const CSaveData::GameScripts& Scripts();
-    void ReadGameScript(std::string name, CSaveData::GameScripts& scripts);
     bool IsGameScript(const std::string& name);
     // Whether saved is written as it runs: the same attribute names; each
     // value the same, or written as "$" (worked out as the game ran) but in a
@@ -137,58 +123,19 @@ private:
 };
 
 const CSaveData::GameScripts& CReplayCheck::Scripts() {
-    CSaveData::GameScripts& scripts = m_engine.GetSaveData().GetGameScripts();
-    if (scripts.read) return scripts;
-    scripts.read = true;
-    std::set<std::string> packs;
-    {
-        const std::lock_guard<std::recursive_mutex> lock(g_packMutex);
-        for (const auto& [name, pack] : g_packRegistry) packs.insert(name);
-    }
-    for (const std::string& name : platform::ListFilesBelow("", kMaxListedFiles, kMaxListedDepth)) {
-        if (IsScriptFileName(name)) ReadGameScript(name, scripts);
-        if (ClassifyName(name) == ReadAs::kPack) packs.insert(name);
-    }
-    CVelmoraPackFile file;
-    for (const std::string& pack : packs) {
-        std::vector<std::string> entries;
-        if (file.ListEntries(pack, entries)) continue;
-        // A folder pack's entries are named within its folder.
-        const std::string folder = pack.substr(0, pack.size() - std::min(pack.size(), sizeof kPackExtension - 1));
-        for (const std::string& entry : entries) {
-            if (!IsScriptFileName(entry)) continue;
-            if (scripts.names.count(entry) == 0) ReadGameScript(entry, scripts);
-            if (scripts.names.count(entry) == 0) ReadGameScript(folder + "/" + entry, scripts);
-        }
-    }
-    return scripts;
-}
-
-void CReplayCheck::ReadGameScript(std::string name, CSaveData::GameScripts& scripts) {
-    CVelmora::Blocks blocks;
-    CVelmora::Labels labels;
-    std::vector<std::string> warnings;
-    if (!IsNameConfined(name, m_engine.GetCharset()) || CVelmora::ReadScript(name, blocks, labels, warnings)) return;
-    if (!scripts.names.insert(name).second) return;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        CScriptBlock block = blocks.Get(i);
-        const CScriptBlock queued(block.GetAttribute("handler"));
-        if (!IsConfined(block) && !IsConfined(queued)) continue;
-        scripts.byName[block.GetName()].push_back(scripts.tags.size());
-        if (!queued.GetName().empty() && queued.GetName() != block.GetName())
-            scripts.byName[queued.GetName()].push_back(scripts.tags.size());
-        scripts.tags.push_back(std::move(block));
-    }
+    CSaveData& save = m_engine.GetSaveData();
+    (void)save.ReadGameScripts(CSaveData::kAllScripts);  // mostly read before the load, a piece in each frame
+    return save.GetGameScripts();
 }
 
 bool CReplayCheck::IsGameScript(const std::string& name) {
-    CSaveData::GameScripts& scripts = m_engine.GetSaveData().GetGameScripts();
-    if (scripts.names.count(name)) return true;
+    CSaveData& save = m_engine.GetSaveData();
+    if (save.GetGameScripts().names.count(name)) return true;
     // A name the listing spelt otherwise (in another case, without ".iet"):
     // each is looked up once, and a save naming many is refused.
     if (m_misses.count(name) || m_misses.size() >= kMaxScriptLookups) return false;
-    ReadGameScript(name, scripts);
-    if (scripts.names.count(name)) return true;
+    save.ReadGameScript(name);
+    if (save.GetGameScripts().names.count(name)) return true;
     m_misses.insert(name);
     return false;
 }
@@ -229,7 +176,7 @@ bool CReplayCheck::StandsInScripts(const CScriptBlock& tag) {
 
 bool CReplayCheck::CompareWithScripts(const CScriptBlock& tag) {
     const bool queuedByEvent = tag.GetAttributes().count("handler") != 0;
-    const bool literal = IsMacroCall(tag) || tag.GetName() == "tag";
+    const bool literal = IsMacroCall(tag, m_engine) || tag.GetName() == "tag";
     const CSaveData::GameScripts& scripts = Scripts();
     const auto candidates = scripts.byName.find(tag.GetName());
     if (candidates == scripts.byName.end()) return false;
@@ -246,7 +193,7 @@ bool CReplayCheck::CompareWithScripts(const CScriptBlock& tag) {
 }
 
 std::string CReplayCheck::CheckQueued(const CScriptBlock& tag, const std::string& where) {
-    if (!m_foreign || !IsConfined(tag) || StandsInScripts(tag)) return {};
+    if (!m_foreign || !IsConfined(tag, m_engine) || StandsInScripts(tag)) return {};
     if (m_comparisons > kMaxScriptComparisons)
         return "its tags acting beyond the scene would take more than " + std::to_string(kMaxScriptComparisons) +
                " comparisons with the game's scripts";
@@ -318,6 +265,15 @@ int64_t RectanglePixels(const CScriptBlock& tag) {
     if (!attributes.count("width") || !attributes.count("height") || !attributes.count("color")) return 0;
     const int64_t width = ToInteger(tag.GetAttribute("width")), height = ToInteger(tag.GetAttribute("height"));
     return width > 0 && height > 0 ? width * height : 0;
+}
+
+bool IsMacroCall(const CScriptBlock& tag, const CVelmora& engine) {
+    const std::string& name = tag.GetName();
+    return !name.empty() && !IsInternalName(name) && !engine.HasTag(name);
+}
+
+bool IsConfined(const CScriptBlock& tag, const CVelmora& engine) {
+    return ActsBeyondScene(tag) || IsMacroCall(tag, engine);
 }
 
 bool ActsBeyondScene(const CScriptBlock& tag) {

@@ -43,6 +43,11 @@ int64_t RectanglePixels(const CScriptBlock& tag);
 
 // True when the tag, run, acts beyond the scene.
 bool ActsBeyondScene(const CScriptBlock& tag);
+// True when the tag calls a macro: its name is no tag of the engine.
+bool IsMacroCall(const CScriptBlock& tag, const CVelmora& engine);
+// A tag a save from elsewhere may queue only as the game's scripts hold it:
+// one acting beyond the scene, or a macro call.
+bool IsConfined(const CScriptBlock& tag, const CVelmora& engine);
 
 // Why the recorded tags, event blocks and queued tags of a tagged body must
 // not be replayed, or "". positions are the save's own (read already). A

@@ -43,6 +43,28 @@ void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
     if (m_loadUnwaited)
         return Log(1, "%s: the save file was not loaded, since the save loaded from elsewhere led to it before the "
                    "game waited; the game goes on as it was.", ReadAttribute(tag, "file").c_str());
+    // A save from elsewhere is held to the game's scripts, read before its
+    // first load a piece in each frame: the game keeps answering meanwhile.
+    // Lua's tags and a debug skip run on at once, and read them all now.
+    if (m_caret.m_status == kStateRun && tag.GetLine() >= 0 && m_debugSkipTarget == 0 &&
+        m_saveData->ReadsGameScriptsFirst(ReadAttribute(tag, "file"))) {
+        EnterRunState(kStateWait);
+        m_loadAfterScripts = tag;
+        return;
+    }
+    LoadNow(tag, replay);
+}
+
+CVelmora::Flow CVelmora::TestScriptsForLoad() {
+    if (!m_saveData->ReadGameScripts(CSaveData::kScriptSlice)) return Flow::kEndFrame;
+    CScriptBlock tag = std::move(m_loadAfterScripts);
+    m_loadAfterScripts = CScriptBlock();
+    SetState(kStateRun);
+    LoadNow(tag, false);
+    return Flow::kLoop;
+}
+
+void CVelmora::LoadNow(CScriptBlock& tag, bool replay) {
     if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
     // One that waits for the player at once (a click wait) has led nowhere yet.
     const bool runsOn = m_saveData->IsLoadedFromElsewhere() && m_caret.m_status == kStateRun;
