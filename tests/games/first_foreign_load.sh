@@ -14,12 +14,15 @@ for n in range(300):
         if n == 150:
             script.write("[mark]\n")  # the call the save queues, as the game writes it
 PY
-# The save comes from another copy of the game, run by another user.
+# The save comes from another copy of the game, run by another user. The
+# exit statuses of the runs that end by themselves are not the test's (a
+# sanitizer build reports the leaks of system libraries there).
 cp resume.iet macro.iet velmora maker/
 (cd maker && XDG_DATA_HOME="$PWD/data" timeout 60 ./velmora >make.log 2>&1) || [ $? -ne 124 ]
 cp maker/elsewhere.dat .
 export VELMORA_TRUST_FOREIGN_SAVES=1
-if ! timeout 60 ./velmora >actual.log 2>stderr.log || ! grep -q 'frames="kept coming"' actual.log; then
+timeout 60 ./velmora >actual.log 2>stderr.log || [ $? -ne 124 ]
+if ! grep -q 'frames="kept coming"' actual.log; then
     echo "the frames stopped while the first load read the scripts:" >&2
     grep -e frames -e elsewhere actual.log stderr.log >&2 || cat actual.log stderr.log >&2
     exit 1
