@@ -171,6 +171,7 @@ void CVelmora::ResetState() {
     m_defaultFontProperty = CFontProperty();
     m_fontProperties = {{"", FontStack{m_defaultFontProperty}}, {"backlog", FontStack{m_defaultFontProperty}}};
     for (TweenLists* lists : {&m_revealTweens, &m_secondTweens, &m_sceneInTweens, &m_sceneOutTweens}) lists->clear();
+    m_loadAfterScripts = CScriptBlock();
     m_inRuby = false;
     m_rubyText.clear();
     m_rubyBase.clear();

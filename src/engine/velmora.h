@@ -341,6 +341,10 @@ public:
     void TagWait(CScriptBlock& tag, bool replay);
     // Each message layer's font stack, the current font last; "" is the default layer.
     using FontStack = std::deque<CFontProperty>;
+    // "font" and "chgmsg" stack at most this deep: a game that never closes
+    // them would grow its stacks, its saves and its back-log for ever, so
+    // the oldest (above a font stack's bottom font) goes.
+    static constexpr size_t kMaxStackDepth = 64;
     std::map<std::string, FontStack>& GetFontStacks() { return m_fontProperties; }
     const CFontProperty& GetDefaultFont() const { return m_defaultFontProperty; }
     const std::string& GetMessageLayer() const { return m_messageLayer; }
@@ -566,6 +570,10 @@ private:
     void CloseBackLog();       // the end of state 6
     std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
+    // A load waiting in state 4 for the game's scripts: a piece more is read,
+    // and once they are all read the load is made.
+    Flow TestScriptsForLoad();
+    void LoadNow(CScriptBlock& tag, bool replay);  // "load" once nothing holds it back
     Flow TestTransition();
     Flow TestHidden();
     Flow TestBackLog();
@@ -654,6 +662,8 @@ private:
     std::string m_rightClickFile = "rclick.iet";
     bool m_inRightClick = false;
     bool m_runningLoadedTag = false;  // a pending tag that the last load brought runs now
+    bool m_loadUnwaited = false;      // a save from elsewhere loaded, running on, and the game has not waited since
+    CScriptBlock m_loadAfterScripts;  // a "load" of a save from elsewhere waiting for the game's scripts
     int32_t m_rightClickDepth = 0;                // calls made inside the right-click script
     int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
     std::array<char, kLogBufferSize> m_logBuffer{};
