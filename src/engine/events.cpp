@@ -48,7 +48,7 @@ bool CVelmora::DispatchEvent(const CScriptBlock& block) {
     const bool jumps = Has(block, "file") || Has(block, "label");
     const bool calls = jumps ? Has(block, "call") && block.GetAttribute("call") != "0" : hasHandler;
     if (calls && IsCallStackFull()) {
-        ReportScriptError(1, block, kCallsTooDeep);
+        ReportCallsTooDeep(block);
         return true;
     }
     if (!jumps) {

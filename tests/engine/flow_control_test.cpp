@@ -125,6 +125,44 @@ TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
     }
 }
 
+// A label without its [return] that runs on into the code calling it calls
+// itself at each pass: the report names the label, the label it runs into
+// and the call, on every refusal that follows (a macro's too). A label that
+// calls itself within its own code is told as before.
+TEST_F(EngineTest, CallsThatRunIntoTheirCallerNameTheLabelWithoutReturn) {
+    constexpr char kTooDeep[] = "呼び出しの階層が深すぎます。";
+    const struct {
+        const char* name;
+        const char* main;
+        const char* macros;
+        const char* hint;  // after kTooDeep; empty: none
+    } kCases[] = {
+        {"call", "*sub\n[a]\n*start\n[call label=sub]\n[say]\n[stop]\n", "*say\n[return]\n",
+         " (*sub can run on into *start without a [return], and there main.iet(4) calls it again: each call runs into "
+         "the next)"},
+        {"macro", "[say]\n[stop]\n", "*name\n[a]\n\n*say\n[name]\n[return]\n",
+         " (*name can run on into *say without a [return], and there macro.iet(5) calls it again: each call runs into "
+         "the next)"},
+        // A [return] that only one way reaches leaves the other open.
+        {"if", "*sub\n[if estimate=0]\n[return]\n[/if]\n*start\n[call label=sub]\n[stop]\n", "",
+         " (*sub can run on into *start without a [return], and there main.iet(6) calls it again: each call runs into "
+         "the next)"},
+        // A label that calls itself in its own code is deep on purpose, or by another mistake.
+        {"itself", "*sub\n[a]\n[call label=sub]\n[return]\n*other\n[stop]\n", "", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        Write("macro.iet", c.macros);
+        ASSERT_TRUE(Boot(c.main));
+        Engine().SetDebug(2, 1);
+        Run();
+        const std::string log = NewLog();
+        EXPECT_GE(Count(log, kTooDeep), 1u);
+        EXPECT_EQ(Count(log, kTooDeep), Count(log, std::string(kTooDeep) + c.hint + "\n")) << log;
+    }
+}
+
 TEST_F(EngineTest, ReturnFromTheOutermostFileEndsTheScript) {
     ASSERT_TRUE(Boot("[return]\n[never]\n"));
     Variables().SetInt("s.status.fullscreenatexit", 7);
