@@ -62,7 +62,7 @@ private:
     std::string m_name;
     Attributes m_attributes;
     std::string m_sourceFile;  // set when dispatched, so that a kept copy names where it stood
-    std::string m_origin;      // not stored either
+    std::string m_origin;      // not serialised, as the source file is not
     int32_t m_line = 0;
 };
 
