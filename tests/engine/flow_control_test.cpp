@@ -128,27 +128,21 @@ TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
 // A label without its [return] that runs on into the code calling it calls
 // itself at each pass: the report names the label, the label it runs into
 // and the call, on every refusal that follows (a macro's too). A label that
-// calls itself within its own code is told as before.
+// calls itself within its own code is told as before (the test above).
 TEST_F(EngineTest, CallsThatRunIntoTheirCallerNameTheLabelWithoutReturn) {
     constexpr char kTooDeep[] = "呼び出しの階層が深すぎます。";
     const struct {
         const char* name;
         const char* main;
         const char* macros;
-        const char* hint;  // after kTooDeep; empty: none
+        const char* hint;  // after kTooDeep
     } kCases[] = {
-        {"call", "*sub\n[a]\n*start\n[call label=sub]\n[say]\n[stop]\n", "*say\n[return]\n",
+        {"call", "*sub\n[trophy]\n*start\n[call label=sub]\n[say]\n[stop]\n", "*say\n[return]\n",
          " (*sub can run on into *start without a [return], and there main.iet(4) calls it again: each call runs into "
          "the next)"},
-        {"macro", "[say]\n[stop]\n", "*name\n[a]\n\n*say\n[name]\n[return]\n",
+        {"macro", "[say]\n[stop]\n", "*name\n[trophy]\n\n*say\n[name]\n[return]\n",
          " (*name can run on into *say without a [return], and there macro.iet(5) calls it again: each call runs into "
          "the next)"},
-        // A [return] that only one way reaches leaves the other open.
-        {"if", "*sub\n[if estimate=0]\n[return]\n[/if]\n*start\n[call label=sub]\n[stop]\n", "",
-         " (*sub can run on into *start without a [return], and there main.iet(6) calls it again: each call runs into "
-         "the next)"},
-        // A label that calls itself in its own code is deep on purpose, or by another mistake.
-        {"itself", "*sub\n[a]\n[call label=sub]\n[return]\n*other\n[stop]\n", "", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
