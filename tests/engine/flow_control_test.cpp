@@ -157,6 +157,20 @@ TEST_F(EngineTest, CallsThatRunIntoTheirCallerNameTheLabelWithoutReturn) {
     }
 }
 
+// Only a file of macros is read as macros: labels that run on into each
+// other are what a story script is made of.
+TEST_F(EngineTest, OnlyFilesOfMacrosAreCheckedForMacrosThatRunOn) {
+    Write("macro.iet", "*m\n[trophy]\n*n\n[return]\n");
+    Write("more.iet", "*o\n[trophy]\n*p\n[return]\n");
+    ASSERT_TRUE(Boot("*a\n[trophy]\n*b\n[macroadd file=more.iet]\n[m]\n[o]\n[stop]\n"));
+    Engine().SetDebug(2, 1);
+    Run();
+    // Each is read inside the call that looks for a macro, the newest file first.
+    EXPECT_EQ(NewLog(),
+              "  more.iet(1): the macro *o can run on into *p (line 3) without a [return]: is its [return] missing?\n"
+              "  macro.iet(1): the macro *m can run on into *n (line 3) without a [return]: is its [return] missing?\n");
+}
+
 TEST_F(EngineTest, ReturnFromTheOutermostFileEndsTheScript) {
     ASSERT_TRUE(Boot("[return]\n[never]\n"));
     Variables().SetInt("s.status.fullscreenatexit", 7);
