@@ -87,6 +87,11 @@ constexpr char kNotUtf8InUtf8Game[] =
     "the script is not UTF-8, but CHARSET in system.ini is \"UTF-8\": save it as UTF-8, or leave CHARSET out "
     "for Shift_JIS";
 
+constexpr char kWideScript[] =
+    ", by its byte-order mark, which the engine does not read, so the script is not loaded: save it as ";
+constexpr char kWideScriptFixUtf8[] = "UTF-8";
+constexpr char kWideScriptFixShiftJis[] = "Shift_JIS, or as UTF-8 and set CHARSET=UTF-8";
+
 // A line about the whole file among the parser's warnings: ": message",
 // which the log writes after the file's name.
 void AddFileNote(std::vector<std::string>& warnings, const std::string& note) { warnings.push_back(": " + note); }
@@ -98,6 +103,16 @@ void NoteOtherCharset(std::string_view text, std::vector<std::string>& warnings)
     if (g_charset == kCharsetUtf8) return AddFileNote(warnings, kNotUtf8InUtf8Game);
     const std::string setting = CDynamicVariables::GetInstance()->GetString("ini.Charset");
     AddFileNote(warnings, kUtf8InShiftJisGame + setting + kUtf8InShiftJisGameEnd);
+}
+
+// A script in UTF-16 or UTF-32 would parse as a few stray bytes: it is named
+// for what it is, with the charset that the game reads; true when it is one.
+bool NoteWideUnicode(std::string_view text, std::vector<std::string>& warnings) {
+    const char* form = WideUnicodeFormByMark(text);
+    if (!form) return false;
+    AddFileNote(warnings, "the script is " + std::string(form) + kWideScript +
+                              (g_charset == kCharsetUtf8 ? kWideScriptFixUtf8 : kWideScriptFixShiftJis));
+    return true;
 }
 
 constexpr char kTagSettingsRefused[] =
@@ -239,7 +254,8 @@ void CVelmora::InitSystemVariables() {
     m_previousScreenDirection = m_screenDirection;
 }
 
-bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings) {
+bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings,
+                          bool macros) {
     try {
         CVelmoraPackFile file;
         std::unique_ptr<char[]> bytes;  // the text, held only while it is parsed
@@ -261,6 +277,7 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
                 return true;
             }
         }
+        if (NoteWideUnicode(std::string_view(bytes.get(), size), warnings)) return true;
         const bool compiled = IsCompiledScript(bytes.get(), size);
         bool tagSettingsRefused = false;
         CVelmoraParser parser(compiled ? nullptr : LoadTagSettings(tagSettingsRefused));
@@ -271,6 +288,7 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
             NoteOtherCharset(std::string_view(bytes.get(), size), warnings);
             parser.SetSource(bytes.get());
             parser.Parse();
+            if (macros) parser.CheckMacroBodies();
         }
         blocks = std::move(parser.GetBlocks());
         labels = std::move(parser.GetLabels());
@@ -290,7 +308,8 @@ bool CVelmora::LoadScript(std::string& name) {
     Blocks blocks;
     Labels labels;
     std::vector<std::string> warnings;
-    if (ReadScript(name, blocks, labels, warnings)) {
+    const bool macros = std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
+    if (ReadScript(name, blocks, labels, warnings, macros)) {
         LogScriptWarnings(name, warnings);
         return true;
     }

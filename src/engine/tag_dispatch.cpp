@@ -91,7 +91,8 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         return;
     }
     // A full call stack refuses every macro, found or not.
-    ReportScriptError(1, tag, IsCallStackFull() ? kCallsTooDeep : "未知のタグ、または未定義のマクロです。");
+    if (IsCallStackFull()) return ReportCallsTooDeep(tag);
+    ReportScriptError(1, tag, "未知のタグ、または未定義のマクロです。");
 }
 
 void CVelmora::TagTag(CScriptBlock& tag, bool replay) {

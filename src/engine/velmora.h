@@ -89,9 +89,11 @@ public:
     // the packs or, under a script file's name only, loose. True when
     // neither form is a script of the game. The warnings are the parser's
     // "(line): message" and lines about the whole file, ": message" (a
-    // loose file refused for its name, a script in the other charset).
+    // loose file refused for its name, a script in the other charset). A
+    // script in UTF-16 or UTF-32 is not read. macros: the file holds macros,
+    // whose bodies the parser checks too.
     [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
-                                         std::vector<std::string>& warnings);
+                                         std::vector<std::string>& warnings, bool macros = false);
     void InitSystemVariables();
     // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
     void DebugReload(bool showBox);
@@ -143,6 +145,10 @@ public:
     static constexpr size_t kMaxCallDepth = 30000;
     static constexpr char kCallsTooDeep[] = "呼び出しの階層が深すぎます。";
     bool IsCallStackFull() const { return m_callStack.size() >= kMaxCallDepth; }
+    // kCallsTooDeep for tag; when the calls that filled the stack come from a
+    // label that runs on without a [return] into the code that calls it, the
+    // line says so.
+    void ReportCallsTooDeep(const CScriptBlock& tag);
     [[nodiscard]] bool Return();
     void EndScript();  // run state 14 and the global and system files written
 

@@ -232,7 +232,9 @@ TEST(SaveContainer, ASignatureFollowsTheStreamAndVerifiesOnlyWithItsKey) {
         SCOPED_TRACE(at);
         std::vector<uint8_t> edited = bytes;
         edited[at] ^= 1;
-        if (read(edited, signature)) EXPECT_FALSE(IsSignedWith(edited.data(), signature, key));
+        if (read(edited, signature)) {
+            EXPECT_FALSE(IsSignedWith(edited.data(), signature, key));
+        }
     }
     // A signature cut short, or two, is no signature: the file is damaged.
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1), twice = bytes;
