@@ -81,7 +81,9 @@ TEST_F(SaveKeyTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
          [&] {
              m_folder.Write("velmora/save-signing.key", key);
              fs::permissions(Path(), fs::perms(0600));
-             if (geteuid() == 0) ASSERT_EQ(chown(Path().c_str(), 4242, 4242), 0);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(Path().c_str(), 4242, 4242), 0);
+             }
          },
          geteuid() == 0 ? "the player's save key belongs to another user" : nullptr, Nowhere},
     };
