@@ -70,6 +70,12 @@ void WriteBlankPng(const std::string& path, uint32_t width, uint32_t height) {
     std::fclose(file);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kRefusalBoundMs = 20000;
+#else
+constexpr long kRefusalBoundMs = 3000;
+#endif
+
 class LoadBudgetTest : public SaveTest {
 protected:
     void SetUp() override { ASSERT_TRUE(BootStopped("[stop]\n")); }
@@ -89,11 +95,13 @@ protected:
         const std::string before = Record();
         NewLog();
         // Processor time, which a busy machine does not stretch as it does the
-        // clock: refused before the work, a second at most even under the
-        // sanitizers, where the work itself takes minutes.
+        // clock. Refused before the work, the load reads the record once: a
+        // fifth of a second at most in an optimized build, some twenty times
+        // that in the unoptimized sanitizer build; the work itself takes
+        // minutes even optimized.
         const std::clock_t start = std::clock();
         EXPECT_TRUE(Saves().Load(name, false));
-        EXPECT_LT((std::clock() - start) * 1000 / CLOCKS_PER_SEC, 3000);
+        EXPECT_LT((std::clock() - start) * 1000 / CLOCKS_PER_SEC, kRefusalBoundMs);
         const std::string log = NewLog();
         EXPECT_NE(log.find(name + ": the save file was not loaded, since rebuilding its scene would take more than " +
                            reason + "; the game goes on as it was."),
