@@ -30,12 +30,7 @@ fi
 cp closing.iet main.iet
 ./velmora >actual.log 2>stderr.log &
 pid=$!
-tries=0
-until grep -q loading actual.log 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 600 ]; then echo "the engine never began its load" >&2; kill -9 "$pid"; exit 1; fi
-    sleep 0.05
-done
+await_log loading "began its load" "$pid"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?

@@ -13,3 +13,14 @@ cp "$engine" "$work"/velmora
 cd "$work"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 export VELMORA_CHECK_SKIPPED_FRAMES=1
+
+# Waits until the engine's log (actual.log) has a line matching $1; after a
+# minute kills the engine $3 and fails, saying it never $2.
+await_log() {
+    tries=0
+    until grep -q "$1" actual.log 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 1200 ]; then echo "the engine never $2" >&2; kill -9 "$3"; exit 1; fi
+        sleep 0.05
+    done
+}

@@ -8,12 +8,7 @@ engine="$1"; game="$2"
 ./velmora >actual.log 2>stderr.log &
 pid=$!
 # The click wait is reached once the line after "[@]"'s trace is written.
-tries=0
-until grep -q '\[@\]' actual.log 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 600 ]; then echo "the engine never reached its click wait" >&2; kill -9 "$pid"; exit 1; fi
-    sleep 0.1
-done
+await_log '\[@\]' "reached its click wait" "$pid"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
