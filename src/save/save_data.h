@@ -237,6 +237,9 @@ private:
     // game's packs, which is the game's own as its scripts are.
     bool IsForeignSave(const std::string& name, char kind, const std::vector<uint8_t>& bytes,
                        const SaveSignature& signature, bool fromPack);
+    // The kind of file a name reaches: kGlobalSave for the global file,
+    // kSystemSave for the system file, else 0.
+    static char GlobalFileKind(const std::string& name);
     // A file that a run without a usable key wrote: its bytes become known.
     void KnowUnsigned(const std::string& name, const Sha1Digest& written);
     // Asks the player whether to load the save from elsewhere: "" for yes,

@@ -27,9 +27,11 @@ constexpr char kSaveFailedCaption[] = "セーブエラー";
 constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。";
 constexpr char kOldSaveKeptText[] = "前のデータはそのまま残っています。";
 
-// A name that reaches the global or system file (names are matched without
-// regard to case, and "." folders lead nowhere).
-bool IsGlobalFileName(const std::string& name) {
+}  // namespace
+
+// The kind of file a name reaches: the global or system file (names are
+// matched without regard to case, and "." folders lead nowhere), else 0.
+char CSaveData::GlobalFileKind(const std::string& name) {
     std::string last;
     size_t parts = 0;
     for (size_t start = 0; start <= name.size();) {
@@ -43,10 +45,9 @@ bool IsGlobalFileName(const std::string& name) {
         start = end + 1;
     }
     std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return std::tolower(c); });
-    return parts == 1 && (last == kGlobalFile || last == kSystemFile);
+    if (parts != 1) return 0;
+    return last == kGlobalFile ? kGlobalSave : last == kSystemFile ? kSystemSave : 0;
 }
-
-}  // namespace
 
 void CSaveData::CallSaveHook(bool onLoad, const std::string& name) {
     const LuaHook hook = onLoad ? LuaHook::kOnLoad : LuaHook::kOnSave;
@@ -105,7 +106,7 @@ bool CSaveData::Save(const std::string& name, bool withBackLog, bool force) {
         if (failedNow && failed.name.empty()) failed = failure;
     };
     SaveFailure failure;
-    if (IsGlobalFileName(name)) {
+    if (GlobalFileKind(name) != 0) {
         // It would be overwritten by the global or system file at once.
         m_engine->Log(1, "%s: a slot save cannot take the name of the global or system file.", name.c_str());
         note({name, "a slot save cannot take the name of the global or system file", true}, true);
@@ -155,7 +156,7 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
         if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) {
             // The player's progress of an earlier version, say: writing over it
             // now would lose what the player may still agree to load next time.
-            if (IsGlobalFileName(name) && m_keptForeign.insert(name).second)
+            if (GlobalFileKind(name) != 0 && m_keptForeign.insert(name).second)
                 m_engine->Log(1, "%s: the file is kept as it is and not written in this run, since it was not loaded.",
                               name.c_str());
             return why;

@@ -85,9 +85,11 @@ bool CSaveData::IsForeignSave(const std::string& name, char kind, const std::vec
     const Sha1Digest digest = Sha1(bytes.data(), bytes.size());
     if (signature.present) {
         // Signed with a key this run cannot use: as far as anyone can tell,
-        // the player's global progress, which must not be lost; it stays
-        // unchecked in what the run writes.
-        if (!uncheckable || (kind != kGlobalSave && kind != kSystemSave)) return true;
+        // the player's global progress, which must not be lost, when it
+        // stands where the engine keeps that progress (a copy under another
+        // name is someone's file brought in); it stays unchecked in what the
+        // run writes.
+        if (!uncheckable || kind == 0 || GlobalFileKind(name) != kind) return true;
         m_unchecked.emplace(digest, std::string(bytes.begin(), bytes.end()));
         return false;
     }

@@ -83,6 +83,7 @@ TEST_F(SaveOriginTest, AKeyThatCannotBeReadForOneRunCostsNoProgress) {
     ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
     const std::string key = m_users.Read("data-a/velmora/save-signing.key");
     const std::string first = SaveFile("first.dat");
+    const std::string global = SaveFile("saveg.dat");
     std::filesystem::remove(KeyPath());
     std::filesystem::create_directory(KeyPath());  // there, but no file to read, even for root
     EXPECT_EQ(NextRunTakingTheGlobalFiles(),
@@ -101,6 +102,14 @@ TEST_F(SaveOriginTest, AKeyThatCannotBeReadForOneRunCostsNoProgress) {
     m_folder.Write("save/other.dat", first.substr(0, first.size() - kSignatureSize));
     EXPECT_TRUE(Saves().Load("other.dat", true));
     EXPECT_NE(NewLog().find("it carries no signature"), std::string::npos);
+    // A signed global file under another name is someone's file brought in,
+    // not the player's progress: it cannot be checked, so it is from elsewhere.
+    m_folder.Write("save/gift.dat", global);
+    Variables().SetString("g.progress", "9");
+    EXPECT_TRUE(Saves().Load("gift.dat", false));
+    EXPECT_NE(NewLog().find("its signature cannot be checked"), std::string::npos);
+    EXPECT_EQ(Variables().GetString("g.progress"), "9");
+    Variables().SetString("g.progress", "8");
     // The next run has the key again, and all of the progress.
     std::filesystem::remove(KeyPath());
     m_users.Write("data-a/velmora/save-signing.key", key);
