@@ -15,7 +15,7 @@ using Found = platform::PrivateFile::Found;
 using State = SaveKey::State;
 
 constexpr char kSetAsideSuffix[] = ".held-no-key";
-constexpr char kDamaged[] = "the player's save key file is damaged (it does not hold a key)";
+constexpr char kDamagedWhy[] = "the player's save key file is damaged (it does not hold a key)";
 
 SaveKey Failed(State state, const char* why) { return {state, {}, why}; }
 
@@ -30,9 +30,9 @@ SaveKey ReadKeyFile(const std::string& path) {
     case Found::kOtherOwner: return Failed(State::kUnusable, "the player's save key belongs to another user");
     case Found::kFile: break;
     }
-    // The engine never writes such a file: it holds no key, and so signed nothing.
-    if (file.bytes.size() != kSaveKeySize)
-        return Failed(State::kNone, kDamaged);
+    // The engine never writes such a file: the key it held, which may have
+    // signed the player's saves, is lost.
+    if (file.bytes.size() != kSaveKeySize) return Failed(State::kDamaged, kDamagedWhy);
     if (file.shared)
         return Failed(State::kUnusable, "the player's save key file lets other users in (its mode is not 0600)");
     return {State::kUsable, std::move(file.bytes), nullptr};
@@ -70,10 +70,11 @@ SaveKey ReadOrMakeSaveKey(const InGamesReach& inReach, std::string* setAside) {
     std::string path;
     if (const char* why = KeyPlace(inReach, path)) return Failed(State::kUnusable, why);
     SaveKey key = ReadKeyFile(path);
-    if (key.state != State::kNone) return key;
+    if (key.state != State::kNone && key.state != State::kDamaged) return key;
     std::string aside;
-    if (key.why == kDamaged) {
-        if (platform::SetFileAside(path, kSetAsideSuffix, aside)) return key;  // still in the key's place
+    if (key.state == State::kDamaged) {
+        if (platform::SetFileAside(path, kSetAsideSuffix, aside))  // still in the key's place
+            return Failed(State::kUnusable, kDamagedWhy);
         if (setAside) *setAside = aside;
     }
     std::string fresh(kSaveKeySize, '\0');

@@ -21,6 +21,8 @@ struct SaveKey {
         kUsable,    // bytes hold the key
         kNone,      // there is no key (none made yet, or a file holding none): nothing was signed with it
         kUnusable,  // a key may be there but cannot be used: what it signed cannot be checked
+        kDamaged,   // a file that holds no key: what the key it held signed cannot be checked, and
+                    // making a key sets the file aside
     };
     State state = State::kNone;
     std::string bytes;
@@ -38,8 +40,9 @@ std::string SaveKeyFolder(const InGamesReach& inReach);
 // Reads the key.
 SaveKey ReadSaveKey(const InGamesReach& inReach);
 // Reads the key, making it from the system's random source where there is
-// none; a file that holds no key (of another length) is first set aside
-// under a name of its own (never deleted), which goes to *setAside. A key
+// none or a damaged one; a file that holds no key (of another length) is
+// first set aside under a name of its own (never deleted), which goes to
+// *setAside. A key
 // that cannot be used is never replaced: the saves it signed would all
 // count as foreign.
 SaveKey ReadOrMakeSaveKey(const InGamesReach& inReach, std::string* setAside = nullptr);

@@ -113,7 +113,7 @@ TEST_F(SaveKeyTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
 }
 
 // A file of another length holds no key (the engine never writes one):
-// reading takes it for none, and making a key first sets it aside.
+// reading finds it damaged, and making a key first sets it aside.
 TEST_F(SaveKeyTest, AFileThatHoldsNoKeyIsSetAsideAndANewKeyMade) {
     for (size_t length : {kSaveKeySize - 1, kSaveKeySize + 1, size_t{0}}) {
         SCOPED_TRACE(length);
@@ -122,7 +122,7 @@ TEST_F(SaveKeyTest, AFileThatHoldsNoKeyIsSetAsideAndANewKeyMade) {
         m_folder.Write("velmora/save-signing.key", damaged);
         fs::permissions(Path(), fs::perms(0600));
         const SaveKey read = ReadSaveKey(Nowhere);
-        EXPECT_EQ(read.state, State::kNone);
+        EXPECT_EQ(read.state, State::kDamaged);
         EXPECT_STREQ(read.why, "the player's save key file is damaged (it does not hold a key)");
         std::string aside;
         const SaveKey made = ReadOrMakeSaveKey(Nowhere, &aside);

@@ -49,7 +49,8 @@ InGamesReach GamesReach(int32_t charset) {
 }  // namespace
 
 const SaveKey& CSaveData::LookUpKey(bool make) {
-    if (m_key.state != SaveKey::State::kNone) return m_key;
+    // A damaged key is looked at again when a write would replace it.
+    if (m_key.state != SaveKey::State::kNone && !(make && m_key.state == SaveKey::State::kDamaged)) return m_key;
     std::string setAside;
     m_key = make ? ReadOrMakeSaveKey(GamesReach(m_engine->GetCharset()), &setAside)
                  : ReadSaveKey(GamesReach(m_engine->GetCharset()));
@@ -81,7 +82,7 @@ bool CSaveData::IsForeignSave(const std::string& name, char kind, const std::vec
     if (fromPack) return false;
     const SaveKey& key = LookUpKey(false);
     if (key.state == SaveKey::State::kUsable && IsSignedWith(bytes.data(), signature, key.bytes)) return false;
-    const bool uncheckable = key.state == SaveKey::State::kUnusable;
+    const bool uncheckable = key.state == SaveKey::State::kUnusable || key.state == SaveKey::State::kDamaged;
     const Sha1Digest digest = Sha1(bytes.data(), bytes.size());
     if (signature.present) {
         // Signed with a key this run cannot use: as far as anyone can tell,
@@ -122,7 +123,7 @@ std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveS
     const std::string origin =
         !signature.present ? "it is not one of the player's own saves (it carries no signature: a save from another "
                              "user or computer, or from an earlier version)"
-        : m_key.state == SaveKey::State::kUnusable
+        : m_key.state == SaveKey::State::kUnusable || m_key.state == SaveKey::State::kDamaged
             ? "it is not one of the player's own saves (its signature cannot be checked, since the player's key "
               "cannot be used)"
             : "it is not one of the player's own saves (its signature is not of the player's key: another user's "

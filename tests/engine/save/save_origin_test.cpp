@@ -221,18 +221,35 @@ TEST_F(SaveOriginTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
 
 // A key file of the wrong length (the engine never writes one) is set aside
 // and a new key made, so the files written with it are the player's in the
-// next run.
+// next run; the global and system files its lost key signed are taken as
+// the player's, which cannot be checked, and their progress goes on.
 TEST_F(SaveOriginTest, AKeyFileOfTheWrongLengthIsSetAsideAndANewKeyMade) {
-    m_users.Write("data-a/velmora/save-signing.key", std::string(kSaveKeySize - 1, 'k'));
-    std::filesystem::permissions(KeyPath(), std::filesystem::perms(0600));
-    ASSERT_TRUE(BootStopped(kScript));
-    Variables().SetString("g.runs", "1");
-    ASSERT_FALSE(Saves().Save("", false, true));
-    EXPECT_EQ(NewLog(), "The player's save key file held no key (" + KeyPath() + "); it is kept as " + KeyPath() +
-                            ".held-no-key, and a new key is made.\n");
-    EXPECT_EQ(m_users.Read("data-a/velmora/save-signing.key.held-no-key"), std::string(kSaveKeySize - 1, 'k'));
-    NextRunTakingTheGlobalFiles();
-    EXPECT_EQ(Variables().GetString("g.runs"), "1");
+    for (const bool signedBefore : {false, true}) {
+        SCOPED_TRACE(signedBefore);
+        ResetEngine();
+        std::filesystem::remove_all(m_data);
+        std::filesystem::remove_all(m_folder.Path() + "/save");
+        ASSERT_TRUE(BootStopped(kScript));
+        if (signedBefore) {
+            Variables().SetString("g.runs", "1");
+            ASSERT_FALSE(Saves().Save("", false, true));  // signed with a key that is then damaged
+            ResetEngine();
+            ASSERT_TRUE(BootStopped(kScript));
+        } else {
+            std::filesystem::create_directories(m_data + "/velmora");
+        }
+        m_users.Write("data-a/velmora/save-signing.key", std::string(kSaveKeySize - 1, 'k'));
+        std::filesystem::permissions(KeyPath(), std::filesystem::perms(0600));
+        NextRunTakingTheGlobalFiles();
+        EXPECT_EQ(Variables().GetString("g.runs"), signedBefore ? "1" : "");
+        Variables().SetString("g.runs", "2");
+        ASSERT_FALSE(Saves().Save("", false, true));
+        EXPECT_EQ(NewLog(), "The player's save key file held no key (" + KeyPath() + "); it is kept as " +
+                                KeyPath() + ".held-no-key, and a new key is made.\n");
+        EXPECT_EQ(m_users.Read("data-a/velmora/save-signing.key.held-no-key"), std::string(kSaveKeySize - 1, 'k'));
+        NextRunTakingTheGlobalFiles();
+        EXPECT_EQ(Variables().GetString("g.runs"), "2");
+    }
 }
 
 // What is not signed with the player's key is refused when no one can be
