@@ -1,6 +1,8 @@
 // A logout, "kill" or Ctrl+C asks the game to close as its window's close
 // button would: SIGTERM, SIGINT and SIGHUP are turned into a request that the
-// main window takes once per frame. A second signal ends the process at once,
+// main window takes once per frame. A second signal ends the process at once
+// (but for another signal within half a second: a session that ends sends
+// SIGHUP behind its SIGTERM),
 // and so does a watchdog when the main thread has not taken the first within
 // kAnswerDelay (it is stuck in a long call: a pattern, a decoder, a system
 // call), saying so on standard error. A main thread that is still writing a

@@ -24,6 +24,7 @@ namespace {
 std::atomic<int> g_requested{0};  // set by the handler, taken by the main window
 std::atomic<int> g_taken{0};      // a request is being served: a further signal ends at once
 std::atomic<int> g_signal{0};     // the first signal's number
+std::atomic<int64_t> g_signalAt{0};  // ms, monotonic: when it came
 std::atomic<int> g_asked{0};      // RequestTermination waits to be taken
 std::atomic<int> g_closing{0};    // the window system ended the game: no signal, but no box either
 std::atomic<int64_t> g_lastProgress{0};  // ms, monotonic: the main thread's last writer step
@@ -51,8 +52,16 @@ timespec AtMs(int64_t ms) {
     return at;
 }
 
+// A session that ends sends SIGHUP right behind its SIGTERM: another signal
+// so close behind the first is the same end, not the player insisting.
+constexpr int64_t kSameEnd = 500;  // ms
+
 void OnTerminationSignal(int signal) {
-    if (g_requested.load() || g_taken.load()) _exit(128 + signal);  // the player insists
+    if (g_requested.load() || g_taken.load()) {
+        if (signal != g_signal.load() && NowMs() - g_signalAt.load() < kSameEnd) return;
+        _exit(128 + signal);  // the player insists
+    }
+    g_signalAt.store(NowMs());
     g_signal.store(signal);
     g_requested.store(1);
     sem_post(&g_signalled);
@@ -99,7 +108,8 @@ void InstallTerminationSignals() {
     (void)watching;
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
+    sigemptyset(&action.sa_mask);  // one handler at a time: a second signal sees the first's flags
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -15,27 +16,34 @@
 namespace velmora::platform {
 namespace {
 
+// A session that ends sends SIGTERM and SIGHUP together: another signal
+// right behind the first is the same end, which still closes with its saves.
 TEST(TerminationSignals, TheFirstAsksAndASecondEndsAtOnce) {
     const struct {
         const char* name;
         bool takeFirst;  // the main window has begun to close
         int second;
+        int afterMs;
+        bool ends;
     } kCases[] = {
-        {"twice before the close", false, SIGTERM},
-        {"during the close", true, SIGINT},
-        {"a hang-up after an interrupt", false, SIGHUP},
+        {"twice before the close", false, SIGINT, 0, true},
+        {"during the close", true, SIGINT, 0, true},
+        {"a hang-up with the termination, as a session's end sends them", false, SIGHUP, 0, false},
+        {"a hang-up with the termination during the close", true, SIGHUP, 0, false},
+        {"another signal a while after", false, SIGHUP, 600, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string end = RunInChild([&c] {
             InstallTerminationSignals();
-            raise(SIGINT);
+            raise(c.second == SIGINT ? SIGINT : SIGTERM);
             if (!IsTerminationRequested()) return 1;
             if (c.takeFirst && !TakeTerminationRequest()) return 2;
+            usleep(c.afterMs * 1000);
             raise(c.second);
             return 3;  // still running: the second signal was ignored
         });
-        EXPECT_EQ(end, "exit " + std::to_string(128 + c.second));
+        EXPECT_EQ(end, c.ends ? "exit " + std::to_string(128 + c.second) : std::string("exit 3"));
     }
 }
 
