@@ -11,12 +11,14 @@ namespace velmora::platform {
 // (Cancel with MB_DEFBUTTON2), Escape, the window's close button and a
 // termination signal are Cancel where there is one, else OK. Returns IDOK or
 // IDCANCEL; dismissed, when given, tells whether the box was closed rather
-// than answered by a button or Enter. A box that is not shown (no display:
+// than answered by a button or Enter, and shown whether it appeared at all.
+// A box that is not shown (no display:
 // the offscreen or dummy video driver, VELMORA_NO_MESSAGEBOX=1 in the
 // environment, once the game is ending (IsTerminating, termination_signals.h),
 // or no video, font or window for it) counts as closed at once: a question is
 // never answered yes but by the player.
-int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, bool* dismissed = nullptr);
+int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, bool* dismissed = nullptr,
+                   bool* shown = nullptr);
 // Whether MessageBox would show a box and wait for the player.
 bool CanShowMessageBox();
 

@@ -174,7 +174,7 @@ const char* ShowOwnBox(HWND owner, const char* text, const char* caption, uint32
 
 }  // namespace
 
-int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, bool* dismissed) {
+int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, bool* dismissed, bool* shown) {
     text = text ? text : "";
     caption = caption ? caption : "";
     if (*caption)
@@ -185,13 +185,15 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     // Unless the player answers, the box counts as closed: a question is then a no.
     int32_t answer = UnansweredButton(type);
     bool closed = true;
+    const char* why = "no box can be shown";
     if (CanShowMessageBox()) {
         // SDL's own box is no fallback: it waits in a process of its own, which
         // neither Escape nor a termination signal answers as a no.
-        const char* why = ShowOwnBox(owner, text, caption, type, answer, closed);
+        why = ShowOwnBox(owner, text, caption, type, answer, closed);
         if (why) std::fprintf(stderr, "message box: not shown, since %s; it counts as closed.\n", why);
     }
     if (dismissed) *dismissed = closed;
+    if (shown) *shown = why == nullptr;
     return answer;
 }
 

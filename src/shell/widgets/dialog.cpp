@@ -33,9 +33,8 @@ constexpr uint32_t kWindowFace = 0xFFF0F0F0u, kCaptionBar = 0xFF2B579Au, kCaptio
 // A box closed without a button (Escape, its close button) cancels, even
 // when its only button is OK.
 int32_t MessageBoxOrNothing(HWND owner, const std::string& text, const std::string& caption, uint32_t type) {
-    const bool shown = CanShowMessageBox();
-    bool dismissed = false;
-    const int32_t answer = MessageBox(owner, text.c_str(), caption.c_str(), type, &dismissed);
+    bool dismissed = false, shown = false;
+    const int32_t answer = MessageBox(owner, text.c_str(), caption.c_str(), type, &dismissed, &shown);
     return !shown ? 0 : dismissed ? IDCANCEL : answer;
 }
 
@@ -96,7 +95,9 @@ void CDialog::ShowMessage(CWindow& owner, const std::string& caption, const std:
     m_open = false;
     Callback callback = std::move(m_callback);
     m_callback = nullptr;
-    if (callback) callback(answer == IDCANCEL ? 0 : 1, shown);
+    // A question no box could ask is no yes; a message alone has only its OK.
+    const bool ok = answer == 0 ? !twoButtons : answer != IDCANCEL;
+    if (callback) callback(ok ? 1 : 0, shown);
 }
 
 void CDialog::OpenPanel(CWindow& owner, const std::string& caption, const std::string& text, int32_t lines) {

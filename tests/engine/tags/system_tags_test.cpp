@@ -267,7 +267,7 @@ TEST_F(SystemTagsTest, DialogEndsAsCancelByEscapeOrAWindowButton) {
     }
 }
 
-TEST_F(SystemTagsTest, DialogDoesNothingInADebugSkipAndAMessageAnswersAtOnceHeadless) {
+TEST_F(SystemTagsTest, DialogDoesNothingInADebugSkipAndAQuestionAnswersCancelAtOnceHeadless) {
     ASSERT_TRUE(Open());
     Write("main.iet", "[stop]\n");
     ASSERT_FALSE(Engine().Boot(false));
@@ -280,8 +280,8 @@ TEST_F(SystemTagsTest, DialogDoesNothingInADebugSkipAndAMessageAnswersAtOnceHead
     Engine().SetDebugSkipTarget(0);
     EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
     EXPECT_EQ(Variables().GetString("answer"), "");
-    Engine().ExecuteTag(dialog, false);  // no display: the message box answers OK
-    EXPECT_EQ(Variables().GetInt("answer"), 1);
+    Engine().ExecuteTag(dialog, false);  // no display: no box asks, and a question is never a yes
+    EXPECT_EQ(Variables().GetString("answer"), "0");
     EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
     EXPECT_FALSE(Engine().GetDialog().IsOpen());
 }

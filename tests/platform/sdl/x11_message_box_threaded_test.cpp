@@ -213,10 +213,11 @@ TEST(X11Test, WithoutFontconfigTheBoxStillAnswersNo) {
     });
     const ScopedEnvironment boxes("VELMORA_NO_MESSAGEBOX", "0");
     for (uint32_t type : {question, static_cast<uint32_t>(MB_OK)}) {
-        bool dismissed = false;
-        EXPECT_EQ(MessageBox(nullptr, "続けますか? Continue?", kCaption, type, &dismissed),
+        bool dismissed = false, shown = true;
+        EXPECT_EQ(MessageBox(nullptr, "続けますか? Continue?", kCaption, type, &dismissed, &shown),
                   type == question ? IDCANCEL : IDOK);
         EXPECT_TRUE(dismissed);
+        EXPECT_FALSE(shown);  // so that no caller takes the answer for the player's
     }
     stop = true;
     rescue.join();

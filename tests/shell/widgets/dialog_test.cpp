@@ -177,7 +177,8 @@ TEST_F(DialogTest, AMessageGoesThroughTheMessageBoxAndAnAnswerTooSoonShowsItAgai
         {"ok", false, {IDOK}, {600}, 1, 1},
         {"cancel", true, {IDCANCEL}, {600}, 1, 0},
         {"too soon, then ok", true, {IDCANCEL, IDOK}, {100, 900}, 2, 1},
-        {"no display: ok at once", true, {0}, {0}, 1, 1},
+        {"no box: a question is cancelled at once", true, {0}, {0}, 1, 0},
+        {"no box: a message is ok at once", false, {0}, {0}, 1, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
