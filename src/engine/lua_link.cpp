@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/termination_signals.h"
 #include "shell/game_window.h"
 #include "stage/stage.h"
 
@@ -14,6 +15,7 @@ namespace velmora {
 // Lua cannot go on.
 void CVelmora::EndAfterLuaPanic(const std::string& error) {
     Log(1, "Lua failed outside any protected call, so the game saves as at a close and ends: %s", error.c_str());
+    platform::RequestTermination();  // the game is ending: a save that fails is logged, never asked about
     if (GetStatus() != kStatusQuit) {  // a quitting engine has saved already
         SetVariable("s.status.fullscreenatexit", m_window && m_window->IsFullScreen() ? 1 : 0);
         Save(IsAutoSave() ? "autosave.dat" : "", 1, true);
