@@ -6,6 +6,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace velmora::platform {
 
 namespace {
@@ -18,6 +21,21 @@ bool GetX11Window(SDL_Window* window, Display*& display, Window& id) {
     display = info.info.x11.display;
     id = info.info.x11.window;
     return true;
+}
+
+// The atoms of a window's property of type ATOM; none when it has none.
+std::vector<Atom> ReadAtoms(Display* display, Window id, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(display, id, property, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_ATOM && format == 32 && data)
+        atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+    if (data) XFree(data);
+    return atoms;
 }
 
 }  // namespace
@@ -59,12 +77,14 @@ bool SetNativeFullScreen(SDL_Window* window, bool fullScreen) {
         event.xclient.data.l[3] = 1;  // from an application
         XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
                    &event);
-    } else if (fullScreen) {
-        // An unmapped one says it in its state, which the window manager reads when it is shown.
-        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&full),
-                        1);
     } else {
-        XDeleteProperty(display, id, state);
+        // An unmapped one says it in its state, which the window manager
+        // reads when it is shown; the state's other entries stay.
+        std::vector<Atom> atoms = ReadAtoms(display, id, state);
+        atoms.erase(std::remove(atoms.begin(), atoms.end(), full), atoms.end());
+        if (fullScreen) atoms.push_back(full);
+        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     }
     XFlush(display);
     return true;

@@ -7,15 +7,18 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
+#include "platform/sdl/x11_window.h"
 #include "platform/termination_signals.h"
 #include "platform/window_manager.h"
 #include "platform/window_placement.h"
@@ -88,6 +91,42 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     EXPECT_NE(said.find("another program destroyed the game's window"), std::string::npos) << said;
     EXPECT_NE(said.find("X error BadWindow"), std::string::npos) << said;
     EXPECT_NE(said.find("the window or resource is gone; the game goes on"), std::string::npos) << said;
+}
+
+// A window not shown yet says full screen in its own state, which the
+// window manager reads when it maps it: the state's other entries stay.
+TEST(X11Test, AnUnmappedWindowsFullScreenStateKeepsItsOtherEntries) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Window* window = SDL_CreateWindow("unmapped", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    Display* display = info.info.x11.display;
+    const Window id = info.info.x11.window;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&above),
+                    1);
+    const auto states = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<Atom> atoms;
+        if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+                Success && data)
+            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+        if (data) XFree(data);
+        return atoms;
+    };
+    EXPECT_TRUE(SetNativeFullScreen(window, true));
+    EXPECT_EQ(states(), (std::vector<Atom>{above, full}));
+    EXPECT_TRUE(SetNativeFullScreen(window, false));
+    EXPECT_EQ(states(), std::vector<Atom>{above});
+    SDL_DestroyWindow(window);
 }
 
 }  // namespace
