@@ -341,6 +341,8 @@ public:
     virtual void CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count, ID3D11UnorderedAccessView* const* views,
                                            const uint32_t* initialCounts) = 0;
     virtual void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) = 0;
+    // The rectangles of the view only (Direct3D 11.1's ClearView), whatever the rasterizer's scissor.
+    virtual void ClearView(ID3D11RenderTargetView* view, const float color[4], const D3D11_RECT* rects, uint32_t count) = 0;
     virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) = 0;
     virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
     virtual void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) = 0;
