@@ -33,6 +33,11 @@ bool CGpuRenderer::EndFrame() {
     const D3D11_RECT whole = WholeTarget(nullptr);
     const D3D11_RECT area = m_wholeFrame ? whole : IntersectRects(ChangedArea(m_shownQuads, m_frameQuads), whole);
     if (!IsEmptyRect(area)) DrawFrameQuads(area);
+    if (m_wholeFrame) {
+        m_unpresentedWhole = true;
+    } else {
+        m_unpresented = UniteRects(m_unpresented, area);
+    }
     m_shownQuads.swap(m_frameQuads);
     m_frameQuads.clear();
     m_backBufferKept = true;
@@ -78,7 +83,12 @@ void CGpuRenderer::ForgetFrames() {
     m_frameQuads.clear();
     m_shownQuads.clear();
     m_framing = false;
+    DrawnOutsideFrame();
+}
+
+void CGpuRenderer::DrawnOutsideFrame() {
     m_backBufferKept = false;
+    m_unpresentedWhole = true;
 }
 
 }  // namespace velmora

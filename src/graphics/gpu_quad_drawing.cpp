@@ -77,7 +77,7 @@ void CGpuRenderer::FlushQuads() {
     if (m_heldQuads.empty()) return;
     DrawQuadList(m_heldQuads.data(), m_heldQuads.size(), m_renderTarget, WholeTarget(m_renderTarget));
     m_heldQuads.clear();
-    if (!m_renderTarget) m_backBufferKept = false;  // drawn outside a frame: no frame's picture alone
+    if (!m_renderTarget) DrawnOutsideFrame();
 }
 
 ID3D11RenderTargetView* CGpuRenderer::TargetView(ISurface* target) {

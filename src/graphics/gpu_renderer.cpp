@@ -243,7 +243,11 @@ void CGpuRenderer::Present() {
     if (!m_swapChain) return;
     if (m_framing) (void)EndFrame();
     FlushQuads();
-    const HRESULT result = m_swapChain->Present(1, 0);
+    const RECT changed{m_unpresented.left, m_unpresented.top, m_unpresented.right, m_unpresented.bottom};
+    const DXGI_PRESENT_PARAMETERS part{1, &changed};
+    const HRESULT result = m_swapChain->Present1(1, 0, m_unpresentedWhole ? nullptr : &part);
+    m_unpresented = {0, 0, 0, 0};
+    m_unpresentedWhole = false;
     if (IsDeviceLost(result)) {
         ForgetFrames();
         ShowDeviceLost();
@@ -270,7 +274,7 @@ void CGpuRenderer::Clear() {
     ID3D11RenderTargetView* view = TargetView(m_renderTarget);
     const float zero[4] = {0, 0, 0, 0};
     if (view) m_context->ClearRenderTargetView(view, zero);
-    if (!m_renderTarget) m_backBufferKept = false;  // cleared outside a frame
+    if (!m_renderTarget) DrawnOutsideFrame();
 }
 
 void CGpuRenderer::SetRenderTarget(ISurface* surface) {

@@ -41,8 +41,9 @@ public:
     // window that is not minimised fails silently).
     [[nodiscard]] bool Initialize(platform::HWND window) override;
     bool BeginScene() override;  // re-binds the target, shaders and states; false
-    // Ends a frame still open, draws what is held back, and presents buffer 0
-    // whole; "Device Lost!" once per loss.
+    // Ends a frame still open, draws what is held back, and presents buffer 0,
+    // telling the swap chain the part drawn since the last present; "Device
+    // Lost!" once per loss.
     void Present() override;
     void Clear() override;       // the current target, to (0, 0, 0, 0)
     // A frame in the back buffer (the current target; any other is cleared):
@@ -134,6 +135,7 @@ private:
     [[nodiscard]] bool MakeQuadBuffers(size_t quads);  // true when they cannot be had
     void DrawFrameQuads(const platform::D3D11_RECT& area);  // this frame's not drawn yet, after clearing the area once
     void ForgetFrames();  // the back buffer holds no frame to build on
+    void DrawnOutsideFrame();  // the back buffer holds more than a frame's quads, and all of it is to be shown
     void ReleaseQuadObjects();
 
     ISurface* m_renderTarget = nullptr;  // borrowed; null: the back buffer
@@ -160,6 +162,8 @@ private:
     bool m_wholeFrame = false;           // this frame is drawn whole
     bool m_frameCleared = false;         // this frame's area is cleared
     bool m_backBufferKept = false;       // the back buffer holds the shown quads' picture and nothing else
+    platform::D3D11_RECT m_unpresented = {0, 0, 0, 0};  // the part of the back buffer drawn since the last present
+    bool m_unpresentedWhole = true;                     // or the whole of it
     std::vector<const SGpuQuad*> m_quadsToDraw;  // those of one list that touch the area, kept to spare allocations
     std::vector<SGpuVertex> m_quadVertices;      // the vertex buffer's bytes
     std::vector<float> m_shaderConstantValues;   // the b1 buffer's

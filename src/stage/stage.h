@@ -64,8 +64,8 @@ public:
     virtual void Update();      // nothing while a transition runs
     virtual void Render();      // draws and presents, unless nothing changed, power saving or a movie says not to
     // The picture changed in a way no root can report (the window lost it,
-    // the layout moved everything): the next frame is drawn.
-    void RequestRedraw() { m_redraw = true; }
+    // the layout moved everything): the next frame is drawn, and whole.
+    void RequestRedraw() { m_redrawWhole = true; }
     // The checking mode of skipped frames (VELMORA_CHECK_SKIPPED_FRAMES set
     // and not "0"): every frame the render pass skips, and every frame the
     // renderer drew only in part, is drawn in full all the same, into a
@@ -193,7 +193,8 @@ private:
     std::shared_ptr<ILayer> m_avoidLayer;
     int m_powerSaving = 0;
     bool m_changedBeforeUpdate = false;  // the update pass consumed changes not yet drawn
-    bool m_redraw = true;  // the picture changed outside the roots' change bits (the layout, the window)
+    bool m_redraw = false;      // a frame is drawn even when no root changed (a flip)
+    bool m_redrawWhole = true;  // and drawn whole: the picture changed outside the roots (the layout, the window)
     std::vector<IDisplayObject*> m_roots;        // the next frame's, kept to spare an allocation a frame
     std::vector<IDisplayObject*> m_drawnRoots;   // those the last drawn frame drew; compared, never followed
     bool m_checkSkippedFrames = false;

@@ -72,12 +72,12 @@ bool CStage::SceneChanged() {
 
 // Beside the scene's changes: those the update pass took into account, and
 // a redraw asked for since the last drawn frame.
-bool CStage::MustDraw() { return m_redraw || m_changedBeforeUpdate || SceneChanged(); }
+bool CStage::MustDraw() { return m_redraw || m_redrawWhole || m_changedBeforeUpdate || SceneChanged(); }
 
 void CStage::Render() {
     // The movie owns the window while it is open, and the first frame after
     // it draws everything again, also when no frame was drawn while it played.
-    if (m_video->TakeWindowPainted() || m_video->IsOpen()) m_redraw = true;
+    if (m_video->TakeWindowPainted() || m_video->IsOpen()) m_redrawWhole = true;
     if (m_video->IsOpen()) return;
     // The test and the drawing see every animation at the same instant.
     const CAnimationClockHold clock(GetTickMilliseconds());
@@ -88,8 +88,8 @@ void CStage::Render() {
         return;
     }
     // A transition changes the whole screen at every frame.
-    const bool whole = m_redraw || m_transitionMode != kNoTransition;
-    m_changedBeforeUpdate = m_redraw = false;
+    const bool whole = m_redrawWhole || m_transitionMode != kNoTransition;
+    m_changedBeforeUpdate = m_redraw = m_redrawWhole = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
     const bool drawnInPart = DrawFrame(nullptr, whole);
     CollectRoots(m_drawnRoots);

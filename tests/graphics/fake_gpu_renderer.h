@@ -257,7 +257,12 @@ public:
     using HRESULT = platform::HRESULT;
     CFakeSwapChain(uint32_t width, uint32_t height) : m_width(width), m_height(height) { MakeBuffers(); }
 
-    HRESULT Present(uint32_t, uint32_t) override {
+    HRESULT Present(uint32_t syncInterval, uint32_t flags) override { return Present1(syncInterval, flags, nullptr); }
+    HRESULT Present1(uint32_t, uint32_t, const platform::DXGI_PRESENT_PARAMETERS* parameters) override {
+        m_dirtyRects.clear();
+        for (uint32_t i = 0; parameters && i < parameters->DirtyRectsCount; ++i) {
+            m_dirtyRects.push_back(parameters->pDirtyRects[i]);
+        }
         ++m_presents;
         if (m_presentResults.empty()) return platform::S_OK;
         const HRESULT result = m_presentResults.front();
@@ -286,6 +291,7 @@ public:
     uint32_t m_width, m_height;  // of the buffers the next resize makes
     std::shared_ptr<CFakeTexture> m_buffers[2];
     int m_presents = 0;
+    std::vector<platform::RECT> m_dirtyRects;  // the last present's; none: the whole buffer
     std::deque<HRESULT> m_presentResults;  // one per Present, then S_OK
     HRESULT m_getBufferFailure = platform::S_OK;
     HRESULT m_resizeFailure = platform::S_OK;

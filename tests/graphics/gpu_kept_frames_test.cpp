@@ -59,14 +59,18 @@ protected:
         return inPart;
     }
 
-    std::string Cleared() const {
+    template <class Rect>
+    static std::string Text(const std::vector<Rect>& rects) {
         std::string text;
-        for (const D3D11_RECT& r : m_renderer->m_context->m_clearedRects) {
+        for (const Rect& r : rects) {
             text += std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
                     std::to_string(r.bottom) + " ";
         }
         return text;
     }
+    std::string Cleared() const { return Text(m_renderer->m_context->m_clearedRects); }
+    // What the last present told the swap chain had changed; nothing: the whole buffer.
+    std::string Presented() const { return Text(m_renderer->m_swapChain->m_dirtyRects); }
 
     const std::shared_ptr<CFakeGpuRenderer> m_renderer = std::make_shared<CFakeGpuRenderer>(64, 48, 0xB000);
     std::string m_steps;
@@ -75,7 +79,7 @@ protected:
 // A background, a line of eight glyphs from one atlas page and a click-wait
 // glyph: the line is one call, and a change of the click-wait glyph's
 // picture clears and draws only around it (its pixels and one more on each
-// side), the background under it included.
+// side), the background under it included; the present says so.
 TEST_F(GpuKeptFrames, OnlyTheAreaOfAChangeIsDrawnAgainAndATextLineIsOneCall) {
     std::vector<SPlaced> scene{{Layer(Image(64, 48, 0xFF102030)), 0, 0}};
     const std::shared_ptr<ISurface> atlas = Image(32, 8, 0xFFFFFFFF);
@@ -86,14 +90,17 @@ TEST_F(GpuKeptFrames, OnlyTheAreaOfAChangeIsDrawnAgainAndATextLineIsOneCall) {
     EXPECT_FALSE(Frame(scene));
     EXPECT_EQ(m_steps, "upload upload upload clear draw draw draw ");
     EXPECT_EQ(Cleared(), "0,0 to 64,48 ");
+    EXPECT_EQ(Presented(), "");
 
     EXPECT_TRUE(Frame(scene));
     EXPECT_EQ(m_steps, "") << "nothing changed, nothing is drawn";
+    EXPECT_EQ(Presented(), "0,0 to 0,0 ");
 
     glyph->SetSurface(Image(8, 8, 0xFF606060));
     EXPECT_TRUE(Frame(scene));
     EXPECT_EQ(m_steps, "upload clear draw draw ");
     EXPECT_EQ(Cleared(), "49,4 to 59,14 ");
+    EXPECT_EQ(Presented(), "49,4 to 59,14 ");
 }
 
 // Whatever leaves the back buffer with something other than the last frame's
@@ -126,8 +133,10 @@ TEST_F(GpuKeptFrames, TheFrameAfterAnythingElseTouchedTheBackBufferIsWhole) {
         SCOPED_TRACE(c.what);
         Frame(scene);
         c.act(*m_renderer);
-        EXPECT_EQ(Frame(scene), std::string(c.what) == "nothing");
-        EXPECT_EQ(Cleared(), std::string(c.what) == "nothing" ? "" : "0,0 to 64,48 ");
+        const bool nothing = std::string(c.what) == "nothing";
+        EXPECT_EQ(Frame(scene), nothing);
+        EXPECT_EQ(Cleared(), nothing ? "" : "0,0 to 64,48 ");
+        EXPECT_EQ(Presented(), nothing ? "0,0 to 0,0 " : "") << "the whole buffer is presented";
     }
 }
 

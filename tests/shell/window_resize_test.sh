@@ -6,6 +6,9 @@
 # ("gpu", and "software" through "-fsr").
 # Usage: window_resize_test.sh path/to/velmora path/to/window_pixels RENDERER...
 set -u
+test=window_resize_test
+renderer=""
+. "$(cd "$(dirname "$0")" && pwd)/window_pixels.sh"
 game=$(mktemp -d)
 pid=""
 export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
@@ -29,43 +32,11 @@ with open("scene.png", "wb") as f:
 PY
 printf '[lyc id=bg file=scene.png]\n[trans type=0]\n[lua]\nio.open("ready", "w"):close()\n[/lua]\n[@]\n' >main.iet
 
-fail() {
-    echo "window_resize_test ($renderer): $*" >&2
-    exit 1
-}
-
-window() { xdotool search --class Velmora 2>/dev/null | tail -n 1; }
-
-# expect "X Y COLOUR ..." : polls up to 10 s until every point shows its colour.
-expect() {
-    points=""
-    colours=""
-    set -- $1
-    while [ $# -ge 3 ]; do
-        points="$points $1 $2"
-        colours="$colours $3"
-        shift 3
-    done
-    for attempt in $(seq 40); do
-        # shellcheck disable=SC2086  # the words are the points
-        got=$("$pixels" "$(window)" $points 2>/dev/null | tr '\n' ' ')
-        [ "$got" = "${colours# } " ] && return 0
-        sleep 0.25
-    done
-    fail "expected $colours at $points, the window shows $got"
-}
-
 for renderer in $renderers; do
     switch=""
     [ "$renderer" = software ] && switch=-fsr
-    rm -f ready
-    ./velmora $switch >/dev/null 2>&1 &
-    pid=$!
-    for attempt in $(seq 400); do
-        [ -e ready ] && break
-        sleep 0.1
-    done
-    [ -e ready ] || fail "the game never came to rest"
+    # shellcheck disable=SC2086  # no switch, or one
+    start_game $switch
     # X reads back only what lies on the screen.
     xdotool windowmove "$(window)" 0 0
     expect "10 10 FF0000 300 230 0000FF"

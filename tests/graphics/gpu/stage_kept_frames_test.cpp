@@ -93,10 +93,10 @@ TEST_F(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows
         {"a click-wait glyph shows its other picture",
          [&](CVelmoraLayer& root) { root.FindLayer("4")->SetSurface(Picture(16, 16, dim)); }},
         {"a layer moves", [&](CVelmoraLayer& root) { root.FindLayer("1")->SetX(60.0f); }},
-        {"a layer is taken away",
+        {"a layer is taken away, and the page flipped as a script does",
          [&](CVelmoraLayer& root) {
              root.SetChild("1", nullptr);
-             root.Flip();
+             m_stage->Invalidate();
          }},
         // The translucent window must be blended over the background once, not over itself.
         {"a layer over a translucent one changes",
