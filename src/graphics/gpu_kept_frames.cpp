@@ -16,10 +16,7 @@ void CGpuRenderer::BeginFrame(bool whole) {
         Clear();  // not the back buffer: a frame of its own
         return;
     }
-    if (!m_heldQuads.empty()) {  // drawn into the back buffer outside a frame, and cleared away by this one
-        m_heldQuads.clear();
-        m_backBufferKept = false;
-    }
+    m_heldQuads.clear();  // drawn into the back buffer before the frame, which starts from a cleared one
     m_framing = true;
     m_wholeFrame = whole || !m_backBufferKept;
     m_frameCleared = false;
