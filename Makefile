@@ -8,10 +8,13 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 HEADLESS   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 FUZZ_RUNS  ?= 20000
-# Extra cmake options for the normal build (CI batches its sources) and the
-# sanitizer build (CI keeps only the line tables that its reports need).
+# Extra cmake options for the normal build (CI batches its sources), the
+# sanitizer build (CI keeps only the line tables that its reports need) and
+# the thread-sanitizer and fuzzing builds (CI makes every warning an error).
 BUILD_FLAGS ?=
 ASAN_FLAGS ?=
+TSAN_FLAGS ?=
+FUZZ_FLAGS ?=
 
 .PHONY: setup build engine run test check test-asan test-tsan fuzz bench clean
 
@@ -58,7 +61,7 @@ test-asan: setup $(ASAN_BUILD)/build.ninja
 
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
-		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" $(TSAN_FLAGS)
 
 # Only the threaded tests (*_threaded_test.cpp), under ThreadSanitizer.
 test-tsan: setup $(TSAN_BUILD)/build.ninja
@@ -68,7 +71,7 @@ test-tsan: setup $(TSAN_BUILD)/build.ninja
 
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
-		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" $(FUZZ_FLAGS)
 
 # Each fuzz target runs a bounded number of inputs from its seed folder,
 # JOBS targets at once.

@@ -64,13 +64,14 @@ std::string BuildDate() {
     return std::string(text) + __TIME__ + " " + std::to_string(time.tm_year + 1900);
 }
 
-// The whole file with a zero byte after it (size bytes before it); true when
-// it does not open. The buffer is not cleared first: the read touches each
-// page of a large script once.
-[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::unique_ptr<char[]>& bytes, size_t& size) {
+// The whole file, or its first most bytes, with a zero byte after it (size
+// bytes before it); true when it does not open. The buffer is not cleared
+// first: the read touches each page of a large script once.
+[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::unique_ptr<char[]>& bytes, size_t& size,
+                                 size_t most = SIZE_MAX) {
     if (file.Open(name)) return true;
     const int32_t length = file.GetSize();
-    const size_t capacity = length > 0 ? static_cast<size_t>(length) : 0;
+    const size_t capacity = length > 0 ? std::min(static_cast<size_t>(length), most) : 0;
     bytes.reset(new char[capacity + 1]);
     size = static_cast<size_t>(file.Read(bytes.get(), capacity));
     bytes[size] = 0;
@@ -86,6 +87,11 @@ constexpr char kNotUtf8InUtf8Game[] =
     "the script is not UTF-8, but CHARSET in system.ini is \"UTF-8\": save it as UTF-8, or leave CHARSET out "
     "for Shift_JIS";
 
+constexpr char kWideScript[] =
+    ", by its byte-order mark, which the engine does not read, so the script is not loaded: save it as ";
+constexpr char kWideScriptFixUtf8[] = "UTF-8";
+constexpr char kWideScriptFixShiftJis[] = "Shift_JIS, or as UTF-8 and set CHARSET=UTF-8";
+
 // A line about the whole file among the parser's warnings: ": message",
 // which the log writes after the file's name.
 void AddFileNote(std::vector<std::string>& warnings, const std::string& note) { warnings.push_back(": " + note); }
@@ -99,15 +105,31 @@ void NoteOtherCharset(std::string_view text, std::vector<std::string>& warnings)
     AddFileNote(warnings, kUtf8InShiftJisGame + setting + kUtf8InShiftJisGameEnd);
 }
 
-// "tag.ini" from the packs, or null when the game has none.
-std::shared_ptr<const CIni> LoadTagSettings() {
+// A script in UTF-16 or UTF-32 would parse as a few stray bytes: it is named
+// for what it is, with the charset that the game reads; true when it is one.
+bool NoteWideUnicode(std::string_view text, std::vector<std::string>& warnings) {
+    const char* form = WideUnicodeFormByMark(text);
+    if (!form) return false;
+    AddFileNote(warnings, "the script is " + std::string(form) + kWideScript +
+                              (g_charset == kCharsetUtf8 ? kWideScriptFixUtf8 : kWideScriptFixShiftJis));
+    return true;
+}
+
+constexpr char kTagSettingsRefused[] =
+    "tag.ini is not read, since it is larger than settings may be (1 MiB): line commands are dropped";
+static_assert(CIni::kMaxTextBytes == 1u << 20, "the note above names the bound");
+
+// "tag.ini" from the packs, or null when the game has none or it is too
+// large (refused then true).
+std::shared_ptr<const CIni> LoadTagSettings(bool& refused) {
     CVelmoraPackFile file;
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (ReadWholeFile(file, kTagIniName, text, size)) return nullptr;
+    // One byte beyond what the parser takes: a longer file is refused, never read whole.
+    if (ReadWholeFile(file, kTagIniName, text, size, CIni::kMaxTextBytes + 1)) return nullptr;
     auto settings = std::make_shared<CIni>(g_charset);
-    settings->Parse(text.get());
-    return settings;
+    refused = settings->Parse(text.get());
+    return refused ? nullptr : settings;
 }
 
 }  // namespace
@@ -127,7 +149,9 @@ bool CVelmora::Boot(bool reset) {
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
     for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
-    if (LoadScript(bootScript)) return true;
+    const bool failed = LoadScript(bootScript);
+    LogPackRefusals();  // a refused pack may be why it failed
+    if (failed) return true;
     m_caret.m_file = bootScript;
     return false;
 }
@@ -162,6 +186,7 @@ void CVelmora::ResetState() {
     m_defaultFontProperty = CFontProperty();
     m_fontProperties = {{"", FontStack{m_defaultFontProperty}}, {"backlog", FontStack{m_defaultFontProperty}}};
     for (TweenLists* lists : {&m_revealTweens, &m_secondTweens, &m_sceneInTweens, &m_sceneOutTweens}) lists->clear();
+    m_loadAfterScripts = CScriptBlock();
     m_inRuby = false;
     m_rubyText.clear();
     m_rubyBase.clear();
@@ -229,7 +254,8 @@ void CVelmora::InitSystemVariables() {
     m_previousScreenDirection = m_screenDirection;
 }
 
-bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings) {
+bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings,
+                          bool macros) {
     try {
         CVelmoraPackFile file;
         std::unique_ptr<char[]> bytes;  // the text, held only while it is parsed
@@ -251,14 +277,18 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
                 return true;
             }
         }
+        if (NoteWideUnicode(std::string_view(bytes.get(), size), warnings)) return true;
         const bool compiled = IsCompiledScript(bytes.get(), size);
-        CVelmoraParser parser(compiled ? nullptr : LoadTagSettings());
+        bool tagSettingsRefused = false;
+        CVelmoraParser parser(compiled ? nullptr : LoadTagSettings(tagSettingsRefused));
+        if (tagSettingsRefused) AddFileNote(warnings, kTagSettingsRefused);
         if (compiled) {
             ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
         } else {
             NoteOtherCharset(std::string_view(bytes.get(), size), warnings);
             parser.SetSource(bytes.get());
             parser.Parse();
+            if (macros) parser.CheckMacroBodies();
         }
         blocks = std::move(parser.GetBlocks());
         labels = std::move(parser.GetLabels());
@@ -278,7 +308,8 @@ bool CVelmora::LoadScript(std::string& name) {
     Blocks blocks;
     Labels labels;
     std::vector<std::string> warnings;
-    if (ReadScript(name, blocks, labels, warnings)) {
+    const bool macros = std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
+    if (ReadScript(name, blocks, labels, warnings, macros)) {
         LogScriptWarnings(name, warnings);
         return true;
     }
@@ -308,6 +339,16 @@ void CVelmora::LogScriptWarnings(const std::string& name, const std::vector<std:
         const bool wholeFile = warning.rfind(": ", 0) == 0;
         if (wholeFile && (m_debugMode == 0 || m_debugLevel < 1))
             std::fprintf(stderr, "%s\n", ScriptToUtf8(name + warning).c_str());
+    }
+}
+
+void CVelmora::LogPackRefusals() {
+    static constexpr char kPackRefused[] = "%s: the pack is not read, since %s; the files in it are not found.";
+    for (const PackRefusal& refusal : TakePackRefusals()) {
+        Log(1, kPackRefused, refusal.name.c_str(), refusal.why.c_str());
+        if (m_debugMode != 0 && m_debugLevel >= 1) continue;
+        std::fprintf(stderr, kPackRefused, ScriptToUtf8(refusal.name).c_str(), refusal.why.c_str());
+        std::fputc('\n', stderr);
     }
 }
 

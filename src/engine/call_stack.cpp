@@ -2,6 +2,7 @@
 #include "resources/read_names.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
+#include "script/block_flow.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
 
@@ -40,6 +41,41 @@ void CVelmora::ReportPlaceNotFound(const CScriptBlock& tag, std::string file, co
     if (m_scripts.count(file + kScriptExtension)) file += kScriptExtension;
     if (!m_scripts.count(file)) return ReportScriptError(1, tag, "指定された場所は見つかりません。 (no script \"%s\")", file.c_str());
     ReportScriptError(1, tag, "指定された場所は見つかりません。 (no label \"%s\" in %s)", label.c_str(), file.c_str());
+}
+
+namespace {
+constexpr char kRunsIntoItsCaller[] =
+    "呼び出しの階層が深すぎます。 (*%s can run on into *%s without a [return], and there %s calls it again: each "
+    "call runs into the next)";
+}  // namespace
+
+void CVelmora::ReportCallsTooDeep(const CScriptBlock& tag) {
+    // The calls that filled the stack: the one that made its top level.
+    const CCaret* caller = m_callStack.empty() ? nullptr : &m_callStack.back();
+    const auto script = caller ? m_scripts.find(caller->m_file) : m_scripts.end();
+    const auto labels = caller ? m_labels.find(caller->m_file) : m_labels.end();
+    if (script == m_scripts.end() || labels == m_labels.end() || caller->m_index < 1 ||
+        static_cast<size_t>(caller->m_index) > script->second.size())
+        return ReportScriptError(1, tag, kCallsTooDeep);
+    const size_t at = static_cast<size_t>(caller->m_index) - 1;
+    const CScriptBlock call = script->second.Get(at);
+    // Its label, in the same file: a call's, or a macro's own name.
+    std::string label;
+    if (call.GetName() == "call" && call.GetAttribute("file").empty()) label = call.GetAttribute("label");
+    if (!m_tags.count(call.GetName())) label = call.GetName();
+    const auto called = labels->second.find(label);
+    if (called == labels->second.end() || called->second < 0 || static_cast<size_t>(called->second) > at)
+        return ReportScriptError(1, tag, kCallsTooDeep);
+    // The label after it, before the call: the code it runs on into.
+    const std::pair<const std::string, int32_t>* next = nullptr;
+    for (const auto& other : labels->second)
+        if (other.second > called->second && static_cast<size_t>(other.second) <= at &&
+            (!next || other.second < next->second))
+            next = &other;
+    if (!next || !RunsOnInto(script->second, static_cast<size_t>(called->second), static_cast<size_t>(next->second)))
+        return ReportScriptError(1, tag, kCallsTooDeep);
+    const std::string place = caller->m_file + "(" + std::to_string(call.GetLine()) + ")";
+    ReportScriptError(1, tag, kRunsIntoItsCaller, label.c_str(), next->first.c_str(), place.c_str());
 }
 
 bool CVelmora::Return() {

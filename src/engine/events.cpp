@@ -45,10 +45,11 @@ bool CVelmora::DispatchEvent(const CScriptBlock& block) {
         return filtered == 2;  // 2: let the event pass as unhandled; others: Lua took it
 
     const bool hasHandler = Has(block, "handler");
+    const std::string origin = hasHandler ? ErrorPosition(block) : std::string();  // before the jump moves the caret
     const bool jumps = Has(block, "file") || Has(block, "label");
     const bool calls = jumps ? Has(block, "call") && block.GetAttribute("call") != "0" : hasHandler;
     if (calls && IsCallStackFull()) {
-        ReportScriptError(1, block, kCallsTooDeep);
+        ReportCallsTooDeep(block);
         return true;
     }
     if (!jumps) {
@@ -70,6 +71,7 @@ bool CVelmora::DispatchEvent(const CScriptBlock& block) {
     if (hasHandler) {
         CScriptBlock handler(block.GetAttribute("handler"));
         handler.SetAttributes(block.GetAttributes());
+        handler.SetOrigin(origin);  // its mistakes are told at the tag that set the event
         m_caret.m_pendingTags.push_back(std::move(handler));  // before any block of the target
     }
     return false;

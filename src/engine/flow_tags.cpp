@@ -35,7 +35,7 @@ void CVelmora::TagJump(CScriptBlock& tag, bool) {
 }
 
 void CVelmora::TagCall(CScriptBlock& tag, bool) {
-    if (IsCallStackFull()) return ReportScriptError(1, tag, kCallsTooDeep);  // the call does not happen
+    if (IsCallStackFull()) return ReportCallsTooDeep(tag);  // the call does not happen
     const std::string& file = tag.GetAttribute("file");
     const std::string& label = tag.GetAttribute("label");
     if (Call(file, label)) ReportPlaceNotFound(tag, file, label);

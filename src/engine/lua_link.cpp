@@ -2,9 +2,25 @@
 // run state, the execution positions and the loaded scripts.
 #include "engine/velmora.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/game_window.h"
 #include "stage/stage.h"
 
 namespace velmora {
+
+// Saves as the close button does, then ends at once: the frame that called
+// Lua cannot go on.
+void CVelmora::EndAfterLuaPanic(const std::string& error) {
+    Log(1, "Lua failed outside any protected call, so the game saves as at a close and ends: %s", error.c_str());
+    if (GetStatus() != kStatusQuit) {  // a quitting engine has saved already
+        SetVariable("s.status.fullscreenatexit", m_window && m_window->IsFullScreen() ? 1 : 0);
+        Save(IsAutoSave() ? "autosave.dat" : "", 1, true);
+    }
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
 
 void CVelmora::RunTagFromLua(const CScriptBlock& tag) { ExecuteTag(tag, false); }
 

@@ -44,7 +44,7 @@ std::string CVelmora::ErrorPosition(const CScriptBlock& tag) const {
     if (line < 0 && !tag.GetSourceFile().empty())
         return tag.GetSourceFile() + "(" + std::to_string(Negate(line)) + "): ";
     if (line < 0) return CallerPosition();  // run from Lua code that names no file
-    return {};
+    return tag.GetOrigin();  // an event's handler: the tag that set the event; the parser's jumps: nothing
 }
 
 std::string CVelmora::CallerPosition() const {

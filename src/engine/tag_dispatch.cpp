@@ -29,6 +29,7 @@ void CVelmora::EvaluateValue(std::string& value) {
 }
 
 void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
+    LogPackRefusals();  // of the tag before, which opened a file of the pack
     const std::string& name = tag.GetName();
     if (name.empty()) return;
     // A tag from a save made elsewhere runs as written: its "$" values are the save's text.
@@ -90,7 +91,8 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         return;
     }
     // A full call stack refuses every macro, found or not.
-    ReportScriptError(1, tag, IsCallStackFull() ? kCallsTooDeep : "未知のタグ、または未定義のマクロです。");
+    if (IsCallStackFull()) return ReportCallsTooDeep(tag);
+    ReportScriptError(1, tag, "未知のタグ、または未定義のマクロです。");
 }
 
 void CVelmora::TagTag(CScriptBlock& tag, bool replay) {

@@ -44,6 +44,7 @@ bool CVelmora::IsSkipping() const {
 
 void CVelmora::Update(uint32_t now) {
     CountFrame(now);
+    LogPackRefusals();  // of files opened since the last tag, by Lua or the picture loader
     UpdateTweens(now);
     if (m_caret.m_status != kStateDialog) {  // the dialog has the keys
         m_touch->Update();  // a long press reaches the input in this frame

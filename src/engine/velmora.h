@@ -89,9 +89,11 @@ public:
     // the packs or, under a script file's name only, loose. True when
     // neither form is a script of the game. The warnings are the parser's
     // "(line): message" and lines about the whole file, ": message" (a
-    // loose file refused for its name, a script in the other charset).
+    // loose file refused for its name, a script in the other charset). A
+    // script in UTF-16 or UTF-32 is not read. macros: the file holds macros,
+    // whose bodies the parser checks too.
     [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
-                                         std::vector<std::string>& warnings);
+                                         std::vector<std::string>& warnings, bool macros = false);
     void InitSystemVariables();
     // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
     void DebugReload(bool showBox);
@@ -143,6 +145,10 @@ public:
     static constexpr size_t kMaxCallDepth = 30000;
     static constexpr char kCallsTooDeep[] = "呼び出しの階層が深すぎます。";
     bool IsCallStackFull() const { return m_callStack.size() >= kMaxCallDepth; }
+    // kCallsTooDeep for tag; when the calls that filled the stack come from a
+    // label that runs on without a [return] into the code that calls it, the
+    // line says so.
+    void ReportCallsTooDeep(const CScriptBlock& tag);
     [[nodiscard]] bool Return();
     void EndScript();  // run state 14 and the global and system files written
 
@@ -341,6 +347,10 @@ public:
     void TagWait(CScriptBlock& tag, bool replay);
     // Each message layer's font stack, the current font last; "" is the default layer.
     using FontStack = std::deque<CFontProperty>;
+    // "font" and "chgmsg" stack at most this deep: a game that never closes
+    // them would grow its stacks, its saves and its back-log for ever, so
+    // the oldest (above a font stack's bottom font) goes.
+    static constexpr size_t kMaxStackDepth = 64;
     std::map<std::string, FontStack>& GetFontStacks() { return m_fontProperties; }
     const CFontProperty& GetDefaultFont() const { return m_defaultFontProperty; }
     const std::string& GetMessageLayer() const { return m_messageLayer; }
@@ -383,6 +393,7 @@ public:
     size_t GetCallDepth() const override { return m_callStack.size(); }
     int32_t GetCharset() const override { return m_charset; }
     void SetHookName(LuaHook hook, const std::string& name) override;
+    [[noreturn]] void EndAfterLuaPanic(const std::string& error) override;
     // ILuaEngine's script control (lua_link.cpp).
     void RunTagFromLua(const CScriptBlock& tag) override;
     void QueueTagFromLua(const CScriptBlock& tag) override;
@@ -531,6 +542,9 @@ private:
     // ReadScript's warnings after the script's name; the lines about the
     // whole file go to standard error too while the log does not show them.
     void LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings);
+    // The packs refused at their mount since the last call, a line each (also
+    // on standard error while the log does not show them).
+    void LogPackRefusals();
     void MakeSoundManagers();  // new music and sound-effect managers: all sound stops
     // Unless replayed: a looping music tag is recorded, a one-shot clears the record's flag.
     void RecordMusic(const CScriptBlock& tag, bool loop, bool replay);
@@ -562,6 +576,10 @@ private:
     void CloseBackLog();       // the end of state 6
     std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
+    // A load waiting in state 4 for the game's scripts: a piece more is read,
+    // and once they are all read the load is made.
+    Flow TestScriptsForLoad();
+    void LoadNow(CScriptBlock& tag, bool replay);  // "load" once nothing holds it back
     Flow TestTransition();
     Flow TestHidden();
     Flow TestBackLog();
@@ -650,6 +668,8 @@ private:
     std::string m_rightClickFile = "rclick.iet";
     bool m_inRightClick = false;
     bool m_runningLoadedTag = false;  // a pending tag that the last load brought runs now
+    bool m_loadUnwaited = false;      // a save from elsewhere loaded, running on, and the game has not waited since
+    CScriptBlock m_loadAfterScripts;  // a "load" of a save from elsewhere waiting for the game's scripts
     int32_t m_rightClickDepth = 0;                // calls made inside the right-click script
     int32_t m_autosaveMode = 0;                   // 2: click waits and stops write "autosave.dat"
     std::array<char, kLogBufferSize> m_logBuffer{};

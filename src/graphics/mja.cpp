@@ -1,8 +1,7 @@
-// MJA movies: the frame index built at Open and the frame due by the clock
-// decoded at each update.
+// MJA movies: the frames found one after another as the clock reaches them,
+// and the frame due decoded at each update.
 #include "graphics/mja.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +37,6 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     m_loop = loop;
     m_startTime = 0;
     m_msPerFrame = 0;
-    m_index.clear();
 
     uint8_t magic[4];
     uint32_t rate = 0;
@@ -52,36 +50,46 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     // keep every other rate within platform/movie_time.h.
     if (static_cast<int32_t>(rate) <= 0) return true;
     m_flags = magic[3];
-    const bool masks = (m_flags & kMaskFlag) != 0;
-
-    // Frames run to the end of the file; one cut short by it is left out.
-    const int64_t fileSize = m_file->GetSize();
-    int64_t position = 8;
-    uint32_t largest = 0;
-    uint32_t largestMask = 0;
-    uint32_t size = 0;
-    while (m_file->Seek(static_cast<int32_t>(position), SEEK_SET) == 0 && !ReadU32(*m_file, size)) {
-        SEntry entry{static_cast<uint32_t>(position + 4), size, 0};
-        int64_t next = position + 4 + size;
-        if (masks) {
-            if (next + 4 > fileSize || m_file->Seek(static_cast<int32_t>(next), SEEK_SET) != 0 ||
-                ReadU32(*m_file, entry.maskSize)) {
-                break;
-            }
-            next += 4 + int64_t{entry.maskSize};
-        }
-        if (next > fileSize) break;
-        m_index.push_back(entry);
-        largest = std::max(largest, entry.size);
-        largestMask = std::max(largestMask, entry.maskSize);
-        position = next;
-    }
-    if (m_index.empty()) return true;
-    m_frameBuffer.assign(largest, 0);
-    m_maskBuffer.assign(largestMask, 0);
-    DecodeFrame(0);
+    m_fileSize = m_file->GetSize();
+    if (ReadEntry(8, m_first)) return true;
+    Rewind();
+    DecodeFrame();
     m_msPerFrame = 1000.0f / static_cast<float>(static_cast<int32_t>(rate));
     return false;
+}
+
+// Frames run to the end of the file; one cut short by it is left out.
+bool CMja::ReadEntry(int64_t position, SEntry& entry) {
+    uint32_t size = 0;
+    uint32_t maskSize = 0;
+    int64_t next = position + 4;
+    // The file's size is below 2 GiB, so every position read fits a seek.
+    if (next > m_fileSize || m_file->Seek(static_cast<int32_t>(position), SEEK_SET) != 0 || ReadU32(*m_file, size))
+        return true;
+    next += size;
+    if ((m_flags & kMaskFlag) != 0) {
+        if (next + 4 > m_fileSize || m_file->Seek(static_cast<int32_t>(next), SEEK_SET) != 0 ||
+            ReadU32(*m_file, maskSize)) {
+            return true;
+        }
+        next += 4 + int64_t{maskSize};
+    }
+    // a crafted size must not make us allocate and read gigabytes in one frame
+    if (next > m_fileSize || size > kMaxFrameBytes || maskSize > kMaxFrameBytes) return true;
+    entry = {position + 4, size, maskSize, next};
+    return false;
+}
+
+void CMja::Rewind() {
+    m_frame = 0;
+    m_current = m_first;
+    m_hasNext = !ReadEntry(m_current.end, m_next);
+}
+
+void CMja::Step() {
+    ++m_frame;
+    m_current = m_next;
+    m_hasNext = !ReadEntry(m_current.end, m_next);
 }
 
 void CMja::Update() { UpdateAt(GetTickMilliseconds()); }
@@ -92,15 +100,17 @@ void CMja::UpdateAt(uint32_t now) {
         m_startTime = now;  // frame 0 stays shown until the next update
         return;
     }
-    const uint32_t last = static_cast<uint32_t>(m_index.size() - 1);
+    // Frames are found as the clock reaches them, a bounded number an update:
+    // a movie of millions of empty frames falls behind rather than hold the frame.
     const float due = std::floor(static_cast<float>(now - m_startTime) / m_msPerFrame);
-    if (due < static_cast<float>(last)) {
-        DecodeFrame(static_cast<uint32_t>(due));
-        return;
-    }
-    DecodeFrame(last);
+    for (uint32_t steps = 0; m_hasNext && static_cast<float>(m_frame) < due && steps < kStepsPerUpdate; ++steps)
+        Step();
+    DecodeFrame();
+    if (m_hasNext) return;
+    // The last frame, reached by the clock.
     if (m_loop) {
         m_startTime = now;  // the next update shows frame 0 again
+        Rewind();
         return;
     }
     m_msPerFrame = 0;
@@ -109,9 +119,11 @@ void CMja::UpdateAt(uint32_t now) {
     if (callback) callback();
 }
 
-void CMja::DecodeFrame(uint32_t frame) {
-    if (frame >= m_index.size() || !m_surface) return;
-    const SEntry& entry = m_index[frame];
+void CMja::DecodeFrame() {
+    if (!m_surface) return;
+    const SEntry& entry = m_current;
+    if (m_frameBuffer.size() < entry.size) m_frameBuffer.resize(entry.size);
+    if (m_maskBuffer.size() < entry.maskSize) m_maskBuffer.resize(entry.maskSize);
     if (m_file->Seek(static_cast<int32_t>(entry.offset), SEEK_SET) != 0) return;
     const auto size = static_cast<uint32_t>(m_file->Read(m_frameBuffer.data(), entry.size));
     if ((m_flags & kMaskFlag) == 0) {

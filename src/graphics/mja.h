@@ -1,6 +1,8 @@
 // MJA movies: the engine's own format, JPEG frames (each with an optional
 // greyscale JPEG mask as its alpha) back to back after an 8-byte header,
-// decoded on the main thread one frame per update.
+// decoded on the main thread one frame per update. The frames are found as
+// the clock reaches them, never indexed ahead: a file of millions of empty
+// frames costs no memory and no more than a few thousand steps an update.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -20,39 +22,54 @@ public:
     CMja();
     ~CMja() override;
 
-    // Indexes the frames and shows frame 0. True on failure: no "MJA" header,
-    // a frame rate of 0 or below, or no complete frame.
+    // Shows frame 0. True on failure: no "MJA" header, a frame rate of 0 or
+    // below, or no complete frame 0.
     [[nodiscard]] bool Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> file, bool loop) override;
     void Update() override;  // UpdateAt the millisecond clock
     // Starts the clock at the first call after Open, then decodes the frame
-    // due at now (every call decodes). The last frame ends the movie or, with
+    // due at now (every call decodes), or the furthest one kStepsPerUpdate
+    // frames on when it lies further. The last frame ends the movie or, with
     // loop, restarts the clock.
     void UpdateAt(uint32_t now);
     bool IsPlaying() override { return m_msPerFrame != 0; }
     void SetDelayMargin(int) override {}  // every frame is decoded in time or late, never skipped
     void SetEndCallback(std::function<void()> callback) override { m_endCallback = std::move(callback); }
-    // Decodes one indexed frame into the surface; a decoding error leaves
-    // what the decoder left.
-    void DecodeFrame(uint32_t frame);
+
+    static constexpr uint32_t kStepsPerUpdate = 4096;  // frames passed over in one update, at most
+    // A JPEG (or mask) of one frame, at most: a hundred times a real movie's.
+    static constexpr uint32_t kMaxFrameBytes = 16u << 20;
 
 private:
     struct SEntry {
-        uint32_t offset;    // of the frame's JPEG in the file
-        uint32_t size;      // of the JPEG
-        uint32_t maskSize;  // 0 without masks
+        int64_t offset = 0;     // of the frame's JPEG in the file
+        uint32_t size = 0;      // of the JPEG
+        uint32_t maskSize = 0;  // 0 without masks
+        int64_t end = 0;        // where the next frame starts
     };
+
+    // The whole frame starting at position into entry; true when the file
+    // holds none there (it ends, or the frame is larger than kMaxFrameBytes).
+    [[nodiscard]] bool ReadEntry(int64_t position, SEntry& entry);
+    void Rewind();  // back to frame 0
+    void Step();    // on to the next frame, which must exist
+    void DecodeFrame();  // the current frame; a decoding error leaves what the decoder left
 
     std::shared_ptr<CJpg> m_decoder;
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<CPackFile> m_file;
+    int64_t m_fileSize = 0;
     uint8_t m_flags = 0;  // bit 0: every frame has a mask
-    std::vector<SEntry> m_index;
     bool m_loop = false;
     std::function<void()> m_endCallback;
     uint32_t m_startTime = 0;  // 0 = not started
     float m_msPerFrame = 0;    // 0 = not playing
-    std::vector<uint8_t> m_frameBuffer;  // as large as the largest frame
-    std::vector<uint8_t> m_maskBuffer;   // as large as the largest mask
+    uint32_t m_frame = 0;      // the current frame's number
+    SEntry m_first;
+    SEntry m_current;
+    SEntry m_next;             // the following frame's, when m_hasNext
+    bool m_hasNext = false;
+    std::vector<uint8_t> m_frameBuffer;  // as large as the largest frame met
+    std::vector<uint8_t> m_maskBuffer;   // as large as the largest mask met
 };
 
 std::shared_ptr<CMja> MakeMja();

@@ -108,42 +108,63 @@ void CUISlider::OnUpdate(const CMatrix2D& world, float, uint32_t) {
     }
     const FloatPoint pointer = input->GetMousePosition();
     if (pointer.GetX() == -1.0f && pointer.GetY() == -1.0f) return;  // the pointer is not over the game
-    // The centre of the pointer's pixel in the slider's space, moved back by
-    // half the knob so that the pointer holds the knob by its centre.
+    // The centre of the pointer's pixel in the slider's space.
     const FloatPoint local = CMatrix2D::InverseOf(world).TransformPoint(std::floor(pointer.GetX()) + 0.5f,
                                                                         std::floor(pointer.GetY()) + 0.5f);
-    float lx = local.GetX(), ly = local.GetY();
-    if (m_vertical) {
-        ly -= m_knob->GetHeight() / 2.0f;
-    } else {
-        lx -= m_knob->GetWidth() / 2.0f;
-    }
+    // The pointer holds the knob by its centre.
+    const float half = (m_vertical ? m_knob->GetHeight() : m_knob->GetWidth()) / 2.0f;
+    const float p = (m_vertical ? local.GetY() : local.GetX()) - half;
     if (m_dragging) {
-        const float p = m_vertical ? ly : lx;
-        if (p == m_lastPointer) return;
-        m_lastPointer = p;
-        const float bg = m_vertical ? m_background->GetY() : m_background->GetX();
-        const float end = bg + m_trackLength;
-        const float position = bg <= p && p < end ? p : p < bg ? bg : end;
-        if (m_vertical) {
-            m_knob->SetY(position);
-        } else {
-            m_knob->SetX(position);
-        }
-        if (m_onSlide) m_onSlide(ValueAt(position));
+        if (p != m_lastPointer) MoveKnob(p);
         return;
     }
-    // The first move is handled by the next pass.
-    if (input->IsPressed(kLeftButton) && m_background->GetX() <= lx && lx <= m_background->GetRight() &&
-        m_background->GetY() <= ly && ly <= m_background->GetBottom()) {
+    if (!input->IsPressed(kLeftButton)) return;  // a button already held when the pointer came is no press
+    // The knob may stand out of the track: its own picture takes the pointer
+    // too. Edges are the pixels' own.
+    const auto holds = [&local](ILayer& layer) {
+        return layer.GetX() <= local.GetX() && local.GetX() < layer.GetX() + layer.GetWidth() &&
+               layer.GetY() <= local.GetY() && local.GetY() < layer.GetY() + layer.GetHeight();
+    };
+    if (holds(*m_knob) || holds(*m_background)) {
+        // The knob comes to the pointer in this pass: a press released
+        // before the next frame still sets the value.
         m_dragging = true;
+        MoveKnob(p);
     }
+}
+
+void CUISlider::MoveKnob(float p) {
+    m_lastPointer = p;
+    const float bg = m_vertical ? m_background->GetY() : m_background->GetX();
+    const float end = bg + m_trackLength;
+    const float position = bg <= p && p < end ? p : p < bg ? bg : end;
+    if (m_vertical) {
+        m_knob->SetY(position);
+    } else {
+        m_knob->SetX(position);
+    }
+    if (m_onSlide) m_onSlide(ValueAt(position));
 }
 
 void CUISlider::Draw(const CMatrix2D& world, float alpha, uint32_t) {
     if (!m_background || !m_knob) return;
     m_background->Render(world, alpha);
     m_knob->Render(world, alpha);
+}
+
+// The slider draws its two layers itself: their changes are its own.
+uint32_t CUISlider::GetChangeFlags() {
+    uint32_t bits = CDisplayObject::GetChangeFlags();
+    if (!ShowsContent(*this)) return bits;
+    if (m_background) bits |= m_background->GetChangeFlags();
+    if (m_knob) bits |= m_knob->GetChangeFlags();
+    return bits;
+}
+
+void CUISlider::ClearChangeFlags() {
+    CDisplayObject::ClearChangeFlags();
+    if (m_background) m_background->ClearChangeFlags();
+    if (m_knob) m_knob->ClearChangeFlags();
 }
 
 }  // namespace velmora

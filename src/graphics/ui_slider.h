@@ -34,9 +34,13 @@ public:
     // type, an image that does not load, or a knob that leaves the track no
     // room to move.
     [[nodiscard]] virtual bool Init(const Parameters& parameters);
-    // Drags the knob with the left button of the current input object.
+    // Drags the knob with the left button of the current input object: a
+    // press on the track or the knob brings the knob's centre to the pointer at once.
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;  // track, then knob
+    // Own bits and, while shown, those of the track and the knob, which no tree holds.
+    uint32_t GetChangeFlags() override;
+    void ClearChangeFlags() override;
 
     const std::shared_ptr<ILayer>& GetBackground() const { return m_background; }
     const std::shared_ptr<ILayer>& GetKnob() const { return m_knob; }
@@ -47,6 +51,9 @@ private:
     CUISlider(const CUISlider&) = default;  // Clone's
     // The value of a knob at position (along the axis), 0..range.
     int ValueAt(float position) const;
+    // The knob's place along the axis for a pointer at p there, clamped to
+    // the track, and its value to onSlide.
+    void MoveKnob(float p);
 
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CImageLoaders> m_imageLoaders;

@@ -34,8 +34,27 @@ constexpr char kInterrupted[] = "終了が求められたためLuaの実行を�
 
 std::string ToString(const CLua&) { return "Engine Object"; }
 
-// Protected lookup of a dotted name: the parts are the light user data
-// argument; leaves the value found, or nil when a part is nil or false.
+// Pushes the value of a dotted name and returns true when plain tables lead
+// to it, so no metamethod can run (nor a C call nest); else pushes nothing.
+bool FindPlain(lua_State* state, const std::vector<std::string>& parts) {
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    for (const std::string& part : parts) {
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            return false;
+        }
+        lua_pushlstring(state, part.data(), part.size());
+        lua_rawget(state, -2);  // what lua_gettable gives too, whenever it is not nil
+        lua_remove(state, -2);
+    }
+    if (!lua_isnil(state, -1)) return true;
+    lua_pop(state, 1);
+    return false;
+}
+
+// Lookup of a dotted name by ordinary indexing, under its own lua_pcall: the
+// parts are the light user data argument; leaves the value found, or nil
+// when a part is nil or false.
 int LookupDotted(lua_State* state) {
     const auto& parts = *static_cast<const std::vector<std::string>*>(lua_touserdata(state, 1));
     lua_pushvalue(state, LUA_GLOBALSINDEX);
@@ -52,29 +71,44 @@ int LookupDotted(lua_State* state) {
     return 1;
 }
 
+// A filter's result: one that is not a number leaves result as the caller
+// set it; one beyond int32 (or NaN) converts as the processor does, never undefined.
+void TakeFilterResult(lua_State* state, int32_t& result) {
+    if (lua_type(state, -1) == LUA_TNUMBER) result = TruncateToInt32(lua_tonumber(state, -1));
+}
+
 }  // namespace
 
 CLua::CLua() = default;
 
 CLua::CLua(ILuaEngine* engine)
     : m_memory(std::make_unique<CLuaMemory>()), m_state(m_memory->NewState()), m_engine(engine) {
-    luaL_openlibs(m_state);
-    CLuaMemory::GuardStringRep(m_state);
-    luabind::open(m_state);
-    Register();
-    OpenPluto(m_state);
-    // The socket core sets no global of its own.
-    lua_pushcfunction(m_state, luaopen_socket_core);
-    lua_call(m_state, 0, 1);
-    lua_setglobal(m_state, "socket");
+    // Without memory for its libraries the state is of no use: the object then does nothing.
+    if (m_state && lua_cpcall(m_state, OpenLibraries, this) != 0) {
+        lua_close(m_state);
+        m_state = nullptr;
+    }
+    if (m_state) m_memory->SetPanicHandler([this](const std::string& error) { Panic(error); });
 }
 
+// The filters' registry references go with the state.
 CLua::~CLua() {
-    // The handles hold registry references that must go before the state does.
-    m_tagFilter = luabind::object();
-    m_eventFilter = luabind::object();
-    m_logFilter = luabind::object();
-    if (m_state) lua_close(m_state);
+    if (!m_state) return;
+    m_memory->OpenClosingReserve();
+    lua_close(m_state);
+}
+
+int CLua::OpenLibraries(lua_State* state) {
+    luaL_openlibs(state);
+    CLuaMemory::GuardStringRep(state);
+    luabind::open(state);
+    static_cast<CLua*>(lua_touserdata(state, 1))->Register();
+    OpenPluto(state);
+    // The socket core sets no global of its own.
+    lua_pushcfunction(state, luaopen_socket_core);
+    lua_call(state, 0, 1);
+    lua_setglobal(state, "socket");
+    return 0;
 }
 
 void CLua::Register() {
@@ -137,11 +171,16 @@ void CLua::Register() {
     CLuaEmotePlayer::Register(m_state);
 }
 
+void CLua::Panic(const std::string& error) {
+    m_state = nullptr;  // it may be anywhere in a call: nothing runs on it again (and it is never closed)
+    m_response = error;
+    if (m_engine) m_engine->EndAfterLuaPanic(error);
+}
+
 int32_t CLua::Charset() const { return m_engine ? m_engine->GetCharset() : kCharsetUtf8; }
 
 std::string CLua::PopError(lua_State* state) {
-    const char* text = lua_tostring(state, -1);
-    std::string error = text ? text : "";
+    std::string error = ErrorText(state, -1);
     lua_pop(state, 1);  // the error value would pile up on the stack otherwise
     // "main.iet:12: …", Lua's place in a file, is written as the log writes places: "main.iet(12): …".
     const size_t colon = error.find(':');
@@ -157,8 +196,21 @@ int CLua::ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultC
     return lua_pcall(state, argumentCount, resultCount, 0);
 }
 
+template <typename Body>
+bool CLua::Protect(Body& body) {
+    const lua_CFunction run = [](lua_State* state) {
+        (*static_cast<Body*>(lua_touserdata(state, 1)))(state);
+        return 0;
+    };
+    const CLuaCloseWatch watch(m_state, EngineText(kInterrupted, Charset()));
+    if (lua_cpcall(m_state, run, &body) == 0) return false;
+    m_response = PopError(m_state);
+    return true;
+}
+
 bool CLua::RunChunk(lua_State* state, const char* bytes, size_t size, const std::string& chunkName,
                     std::string& error) {
+    // Both protected: the loader catches its own errors, memory ones included.
     if (luaL_loadbuffer(state, bytes, size, chunkName.c_str()) || ProtectedCall(state, 0, 0)) {
         error = PopError(state);
         return true;
@@ -192,92 +244,98 @@ bool CLua::DoScriptBlock(const std::string& code, const std::string& file, int32
     return true;
 }
 
-bool CLua::CallWithSelf(int32_t argumentCount) {
+void CLua::CallWithSelf(lua_State* state, int32_t argumentCount) {
     // Stack: function, arguments. The object goes in as the first argument.
-    luabind::object(m_state, this).push(m_state);
-    lua_insert(m_state, -1 - argumentCount);
-    if (ProtectedCall(m_state, argumentCount + 1, 1)) {
-        m_response = PopError(m_state);
-        return true;
-    }
-    return false;
+    luabind::object(state, this).push(state);
+    lua_insert(state, -1 - argumentCount);
+    lua_call(state, argumentCount + 1, 1);
 }
 
 bool CLua::CallFunction(const std::string& name, const Parameters& parameters) {
     if (!m_state) return true;
     std::vector<std::string> parts;
     SplitString(name.c_str(), parts, ".", "", Charset());
-    lua_pushcfunction(m_state, LookupDotted);
-    lua_pushlightuserdata(m_state, &parts);
-    // A failing lookup (indexing a number, say) counts as not found.
-    const bool lookupFailed = ProtectedCall(m_state, 1, 1) != 0;  // metamethods run Lua
-    if (lookupFailed || !lua_isfunction(m_state, -1)) {
-        lua_pop(m_state, 1);
-        m_response = EngineText(kFunctionNotFound, Charset());
-        return true;
-    }
-    // Names come from scripts and saves: they call the game's own Lua, never
-    // a function of C (Lua's libraries, pluto, sockets, the engine's bindings).
-    if (lua_iscfunction(m_state, -1)) {
-        lua_pop(m_state, 1);
-        m_response = EngineText(kNotGameFunction, Charset());
-        return true;
-    }
-    if (!parameters.empty()) PushTable(parameters);
-    if (CallWithSelf(parameters.empty() ? 0 : 1)) return true;
-    lua_pop(m_state, 1);
-    return false;
+    const char* refusal = nullptr;
+    auto call = [&](lua_State* state) {
+        if (!FindPlain(state, parts)) {
+            lua_pushcfunction(state, LookupDotted);
+            lua_pushlightuserdata(state, &parts);
+            // A failing lookup (indexing a number, say) counts as not found;
+            // Lua's memory running out does not.
+            const int lookup = lua_pcall(state, 1, 1, 0);  // metamethods run Lua
+            if (lookup == LUA_ERRMEM) lua_error(state);
+            if (lookup != 0) {
+                refusal = kFunctionNotFound;
+                return;
+            }
+        }
+        if (!lua_isfunction(state, -1)) {
+            refusal = kFunctionNotFound;
+            return;
+        }
+        // Names come from scripts and saves: they call the game's own Lua,
+        // never a function of C (Lua's libraries, pluto, sockets, the engine's bindings).
+        if (lua_iscfunction(state, -1)) {
+            refusal = kNotGameFunction;
+            return;
+        }
+        if (!parameters.empty()) PushTable(state, parameters);
+        CallWithSelf(state, parameters.empty() ? 0 : 1);
+    };
+    if (Protect(call)) return true;
+    if (!refusal) return false;
+    m_response = EngineText(refusal, Charset());
+    return true;
 }
 
-void CLua::PushTable(const Parameters& entries) {
-    lua_newtable(m_state);
+void CLua::PushTable(lua_State* state, const Parameters& entries) {
+    lua_newtable(state);
     for (const auto& [key, value] : entries) {
-        lua_pushlstring(m_state, key.data(), key.size());
-        lua_pushlstring(m_state, value.data(), value.size());
-        lua_rawset(m_state, -3);
+        lua_pushlstring(state, key.data(), key.size());
+        lua_pushlstring(state, value.data(), value.size());
+        lua_rawset(state, -3);
     }
-}
-
-bool CLua::CallFilter(int32_t argumentCount, int32_t& result) {
-    if (CallWithSelf(argumentCount)) return true;
-    // A result that is not a number leaves result as the caller set it; one
-    // beyond int32 (or NaN) converts as the processor does, never undefined.
-    if (lua_type(m_state, -1) == LUA_TNUMBER) result = TruncateToInt32(lua_tonumber(m_state, -1));
-    lua_pop(m_state, 1);
-    return false;
 }
 
 bool CLua::CallTagFilter(const CScriptBlock& tag, int32_t& result) {
-    if (!m_state || !Holds(m_tagFilter, LUA_TTABLE)) return false;
-    m_tagFilter.push(m_state);
-    lua_pushlstring(m_state, tag.GetName().data(), tag.GetName().size());
-    lua_gettable(m_state, -2);
-    lua_remove(m_state, -2);
-    if (!lua_isfunction(m_state, -1)) {
-        lua_pop(m_state, 1);
-        return false;
-    }
-    PushTable(tag.GetAttributes());
-    return CallFilter(1, result);
+    if (!m_state || m_tagFilter == LUA_NOREF) return false;
+    auto call = [&](lua_State* state) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, m_tagFilter);
+        lua_pushlstring(state, tag.GetName().data(), tag.GetName().size());
+        lua_gettable(state, -2);
+        if (!lua_isfunction(state, -1)) return;
+        PushTable(state, tag.GetAttributes());
+        CallWithSelf(state, 1);
+        TakeFilterResult(state, result);
+    };
+    return Protect(call);
 }
 
 bool CLua::CallEventFilter(const CScriptBlock& event, int32_t& result) {
-    if (!m_state || !Holds(m_eventFilter, LUA_TFUNCTION)) return false;
-    m_eventFilter.push(m_state);
-    lua_pushlstring(m_state, event.GetName().data(), event.GetName().size());
-    PushTable(event.GetAttributes());
-    return CallFilter(2, result);
+    if (!m_state || m_eventFilter == LUA_NOREF) return false;
+    auto call = [&](lua_State* state) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, m_eventFilter);
+        lua_pushlstring(state, event.GetName().data(), event.GetName().size());
+        PushTable(state, event.GetAttributes());
+        CallWithSelf(state, 2);
+        TakeFilterResult(state, result);
+    };
+    return Protect(call);
 }
 
 bool CLua::CallLogFilter(const std::string& line, int32_t& result) {
-    if (!m_state || !Holds(m_logFilter, LUA_TFUNCTION)) return false;
-    m_logFilter.push(m_state);
-    lua_pushlstring(m_state, line.data(), line.size());
-    if (CallFilter(1, result)) {
-        m_logFilter = luabind::object();
-        return true;
-    }
-    return false;
+    if (!m_state || m_logFilter == LUA_NOREF) return false;
+    auto call = [&](lua_State* state) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, m_logFilter);
+        lua_pushlstring(state, line.data(), line.size());
+        CallWithSelf(state, 1);
+        TakeFilterResult(state, result);
+    };
+    if (!Protect(call)) return false;
+    // Its registry entry stays until the state closes: releasing it could
+    // need memory, which may be what just ran out.
+    m_logFilter = LUA_NOREF;
+    return true;
 }
 
 void CLua::Log(int32_t level, const std::string& text, bool raw) {
@@ -298,22 +356,30 @@ void CLua::ReportError(int32_t level, const std::string& message) {
     Log(level, EngineText(message, Charset()), false);
 }
 
+void CLua::Keep(int& reference, const luabind::object& value) {
+    lua_State* state = value.interpreter();  // the calling thread
+    value.push(state);
+    const int kept = luaL_ref(state, LUA_REGISTRYINDEX);
+    luaL_unref(state, LUA_REGISTRYINDEX, reference);
+    reference = kept;
+}
+
 void CLua::setTagFilter(const luabind::object& filter) {
     if (!m_engine) return;
     if (!Holds(filter, LUA_TTABLE)) return ReportError(1, "setTagFilterの引数が不正です");
-    m_tagFilter = filter;
+    Keep(m_tagFilter, filter);
 }
 
 void CLua::setEventFilter(const luabind::object& filter) {
     if (!m_engine) return;
     if (!Holds(filter, LUA_TFUNCTION)) return ReportError(1, "setEventFilterの引数が不正です");
-    m_eventFilter = filter;
+    Keep(m_eventFilter, filter);
 }
 
 void CLua::setLogFilter(const luabind::object& filter) {
     if (!m_engine) return;
     if (!Holds(filter, LUA_TFUNCTION)) return ReportError(1, "setLogFilterの引数が不正です");
-    m_logFilter = filter;
+    Keep(m_logFilter, filter);
 }
 
 void CLua::setEventHandler(const luabind::object& hooks) {

@@ -129,16 +129,27 @@ public:
     std::string m_response;
 
 private:
+    static int OpenLibraries(lua_State* state);  // a new state's libraries and classes; this object is the argument
     void Register();
+    // The last resort when Lua raises an error outside any protected call:
+    // the error goes to the log and the engine ends the game by its close path.
+    void Panic(const std::string& error);
     // lua_pcall with the close watch (lua_close_watch.h) over the call.
     int ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount);
+    // Runs body(state) inside one protected call under the close watch: what
+    // it pushes as well as the Lua it calls, so that any error, Lua's memory
+    // running out included, is left in m_response (true) and never raised
+    // where nothing catches it. body holds nothing that needs destroying.
+    template <typename Body>
+    [[nodiscard]] bool Protect(Body& body);
     // Calls the function on the stack top with this object and argumentCount
-    // more values pushed after it; true on a Lua error.
-    [[nodiscard]] bool CallWithSelf(int32_t argumentCount);
-    [[nodiscard]] bool CallFilter(int32_t argumentCount, int32_t& result);
+    // more values pushed after it, leaving one result.
+    void CallWithSelf(lua_State* state, int32_t argumentCount);
     // A key query of the input object as a boolean; nil after a bad argument.
     luabind::object AskKey(const luabind::object& code, const char* member, bool (CVelmoraInput::*query)(int));
-    void PushTable(const Parameters& entries);  // a new table of string fields
+    static void PushTable(lua_State* state, const Parameters& entries);  // a new table of string fields
+    // Keeps value in the registry under reference, in place of what it held.
+    static void Keep(int& reference, const luabind::object& value);
     // Chunk text loaded under chunkName and run on state; true with the Lua
     // error in error when either fails.
     [[nodiscard]] bool RunChunk(lua_State* state, const char* bytes, size_t size, const std::string& chunkName,
@@ -150,9 +161,10 @@ private:
     std::unique_ptr<CLuaMemory> m_memory;  // the state's blocks, bounded; freed after the state
     lua_State* m_state = nullptr;
     ILuaEngine* m_engine = nullptr;
-    luabind::object m_tagFilter;
-    luabind::object m_eventFilter;
-    luabind::object m_logFilter;
+    // The filters' registry references, or LUA_NOREF (-2) for none.
+    int m_tagFilter = -2;
+    int m_eventFilter = -2;
+    int m_logFilter = -2;
 };
 
 }  // namespace velmora

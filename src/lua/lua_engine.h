@@ -71,6 +71,11 @@ public:
     virtual int32_t GetCharset() const = 0;   // the engine's charset kind; 0 = Shift_JIS
     virtual void WriteLog(const std::string& text) = 0;  // a finished line, newline included
     virtual void SetHookName(LuaHook hook, const std::string& name) = 0;
+    // Lua raised an error outside any protected call (an engine fault): its
+    // state is not used again, and the engine logs the error and ends the
+    // game by its close path, the close's saves and then the exit. It must
+    // not return, or Lua ends the process with nothing saved.
+    [[noreturn]] virtual void EndAfterLuaPanic(const std::string& error) = 0;
 
     // Script control.
     virtual CVelmoraVariables& GetVariables() = 0;

@@ -7,14 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lua/lua_values.h"
+
 namespace velmora {
 namespace {
-
-// The panic function of luaL_newstate: errors outside any protected call.
-int Panic(lua_State* state) {
-    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(state, -1));
-    return 0;
-}
 
 // string.rep(s, n, ...) through the original (upvalue 1), unless its result
 // would not fit in what the memory has left.
@@ -44,6 +40,17 @@ void CLuaMemory::GuardStringRep(lua_State* state) {
         lua_setfield(state, -2, "rep");
     }
     lua_pop(state, 1);
+}
+
+int CLuaMemory::Panic(lua_State* state) {
+    const std::string error = ErrorText(state, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", error.c_str());
+    void* memory = nullptr;
+    if (lua_getallocf(state, &memory) == &CLuaMemory::Allocate) {
+        const auto& handler = static_cast<CLuaMemory*>(memory)->m_panicHandler;
+        if (handler) handler(error);
+    }
+    return 0;
 }
 
 lua_State* CLuaMemory::NewState() {

@@ -4,6 +4,8 @@
 // or a pattern from a save, a download or a request) cannot take gigabytes.
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <string>
 
 struct lua_State;
 
@@ -16,9 +18,17 @@ public:
     static constexpr size_t kLimit = size_t{128} << 20;
 
     explicit CLuaMemory(size_t limit = kLimit) : m_limit(limit) {}
-    // A new state on this memory, with the standard panic function (as
-    // luaL_newstate makes it), or null. The memory must outlive the state.
+    // A new state on this memory, or null. The memory must outlive the state.
+    // Its panic function (called for an error outside any protected call,
+    // after which Lua ends the process) writes the error to standard error
+    // and hands it to the panic handler, which should not return.
     lua_State* NewState();
+    void SetPanicHandler(std::function<void(const std::string&)> handler) { m_panicHandler = std::move(handler); }
+    // What the state may take beyond the limit once it closes: the
+    // finalizers of the engine's objects need a little memory, and a state
+    // closed at its bound would leave theirs unrun (and their memory lost).
+    static constexpr size_t kClosingReserve = size_t{1} << 20;
+    void OpenClosingReserve() { m_limit += kClosingReserve; }
     size_t GetUsed() const { return m_used; }
     size_t GetLeft() const { return m_limit - m_used; }
     // Lua's allocation function over the memory given as its user data.
@@ -30,8 +40,11 @@ public:
     static void GuardStringRep(lua_State* state);
 
 private:
+    static int Panic(lua_State* state);
+
     size_t m_limit;
     size_t m_used = 0;
+    std::function<void(const std::string&)> m_panicHandler;
 };
 
 }  // namespace velmora

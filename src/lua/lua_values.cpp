@@ -1,6 +1,8 @@
 // Reading the values that Lua hands to the members.
 #include "lua/lua_values.h"
 
+#include <cstdio>
+
 #include "resources/float_to_int.h"
 
 namespace velmora {
@@ -30,6 +32,16 @@ double ToNumber(const luabind::object& value) {
     const double number = lua_tonumber(state, -1);
     lua_pop(state, 1);
     return number;
+}
+
+std::string ErrorText(lua_State* state, int index) {
+    if (lua_type(state, index) == LUA_TNUMBER) {
+        char text[32];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(state, index));
+        return text;
+    }
+    const char* text = lua_type(state, index) == LUA_TSTRING ? lua_tostring(state, index) : nullptr;
+    return text ? text : "";
 }
 
 int32_t ToInt(const luabind::object& value) { return TruncateToInt32(ToNumber(value)); }

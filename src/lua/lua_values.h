@@ -24,6 +24,12 @@ std::string ToBytes(const luabind::object& value);
 int32_t ToInt(const luabind::object& value);
 double ToNumber(const luabind::object& value);  // call only for a number
 
+// The text of the error value at index, taken without memory: a string up
+// to its first NUL, a number as Lua writes it ("%.14g"), nothing for other values.
+// (lua_tostring would make a string of a number, which can fail when Lua's
+// memory has run out, outside any protected call.)
+std::string ErrorText(lua_State* state, int index);
+
 // Calls visit(key, value) for each pair of a table whose key is a string.
 template <typename Visit>
 void ForEachStringKey(const luabind::object& table, Visit visit) {

@@ -54,8 +54,9 @@ std::string CServerSocket::DescribeFailure() const {
                        : m_site == kSelectFailed           ? "poll"
                        : m_site == kAcceptFailed           ? "accept"
                                                            : "nothing";
-    return std::string(step) + " failed, error " + std::to_string(m_error) + ": " +
-           platform::DescribeWinSockError(m_error);
+    // The number is WinSock's, which means nothing on this system: its own words only.
+    const std::string reason = platform::DescribeWinSockError(m_error);
+    return std::string(step) + " failed" + (reason.empty() ? "" : ": " + reason);
 }
 
 bool CServerSocket::HasRoom() const {

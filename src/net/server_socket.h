@@ -58,7 +58,7 @@ public:
     // holds it) is said on standard error once and never tried again.
     [[nodiscard]] bool Listen();
     bool HasGivenUp() const { return m_gaveUp; }
-    // The failed step, the WinSock error and the system's words for it.
+    // The failed step and the system's words for its error ("bind failed: Address already in use").
     std::string DescribeFailure() const;
 
     int32_t GetFailureSite() const { return m_site; }

@@ -83,6 +83,22 @@ int ChangeFolder(const std::string& path);
 // already there. 0 when written, 1 when path already exists, -1 on failure
 // (errno tells why).
 int CreatePrivateFile(const std::string& path, const void* bytes, size_t size);
+// Writes such a file at path, replacing what is there (a link is replaced,
+// never followed); whole or not at all. True on failure.
+[[nodiscard]] bool ReplacePrivateFile(const std::string& path, const void* bytes, size_t size);
+// A file kept for its owner alone, as it was found at path: opened without
+// following a link at its last part, and never waiting on a pipe.
+struct PrivateFile {
+    enum class Found { kFile, kNothing, kUnreadable, kLink, kNotAFile, kOtherOwner };
+    Found found = Found::kNothing;
+    bool shared = false;  // a file whose mode lets the group or other users in
+    std::string bytes;    // a file's first bytes, limit + 1 at most (more than limit: a longer file)
+};
+PrivateFile ReadPrivateFile(const std::string& path, size_t limit);
+// Renames the file at path to path + suffix (with "-2", "-3"… added while
+// that name is taken), never replacing a file; the name it took goes to
+// aside. True on failure.
+[[nodiscard]] bool SetFileAside(const std::string& path, const std::string& suffix, std::string& aside);
 // Seconds since 1970 (UTC) of the last write of a regular file that can be
 // opened for reading; true on failure.
 [[nodiscard]] bool GetFileWriteTime(const std::string& path, int64_t& seconds);

@@ -3,16 +3,43 @@
 // main window takes once per frame. A second signal ends the process at once,
 // and so does a watchdog when the main thread has not taken the first within
 // kAnswerDelay (it is stuck in a long call: a pattern, a decoder, a system
-// call), saying so on standard error.
+// call), saying so on standard error. A main thread that is still writing a
+// file (NoteWriterProgress) is not stuck: the watchdog waits while it writes.
+// The window system may end the game too: a window destroyed from outside
+// asks as a signal does; a display that is gone cannot wait for a frame, so
+// the close's saves run at once and the process ends.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace velmora::platform {
 
-constexpr uint32_t kAnswerDelay = 1500;  // ms from the first signal to the watchdog's end
+constexpr uint32_t kAnswerDelay = 1500;  // ms from the first signal (or the last write) to the watchdog's end
 
-void InstallTerminationSignals();  // and starts the watchdog's thread, once
-bool TakeTerminationRequest();  // true once after a signal arrived
-bool IsTerminationRequested();  // a signal waits to be taken
+void InstallTerminationSignals();  // and starts the watchdog's thread, once; its thread is the main thread
+bool TakeTerminationRequest();  // true once after a signal or RequestTermination
+bool IsTerminationRequested();  // a request waits to be taken
+// A request came (taken or not) or the display is gone: the game is ending,
+// and nothing may ask the player any more.
+bool IsTerminating();
+
+// The window system took the game's window away: the main window closes at
+// its next frame as after a signal. Main thread; no watchdog (that thread saw it).
+void RequestTermination();
+
+// A writer of the main thread moved on (a piece of a file written): the
+// watchdog gives the main thread another kAnswerDelay. Other threads' writes
+// do not count.
+void NoteWriterProgress();
+
+// The close's saves, for an end that cannot wait for the main window's next
+// frame: files only, no window or display calls. Set by the main window;
+// empty clears them.
+void SetCloseSaves(std::function<void()> saves);
+// Runs the close's saves (once in the process), then ends it with status 0,
+// as a close does; never returns. For a caller that cannot go back to what
+// it was called from (a display that is gone). A second caller on another
+// thread waits for the first to end the process.
+[[noreturn]] void EndThroughCloseSaves();
 
 }  // namespace velmora::platform

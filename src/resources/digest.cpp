@@ -9,7 +9,7 @@ namespace {
 constexpr size_t kSha1BlockSize = 64;
 constexpr size_t kShortestKey = 20;
 
-Sha1Digest Finish(boost::uuids::detail::sha1& sha) {
+Sha1Digest DigestOf(boost::uuids::detail::sha1& sha) {
     boost::uuids::detail::sha1::digest_type words;
     sha.get_digest(words);
     Sha1Digest digest;
@@ -20,10 +20,22 @@ Sha1Digest Finish(boost::uuids::detail::sha1& sha) {
 
 }  // namespace
 
-Sha1Digest Sha1(const void* bytes, uint64_t length) {
+struct CSha1::SState {
     boost::uuids::detail::sha1 sha;
-    sha.process_bytes(bytes, static_cast<size_t>(length));
-    return Finish(sha);
+};
+
+CSha1::CSha1() : m_state(std::make_unique<SState>()) {}
+
+CSha1::~CSha1() = default;
+
+void CSha1::Add(const void* bytes, uint64_t length) { m_state->sha.process_bytes(bytes, static_cast<size_t>(length)); }
+
+Sha1Digest CSha1::Finish() { return DigestOf(m_state->sha); }
+
+Sha1Digest Sha1(const void* bytes, uint64_t length) {
+    CSha1 sha;
+    sha.Add(bytes, length);
+    return sha.Finish();
 }
 
 std::string Base64Encode(const void* bytes, uint64_t length) {
@@ -64,25 +76,33 @@ bool Base64Decode(const std::string& text, std::string& bytes) {
     return false;
 }
 
-Sha1Digest HmacSha1Digest(const std::string& key, const void* bytes, uint64_t length) {
-    std::array<uint8_t, kSha1BlockSize> block{};  // the key, zero-padded to one block
+CHmacSha1::CHmacSha1(const std::string& key) {
+    static_assert(sizeof m_block == kSha1BlockSize, "one SHA-1 block");
     if (key.size() > kSha1BlockSize) {
         const Sha1Digest hashed = Sha1(key.data(), key.size());
-        std::copy(hashed.begin(), hashed.end(), block.begin());
+        std::copy(hashed.begin(), hashed.end(), m_block.begin());
     } else {
-        std::copy(key.begin(), key.end(), block.begin());
+        std::copy(key.begin(), key.end(), m_block.begin());
     }
     std::array<uint8_t, kSha1BlockSize> pad{};
-    for (size_t i = 0; i < kSha1BlockSize; ++i) pad[i] = block[i] ^ 0x36;
-    boost::uuids::detail::sha1 inner;  // over the pad and the bytes, with no copy of them
-    inner.process_bytes(pad.data(), pad.size());
-    inner.process_bytes(bytes, static_cast<size_t>(length));
-    const Sha1Digest innerDigest = Finish(inner);
-    for (size_t i = 0; i < kSha1BlockSize; ++i) pad[i] = block[i] ^ 0x5C;
-    boost::uuids::detail::sha1 outer;
-    outer.process_bytes(pad.data(), pad.size());
-    outer.process_bytes(innerDigest.data(), innerDigest.size());
-    return Finish(outer);
+    for (size_t i = 0; i < kSha1BlockSize; ++i) pad[i] = m_block[i] ^ 0x36;
+    m_inner.Add(pad.data(), pad.size());
+}
+
+Sha1Digest CHmacSha1::Finish() {
+    const Sha1Digest innerDigest = m_inner.Finish();
+    std::array<uint8_t, kSha1BlockSize> pad{};
+    for (size_t i = 0; i < kSha1BlockSize; ++i) pad[i] = m_block[i] ^ 0x5C;
+    CSha1 outer;
+    outer.Add(pad.data(), pad.size());
+    outer.Add(innerDigest.data(), innerDigest.size());
+    return outer.Finish();
+}
+
+Sha1Digest HmacSha1Digest(const std::string& key, const void* bytes, uint64_t length) {
+    CHmacSha1 mac(key);  // over the bytes, with no copy of them
+    mac.Add(bytes, length);
+    return mac.Finish();
 }
 
 std::string HmacSha1(const std::string& key, const std::string& message) {

@@ -153,6 +153,11 @@ int32_t RemoveFile(const std::string& path, int32_t charset) {
     return platform::DeleteFile(host);
 }
 
+bool IsWriteInside(const std::string& hostPath, const std::string& folder, int32_t charset) {
+    std::string host;
+    return ToHostPath(folder.empty() ? "." : folder, charset, host) || platform::IsWriteInsideFolder(hostPath, host);
+}
+
 void SetCurrentDirectoryByCharset(const std::string& path, int32_t charset) {
     std::string host;
     if (!ToHostPath(path, charset, host)) (void)platform::ChangeFolder(host);

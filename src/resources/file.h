@@ -80,6 +80,11 @@ bool IsNameConfined(const std::string& name, int32_t charset);
 [[nodiscard]] bool CreateFolder(const std::string& path, int32_t charset);
 // Deletes a file (never a folder): 0 on success, -1 on failure.
 int32_t RemoveFile(const std::string& path, int32_t charset);
+// Whether a file written at hostPath (a host path) would lie inside folder
+// (a name in the charset, "" the current folder) once every link of both is
+// followed; true also when the folder's name has no host form, so that a
+// file kept out of the folder stays out.
+bool IsWriteInside(const std::string& hostPath, const std::string& folder, int32_t charset);
 // Makes path the current folder; failure is not reported.
 void SetCurrentDirectoryByCharset(const std::string& path, int32_t charset);
 // The last-write time of a file as local calendar fields (day of year and

@@ -1,6 +1,8 @@
 // The INI scanner: a small state machine over characters of the charset.
 #include "resources/ini.h"
 
+#include <cstring>
+
 #include "resources/string_helpers.h"
 
 namespace velmora {
@@ -16,8 +18,12 @@ CIni::CIni(int32_t charset) : m_charset(charset) {}
 
 CIni::~CIni() = default;
 
-void CIni::Parse(const char* text) {
+bool CIni::Parse(const char* text) {
     m_sections.clear();
+    if (strnlen(text, kMaxTextBytes + 1) > kMaxTextBytes) {
+        m_sections[""];
+        return true;
+    }
     std::string sectionName;
     Section section;
     std::string key;
@@ -90,6 +96,7 @@ void CIni::Parse(const char* text) {
     }
     if (!key.empty()) storePair();
     m_sections[sectionName] = std::move(section);
+    return false;
 }
 
 const std::string* CIni::Find(const std::string& section, const std::string& key) const {

@@ -1,6 +1,7 @@
 // INI text parsed into sections of key/value pairs ("system.ini", "tag.ini",
 // the headers of pre-rendered fonts).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,10 +25,16 @@ public:
     int32_t GetCharset() const { return m_charset; }
     void SetCharset(int32_t charset) { m_charset = charset; }
 
+    // Settings are small: a longer text is refused whole, since its pairs,
+    // a few bytes each, would take some hundred bytes of memory apiece.
+    static constexpr size_t kMaxTextBytes = 1u << 20;
+
     // Replaces all sections with those of the text, which ends at its NUL.
     // Pairs before the first header go to the section named "", which then
     // always exists. A later section of the same name replaces an earlier one.
-    void Parse(const char* text);
+    // True, leaving only the empty section "", when the text holds more than
+    // kMaxTextBytes.
+    [[nodiscard]] bool Parse(const char* text);
     // "" when the section or the key is missing.
     std::string GetValue(const std::string& section, const std::string& key) const;
     // The key of section "WINDOWS", or fallback when it is missing.

@@ -1,6 +1,7 @@
 // Reading pack headers and directories of every version.
 #include "resources/pack_directory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,12 +60,25 @@ bool LiesWithin(const CPackFile::CFileInfo& entry, int64_t fileSize) {
     return entry.offset >= 0 && entry.size >= 0 && int64_t{entry.offset} + entry.size <= fileSize;
 }
 
+// True, with why in beyond, when a directory holds more entries than limit.
+[[nodiscard]] bool HoldsTooMany(uint32_t count, uint32_t limit, std::string& beyond) {
+    if (count <= limit) return false;
+    beyond = "its directory holds " + std::to_string(count) + " entries, more than the " + std::to_string(limit) +
+             " that packs may still take (a pack takes at most " + std::to_string(kMaxPackEntries) +
+             ", all packs mounted at once " + std::to_string(kMaxMountedPackEntries) + ")";
+    return true;
+}
+
 // Version 0: uint32 count and count fixed records; the last of equal names
 // wins. Offsets count from the pack start. A short record fails the mount.
-[[nodiscard]] bool ReadRecords(CFile& file, uint32_t packStart, int64_t fileSize, CPackFile::CPackFileInfo& pack) {
+[[nodiscard]] bool ReadRecords(CFile& file, uint32_t packStart, int64_t fileSize, CPackFile::CPackFileInfo& pack,
+                               uint32_t limit, std::string& beyond) {
     uint32_t count = 0;
     if (ReadUInt32(file, count)) return true;
-    for (uint32_t i = 0; i < count; ++i) {  // a crafted count ends at the file's end
+    const int64_t position = file.Tell();
+    if (position < 0 || count > (fileSize - position) / kRecordSize) return true;  // it would end short
+    if (HoldsTooMany(count, limit, beyond)) return true;
+    for (uint32_t i = 0; i < count; ++i) {
         uint8_t record[kRecordSize];
         if (ReadExactly(file, record, sizeof record)) return true;
         const uint64_t offset = uint64_t{LoadUInt32(record + kRecordNameSize)} + packStart;
@@ -82,11 +96,15 @@ bool LiesWithin(const CPackFile::CFileInfo& entry, int64_t fileSize) {
 
 // Versions 1-9: the entries of the clear directory; the first of equal names
 // wins. Reading stops where the directory's data ends.
-void ReadEntries(CSerializer& reader, int version, int64_t fileSize, CPackFile::CPackFileInfo& pack) {
+[[nodiscard]] bool ReadEntries(CSerializer& reader, int version, int64_t fileSize, CPackFile::CPackFileInfo& pack,
+                               uint32_t limit, std::string& beyond) {
     uint32_t count = 0;
     reader.ReadUInt32(count);
     // the smallest entry is a name length and, in version 1, two numbers
-    for (count = reader.ClampCount(count, version == 1 ? 12 : 4); count > 0; --count) {
+    count = reader.ClampCount(count, version == 1 ? 12 : 4);
+    if (HoldsTooMany(count, limit, beyond)) return true;
+    pack.entries.reserve(count);  // bounded now; growing it entry by entry would rehash it again and again
+    for (; count > 0; --count) {
         if (reader.GetStream()->GetRemaining() == 0) break;
         std::string name;
         CPackFile::CFileInfo entry;
@@ -103,6 +121,7 @@ void ReadEntries(CSerializer& reader, int version, int64_t fileSize, CPackFile::
         entry.path = pack.path;  // the stored path is the pack tool's, not ours
         if (LiesWithin(entry, fileSize)) pack.entries.emplace(std::move(name), std::move(entry));
     }
+    return false;
 }
 
 }  // namespace
@@ -113,19 +132,25 @@ const std::array<uint8_t, 20>& PackDirectoryKey() {
     return g_directoryKey;
 }
 
-bool ReadPackDirectory(CFile& file, CPackFile::CPackFileInfo& pack) {
+bool ReadPackDirectory(CFile& file, CPackFile::CPackFileInfo& pack, uint32_t limit, std::string& beyond) {
     // Entry offsets are 32-bit: a pack past 2 GiB cannot be addressed (its size is -1).
     const int64_t fileSize = file.GetSize();
     uint32_t packStart = 0;
     int version = 0;
     if (fileSize < 0 || ReadHeader(file, packStart, version)) return true;
-    if (version == 0) return ReadRecords(file, packStart, fileSize, pack);
+    limit = std::min(limit, kMaxPackEntries);
+    if (version == 0) return ReadRecords(file, packStart, fileSize, pack, limit, beyond);
 
     uint32_t length = 0;
     if (ReadUInt32(file, length)) return true;
     const int64_t position = file.Tell();
     // a crafted length must not make us allocate more than the file holds
     if (position < 0 || length > fileSize - position) return true;
+    if (length > kMaxPackDirectoryBytes) {
+        beyond = "its directory takes " + std::to_string(length) + " bytes, more than the " +
+                 std::to_string(kMaxPackDirectoryBytes) + " a pack's directory may take";
+        return true;
+    }
     auto directory = std::make_shared<CMemory>(length);
     uint8_t* bytes = directory->GetData();
     if (ReadExactly(file, bytes, length)) return true;
@@ -139,8 +164,7 @@ bool ReadPackDirectory(CFile& file, CPackFile::CPackFileInfo& pack) {
     }
     CSerializer reader;
     reader.Begin(directory, version <= 5);
-    ReadEntries(reader, version, fileSize, pack);
-    return false;
+    return ReadEntries(reader, version, fileSize, pack, limit, beyond);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <unordered_set>
 
 #include "resources/globals.h"
 #include "resources/pack_directory.h"
@@ -20,8 +21,17 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-[[maybe_unused]] const bool g_releaseRegistered =
-    (RegisterGlobalRelease(GlobalSlot::kPackRegistry, [] { g_packRegistry.clear(); }), true);
+// Packs refused at their mount, not read again; and the refusals not yet taken.
+std::unordered_set<std::string> g_refusedPacks;
+std::vector<PackRefusal> g_packRefusals;
+
+[[maybe_unused]] const bool g_releaseRegistered = (RegisterGlobalRelease(GlobalSlot::kPackRegistry,
+                                                                         [] {
+                                                                             g_packRegistry.clear();
+                                                                             g_refusedPacks.clear();
+                                                                             g_packRefusals.clear();
+                                                                         }),
+                                                   true);
 
 // The first '/' or '\' of text that is a character of its own (a Shift_JIS
 // trail byte can be 0x5C), or the terminating NUL.
@@ -47,6 +57,22 @@ void Unscramble(void* buffer, uint64_t count, int32_t position, const std::array
     for (; count - i >= kPeriod; i += kPeriod)
         for (size_t j = 0; j < kPeriod; ++j) bytes[i + j] ^= digest[j];
     for (size_t j = 0; i < count; ++i, ++j) bytes[i] ^= digest[j];
+}
+
+// The entries a pack mounted now may hold: kMaxPackEntries, or what the
+// registered packs leave of kMaxMountedPackEntries when that is less.
+uint32_t EntriesLeft() {
+    size_t taken = 0;
+    for (const auto& [name, pack] : g_packRegistry) taken += pack->entries.size();
+    if (taken >= kMaxMountedPackEntries) return 0;
+    return std::min(kMaxPackEntries, static_cast<uint32_t>(kMaxMountedPackEntries - taken));
+}
+
+// Remembers a pack refused at its mount, so that it is not read again, and
+// keeps why for the engine's log.
+void Refuse(const std::string& name, const std::string& why) {
+    g_refusedPacks.insert(name);
+    g_packRefusals.push_back({name, why});
 }
 
 const CPackFile::CFileInfo* FindEntry(const CPackFile::PackPointer& pack, const std::string& name) {
@@ -243,6 +269,7 @@ void CPackFile::SetRawMode(int32_t rawMode) { m_rawMode = rawMode; }
 CPackFile::PackPointer CPackFile::Mount(const std::string& name, bool isPatch) {
     const Lock lock(g_packMutex);
     if (PackPointer registered = FindRegistered(name)) return registered;
+    if (g_refusedPacks.count(name) != 0) return nullptr;  // said once already
     // The directory is read through a file of its own, so that mounting
     // leaves whatever this object has open alone.
     CFile file;
@@ -250,18 +277,23 @@ CPackFile::PackPointer CPackFile::Mount(const std::string& name, bool isPatch) {
     if (file.Open(name)) return nullptr;
     auto pack = std::make_shared<CPackFileInfo>();
     pack->path = name;
-    if (ReadPackDirectory(file, *pack)) return nullptr;
-    file.Close();
-    if (!isPatch) {
-        // Every number is tried; later patches win over earlier ones and the pack.
-        for (int i = 0; i < kPatchCount; ++i) {
-            char suffix[8];
-            std::snprintf(suffix, sizeof suffix, ".%03d", i);
-            if (const PackPointer patch = Mount(name + suffix, true))
-                for (const auto& [entryName, entry] : patch->entries) pack->entries[entryName] = entry;
-        }
+    std::string beyond;
+    if (ReadPackDirectory(file, *pack, EntriesLeft(), beyond)) {
+        if (!beyond.empty()) Refuse(name, beyond);
+        return nullptr;
     }
+    file.Close();
+    // Registered before its patches (under the lock, so no reader sees it
+    // yet): its entries, theirs merged in too, count when they are read.
     g_packRegistry[name] = pack;
+    if (isPatch) return pack;
+    // Every number is tried; later patches win over earlier ones and the pack.
+    for (int i = 0; i < kPatchCount; ++i) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%03d", i);
+        if (const PackPointer patch = Mount(name + suffix, true))
+            for (const auto& [entryName, entry] : patch->entries) pack->entries[entryName] = entry;
+    }
     return pack;
 }
 
@@ -299,6 +331,14 @@ void ClearPackCache() {
     const Lock lock(g_packMutex);
     g_packRegistry.clear();
     g_packMisses.clear();
+    g_refusedPacks.clear();
+}
+
+std::vector<PackRefusal> TakePackRefusals() {
+    const Lock lock(g_packMutex);
+    std::vector<PackRefusal> taken;
+    taken.swap(g_packRefusals);
+    return taken;
 }
 
 void SetMagicPath(const std::string& key, const std::string& folder) {

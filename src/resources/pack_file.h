@@ -67,7 +67,9 @@ public:
     virtual void SetRawMode(int32_t rawMode);  // non-zero: Read returns the stored, scrambled bytes
     // Mounts a pack once per name and registers it; a pack mounted without
     // isPatch takes its patch packs' entries over its own. Empty on failure.
-    // Uses (and leaves open or closed) this object's own stream.
+    // A pack whose directory goes beyond a bound (pack_directory.h, and
+    // kMaxMountedPackEntries) is refused once, with a line for
+    // TakePackRefusals, and not read again.
     virtual PackPointer Mount(const std::string& name, bool isPatch);
     virtual PackPointer MountRoot(const std::string& name);  // Mount(name, false)
 
@@ -115,7 +117,20 @@ public:
 // Mounted packs by mount name, guarded by g_packMutex.
 extern std::unordered_map<std::string, CPackFile::PackPointer> g_packRegistry;
 
-// Empties the pack registry and the miss set (the "clear_cache" command).
+// The entries that the packs mounted at once hold in all, patches merged into
+// their packs counted again: some 190 bytes of memory each.
+constexpr uint32_t kMaxMountedPackEntries = 1u << 20;
+
+// A pack refused at its mount, and why (English, "its directory holds …").
+struct PackRefusal {
+    std::string name;
+    std::string why;
+};
+// The refusals since the last call, oldest first, for the engine's log.
+std::vector<PackRefusal> TakePackRefusals();
+
+// Empties the pack registry, the miss set and the refused packs (the
+// "clear_cache" command).
 // Files already open keep their packs.
 void ClearPackCache();
 // Maps a magic-path key to a folder, or erases the key when folder is empty

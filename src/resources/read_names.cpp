@@ -41,7 +41,7 @@ const std::string& ProgramName() {
 ReadAs ClassifyName(const std::string& name) {
     const std::string last = LastPartLowered(name);
     if (last == kSystemIniName || last == kTagIniName) return ReadAs::kSettings;
-    if (last == kSaveKeyName) return ReadAs::kSaveKey;
+    if (last == kSaveKeyName || last == kKnownSavesName) return ReadAs::kSaveKey;
     if (!ProgramName().empty() && last == ProgramName()) return ReadAs::kProgram;
     if (EndsWith(last, kScriptExtension)) return ReadAs::kScript;
     if (EndsWith(last, kLuaExtension)) return ReadAs::kLua;
@@ -66,7 +66,7 @@ const char* DescribeReadAs(ReadAs kind, WrittenBytes bytes) {
     case ReadAs::kProgram: return "it is the program itself";
     case ReadAs::kPlugin: return "the engine would load it as a plug-in library";
     case ReadAs::kLua: return "Lua's include would run it";
-    case ReadAs::kSaveKey: return "the engine signs the player's saves with the key of this name";
+    case ReadAs::kSaveKey: return "the engine keeps the player's save key, and what it knows of their saves, under this name";
     }
     return nullptr;
 }

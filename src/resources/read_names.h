@@ -16,11 +16,13 @@ constexpr char kScriptExtension[] = ".iet";      // tag scripts; a loose file ru
 constexpr char kPackExtension[] = ".pfs";        // the root pack and folder packs
 constexpr int32_t kPatchCount = 1000;            // patch packs: a pack's name and ".000" to ".999"
 constexpr char kLuaExtension[] = ".lua";         // include runs a loose file only under such a name
-// The key that signs the player's saves: in a folder of the engine's own in
-// the user's data folder, never beside a game; refused to every writer, so
-// that no folder layout lets a write reach it.
+// The key that signs the player's saves, and the record of what the engine
+// wrote unsigned: in a folder of the engine's own in the user's data folder,
+// never beside a game; refused to every writer, so that no folder layout
+// lets a write reach them.
 constexpr char kEngineDataFolder[] = "velmora";
 constexpr char kSaveKeyName[] = "save-signing.key";
+constexpr char kKnownSavesName[] = "save-signing.known";
 
 // What the engine takes a file for by the last part of its name ('/' or '\'
 // between folders), in any letter case.
@@ -34,7 +36,7 @@ enum class ReadAs {
     kProgram,     // the program's own file, which may carry the root pack
     kPlugin,      // "*.dll", "*.so" and versioned forms "*.so.*" (libx.so.1)
     kLua,         // "*.lua"
-    kSaveKey,     // the save-signing key
+    kSaveKey,     // the save-signing key and the record beside it
 };
 ReadAs ClassifyName(const std::string& name);
 // Who composes the bytes a writer puts in a file. A pack begins with bytes

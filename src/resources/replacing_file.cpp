@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/termination_signals.h"
 #include "resources/file.h"
 #include "resources/host_path.h"
 #include "resources/read_names.h"
@@ -51,6 +52,29 @@ std::string CheckWrittenName(const std::string& folder, const std::string& name,
     return {};
 }
 
+std::string HostPathInFolder(const std::string& folder, const std::string& name, int32_t charset,
+                             std::string& failure) {
+    std::string path, inside;
+    if (!IsNameConfined(name, charset)) {
+        failure = "its name leaves the folder it belongs to";
+    } else if (ToHostPath(InFolder(folder, name), charset, path) || ToHostPath(folder, charset, inside)) {
+        failure = "its name is not text of the game's charset";
+    } else if (!platform::IsWriteInsideFolder(path, inside)) {
+        // A folder of the name may be a link out of the folder: nothing is made or deleted there.
+        failure = kLeadsOutside;
+    } else {
+        return path;
+    }
+    return {};
+}
+
+bool RemoveFileInFolder(const std::string& folder, const std::string& name, int32_t charset, std::string& failure) {
+    const std::string path = HostPathInFolder(folder, name, charset, failure);
+    if (path.empty()) return true;
+    failure.clear();  // a file that is not there is no refusal
+    return platform::DeleteFile(path) != 0;
+}
+
 const char* WrittenNameMessage(const std::string& name, int32_t charset) {
     return IsNameConfined(name, charset) ? kNameRefusedText : kNameOutsideText;
 }
@@ -62,21 +86,16 @@ bool CReplacingFile::Open(const std::string& folder, const std::string& name, in
     Discard();
     m_failure = CheckWrittenName(folder, name, charset, bytes);
     if (!m_failure.empty()) return true;
-    (void)ToHostPath(InFolder(folder, name), charset, m_target);  // the check converted it already
+    m_target = HostPathInFolder(folder, name, charset, m_failure);
+    if (m_target.empty()) return true;
     std::string inside;
-    (void)ToHostPath(folder, charset, inside);
-    // A folder of the name may be a link out of the folder: nothing is made
-    // there, and a link swapped in meanwhile is caught on the file made.
-    if (!platform::IsWriteInsideFolder(m_target, inside)) {
-        m_failure = kLeadsOutside;
-        return true;
-    }
+    (void)ToHostPath(folder, charset, inside);  // converted already
     m_stream = platform::CreateTemporaryFileBeside(m_target, m_temporary, m_madeFolders);
     if (m_stream == nullptr) {
         m_failure = SystemReason("it could not be created");
         return true;
     }
-    if (!platform::IsFileInsideFolder(m_stream, inside)) {
+    if (!platform::IsFileInsideFolder(m_stream, inside)) {  // a link swapped in meanwhile
         Discard();
         m_failure = kLeadsOutside;
         return true;
@@ -89,6 +108,7 @@ bool CReplacingFile::Write(const void* bytes, size_t size) {
         m_failure = "it was not open";
         return true;
     }
+    platform::NoteWriterProgress();  // a long file written piece by piece is no stuck main thread
     if (std::fwrite(bytes, 1, size, m_stream) == size) return false;
     m_failure = SystemReason("it could not be written whole");
     return true;

@@ -20,6 +20,16 @@ namespace velmora {
 // of that origin may not become (ClassifyName, DescribeReadAs, read_names.h).
 std::string CheckWrittenName(const std::string& folder, const std::string& name, int32_t charset,
                              WrittenBytes bytes);
+// The host path of name inside folder ("" the current folder), for a file
+// the engine writes or deletes there; "", with why in failure (words that
+// follow "since"), when the name leaves the folder, or a folder of it is a
+// symbolic link that leads outside. The writers and deletion resolve alike.
+std::string HostPathInFolder(const std::string& folder, const std::string& name, int32_t charset,
+                             std::string& failure);
+// Deletes name inside folder, resolved as HostPathInFolder does; true when
+// nothing was deleted, with why in failure when the name was refused (empty
+// when there was no such file or it could not be deleted).
+bool RemoveFileInFolder(const std::string& folder, const std::string& name, int32_t charset, std::string& failure);
 // What a tag reports of a file it could not write, with the reason (UTF-8).
 constexpr char kCannotWriteFileFormat[] = "書き込み先ファイルが作成できません。 (%s)";
 // What a script is told of a refused name: one message for a name that
@@ -44,6 +54,9 @@ public:
                             WrittenBytes bytes);
     std::FILE* GetStream() const { return m_stream; }  // null when not open
     // Appends bytes; true when they were not all written (or nothing is open).
+    // Each call, one of no bytes too, tells the termination watchdog that the
+    // main thread is still at work (termination_signals.h): write a long
+    // file in pieces.
     [[nodiscard]] bool Write(const void* bytes, size_t size);
     // Writes the file out to the disk and renames it over the target. True on
     // failure, after which the temporary file and the folders Open made are

@@ -53,11 +53,16 @@ public:
     // blocks made by the Lua bridge (minus the Lua line, or -1).
     int32_t GetLine() const { return m_line; }
     void SetLine(int32_t line) { m_line = line; }
+    // A tag that an event runs (its "handler") stands in no script: its
+    // reports name the place of the tag that set the event, "file(line): ".
+    const std::string& GetOrigin() const { return m_origin; }
+    void SetOrigin(std::string origin) { m_origin = std::move(origin); }
 
 private:
     std::string m_name;
     Attributes m_attributes;
     std::string m_sourceFile;  // set when dispatched, so that a kept copy names where it stood
+    std::string m_origin;      // not serialised, as the source file is not
     int32_t m_line = 0;
 };
 

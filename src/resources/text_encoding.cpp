@@ -86,6 +86,19 @@ bool IsInOtherScriptCharset(std::string_view text, int32_t charset) {
     return charset == kCharsetUtf8 && !utf8;
 }
 
+const char* WideUnicodeFormByMark(std::string_view text) {
+    // UTF-32's little-endian mark begins with UTF-16's: the longer is tried first.
+    static const struct { std::string_view mark; const char* form; } kMarks[] = {
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 (little-endian)"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 (big-endian)"},
+        {"\xFF\xFE", "UTF-16 (little-endian)"},
+        {"\xFE\xFF", "UTF-16 (big-endian)"},
+    };
+    for (const auto& [mark, form] : kMarks)
+        if (text.substr(0, mark.size()) == mark) return form;
+    return nullptr;
+}
+
 std::string ConvertTextEncoding(const std::string& text, TextEncoding from, TextEncoding to) {
     std::string out;
     (void)platform::ConvertCodepage(text, from, to, out);  // replaced bytes are part of the result

@@ -23,5 +23,8 @@ std::string ConvertTextEncoding(const std::string& text, TextEncoding from, Text
 // character where Shift_JIS is expected, or bytes that break UTF-8's rules
 // where UTF-8 is.
 bool IsInOtherScriptCharset(std::string_view text, int32_t charset);
+// The name of the UTF-16 or UTF-32 form whose byte-order mark starts the
+// text ("UTF-16 (little-endian)", ...), or null when none does.
+const char* WideUnicodeFormByMark(std::string_view text);
 
 }  // namespace velmora

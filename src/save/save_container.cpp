@@ -27,20 +27,48 @@ uint32_t GetWord(const uint8_t* in) {
            static_cast<uint32_t>(in[3]) << 24;
 }
 
-// True on failure; out holds the whole zlib stream.
-bool Deflate(const CMemory* body, std::vector<uint8_t>& out) {
+// The body is compressed and written in pieces of this much: under half a
+// second even for the slowest bytes to compress (a text of two letters).
+constexpr size_t kPieceSize = 1 << 16;
+
+enum class DeflateResult { kDone, kNotCompressed, kNotWritten };
+
+// Compresses the body as one zlib stream into put (true when it could not
+// take a piece), piece by piece: a large body takes seconds, and each piece
+// written shows that the save still goes on (replacing_file.h), so put
+// hears of every piece, even one that brought no bytes out yet.
+template <typename Put>
+DeflateResult Deflate(const CMemory* body, Put put) {
     z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return true;
-    const uint32_t length = body ? body->GetLength() : 0;
-    out.resize(deflateBound(&stream, length));  // room for incompressible input
-    stream.next_in = body ? body->GetData() : nullptr;
-    stream.avail_in = length;
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const bool failed = deflate(&stream, Z_FINISH) != Z_STREAM_END;
-    out.resize(stream.total_out);
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return DeflateResult::kNotCompressed;
+    std::vector<uint8_t> piece(kPieceSize);
+    const uint8_t* next = body ? body->GetData() : nullptr;
+    size_t left = body ? body->GetLength() : 0;
+    DeflateResult result = DeflateResult::kDone;
+    int flush = Z_NO_FLUSH;
+    while (result == DeflateResult::kDone && flush != Z_FINISH) {
+        const size_t taken = std::min(left, kPieceSize);
+        stream.next_in = const_cast<uint8_t*>(next);
+        stream.avail_in = static_cast<uInt>(taken);
+        next += taken;
+        left -= taken;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {  // until deflate has room to spare: it has taken the piece whole
+            stream.next_out = piece.data();
+            stream.avail_out = static_cast<uInt>(piece.size());
+            const int status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR || (flush == Z_FINISH && status != Z_STREAM_END && stream.avail_out != 0)) {
+                result = DeflateResult::kNotCompressed;
+                break;
+            }
+            if (put(piece.data(), piece.size() - stream.avail_out)) {
+                result = DeflateResult::kNotWritten;
+                break;
+            }
+        } while (stream.avail_out == 0);
+    }
     deflateEnd(&stream);
-    return failed;
+    return result;
 }
 
 // True unless the stream inflates, to its verified end, to exactly length
@@ -104,27 +132,42 @@ bool WriteSaveContainer(const std::string& folder, const std::string& name, int3
         return true;
     }
     while (bufferHint != 0 && bufferHint < length) bufferHint *= 2;  // the next body fits one chunk
-    std::vector<uint8_t> compressed;
-    if (Deflate(block.get(), compressed)) {
-        why = "its body could not be compressed";
-        return true;
-    }
     uint8_t header[kHeaderSize] = {'B', 'O', 'W', static_cast<uint8_t>(kind)};
     PutWord(header + 4, static_cast<uint32_t>(kSaveFileVersion));
     PutWord(header + 8, length);
-    compressed.insert(compressed.begin(), header, header + kHeaderSize);
-    if (!signingKey.empty()) {
-        const Sha1Digest mac = HmacSha1Digest(signingKey, compressed.data(), compressed.size());
-        compressed.insert(compressed.end(), kSignatureMark, kSignatureMark + sizeof kSignatureMark);
-        compressed.insert(compressed.end(), mac.begin(), mac.end());
-    }
+    // The digests follow the bytes as they are written: the signature
+    // covers all before its mark, *written the whole file.
     CReplacingFile file;
-    if (file.Open(folder, name, charset, WrittenBytes::kComposed) ||
-        file.Write(compressed.data(), compressed.size()) || file.Commit()) {
+    CSha1 whole;
+    std::unique_ptr<CHmacSha1> mac = signingKey.empty() ? nullptr : std::make_unique<CHmacSha1>(signingKey);
+    const auto put = [&](const void* bytes, size_t size) {
+        whole.Add(bytes, size);
+        if (mac) mac->Add(bytes, size);
+        return file.Write(bytes, size);
+    };
+    if (file.Open(folder, name, charset, WrittenBytes::kComposed) || put(header, kHeaderSize)) {
         why = file.GetFailure();
         return true;  // a temporary file goes with file
     }
-    if (written != nullptr) *written = Sha1(compressed.data(), compressed.size());
+    const DeflateResult compressed = Deflate(block.get(), put);
+    if (compressed != DeflateResult::kDone) {
+        why = compressed == DeflateResult::kNotCompressed ? "its body could not be compressed" : file.GetFailure();
+        return true;
+    }
+    if (mac) {
+        const Sha1Digest signature = mac->Finish();
+        whole.Add(kSignatureMark, sizeof kSignatureMark);
+        whole.Add(signature.data(), signature.size());
+        if (file.Write(kSignatureMark, sizeof kSignatureMark) || file.Write(signature.data(), signature.size())) {
+            why = file.GetFailure();
+            return true;
+        }
+    }
+    if (file.Commit()) {
+        why = file.GetFailure();
+        return true;
+    }
+    if (written != nullptr) *written = whole.Finish();
     return false;
 }
 
@@ -169,6 +212,17 @@ bool IsSignedWith(const uint8_t* bytes, const SaveSignature& signature, const st
     uint8_t difference = 0;  // every byte compared, whatever the first differing one
     for (size_t i = 0; i < mac.size(); ++i) difference |= mac[i] ^ signature.mac[i];
     return difference == 0;
+}
+
+bool IsFileSignedWith(const std::string& bytes, const std::string& key) {
+    SaveSignature signature;
+    if (bytes.size() < kSignatureSize) return false;
+    signature.signedSize = bytes.size() - kSignatureSize;
+    signature.present = bytes.compare(signature.signedSize, sizeof kSignatureMark, kSignatureMark,
+                                      sizeof kSignatureMark) == 0;
+    std::memcpy(signature.mac.data(), bytes.data() + signature.signedSize + sizeof kSignatureMark,
+                signature.mac.size());
+    return IsSignedWith(reinterpret_cast<const uint8_t*>(bytes.data()), signature, key);
 }
 
 }  // namespace velmora

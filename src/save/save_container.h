@@ -59,5 +59,7 @@ struct SaveSignature {
                                             int32_t& version, SaveSignature* signature = nullptr);
 // Whether the signature read from bytes is that of key (an empty key signs nothing).
 bool IsSignedWith(const uint8_t* bytes, const SaveSignature& signature, const std::string& key);
+// Whether a container already read (so any signature is its last bytes) is signed with key.
+bool IsFileSignedWith(const std::string& bytes, const std::string& key);
 
 }  // namespace velmora

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "resources/serializer_extension.h"
+#include "save/known_saves.h"
 #include "save/save_container.h"
+#include "save/save_key.h"
 #include "resources/script_block.h"
 #include "script/script_blocks.h"
 #include "text/font_property.h"
@@ -72,6 +74,7 @@ public:
     // signed with the player's key (save_key.h); a save from elsewhere (not
     // signed with it) loads only when the player agrees.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
+    bool IsLoadedFromElsewhere() const { return m_loadedForeign; }  // the last slot save a load took
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange
     // ends; "" on success, else the message for the script (in the script's
@@ -112,8 +115,9 @@ public:
     // (engine/save/replay_check.h). The positions' scripts as they are read
     // now go to *fresh, by the name they were found under. A state from
     // elsewhere (foreign) must also have a script at its current position,
-    // and what it queues beyond the scene must stand in the game's scripts
-    // (its hooks are held to the game's own after the read: KeepOwnHooks).
+    // keep within the bounds and the cost a load takes (load_budget.h), and
+    // what it queues beyond the scene must stand in the game's scripts (its
+    // hooks are held to the game's own after the read: KeepOwnHooks).
     // The serializer is then back at the start of the body.
     [[nodiscard]] std::string CheckState(CSerializer& serializer,
                                          std::map<std::string, CScriptBlocks>* fresh, bool foreign);
@@ -149,16 +153,37 @@ public:
     void SetMusicPlaying(bool playing) { m_musicPlaying = playing; }
     CScriptBlock& GetMusicTag() { return m_musicTag; }  // the tag that started the music
     // The tags of every script of the game that a save from elsewhere is
-    // held to, and the names of scripts found, gathered once at first need.
+    // held to (those acting beyond the scene and macro calls), and the names
+    // of scripts found, gathered once at first need (engine/save/game_scripts.cpp).
     struct GameScripts {
-        bool read = false;
+        bool read = false;  // every one
         std::vector<CScriptBlock> tags;
         // The indices of tags by the name a saved tag matches them under: their
         // own, and the handler that an event block of theirs queues.
         std::map<std::string, std::vector<size_t>> byName;
         std::set<std::string> names;
+        // What is left to read: the game folder's listing, then each script
+        // (or, when it is not there, its alternative name) and each pack.
+        struct Pending {
+            std::string name;
+            std::string alternative;
+            bool pack = false;
+        };
+        bool listed = false;
+        std::deque<Pending> pending;
     };
-    GameScripts& GetGameScripts() { return m_gameScripts; }
+    const GameScripts& GetGameScripts() const { return m_gameScripts; }
+    // Reads the game's scripts on for about that long (a file or a pack at
+    // least); true once every one is read.
+    bool ReadGameScripts(uint32_t milliseconds);
+    static constexpr uint32_t kAllScripts = UINT32_MAX;
+    static constexpr uint32_t kScriptSlice = 8;  // milliseconds of a frame
+    // Reads a script of that name into the game's scripts, unless it is there.
+    void ReadGameScript(std::string name);
+    // Whether a load of the file must wait for the game's scripts, which a
+    // slot save from elsewhere is held to: before its first load they are
+    // read a piece in each frame. Reads a piece; true while more are left.
+    bool ReadsGameScriptsFirst(const std::string& name);
 
     void RecordPageTag(const std::string& messageLayer, const CScriptBlock& tag);
     // A new page of the message layer: its page tags go, its font stack is
@@ -196,14 +221,24 @@ private:
                    SaveFailure& failure);
     // Reads a save file into the engine by its kind: "", else why it was not.
     std::string ReadFile(const std::string& name, bool& missing);
-    // The key that signs what this engine writes, read, or made at the first
-    // write; "" when there is none, said at level 1 once for each reason.
-    const std::string& GetSigningKey();
-    // Whether the bytes of a save file come from elsewhere: not signed with
-    // the player's key (save_origin.cpp), nor the very bytes this run wrote
-    // unsigned when it had no key. fromPack tells an entry of the game's
-    // packs, which is the game's own as its scripts are.
-    bool IsForeignSave(const std::vector<uint8_t>& bytes, const SaveSignature& signature, bool fromPack);
+    // The player's key (save_key.h), read, or made when make (the first
+    // write); why it cannot be used is said at level 1 once for each reason.
+    // Usable or unusable, that holds for the rest of the run: a run that took
+    // files it could not check never signs what they gave it.
+    const SaveKey& LookUpKey(bool make);
+    // The record of what the engine wrote unsigned (known_saves.h), read at first need.
+    CKnownSaves& KnownSaves();
+    // Whether the bytes of the save file name (of that kind) come from
+    // elsewhere (save_origin.cpp): not signed with the player's key, nor
+    // bytes that the engine wrote unsigned (whose sources, if any, must be
+    // signed with it). Where the key cannot be used, the signed global and
+    // system files cannot be checked and are taken as the player's, held as
+    // the sources of what the run writes. fromPack tells an entry of the
+    // game's packs, which is the game's own as its scripts are.
+    bool IsForeignSave(const std::string& name, char kind, const std::vector<uint8_t>& bytes,
+                       const SaveSignature& signature, bool fromPack);
+    // A file that a run without a usable key wrote: its bytes become known.
+    void KnowUnsigned(const std::string& name, const Sha1Digest& written);
     // Asks the player whether to load the save from elsewhere: "" for yes,
     // else why it is not loaded (no one could be asked, or the player said no).
     std::string AskToLoadForeignSave(const std::string& name, const SaveSignature& signature);
@@ -219,8 +254,9 @@ private:
     void ShowSaveFailure(const SaveFailure& failure, bool asked);
     void CallSaveHook(bool onLoad, const std::string& name);  // "onSave" or "onLoad"
     // The record's fields in their one order, written or read by the
-    // serializer's direction; layerTree is field 64.
-    void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree);
+    // serializer's direction; layerTree is field 64; foreign tells a state
+    // read from elsewhere.
+    void ExchangeState(CSerializer& serializer, bool withBackLog, std::vector<std::string>& layerTree, bool foreign);
     // After a read: a position waiting without a condition of its own (the
     // end of a transition, a tween or a text field, none of which a save
     // holds), or in a transition that a click may cut, would wait for ever;
@@ -258,6 +294,7 @@ private:
     bool m_musicPlaying = false;
     CScriptBlock m_musicTag;
     GameScripts m_gameScripts;
+    std::string m_waitingLoad;  // the save from elsewhere whose load waits for the game's scripts
     CVelmora* m_engine;  // the owner
     bool m_noSave;       // "ini.NoSave"
     uint32_t m_slotBufferHint = kSlotBufferHint;
@@ -268,13 +305,18 @@ private:
     bool m_failureShown = false;               // since the last save that succeeded
     std::string m_lastFailure;
     bool m_loading = false;                    // a load and its hook run
+    bool m_loadedForeign = false;              // the last slot save loaded came from elsewhere
     bool m_replayStopped = false;              // a close came during the rebuild
     uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
     std::set<std::string> m_keptForeign;       // global or system files from elsewhere not loaded: never overwritten
-    std::string m_signingKey;                  // the player's key, once read
-    std::map<std::string, Sha1Digest> m_writtenUnsigned;  // by name: what this run wrote without a key
+    SaveKey m_key;                             // the player's key, as last looked up
     std::string m_keyFailure;                  // why there was none, as last said
+    CKnownSaves m_knownSaves;
+    bool m_knownSavesRead = false;
+    CKnownSaves::Sources m_unchecked;          // files this run took without a key to check them
+    std::map<std::string, Sha1Digest> m_knownAt;  // by name: the known unsigned bytes there now
+    bool m_knownFailureSaid = false;           // the record could not be written
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };
 

@@ -1,8 +1,6 @@
 // Reading and making the player's save-signing key.
 #include "save/save_key.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -13,26 +11,38 @@
 namespace velmora {
 namespace {
 
-constexpr char kNoFolder[] = "the system names no data folder for the player's save key";
-constexpr char kMissing[] = "the player's save key does not exist yet";
-constexpr char kUnreadable[] = "the player's save key cannot be read";
-constexpr char kDamaged[] = "the player's save key file is damaged (it does not hold a key)";
-constexpr char kNoRandom[] = "the system gave no random bytes for a new save key";
-constexpr char kCannotMake[] = "the player's save key could not be made";
+using Found = platform::PrivateFile::Found;
+using State = SaveKey::State;
 
-// Reads the file at path: null, else why not; missing tells a file that is not there.
-const char* ReadKeyFile(const std::string& path, std::string& key, bool& missing) {
-    std::FILE* file = platform::OpenFileForReading(path);
-    std::error_code error;
-    missing = file == nullptr && !std::filesystem::exists(std::filesystem::symlink_status(path, error));
-    if (file == nullptr) return missing ? kMissing : kUnreadable;  // a folder, say, is there but no key
-    std::string bytes(kSaveKeySize + 1, '\0');  // one more: a longer file is no key of ours
-    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return kUnreadable;
-    if (read != kSaveKeySize) return kDamaged;
-    key = bytes.substr(0, kSaveKeySize);
+constexpr char kSetAsideSuffix[] = ".held-no-key";
+constexpr char kDamaged[] = "the player's save key file is damaged (it does not hold a key)";
+
+SaveKey Failed(State state, const char* why) { return {state, {}, why}; }
+
+// The key at path: found usable, none there, or one that cannot be used.
+SaveKey ReadKeyFile(const std::string& path) {
+    platform::PrivateFile file = platform::ReadPrivateFile(path, kSaveKeySize);
+    switch (file.found) {
+    case Found::kNothing: return Failed(State::kNone, "the player's save key does not exist yet");
+    case Found::kUnreadable: return Failed(State::kUnusable, "the player's save key cannot be read");
+    case Found::kLink: return Failed(State::kUnusable, "the player's save key is a symbolic link");
+    case Found::kNotAFile: return Failed(State::kUnusable, "the player's save key is not a file");
+    case Found::kOtherOwner: return Failed(State::kUnusable, "the player's save key belongs to another user");
+    case Found::kFile: break;
+    }
+    // The engine never writes such a file: it holds no key, and so signed nothing.
+    if (file.bytes.size() != kSaveKeySize)
+        return Failed(State::kNone, kDamaged);
+    if (file.shared)
+        return Failed(State::kUnusable, "the player's save key file lets other users in (its mode is not 0600)");
+    return {State::kUsable, std::move(file.bytes), nullptr};
+}
+
+// The key's path, or why there is none that may be used.
+const char* KeyPlace(const InGamesReach& inReach, std::string& path) {
+    path = SaveKeyPath();
+    if (path.empty()) return "the system names no data folder for the player's save key";
+    if (inReach(path)) return "the player's save key would lie inside the game or save folder";
     return nullptr;
 }
 
@@ -44,25 +54,35 @@ std::string SaveKeyPath() {
     return folder + "/" + kEngineDataFolder + "/" + kSaveKeyName;
 }
 
-const char* ReadSaveKey(std::string& key) {
-    const std::string path = SaveKeyPath();
-    if (path.empty()) return kNoFolder;
-    bool missing = false;
-    return ReadKeyFile(path, key, missing);
+std::string SaveKeyFolder(const InGamesReach& inReach) {
+    std::string path;
+    if (KeyPlace(inReach, path)) return {};
+    return path.substr(0, path.rfind('/'));
 }
 
-const char* ReadOrMakeSaveKey(std::string& key) {
-    const std::string path = SaveKeyPath();
-    if (path.empty()) return kNoFolder;
-    bool missing = false;
-    const char* why = ReadKeyFile(path, key, missing);
-    if (why == nullptr || !missing) return why;
+SaveKey ReadSaveKey(const InGamesReach& inReach) {
+    std::string path;
+    if (const char* why = KeyPlace(inReach, path)) return Failed(State::kUnusable, why);
+    return ReadKeyFile(path);
+}
+
+SaveKey ReadOrMakeSaveKey(const InGamesReach& inReach, std::string* setAside) {
+    std::string path;
+    if (const char* why = KeyPlace(inReach, path)) return Failed(State::kUnusable, why);
+    SaveKey key = ReadKeyFile(path);
+    if (key.state != State::kNone) return key;
+    std::string aside;
+    if (key.why == kDamaged) {
+        if (platform::SetFileAside(path, kSetAsideSuffix, aside)) return key;  // still in the key's place
+        if (setAside) *setAside = aside;
+    }
     std::string fresh(kSaveKeySize, '\0');
-    if (platform::FillRandomBytes(fresh.data(), fresh.size())) return kNoRandom;
+    if (platform::FillRandomBytes(fresh.data(), fresh.size()))
+        return Failed(State::kNone, "the system gave no random bytes for a new save key");
     switch (platform::CreatePrivateFile(path, fresh.data(), fresh.size())) {
-    case 0: key = std::move(fresh); return nullptr;
-    case 1: return ReadKeyFile(path, key, missing);  // another run of the engine made it first
-    default: return kCannotMake;
+    case 0: return {State::kUsable, std::move(fresh), nullptr};
+    case 1: return ReadKeyFile(path);  // another run of the engine made it first
+    default: return Failed(State::kNone, "the player's save key could not be made");
     }
 }
 

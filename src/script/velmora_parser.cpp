@@ -44,6 +44,13 @@ void CVelmoraParser::OnClickWaitMark(char mark) { AddBlock(std::string(1, mark),
 
 void CVelmoraParser::OnLineCommand(char mark, const std::string& name, std::vector<std::string>& arguments) {
     if (mark == '*') {
+        const int32_t line = CommandLine();
+        const auto [earlier, added] = m_labelLines.emplace(name, line);
+        if (!added) {
+            WarnAt(line, "the label *" + name + " is also at line " + std::to_string(earlier->second) +
+                             "; jumps and calls go to this one");
+            earlier->second = line;
+        }
         m_labels[name] = Count();  // a later label of the same name wins
         return;
     }
@@ -166,6 +173,11 @@ void CVelmoraParser::Preprocess(const std::string& name, const Attributes& attri
     } else {
         Warn(ScriptText("未知のプリプロセッサ ") + name + ScriptText(" が見つかりました。無視されます。"));
     }
+}
+
+int32_t CVelmoraParser::CommandLine() const {
+    const char* current = GetCurrent();
+    return current[-1] == '\n' ? GetLine() - 1 : GetLine();  // a command is never empty, so [-1] is its own
 }
 
 std::string CVelmoraParser::ScriptText(const char* utf8) const { return EngineText(utf8, GetCharset()); }

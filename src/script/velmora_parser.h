@@ -29,6 +29,11 @@ public:
     // open at the end then continues at the end of the file.
     void Parse() override;
 
+    // For a file of macros, after Parse: warns of each macro whose code can run
+    // on into another's label without a [return] (a label that a tag of the
+    // file names in "label" is a place within a macro, not a macro).
+    void CheckMacroBodies();
+
     Blocks& GetBlocks() { return m_blocks; }    // a block's index is its position
     Labels& GetLabels() { return m_labels; }    // label -> index of the block after it
     // Each "(line): message", in the script charset (UTF-8 unless Shift_JIS).
@@ -53,6 +58,8 @@ private:
     // Adds "(line): message" at the current line, or at the line given;
     // message is already in the script charset (see ScriptText).
     void Warn(const std::string& message) { WarnAt(GetLine(), message); }
+    // The line a line command stood on: the line feed that ended it has been read.
+    int32_t CommandLine() const;
     void WarnAt(int32_t line, const std::string& message);
     // One of our UTF-8 messages in the charset warnings are kept in.
     std::string ScriptText(const char* utf8) const;
@@ -60,8 +67,8 @@ private:
     // Block structure lowering (block_lowering.cpp); true when the name was one of its keywords.
     bool LowerStructure(const std::string& name, Attributes& attributes);
     void EndChain(int32_t end);  // every open part of the innermost chain continues at end
-    void CloseOpenStructures();
-    void ReadLuaScript(Attributes& attributes);
+    void CloseOpenStructures();  // and names each one where it opened
+    [[nodiscard]] bool ReadLuaScript(Attributes& attributes);  // true when no "[/lua]" ends it
 
     // At the current line; a conditional block gets room for its target.
     void AddBlock(const std::string& name, const Attributes& attributes, bool conditional = false);
@@ -71,6 +78,7 @@ private:
 
     Blocks m_blocks;
     Labels m_labels;
+    std::unordered_map<std::string, int32_t> m_labelLines;  // where each label stands (the later of two)
     std::vector<std::string> m_warnings;
     std::string m_blankLineCommand;
     std::string m_lineHeadCommand;
@@ -78,8 +86,12 @@ private:
     std::map<std::string, std::string> m_characterCommands;  // last character of a line -> command; "" = any other
     std::shared_ptr<const CIni> m_tagSettings;
     const char* m_textRunStart = nullptr;
-    std::vector<int32_t> m_ifStack;                 // latest if/elseif awaiting its target; -1 after "else"
-    std::vector<std::vector<int32_t>> m_ifChains;   // the jumps of each open chain, all to its end
+    struct OpenChain {
+        int32_t waiting;              // the latest if/elseif awaiting its target; -1 after "else"
+        std::vector<int32_t> jumps;   // the chain's jumps, all to its end
+        int32_t line;                 // where its "if" stands
+    };
+    std::vector<OpenChain> m_ifStack;
     std::vector<int32_t> m_loopStack;               // open "loop" blocks
     bool m_inserting = false;
 };

@@ -90,27 +90,31 @@ bool CVelmoraVariables::FormatFileDate(const std::string& variable, const std::s
     return false;
 }
 
-void CVelmoraVariables::Serialize(CSerializer& serializer) const {
+void CVelmoraVariables::Serialize(CSerializer& serializer) const { WriteStore(serializer, false); }
+
+void CVelmoraVariables::WriteStore(CSerializer& serializer, bool scope) const {
     serializer.WriteUInt32(static_cast<uint32_t>(m_quoteChars.count()), kQuoteCharsField);
     for (unsigned c = 0; c < m_quoteChars.size(); ++c)
         if (m_quoteChars.test(c)) serializer.WriteByte(static_cast<uint8_t>(c));
     CSerializer::StringMap variables;
     for (const auto& [name, value] : m_table)
-        if (IsSlotVariable(name)) variables.emplace(name, value.GetString());
+        if (scope ? !HasPrefix(name, kTemporaryPrefix) : IsSlotVariable(name)) variables.emplace(name, value.GetString());
     serializer.SerializeStringMap(variables, kVariablesField);
     serializer.WriteUInt32(static_cast<uint32_t>(m_localScopes.size()), kLocalScopesField);
-    for (const auto& scope : m_localScopes) {
+    for (const auto& local : m_localScopes) {
         serializer.MarkField(0, true);
-        scope->Serialize(serializer);
+        local->WriteStore(serializer, true);
         serializer.EndRecord();
     }
 }
 
-void CVelmoraVariables::Deserialize(CSerializer& serializer) {
-    ReadStore(serializer, true);
+void CVelmoraVariables::Deserialize(CSerializer& serializer) { Read(serializer, false); }
+
+void CVelmoraVariables::Read(CSerializer& serializer, bool lastingInScopes) {
+    ReadStore(serializer, false, lastingInScopes);
 }
 
-void CVelmoraVariables::ReadStore(CSerializer& serializer, bool withScopes) {
+void CVelmoraVariables::ReadStore(CSerializer& serializer, bool scope, bool lastingInScopes) {
     uint32_t count = 0;
     if (!serializer.SeekField(kQuoteCharsField, false)) {
         serializer.ReadUInt32(count);
@@ -126,22 +130,23 @@ void CVelmoraVariables::ReadStore(CSerializer& serializer, bool withScopes) {
     serializer.SerializeStringMap(variables, kVariablesField);
     for (const auto& [name, text] : variables) {
         // A save may not reach past its slot; a local scope's names are its
-        // own, but none may hide a global or system variable from the script.
+        // own, and only the player's own saves may hide a global or system
+        // variable from the script with one.
         const bool lasting = HasPrefix(name, kGlobalPrefix) || HasPrefix(name, kSystemPrefix);
-        if (withScopes ? !IsSlotVariable(name) : lasting) continue;
+        if (scope ? lasting && !lastingInScopes : !IsSlotVariable(name)) continue;
         m_table[name].SetString(text);  // no change test, no flag
     }
     m_localScopes.clear();
     count = 0;
     if (serializer.SeekField(kLocalScopesField, false)) return;
     serializer.ReadUInt32(count);
-    if (!withScopes) return;  // a scope's own scopes are always empty: crafted nesting must not recurse
+    if (scope) return;  // a scope's own scopes are always empty: crafted nesting must not recurse
     for (count = serializer.ClampCount(count, kEmptyStoreBytes); count > 0; --count) {
         if (serializer.SeekField(0, true)) break;
-        auto scope = std::make_unique<CVelmoraVariables>();
-        scope->ReadStore(serializer, false);
+        auto local = std::make_unique<CVelmoraVariables>();
+        local->ReadStore(serializer, true, lastingInScopes);
         serializer.LeaveScope();
-        m_localScopes.push_back(std::move(scope));
+        m_localScopes.push_back(std::move(local));
     }
 }
 

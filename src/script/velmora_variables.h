@@ -49,17 +49,24 @@ public:
 
     // The slot-save part: the quote characters, the variables as text but
     // for "g.", "s." and "t." (reading takes none of those either) and the
-    // local scopes. Reading clears the temporaries and replaces the scopes,
-    // whose "g." and "s." names it drops; integers come back as text.
+    // local scopes, whose names but "t." ones are their own (a macro's
+    // attribute named "g.x" hides the global "g.x" inside it). Reading clears
+    // the temporaries and replaces the scopes; integers come back as text.
+    // Deserialize drops the "g." and "s." names of the scopes, which a save
+    // from elsewhere must not hide the global variables with; Read with
+    // lastingInScopes keeps them, as the player's own saves hold them.
     void Serialize(CSerializer& serializer) const override;
     void Deserialize(CSerializer& serializer) override;
+    void Read(CSerializer& serializer, bool lastingInScopes);
 
     bool IsGlobalChanged() const { return m_globalChanged; }  // the save data writes "saveg.dat" then
     void ClearGlobalChanged() { m_globalChanged = false; }
     void SetGlobalChanged() { m_globalChanged = true; }  // the files are to be written again as they are
 
 private:
-    void ReadStore(CSerializer& serializer, bool withScopes);
+    // A store with its scopes (the engine's), or a scope of it.
+    void WriteStore(CSerializer& serializer, bool scope) const;
+    void ReadStore(CSerializer& serializer, bool scope, bool lastingInScopes);
 
     // Innermost at the back. A vector: an empty deque would cost every scope half a kilobyte.
     std::vector<std::unique_ptr<CVelmoraVariables>> m_localScopes;

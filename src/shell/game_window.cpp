@@ -91,7 +91,8 @@ void CGameWindow::ToggleFullScreen() {
         return;
     }
     m_fullScreen = false;
-    ShowWindow(window, SW_HIDE);
+    // Not hidden meanwhile: a hidden X11 window is let go by the window
+    // manager, and showing it again waits for the window manager.
     SetWindowLong(window, GWL_STYLE, static_cast<int32_t>(GetStyle()));
     RECT outer{0, 0, GetClientWidth(), GetClientHeight()};
     AdjustWindowRect(&outer, GetStyle(), false);

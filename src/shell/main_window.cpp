@@ -3,10 +3,10 @@
 #include "shell/main_window.h"
 
 #include "display/tween_registry.h"
-#include "platform/termination_signals.h"
 #include "platform/cursor.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
+#include "platform/termination_signals.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_placement.h"
 #include "resources/dynamic_variables.h"
@@ -18,11 +18,13 @@ using namespace platform;
 namespace {
 const char kDesktopTooSmall[] = "デスクトップ解像度が不足しているため起動できません。";
 constexpr int32_t kCloseButton = 0, kMaximizeButton = 1, kMinimizeButton = 2;
+constexpr LPARAM kKeyWasDown = 1 << 30;  // a key message's bit: a repeat of a held key
 }  // namespace
 
 CMainWindow::CMainWindow() = default;
 
 CMainWindow::~CMainWindow() {
+    SetCloseSaves(nullptr);
     StopModalLoop();
     if (m_engine) {
         if (CWindow* dialog = m_engine->GetDialogWindow()) dialog->RemoveListener(this);
@@ -41,6 +43,8 @@ bool CMainWindow::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clie
 
     if (const ShellEngineFactory factory = GetShellEngineFactory()) m_engine = factory(this);
     if (!m_engine) return false;  // no engine in this program: the window runs empty frames
+    // A display that goes away cannot wait for the close message: the close's saves run at once.
+    SetCloseSaves([this] { SaveAtClose(); });
 
     // The software renderer follows a resized window as the GPU one does, so
     // the window keeps the style the settings ask for.
@@ -63,6 +67,14 @@ void CMainWindow::OnFrame() {
         GetFps().SetFreeRun(true);
         return;
     }
+    // Presses of Alt+Enter since the last frame make one toggle at most, and
+    // none once the game is to close.
+    if (m_toggleAsked && !IsTerminationRequested()) {
+        m_toggling = true;
+        m_engine->OnMaximize(false);
+        m_toggling = false;
+    }
+    m_toggleAsked = false;
     m_engine->Update(GetFps().GetNow());
     // A termination signal closes the game as its window would: with the one save.
     if (m_engine->GetStatus() == IShellEngine::kStatusQuit || platform::TakeTerminationRequest()) PostDestroy();
@@ -74,6 +86,14 @@ void CMainWindow::OnRender() {
 }
 
 void CMainWindow::PostDestroy() { PostMessage(GetHandle(), WM_DESTROY, 0, 0); }
+
+void CMainWindow::SaveAtClose() {
+    std::lock_guard<std::recursive_mutex> lock(m_engineMutex);
+    if (m_savedAtClose || m_engine->GetStatus() == IShellEngine::kStatusQuit) return;  // a quitting engine has saved
+    m_savedAtClose = true;
+    m_engine->SetVariable("s.status.fullscreenatexit", IsFullScreen() ? 1 : 0);
+    m_engine->Save(m_engine->IsAutoSave() ? "autosave.dat" : "", 1, true);
+}
 
 bool CMainWindow::OnClose() {
     if (m_engine->OnWindowButton(kCloseButton)) return true;
@@ -97,10 +117,7 @@ bool CMainWindow::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARA
     std::lock_guard<std::recursive_mutex> lock(m_engineMutex);
     switch (message) {
     case WM_DESTROY:
-        if (m_engine->GetStatus() != IShellEngine::kStatusQuit) {  // a quitting engine has saved already
-            m_engine->SetVariable("s.status.fullscreenatexit", IsFullScreen() ? 1 : 0);
-            m_engine->Save(m_engine->IsAutoSave() ? "autosave.dat" : "", 1, true);
-        }
+        SaveAtClose();
         PostQuitMessage(0);
         return true;
     case WM_SIZE:
@@ -132,11 +149,10 @@ bool CMainWindow::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARA
     case WM_SYSKEYDOWN:
         if (m_screenSaver) PostDestroy();
         switch (wParam) {
-        case VK_RETURN:  // Alt+Enter: window or full screen
+        case VK_RETURN:  // Alt+Enter: window or full screen, at the next frame
+            if (lParam & kKeyWasDown) return true;  // a held key's repeats toggle nothing
             if (m_engine->OnWindowButton(kMaximizeButton)) return false;
-            m_toggling = true;
-            m_engine->OnMaximize(false);
-            m_toggling = false;
+            m_toggleAsked = !m_toggleAsked;  // a second press before that frame takes the first back
             return true;
         case VK_MENU:
         case VK_F10:

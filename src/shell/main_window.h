@@ -45,13 +45,18 @@ private:
     void StopModalLoop();
     bool OnClose();  // true when a script takes the close button
     void PostDestroy();
+    // What a close saves: the autosave, the global and system files; once,
+    // and not after the engine quit (it saved then). Files only.
+    void SaveAtClose();
 
     std::shared_ptr<IShellEngine> m_engine;
     std::thread m_modalLoopThread;
     std::atomic<uint32_t> m_modalKind{0};
     bool m_toggling = false;     // Alt+Enter's full-screen request runs
+    bool m_toggleAsked = false;  // Alt+Enter was pressed (an odd number of times) since the last frame
     bool m_screenSaver = false;  // "ini.ScreenSaver"
     TPoint<int32_t> m_lastMousePosition{0, 0};  // screen-saver mode; (0, 0) = not yet seen
+    bool m_savedAtClose = false;
     // This host has no modal loops that block the main thread: while the
     // modal-loop thread runs, the main thread goes on dispatching messages,
     // so the two take turns at the engine under this lock.

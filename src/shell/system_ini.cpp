@@ -1,6 +1,8 @@
 // Loading "system.ini" into the settings store.
 #include "shell/system_ini.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,7 +62,8 @@ void LoadSystemIni(CFile& file) {
     std::string text;
     const int32_t size = file.GetSize();
     if (size > 0) {
-        text.resize(static_cast<size_t>(size));
+        // One byte beyond what the parser takes: a longer file is refused, never read whole.
+        text.resize(std::min(static_cast<size_t>(size), CIni::kMaxTextBytes + 1));
         text.resize(static_cast<size_t>(file.Read(text.data(), text.size())));  // what is really there
     }
     file.Close();
@@ -76,7 +79,9 @@ void LoadSystemIniText(const char* text) {
         const bool utf8 = LooksLikeUtf8(text);
         ini->SetCharset(utf8 ? kCharsetUtf8 : kCharsetShiftJis);
         if (utf8 && std::strncmp(text, kUtf8Bom, 3) == 0) text += 3;  // else it would glue onto the first line
-        ini->Parse(text);
+        if (ini->Parse(text))  // said on standard error: the log is set up by this file
+            std::fprintf(stderr, "system.ini is not read, since it is larger than settings may be (%zu bytes)\n",
+                         CIni::kMaxTextBytes);
     }
     CDynamicVariables& store = *CDynamicVariables::GetInstance();
     WriteDefaults(store);

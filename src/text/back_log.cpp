@@ -116,6 +116,7 @@ void CBackLog::AddPage(CTextLayer& messageLayer, const FontList& fontStack, cons
 
 // The oldest page goes; a running scroll view keeps pointing at the same pages.
 void CBackLog::DropOldestPage() {
+    HidePage(0);
     m_pages.pop_front();
     m_pageFonts.pop_front();
     m_pageTags.pop_front();

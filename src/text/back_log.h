@@ -81,6 +81,9 @@ public:
     void SetY(float value) override;  // clamped to [scroll limit, 0] while the limit is negative
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t) override { UpdatePages(world, alpha); }
     void Draw(const CMatrix2D& world, float alpha, uint32_t) override { DrawPages(world, alpha); }
+    // Own bits and, while shown, those of the page layers the column draws, which no tree holds.
+    uint32_t GetChangeFlags() override;
+    void ClearChangeFlags() override;
     // Back to "not started": the next update pass lays the pages out again from the bottom.
     virtual void ResetScrollView();
     // Both views end at once, without page-turn tweens (the back-log goes into the scene anew).
@@ -114,7 +117,7 @@ private:
     // Scroll view.
     void PlacePages();  // from the oldest, below marginTop; the content height becomes m_contentHeight
     void ShowPage(size_t index);    // a copy of the prototype with the page replayed into it
-    void HidePage(size_t index) { m_pages[index].layer.reset(); }
+    void HidePage(size_t index);    // its layer goes, and the column shows less
     void DropOldestPage();
     void Exchange(CSerializer& serializer);  // Serialize and Deserialize by the serializer's direction
 

@@ -73,6 +73,12 @@ void CBackLog::ShowPage(size_t index) {
     text->SetY(page.offset);
 }
 
+void CBackLog::HidePage(size_t index) {
+    if (!m_pages[index].layer) return;
+    m_pages[index].layer.reset();
+    AddChangeFlags(kChangeContent);  // no layer is left to say the column changed
+}
+
 void CBackLog::UpdatePages(const CMatrix2D& world, float alpha) {
     if (m_boundLayer) return;  // the page view holds m_firstShown
     // The logical screen in the back-log's coordinates: the output less the
@@ -133,6 +139,20 @@ void CBackLog::DrawPages(const CMatrix2D& world, float alpha) {
     if (m_firstShown < 0 || m_lastShown < m_firstShown || m_boundLayer) return;
     for (int32_t i = m_firstShown; i <= m_lastShown && i < static_cast<int32_t>(m_pages.size()); ++i)
         if (const auto& layer = m_pages[static_cast<size_t>(i)].layer) layer->Render(world, alpha);
+}
+
+uint32_t CBackLog::GetChangeFlags() {
+    uint32_t bits = CLayer::GetChangeFlags();
+    if (!ShowsContent(*this) || m_boundLayer) return bits;
+    for (const CPage& page : m_pages)
+        if (page.layer) bits |= page.layer->GetChangeFlags();
+    return bits;
+}
+
+void CBackLog::ClearChangeFlags() {
+    CLayer::ClearChangeFlags();
+    for (const CPage& page : m_pages)
+        if (page.layer) page.layer->ClearChangeFlags();
 }
 
 }  // namespace velmora

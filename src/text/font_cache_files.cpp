@@ -6,6 +6,7 @@
 // number and the cell's left, top, right and bottom (f32, right and bottom
 // inclusive); then the serializer's index of one empty scope (1, 0, 0) and
 // its u32 offset.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -68,7 +69,7 @@ void ReadEntries(const std::shared_ptr<CMemory>& data, const std::vector<std::sh
     CBinaryStream& stream = *reader.GetStream();
     uint32_t count = 0;
     reader.ReadUInt32(count);
-    for (; count > 0; --count) {
+    for (count = std::min(count, CFontRenderer::kMaxIndexEntries); count > 0; --count) {
         // Reading stops where the data ends, whatever the count says, and a
         // face is no longer than the bytes there. (The serializer's trailer
         // is shorter than any entry.)

@@ -101,10 +101,13 @@ public:
     // Reads such a set through file into the glyph cache, an entry replacing
     // one of the same key. Pages are read from 0 up to the first that does
     // not open or decode; entries whose page is missing or whose rectangle
-    // lies outside it are skipped, and reading stops where the data ends.
+    // lies outside it are skipped, and reading stops where the data ends or
+    // after kMaxIndexEntries entries (the glyphs beyond are rendered when
+    // needed): an entry of some 50 bytes takes a hundred and more in memory.
     static void LoadFontCache(const std::string& prefix, const std::shared_ptr<CFile>& file,
                               const std::shared_ptr<IGraphicsRenderer>& renderer,
                               const std::shared_ptr<CImageLoaders>& loaders);
+    static constexpr uint32_t kMaxIndexEntries = 1u << 18;
 
     // Atlases by size class (pixel size / 8), shared by every renderer.
     static std::unordered_map<int32_t, std::shared_ptr<CAtlas>> s_atlases;

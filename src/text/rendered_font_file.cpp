@@ -1,6 +1,7 @@
 // The ".rft" index and the glyph window over it.
 #include "text/rendered_font_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "resources/file_factory.h"
@@ -106,10 +107,12 @@ bool CRenderedFontFile::ReadEntry(int64_t offset) {
 }
 
 void CRenderedFontFile::ReadHeader(CIni& ini) {
-    std::string text(static_cast<size_t>(m_glyphSize), '\0');  // with the NUL the parser stops at
+    // One byte beyond what the parser takes, so that a longer header is refused, never read whole.
+    const size_t size = std::min(static_cast<size_t>(m_glyphSize), CIni::kMaxTextBytes + 1);
+    std::string text(size, '\0');  // with the NUL the parser stops at
     if (Seek(0, SEEK_SET) != 0) text.clear();
     text.resize(Read(text.data(), text.size()));
-    ini.Parse(text.c_str());
+    (void)ini.Parse(text.c_str());  // a refused header leaves every value at its default
 }
 
 uint64_t CRenderedFontFile::Read(void* buffer, uint64_t count) {

@@ -125,6 +125,52 @@ TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
     }
 }
 
+// A label without its [return] that runs on into the code calling it calls
+// itself at each pass: the report names the label, the label it runs into
+// and the call, on every refusal that follows (a macro's too). A label that
+// calls itself within its own code is told as before (the test above).
+TEST_F(EngineTest, CallsThatRunIntoTheirCallerNameTheLabelWithoutReturn) {
+    constexpr char kTooDeep[] = "呼び出しの階層が深すぎます。";
+    const struct {
+        const char* name;
+        const char* main;
+        const char* macros;
+        const char* hint;  // after kTooDeep
+    } kCases[] = {
+        {"call", "*sub\n[trophy]\n*start\n[call label=sub]\n[say]\n[stop]\n", "*say\n[return]\n",
+         " (*sub can run on into *start without a [return], and there main.iet(4) calls it again: each call runs into "
+         "the next)"},
+        {"macro", "[say]\n[stop]\n", "*name\n[trophy]\n\n*say\n[name]\n[return]\n",
+         " (*name can run on into *say without a [return], and there macro.iet(5) calls it again: each call runs into "
+         "the next)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        Write("macro.iet", c.macros);
+        ASSERT_TRUE(Boot(c.main));
+        Engine().SetDebug(2, 1);
+        Run();
+        const std::string log = NewLog();
+        EXPECT_GE(Count(log, kTooDeep), 1u);
+        EXPECT_EQ(Count(log, kTooDeep), Count(log, std::string(kTooDeep) + c.hint + "\n")) << log;
+    }
+}
+
+// Only a file of macros is read as macros: labels that run on into each
+// other are what a story script is made of.
+TEST_F(EngineTest, OnlyFilesOfMacrosAreCheckedForMacrosThatRunOn) {
+    Write("macro.iet", "*m\n[trophy]\n*n\n[return]\n");
+    Write("more.iet", "*o\n[trophy]\n*p\n[return]\n");
+    ASSERT_TRUE(Boot("*a\n[trophy]\n*b\n[macroadd file=more.iet]\n[m]\n[o]\n[stop]\n"));
+    Engine().SetDebug(2, 1);
+    Run();
+    // Each is read inside the call that looks for a macro, the newest file first.
+    EXPECT_EQ(NewLog(),
+              "  more.iet(1): the macro *o can run on into *p (line 3) without a [return]: is its [return] missing?\n"
+              "  macro.iet(1): the macro *m can run on into *n (line 3) without a [return]: is its [return] missing?\n");
+}
+
 TEST_F(EngineTest, ReturnFromTheOutermostFileEndsTheScript) {
     ASSERT_TRUE(Boot("[return]\n[never]\n"));
     Variables().SetInt("s.status.fullscreenatexit", 7);

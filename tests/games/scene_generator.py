@@ -3,10 +3,12 @@
 # that differs, to the last bit, from the same capture with the mode off.
 #   python3 scene_generator.py ENGINE FIRST_SEED COUNT [KEEP_FOLDER]
 # A seed writes one game from a small grammar: layers with and without
-# pictures, translucency, moves, deletes, flips, tweens, cross-fades and
-# text whose characters fade in; under a real X server (DISPLAY set, with
-# xdotool) also click waits at which a player hides the window and shows it
-# again, opens the back-log and closes it, or resizes the window. Captures
+# pictures, translucency, moves, deletes, flips, tweens, cross-fades, text
+# whose characters fade in, and sliders made and taken away; under a real X
+# server (DISPLAY set, with xdotool) also click waits at which a player hides
+# the window and shows it again, opens the back-log and closes it, or
+# resizes the window, and text fields in which the player moves the sliders
+# with the pointer and types before Enter, the values printed after. Captures
 # are taken at rest, when every tween, fade and reveal has ended.
 import os
 import random
@@ -35,8 +37,11 @@ class Scene:
         self.lines = ["[&linetag allow=0]"]
         self.layers = []          # ids made and not deleted
         self.captures = 0
-        self.actions = []         # what the player does at each click wait
+        self.actions = []         # what the player does at each click wait or text field
         self.made = 0
+        self.sliders = {}         # id -> Slider, for those made and not taken away
+        self.made_sliders = 0
+        self.fields = 0
 
     def pictures(self):
         w, h = self.width, self.height
@@ -46,6 +51,11 @@ class Scene:
         # a round picture whose edge fades out
         write("ball.png", 24, 24, 6,
               lambda x, y: (250, 240, 90, max(0, 255 - int(20 * max(0, abs(x - 11.5) + abs(y - 11.5) - 8)))))
+        # sliders' tracks and knobs; a knob stands out of its track across it
+        write("track.png", Slider.LENGTH, Slider.THICKNESS, 2, lambda x, y: (200, 200, 210))
+        write("column.png", Slider.THICKNESS, Slider.LENGTH, 2, lambda x, y: (200, 200, 210))
+        write("knob.png", Slider.KNOB, Slider.KNOB_ACROSS, 6, lambda x, y: (240, 60, 60, 255 if y < 14 else 160))
+        write("cap.png", Slider.KNOB_ACROSS, Slider.KNOB, 6, lambda x, y: (240, 60, 60, 255 if x < 14 else 160))
 
     def tag(self, text):
         self.lines.append(text)
@@ -73,10 +83,20 @@ class Scene:
 
     def step(self):
         rng = self.rng
-        kinds = ["layer", "move", "alpha", "visible", "delete", "flip", "tween", "trans", "text", "capture"]
+        kinds = ["layer", "move", "alpha", "visible", "delete", "flip", "tween", "trans", "text", "capture",
+                 "slider"]
+        if self.sliders:
+            kinds += ["uidel"]
         if WITH_PLAYER and len(self.actions) < 2:  # each costs seconds of fades
-            kinds += ["player"]
+            kinds += ["player"] + (["field"] if self.sliders else [])
         kind = rng.choice(kinds)
+        if kind == "slider":
+            return self.new_slider()
+        if kind == "uidel":
+            self.tag("[uidel id=%s]" % self.sliders.pop(rng.choice(sorted(self.sliders))).id)
+            return
+        if kind == "field":
+            return self.field()
         if kind == "layer" or not self.layers:
             return self.new_layer()
         layer = rng.choice(self.layers)
@@ -109,6 +129,39 @@ class Scene:
             self.tag("[rp]")
             self.actions.append(rng.choice(["hide", "backlog", "resize", "click"]))
 
+    def new_slider(self):
+        rng = self.rng
+        self.made_sliders += 1
+        slider = Slider("s%d" % self.made_sliders, rng.random() < 0.3, rng.choice([(0, 100), (0, 7), (20, 120)]))
+        # its extent across the screen, clear of the text field at the top and the message window at the bottom
+        wide, tall = (Slider.KNOB_ACROSS, Slider.LENGTH) if slider.vertical else (Slider.LENGTH, Slider.KNOB_ACROSS)
+        slider.x = rng.randint(4, self.width - wide - 4)
+        slider.y = rng.randint(22, self.height - 36 - tall)
+        start = rng.randint(slider.low, slider.high)
+        self.tag("[var name=t.%s data=%d]" % (slider.id, start))
+        slider.knob = (start - slider.low) * (Slider.LENGTH - Slider.KNOB) / max(1, slider.high - slider.low)
+        self.tag("[slider id=%s x=%d y=%d %s=1 background_path=%s controller_path=%s var_min=%d var_max=%d "
+                 "var_name=t.%s]" % (slider.id, slider.x, slider.y, "height" if slider.vertical else "width",
+                                     "column.png" if slider.vertical else "track.png",
+                                     "cap.png" if slider.vertical else "knob.png", slider.low, slider.high, slider.id))
+        self.sliders[slider.id] = slider
+
+    def field(self):
+        """A text field the player types into after moving every slider; the values are printed after Enter."""
+        rng = self.rng
+        self.fields += 1
+        name = "t.f%d" % self.fields
+        default = rng.choice(["", ' default="Sam"'])
+        self.tag("[ime type=field left=4 top=4 width=%d height=14 varname=%s%s]" % (self.width // 2, name, default))
+        self.tag("[rp]")
+        self.tag("[print data=\"$%s\"]" % name)
+        sliders = sorted(self.sliders.values(), key=lambda slider: slider.id)
+        gestures = []
+        for slider in sliders:
+            gestures += [slider.gesture(rng, "drag"), slider.gesture(rng, rng.choice(["tap", "press"]))]
+            self.tag("[print data=\"$t.%s\"]" % slider.id)
+        self.actions.append(("field", '"$%s"' % name, gestures, rng.choice(["", "ab", "ab\b"])))
+
     def script(self):
         hidden = "1.l1,2.l2,3.l3,4.l4,5.l5,6.l6"  # some of the layers that will be made
         self.lines += [
@@ -128,11 +181,45 @@ class Scene:
         return "\n".join(self.lines) + "\n"
 
 
+class Slider:
+    """A slider of the scene, as far as the player needs it: where to press and
+    where its knob is. Lengths in logical pixels; positions along its axis."""
+    LENGTH, THICKNESS = 60, 6      # the track
+    KNOB, KNOB_ACROSS = 9, 20      # the knob, standing out of the track by 14
+
+    def __init__(self, id, vertical, bounds):
+        self.id, self.vertical = id, vertical
+        self.low, self.high = bounds
+        self.x = self.y = 0
+        self.knob = 0.0            # the knob's start from the track's, as far as the player can tell
+
+    def point(self, along, across):
+        """The logical pixel at along/across from the track's corner."""
+        return (self.x + across, self.y + along) if self.vertical else (self.x + along, self.y + across)
+
+    def gesture(self, rng, kind):
+        """Where the player does kind to this slider: (kind, points). A tap or a
+        press on the track away from the knob brings the knob's centre there; a
+        drag takes the knob by its part outside the track."""
+        travel = self.LENGTH - self.KNOB
+        if kind == "drag":
+            grip = self.knob + self.KNOB // 2
+            start = self.point(int(grip), self.THICKNESS + 7)
+            to = rng.randint(-10, self.LENGTH + 10)
+            self.knob = min(max(self.knob + to - int(grip), 0.0), travel)
+            return kind, [start, self.point(to, self.THICKNESS + 7)]
+        away = [t for t in range(self.LENGTH) if not self.knob - 3 <= t <= self.knob + self.KNOB + 3]
+        at = rng.choice(away)
+        self.knob = min(max(at + 0.5 - self.KNOB / 2, 0.0), travel)
+        return kind, [self.point(at, self.THICKNESS // 2)]
+
+
 class Player:
     """Gives the player's input at each click wait of a run under X."""
 
     def __init__(self, log, actions, size):
         self.log, self.actions, self.size, self.window = log, actions, size, None
+        self.window_size = size
 
     def reached(self, text, times, limit=30):
         end = time.time() + limit
@@ -177,10 +264,53 @@ class Player:
             time.sleep(0.05)
         raise RuntimeError("no capture " + name)
 
+    def at(self, point):
+        """The window pixel that shows the middle of a logical pixel, through the letterbox."""
+        (w, h), (ww, wh) = self.size, self.window_size
+        scale = min(ww / w, wh / h)
+        return [str(int((ww - w * scale) / 2 + (point[0] + 0.5) * scale)),
+                str(int((wh - h * scale) / 2 + (point[1] + 0.5) * scale))]
+
+    def pointer(self, point, *buttons):
+        """The pointer to a logical pixel, then the buttons' words (mousedown 1, mouseup 1...) at once."""
+        subprocess.run(["xdotool", "mousemove", "--window", self.window] + self.at(point) + list(buttons), check=True)
+        time.sleep(0.3)  # frames enough for the engine to see each step, on a slow build too
+
+    def fill_in(self, shown, gestures, keys):
+        """Every slider moved, the keys typed, then Enter once the field's first second is over."""
+        opened = time.time()
+        if self.window is None:
+            self.find_window()
+        time.sleep(0.4)  # a transition begun just before (300 ms at most) stops the sliders while it runs
+        for kind, points in gestures:
+            if kind == "tap":  # a press shorter than a frame
+                self.pointer(points[0], "mousedown", "1", "mouseup", "1")
+            else:
+                self.pointer(points[0], "mousedown", "1")
+                if kind == "drag":
+                    self.pointer(points[1])
+                self.pointer(points[-1], "mouseup", "1")
+        if keys:
+            self.xdo("type", "--delay", "80", keys.rstrip("\b"))
+        if keys.endswith("\b"):
+            self.xdo("key", "BackSpace")
+        time.sleep(max(0.0, opened + 1.5 - time.time()))
+        self.xdo("key", "Return")
+        if not self.reached(shown, 1, 15):
+            raise RuntimeError("the text field did not close on Enter")
+
     def play(self):
+        waits = fields = 0
         for index, action in enumerate(self.actions):
-            if not self.reached("[@]", index + 1):
-                raise RuntimeError("the game never reached click wait %d" % (index + 1))
+            if isinstance(action, tuple):  # a text field
+                fields += 1
+                if not self.reached("[ime ", fields):
+                    raise RuntimeError("the game never reached text field %d" % fields)
+                self.fill_in(*action[1:])
+                continue
+            waits += 1
+            if not self.reached("[@]", waits):
+                raise RuntimeError("the game never reached click wait %d" % waits)
             if self.window is None:
                 self.find_window()
             time.sleep(FADE)
@@ -201,7 +331,8 @@ class Player:
             elif action == "resize":
                 width, height = self.size
                 factor = 1 + index % 3
-                self.xdo("windowsize", self.window, str(width * factor + 17 * (index % 2)), str(height * factor))
+                self.window_size = (width * factor + 17 * (index % 2), height * factor)
+                self.xdo("windowsize", self.window, *map(str, self.window_size))
                 time.sleep(1.0)
                 self.shoot("p%02d_resized" % index)
             self.click()

@@ -1,5 +1,6 @@
 // MJA movies made of JPEGs that CJpg::Save writes: the frame shown by the
-// clock, the end and the loop, masks, and files that are no movie.
+// clock, the end and the loop, masks, files that are no movie, and movies of
+// millions of frames.
 #include "graphics/mja.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,29 @@ std::string MjaBytes(int32_t rate, int count, const std::vector<uint8_t>* mask =
     return out;
 }
 
+// A file that counts its reads.
+class CountingFile : public CPackFile {
+public:
+    uint64_t Read(void* buffer, uint64_t count) override {
+        ++m_reads;
+        return CPackFile::Read(buffer, count);
+    }
+    int m_reads = 0;
+};
+
+// A frame of one byte more than a frame may hold, all of it in the file.
+std::string LargeFrame() {
+    std::string out;
+    AppendU32(out, CMja::kMaxFrameBytes + 1);
+    return out + std::string(CMja::kMaxFrameBytes + 1, '\0');
+}
+
 class MjaTest : public testing::Test {
 protected:
     // Opens bytes as a movie into m_surface; true on failure.
     bool Open(const std::string& bytes, bool loop = false) {
-        auto file = std::make_shared<CPackFile>();
+        m_file = std::make_shared<CountingFile>();
+        auto& file = m_file;
         EXPECT_FALSE(file->Open(m_folder.Write("movie.mja", bytes)));
         m_movie = MakeMja();
         m_movie->SetEndCallback([this] { ++m_ends; });
@@ -69,6 +88,7 @@ protected:
     int Shown() { return static_cast<int>((Pixel(*m_surface, 3, 3) & 0xFF) + 1) / 2; }
 
     TempFolder m_folder;
+    std::shared_ptr<CountingFile> m_file;
     std::shared_ptr<ISurface> m_surface = MakeSurface();
     std::shared_ptr<CMja> m_movie;
     int m_ends = 0;
@@ -151,6 +171,8 @@ TEST_F(MjaTest, WhatIsNoMovieIsRefused) {
         {"no frame", three.substr(0, 8)},
         {"the only frame cut short", three.substr(0, 8 + 4 + FrameJpeg(0).size() - 1)},
         {"a size field cut short", three.substr(0, 8 + 2)},
+        // a frame's bytes are bounded, however many the file holds
+        {"a frame beyond the bound", three.substr(0, 8) + LargeFrame()},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -171,6 +193,30 @@ TEST_F(MjaTest, ATrailingFrameCutShortIsNotPlayed) {
         EXPECT_EQ(Shown(), 2);
         EXPECT_FALSE(m_movie->IsPlaying());
     }
+}
+
+// Empty frames (4 bytes each, a size of 0) at 1000 a second: opening reads a
+// few of them, and an update whose clock lies far ahead passes over
+// kStepsPerUpdate at most, so no update holds the frame however many frames
+// the file holds (the movie falls behind instead), and none takes memory
+// for frames to come.
+TEST_F(MjaTest, FramesAreFoundAsTheClockReachesThemABoundedNumberAnUpdate) {
+    const uint32_t kFrames = 3 * CMja::kStepsPerUpdate + 100;
+    std::string movie = MjaBytes(1000, 1);  // frame 0 a picture
+    movie.append(size_t{4} * (kFrames - 1), '\0');
+    ASSERT_FALSE(Open(movie));
+    EXPECT_LE(m_file->m_reads, 8);
+    m_movie->UpdateAt(1);
+    int updates = 0;
+    while (m_movie->IsPlaying() && updates <= static_cast<int>(kFrames / CMja::kStepsPerUpdate) + 1) {
+        m_file->m_reads = 0;
+        m_movie->UpdateAt(1 + 3600 * 1000);  // an hour on: every frame is due
+        EXPECT_LE(m_file->m_reads, static_cast<int>(CMja::kStepsPerUpdate) + 4);
+        ++updates;
+    }
+    EXPECT_FALSE(m_movie->IsPlaying());
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_EQ(updates, static_cast<int>((kFrames - 1 + CMja::kStepsPerUpdate - 1) / CMja::kStepsPerUpdate));
 }
 
 }  // namespace

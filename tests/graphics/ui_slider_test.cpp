@@ -157,8 +157,8 @@ TEST_F(UISliderTest, DraggingReportsTheKnobsValueFromZero) {
         slider->SetX(c.sliderX);
         const float dx = c.sliderX;
         m_reports.clear();
-        Frame(*slider, dx + 150, 35, CFakeInput::kPressed);  // on the knob's centre: the drag starts
-        EXPECT_TRUE(m_reports.empty());
+        Frame(*slider, dx + 150, 35, CFakeInput::kPressed);  // on the knob's centre: the drag starts, the knob stays
+        EXPECT_EQ(m_reports, (std::vector<int>{50}));
         Frame(*slider, dx + 400, 35, CFakeInput::kHeld);     // far right
         Frame(*slider, dx + 400, 35, CFakeInput::kHeld);     // unmoved: nothing
         EXPECT_EQ(slider->GetKnob()->GetX(), 230.0f);        // the track's end
@@ -166,36 +166,67 @@ TEST_F(UISliderTest, DraggingReportsTheKnobsValueFromZero) {
         EXPECT_EQ(slider->GetKnob()->GetX(), 50.0f);
         Frame(*slider, dx + 150.7f, 90, CFakeInput::kHeld);  // off the track but still dragging: pixel 150 -> knob 140.5
         EXPECT_EQ(slider->GetKnob()->GetX(), 140.5f);
-        EXPECT_EQ(m_reports, (std::vector<int>{100, 0, 50}));
+        EXPECT_EQ(m_reports, (std::vector<int>{50, 100, 0, 50}));
         Frame(*slider, dx + 150, 35, CFakeInput::kReleased);  // the drag ends
         Frame(*slider, dx + 400, 35, CFakeInput::kHeld);
-        EXPECT_EQ(m_reports.size(), 3u);
+        EXPECT_EQ(m_reports.size(), 4u);
     }
 }
 
-TEST_F(UISliderTest, OnlyAPressOnTheTrackStartsADrag) {
-    auto slider = MakeSlider(Horizontal());
+// The track and the knob's own picture take a press, edges as the pixels
+// show them. A press on the track brings the knob's centre to the pointer in
+// that frame, so a press released before the next frame sets the value too;
+// a press on the knob does the same: the pointer holds the knob by its centre.
+TEST_F(UISliderTest, APressOnTheTrackOrTheKnobTakesIt) {
+    // A 20 x 30 knob on the 10-pixel track at (50, 30): at x 140..159, y 30..59.
+    auto parameters = Horizontal();
+    parameters["controller_path"] = Image("tall.png", 20, 30);
     const struct {
         const char* what;
         float x, y;
-        bool starts;
+        std::vector<int> pressed;  // reported in the press's own frame
+        bool takes;
     } kCases[] = {
-        {"above", 150, 29, false},  {"below", 150, 40, false},
-        {"left edge", 60, 30, true},   // pixel centre 60.5 - half the knob = 50.5
-        {"left of it", 59, 35, false},  // 49.5
-        {"right edge", 258, 38, true},  // 248.5: the track's last column, 249, holds the pointer
-        {"right of it", 259, 35, false},  // 249.5
-        {"last row", 150, 39, false},  // 39.5 lies past the bottom edge, 39
+        {"the track's first pixel, half a knob from its start", 50, 35, {0}, true},
+        {"the track's last pixel", 249, 39, {100}, true},
+        {"the track left of the knob", 100, 30, {22}, true},  // 100 * (100.5 - 10 - 50) / 180
+        {"the knob over the track", 145, 35, {47}, true},  // 100 * (145.5 - 10 - 50) / 180
+        {"the knob's lower part, below the track", 159, 59, {55}, true},
+        {"left of the track", 49, 35, {}, false},
+        {"right of the track", 250, 35, {}, false},
+        {"above", 145, 29, {}, false},
+        {"below the knob", 145, 60, {}, false},
+        {"below the track, beside the knob", 100, 40, {}, false},
     };
-    float held = 100;  // a new place each time: a drag's first move to where the last one ended reports nothing
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
+        auto slider = MakeSlider(parameters);
         m_reports.clear();
-        Frame(*slider, -1, -1, CFakeInput::kUp);
         Frame(*slider, c.x, c.y, CFakeInput::kPressed);
-        Frame(*slider, ++held, 35, CFakeInput::kHeld);
-        EXPECT_EQ(m_reports.size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(m_reports, c.pressed);
+        Frame(*slider, 400, c.y, CFakeInput::kHeld);  // to the far right
+        std::vector<int> dragged = c.pressed;
+        if (c.takes) dragged.push_back(100);
+        EXPECT_EQ(m_reports, dragged);
+        Frame(*slider, 400, c.y, CFakeInput::kReleased);
     }
+
+    // A press released before the next frame: reported once, and the next
+    // frames without the button move nothing.
+    auto slider = MakeSlider(parameters);
+    m_reports.clear();
+    Frame(*slider, 100, 35, CFakeInput::kPressed);
+    Frame(*slider, 200, 35, CFakeInput::kReleased);
+    Frame(*slider, 220, 35, CFakeInput::kUp);
+    EXPECT_EQ(m_reports, (std::vector<int>{22}));
+    EXPECT_EQ(slider->GetKnob()->GetX(), 90.5f);
+
+    // The knob's part below the track takes a press too, and a drag from there moves it.
+    Frame(*slider, 95, 50, CFakeInput::kPressed);  // below the track, 5 from the knob's start
+    EXPECT_EQ(slider->GetKnob()->GetX(), 85.5f);
+    Frame(*slider, 125, 50, CFakeInput::kHeld);
+    EXPECT_EQ(slider->GetKnob()->GetX(), 115.5f);
+
     // A button already held when the pointer comes onto the track is no press.
     m_reports.clear();
     Frame(*slider, 0, 0, CFakeInput::kUp);
@@ -212,11 +243,14 @@ TEST_F(UISliderTest, AVerticalSliderAndOneWithoutRangeReport) {
     vertical["background_path"] = Image("column.png", 10, 200);
     vertical["controller_path"] = Image("cap.png", 10, 20);
     auto slider = MakeSlider(vertical);
-    Frame(*slider, 55, 130, CFakeInput::kPressed);  // the knob at y 120..139
+    Frame(*slider, 55, 130, CFakeInput::kPressed);  // the knob at y 120..139: its centre, 130.5 - 10
     Frame(*slider, 55, 400, CFakeInput::kHeld);
     Frame(*slider, 55, 84, CFakeInput::kHeld);      // pixel centre 84.5 - 10: y 74.5
     EXPECT_EQ(slider->GetKnob()->GetY(), 74.5f);
-    EXPECT_EQ(m_reports, (std::vector<int>{100, 24}));  // trunc(100 * 44.5 / 180)
+    EXPECT_EQ(m_reports, (std::vector<int>{50, 100, 24}));  // trunc(100 * 44.5 / 180)
+    Frame(*slider, 55, 100, CFakeInput::kReleased);
+    Frame(*slider, 55, 30, CFakeInput::kPressed);   // the column's first pixel: the value's start
+    EXPECT_EQ(m_reports.back(), 0);
 
     auto flat = Horizontal();
     flat["var_min"] = int32_t{7};
@@ -224,9 +258,9 @@ TEST_F(UISliderTest, AVerticalSliderAndOneWithoutRangeReport) {
     flat["var_now"] = int32_t{7};
     auto fixed = MakeSlider(flat);
     m_reports.clear();
-    Frame(*fixed, 60, 35, CFakeInput::kPressed);
+    Frame(*fixed, 60, 35, CFakeInput::kPressed);  // the press, then the move: no range, no value but 0
     Frame(*fixed, 400, 35, CFakeInput::kHeld);
-    EXPECT_EQ(m_reports, (std::vector<int>{0}));
+    EXPECT_EQ(m_reports, (std::vector<int>{0, 0}));
 }
 
 TEST_F(UISliderTest, TheTrackIsDrawnBeforeTheKnob) {

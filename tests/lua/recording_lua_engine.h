@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ public:
     int32_t GetCharset() const override { return kCharsetUtf8; }
     void WriteLog(const std::string& text) override { log += text; }
     void SetHookName(LuaHook hook, const std::string& name) override { hooks[static_cast<size_t>(hook)] = name; }
+    // Says what it got on standard error and ends as the engine does.
+    [[noreturn]] void EndAfterLuaPanic(const std::string& error) override {
+        std::fprintf(stderr, "ended after: %s\n", error.c_str());
+        std::_Exit(1);
+    }
     CVelmoraVariables& GetVariables() override { return variables; }
     void RunTagFromLua(const CScriptBlock& tag) override { ran.push_back(tag); }
     void QueueTagFromLua(const CScriptBlock& tag) override { queued.push_back(tag); }

@@ -257,9 +257,9 @@ TEST(ServerSocketTest, APortInUseIsSaidOnceAndNotTriedAgain) {
         EXPECT_TRUE(server->HasGivenUp());
         EXPECT_EQ(server->GetFailureSite(), 246);
         EXPECT_EQ(server->GetError(), platform::WSAEADDRINUSE);
-        EXPECT_EQ(server->DescribeFailure(), "bind failed, error 10048: Address already in use");
+        EXPECT_EQ(server->DescribeFailure(), "bind failed: Address already in use");
         EXPECT_EQ(said, "debug server: cannot listen on port " + std::to_string(port) +
-                            " (bind failed, error 10048: Address already in use)\n");
+                            " (bind failed: Address already in use)\n");
         EXPECT_TRUE(server->GetListeners().empty());
         close(other);
     }

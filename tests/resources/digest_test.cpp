@@ -99,6 +99,11 @@ TEST(HmacSha1, Rfc2202Vectors) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.mac);
         EXPECT_EQ(Hex(HmacSha1Digest(c.key, c.message.data(), c.message.size())), c.mac);
+        CHmacSha1 pieces(c.key);  // the same bytes in two pieces, as a file written piece by piece
+        const size_t half = c.message.size() / 2;
+        pieces.Add(c.message.data(), half);
+        pieces.Add(c.message.data() + half, c.message.size() - half);
+        EXPECT_EQ(Hex(pieces.Finish()), c.mac);
         EXPECT_EQ(HmacSha1(c.key, c.message), c.key.size() < 20 ? "" : Base64OfHex(c.mac));
     }
 }

@@ -24,7 +24,7 @@ CIni ParseFixture(const std::string& name) {
     EXPECT_TRUE(in.good()) << name;
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     CIni ini(kCharsetShiftJis);
-    ini.Parse(text.c_str());
+    EXPECT_FALSE(ini.Parse(text.c_str()));
     return ini;
 }
 
@@ -94,7 +94,7 @@ TEST(Ini, ScannerRules) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
         CIni ini(c.charset);
-        ini.Parse(c.text);
+        EXPECT_FALSE(ini.Parse(c.text));
         ASSERT_EQ(ini.GetSections().count(c.section), 1u);
         EXPECT_EQ(ini.GetSections().at(c.section), c.pairs);
     }
@@ -102,14 +102,27 @@ TEST(Ini, ScannerRules) {
 
 TEST(Ini, ParseReplacesEverythingAndLookupsOfMissingNamesAreEmpty) {
     CIni ini(kCharsetShiftJis);
-    ini.Parse("[WINDOWS]\nWIDTH=640\n");
-    ini.Parse("[Other]\nWIDTH=800\n");
+    EXPECT_FALSE(ini.Parse("[WINDOWS]\nWIDTH=640\n"));
+    EXPECT_FALSE(ini.Parse("[Other]\nWIDTH=800\n"));
     EXPECT_EQ(ini.GetSections().size(), 2u);
     EXPECT_EQ(ini.GetValue("WINDOWS", "WIDTH"), "");
     EXPECT_EQ(ini.GetValue("Other", "HEIGHT"), "");
     EXPECT_EQ(ini.GetValue("other", "WIDTH"), "");  // names are case-sensitive
     EXPECT_EQ(ini.GetPlatformValue("WIDTH", "600"), "600");
-    ini.Parse("");
+    EXPECT_FALSE(ini.Parse(""));
+    EXPECT_EQ(ini.GetSections(), (CIni::Sections{{"", {}}}));
+}
+
+// A settings text of a few bytes a pair would take a hundred bytes of memory
+// a pair: one longer than the bound is refused whole, one at it is read.
+TEST(Ini, ATextBeyondTheBoundIsRefusedWhole) {
+    std::string text = "[WINDOWS]\nWIDTH=640\n";
+    while (text.size() < CIni::kMaxTextBytes) text += "k" + std::to_string(text.size()) + "=\n";
+    text.resize(CIni::kMaxTextBytes);
+    CIni ini(kCharsetUtf8);
+    EXPECT_FALSE(ini.Parse(text.c_str()));
+    EXPECT_EQ(ini.GetPlatformValue("WIDTH", ""), "640");
+    EXPECT_TRUE(ini.Parse((text + "\n").c_str()));
     EXPECT_EQ(ini.GetSections(), (CIni::Sections{{"", {}}}));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "pack_test_folder.h"
@@ -153,6 +154,95 @@ TEST(PackMalformed, CutTaggedDirectoryMountsEmpty) {
     const auto mounted = file.Mount("root.pfs", true);
     ASSERT_TRUE(mounted);
     EXPECT_TRUE(mounted->entries.empty());
+}
+
+// A version 1 pack of count copies of one tiny entry (13 bytes each; a
+// crafted pack would name each differently, for some 190 bytes of memory).
+std::string ManyEntryPack(uint32_t count) {
+    std::string directory;
+    for (uint32_t word : {1u, 99u, 0u, count}) AppendUInt32(directory, word);  // the root field table, the count
+    std::string entry;
+    AppendString(entry, "a");
+    AppendUInt32(entry, 0);  // offset and size: an empty entry
+    AppendUInt32(entry, 0);
+    directory.reserve(directory.size() + size_t{count} * entry.size());
+    for (uint32_t i = 0; i < count; ++i) directory += entry;
+    std::string pack = "pf1";
+    AppendUInt32(pack, static_cast<uint32_t>(directory.size()));
+    return pack + directory;
+}
+
+// A header claiming what follows, and a file as long as it claims (sparse).
+void WriteClaim(PackTestFolder& folder, const std::string& name, const std::string& header, uint64_t claimed) {
+    folder.Write(name, header);
+    std::filesystem::resize_file(name, header.size() + claimed);
+}
+
+// A directory beyond a bound is refused at its mount, with the reason, before
+// its entries take memory; it is not read again until the cache is cleared.
+// One at the bound mounts.
+TEST(PackMalformed, ADirectoryBeyondItsBoundsIsRefusedOnceWithTheReason) {
+    PackTestFolder folder;
+    (void)TakePackRefusals();
+    std::string records = "pf0";
+    AppendUInt32(records, kMaxPackEntries + 1);
+    std::string tagged = "pf6";
+    AppendUInt32(tagged, kMaxPackDirectoryBytes + 1);
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        std::string why;
+    } kCases[] = {
+        {"entries", [&](const std::string& name) { folder.Write(name, ManyEntryPack(kMaxPackEntries + 1)); },
+         "its directory holds 262145 entries, more than the 262144 that packs may still take"},
+        {"fixed records",
+         [&](const std::string& name) { WriteClaim(folder, name, records, 268ull * (kMaxPackEntries + 1)); },
+         "its directory holds 262145 entries, more than the 262144 that packs may still take"},
+        {"directory bytes",
+         [&](const std::string& name) { WriteClaim(folder, name, tagged, kMaxPackDirectoryBytes + 1); },
+         "its directory takes 67108865 bytes, more than the 67108864 a pack's directory may take"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what) + ".pfs";
+        c.write(name);
+        CPackFile file;
+        EXPECT_FALSE(file.Mount(name, false));
+        const std::vector<PackRefusal> refusals = TakePackRefusals();
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].name, name);
+        EXPECT_EQ(refusals[0].why.substr(0, c.why.size()), c.why);
+        // Not read again, even once mended, until the cache is cleared.
+        folder.Write(name, TwoEntryPack(2));
+        EXPECT_FALSE(file.Mount(name, false));
+        EXPECT_TRUE(TakePackRefusals().empty());
+        ClearPackCache();
+        EXPECT_TRUE(file.Mount(name, false));
+    }
+    folder.Write("full.pfs", ManyEntryPack(kMaxPackEntries));
+    CPackFile file;
+    EXPECT_TRUE(file.Mount("full.pfs", true));
+    EXPECT_TRUE(TakePackRefusals().empty());
+}
+
+// The packs mounted at once hold kMaxMountedPackEntries entries in all: one
+// that would take them beyond is refused, one that fits is mounted.
+TEST(PackMalformed, ThePacksMountedAtOnceStayWithinTheirBound) {
+    PackTestFolder folder;
+    (void)TakePackRefusals();
+    auto held = std::make_shared<CPackFile::CPackFileInfo>();  // as if mounted: all but two entries taken
+    held->entries.reserve(kMaxMountedPackEntries);
+    for (uint32_t i = 0; i + 2 < kMaxMountedPackEntries; ++i)
+        held->entries.emplace(std::to_string(i), CPackFile::CFileInfo());
+    g_packRegistry["held.pfs"] = held;
+    folder.WritePack("three.pfs", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, PackLayout{2});
+    folder.WritePack("two.pfs", {{"a", "1"}, {"b", "2"}}, PackLayout{2});
+    CPackFile file;
+    EXPECT_FALSE(file.Mount("three.pfs", true));
+    const std::vector<PackRefusal> refusals = TakePackRefusals();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].why.substr(0, 55), "its directory holds 3 entries, more than the 2 that pac");
+    EXPECT_TRUE(file.Mount("two.pfs", true));
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST(ReplacingFile, RefusesEveryNameNoWriterMayTake) {
         {"libx.so.1.2.3", "the engine would load it as a plug-in library"},
         {"x.lua", "Lua's include would run it"},
         {"lua/Init.LUA", "Lua's include would run it"},
-        {"Save-Signing.KEY", "the engine signs the player's saves with the key of this name"},
+        {"Save-Signing.KEY", "the engine keeps the player's save key, and what it knows of their saves, under this name"},
+        {"save-signing.known", "the engine keeps the player's save key, and what it knows of their saves, under this name"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

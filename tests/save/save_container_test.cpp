@@ -218,6 +218,12 @@ TEST(SaveContainer, ASignatureFollowsTheStreamAndVerifiesOnlyWithItsKey) {
     EXPECT_TRUE(IsSignedWith(bytes.data(), signature, key));
     EXPECT_FALSE(IsSignedWith(bytes.data(), signature, std::string(32, 'o')));  // another user's key
     EXPECT_FALSE(IsSignedWith(bytes.data(), signature, ""));
+    // The same told from a file already read, by its last bytes.
+    const auto asText = [](const std::vector<uint8_t>& file) { return std::string(file.begin(), file.end()); };
+    EXPECT_TRUE(IsFileSignedWith(asText(bytes), key));
+    EXPECT_FALSE(IsFileSignedWith(asText(bytes), std::string(32, 'o')));
+    EXPECT_FALSE(IsFileSignedWith(asText(plain), key));
+    EXPECT_FALSE(IsFileSignedWith("short", key));
     ASSERT_TRUE(read(plain, signature));
     EXPECT_FALSE(signature.present);
     EXPECT_FALSE(IsSignedWith(plain.data(), signature, key));
@@ -226,7 +232,9 @@ TEST(SaveContainer, ASignatureFollowsTheStreamAndVerifiesOnlyWithItsKey) {
         SCOPED_TRACE(at);
         std::vector<uint8_t> edited = bytes;
         edited[at] ^= 1;
-        if (read(edited, signature)) EXPECT_FALSE(IsSignedWith(edited.data(), signature, key));
+        if (read(edited, signature)) {
+            EXPECT_FALSE(IsSignedWith(edited.data(), signature, key));
+        }
     }
     // A signature cut short, or two, is no signature: the file is damaged.
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1), twice = bytes;
@@ -252,6 +260,32 @@ TEST(SaveContainer, KeepsIncompressibleBytesAndGrowsTheHint) {
     ASSERT_FALSE(WriteSaveContainer(folder.Path(), "a/b.dat", kUtf8, body, kSlotSave, hint, ""));
     EXPECT_EQ(hint, 81920u);  // the body is a little over 50000 bytes
     EXPECT_EQ(ReadField(TextBytes(folder.Read("a/b.dat"))), noise);
+}
+
+// A body of several mebibytes is compressed and written piece by piece: one
+// stream still, signed over all of it, and *written is the whole file's SHA-1.
+TEST(SaveContainer, ABodyOfManyPiecesIsOneSignedStream) {
+    std::mt19937 random(11);
+    std::string noise(3 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    TempFolder folder;
+    CSerializer body;
+    body.WriteString(noise, 7);
+    uint32_t hint = 0;
+    const std::string key(32, 'k');
+    Sha1Digest written{};
+    ASSERT_FALSE(WriteSaveContainer(folder.Path(), "big.dat", kUtf8, body, kSlotSave, hint, key, nullptr, &written));
+    const std::vector<uint8_t> bytes = TextBytes(folder.Read("big.dat"));
+    EXPECT_EQ(written, Sha1(bytes.data(), bytes.size()));
+    CSerializer reader;
+    char kind = 0;
+    int32_t version = 0;
+    SaveSignature signature;
+    ASSERT_EQ(ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version, &signature), nullptr);
+    EXPECT_TRUE(IsSignedWith(bytes.data(), signature, key));
+    std::string value;
+    reader.ReadString(value, 7);
+    EXPECT_TRUE(value == noise);
 }
 
 TEST(SaveContainer, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {

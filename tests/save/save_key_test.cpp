@@ -1,5 +1,6 @@
 // The player's save-signing key: made once, from the system's random source,
-// for the player alone, and never replaced.
+// for the player alone; used only where the player alone holds it, and a
+// file that holds no key set aside, never deleted.
 #include "save/save_key.h"
 
 #include <gtest/gtest.h>
@@ -8,68 +9,136 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "scoped_environment.h"
 #include "temp_folder.h"
 
 namespace velmora {
 namespace {
 
+namespace fs = std::filesystem;
+using State = SaveKey::State;
+
 class SaveKeyTest : public testing::Test {
 protected:
-    SaveKeyTest() { setenv("XDG_DATA_HOME", m_folder.Path().c_str(), 1); }
-    ~SaveKeyTest() override { setenv("XDG_DATA_HOME", m_home.c_str(), 1); }
     std::string Path() const { return m_folder.Path() + "/velmora/save-signing.key"; }
+    static bool Nowhere(const std::string&) { return false; }
 
-    const std::string m_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     TempFolder m_folder;
+    ScopedEnvironment m_data{"XDG_DATA_HOME", m_folder.Path()};
 };
 
 TEST_F(SaveKeyTest, MadeOnceInTheUsersDataFolderForThePlayerAlone) {
     EXPECT_EQ(SaveKeyPath(), Path());
-    std::string key;
-    EXPECT_STREQ(ReadSaveKey(key), "the player's save key does not exist yet");
-    ASSERT_EQ(ReadOrMakeSaveKey(key), nullptr);
-    ASSERT_EQ(key.size(), kSaveKeySize);
+    EXPECT_EQ(SaveKeyFolder(Nowhere), m_folder.Path() + "/velmora");
+    SaveKey none = ReadSaveKey(Nowhere);
+    EXPECT_EQ(none.state, State::kNone);
+    EXPECT_STREQ(none.why, "the player's save key does not exist yet");
+    const SaveKey key = ReadOrMakeSaveKey(Nowhere);
+    ASSERT_EQ(key.state, State::kUsable) << key.why;
+    ASSERT_EQ(key.bytes.size(), kSaveKeySize);
     struct stat file {}, folder {};
     ASSERT_EQ(stat(Path().c_str(), &file), 0);
     ASSERT_EQ(stat((m_folder.Path() + "/velmora").c_str(), &folder), 0);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_EQ(m_folder.List("velmora"), "save-signing.key;");  // no temporary left
-    std::string again, read;
-    ASSERT_EQ(ReadOrMakeSaveKey(again), nullptr);
-    ASSERT_EQ(ReadSaveKey(read), nullptr);
-    EXPECT_EQ(again, key);
-    EXPECT_EQ(read, key);
+    EXPECT_EQ(ReadOrMakeSaveKey(Nowhere).bytes, key.bytes);
+    EXPECT_EQ(ReadSaveKey(Nowhere).bytes, key.bytes);
     // Another user, another key.
     TempFolder other;
-    setenv("XDG_DATA_HOME", other.Path().c_str(), 1);
-    std::string theirs;
-    ASSERT_EQ(ReadOrMakeSaveKey(theirs), nullptr);
-    EXPECT_NE(theirs, key);
+    const ScopedEnvironment theirs("XDG_DATA_HOME", other.Path());
+    EXPECT_NE(ReadOrMakeSaveKey(Nowhere).bytes, key.bytes);
 }
 
-// A key file that is there but no key is never replaced: the saves it
-// signed would all be taken for saves from elsewhere.
-TEST_F(SaveKeyTest, AKeyFileThatHoldsNoKeyIsKept) {
-    m_folder.Write("velmora/save-signing.key", "short");
-    std::string key;
-    EXPECT_STREQ(ReadOrMakeSaveKey(key), "the player's save key file is damaged (it does not hold a key)");
-    EXPECT_EQ(key, "");
-    EXPECT_EQ(m_folder.Read("velmora/save-signing.key"), "short");
-    std::filesystem::remove(Path());
-    std::filesystem::create_directory(Path());  // there, and unreadable as a file even to root
-    EXPECT_STREQ(ReadOrMakeSaveKey(key), "the player's save key cannot be read");
-    EXPECT_TRUE(std::filesystem::is_directory(Path()));
+// A key that others may hold, or that a game could reach, is not used and
+// never replaced (what it signed would all count as foreign); nothing is
+// made in its place.
+TEST_F(SaveKeyTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
+    const std::string key(kSaveKeySize, 'k');
+    const std::string shared = m_folder.Write("shared.key", key);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+        InGamesReach inReach;
+    } kCases[] = {
+        {"a link to a key", [&] { fs::create_symlink(shared, Path()); }, "the player's save key is a symbolic link",
+         Nowhere},
+        {"a link to nothing", [&] { fs::create_symlink(Path() + ".gone", Path()); },
+         "the player's save key is a symbolic link", Nowhere},
+        {"mode 0644", [&] { m_folder.Write("velmora/save-signing.key", key); fs::permissions(Path(), fs::perms(0644)); },
+         "the player's save key file lets other users in (its mode is not 0600)", Nowhere},
+        {"mode 0620", [&] { m_folder.Write("velmora/save-signing.key", key); fs::permissions(Path(), fs::perms(0620)); },
+         "the player's save key file lets other users in (its mode is not 0600)", Nowhere},
+        {"a folder", [&] { fs::create_directories(Path()); }, "the player's save key is not a file", Nowhere},
+        {"inside the game folder", [&] { m_folder.Write("velmora/save-signing.key", key); },
+         "the player's save key would lie inside the game or save folder",
+         [this](const std::string& path) { return path.rfind(m_folder.Path() + "/", 0) == 0; }},
+        {"another user's",
+         [&] {
+             m_folder.Write("velmora/save-signing.key", key);
+             fs::permissions(Path(), fs::perms(0600));
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(Path().c_str(), 4242, 4242), 0);
+             }
+         },
+         geteuid() == 0 ? "the player's save key belongs to another user" : nullptr, Nowhere},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        if (c.why == nullptr) continue;  // only root can give a file away
+        fs::remove_all(m_folder.Path() + "/velmora");
+        fs::create_directories(m_folder.Path() + "/velmora");
+        c.make();
+        const std::string before = m_folder.List("velmora");
+        for (const SaveKey& found : {ReadSaveKey(c.inReach), ReadOrMakeSaveKey(c.inReach)}) {
+            EXPECT_EQ(found.state, State::kUnusable);
+            EXPECT_STREQ(found.why, c.why);
+            EXPECT_EQ(found.bytes, "");
+        }
+        EXPECT_EQ(m_folder.List("velmora"), before);
+    }
+    // In a game's reach, the folder holds nothing else of the key's either.
+    EXPECT_EQ(SaveKeyFolder([](const std::string&) { return true; }), "");
     if (geteuid() == 0) return;  // root reads every file
-    std::filesystem::remove(Path());
-    m_folder.Write("velmora/save-signing.key", std::string(kSaveKeySize, 'k'));
-    std::filesystem::permissions(Path(), std::filesystem::perms::none);
-    EXPECT_STREQ(ReadOrMakeSaveKey(key), "the player's save key cannot be read");
-    std::filesystem::permissions(Path(), std::filesystem::perms::owner_read);
-    ASSERT_EQ(ReadOrMakeSaveKey(key), nullptr);
-    EXPECT_EQ(key, std::string(kSaveKeySize, 'k'));
+    fs::remove_all(m_folder.Path() + "/velmora");
+    m_folder.Write("velmora/save-signing.key", key);
+    fs::permissions(Path(), fs::perms::none);
+    EXPECT_STREQ(ReadOrMakeSaveKey(Nowhere).why, "the player's save key cannot be read");
+    fs::permissions(Path(), fs::perms::owner_read);
+    EXPECT_EQ(ReadOrMakeSaveKey(Nowhere).bytes, key);
+}
+
+// A file of another length holds no key (the engine never writes one):
+// reading takes it for none, and making a key first sets it aside.
+TEST_F(SaveKeyTest, AFileThatHoldsNoKeyIsSetAsideAndANewKeyMade) {
+    for (size_t length : {kSaveKeySize - 1, kSaveKeySize + 1, size_t{0}}) {
+        SCOPED_TRACE(length);
+        fs::remove_all(m_folder.Path() + "/velmora");
+        const std::string damaged(length, 'd');
+        m_folder.Write("velmora/save-signing.key", damaged);
+        fs::permissions(Path(), fs::perms(0600));
+        const SaveKey read = ReadSaveKey(Nowhere);
+        EXPECT_EQ(read.state, State::kNone);
+        EXPECT_STREQ(read.why, "the player's save key file is damaged (it does not hold a key)");
+        std::string aside;
+        const SaveKey made = ReadOrMakeSaveKey(Nowhere, &aside);
+        ASSERT_EQ(made.state, State::kUsable) << made.why;
+        EXPECT_EQ(aside, Path() + ".held-no-key");
+        EXPECT_EQ(m_folder.Read("velmora/save-signing.key.held-no-key"), damaged);
+        EXPECT_EQ(ReadSaveKey(Nowhere).bytes, made.bytes);
+    }
+    // A second such file is set aside beside the first, which stays.
+    m_folder.Write("velmora/save-signing.key", "short");
+    fs::permissions(Path(), fs::perms(0600));
+    std::string aside;
+    EXPECT_EQ(ReadOrMakeSaveKey(Nowhere, &aside).state, State::kUsable);
+    EXPECT_EQ(aside, Path() + ".held-no-key-2");
+    EXPECT_EQ(m_folder.Read("velmora/save-signing.key.held-no-key"), "");
+    EXPECT_EQ(m_folder.Read("velmora/save-signing.key.held-no-key-2"), "short");
 }
 
 }  // namespace

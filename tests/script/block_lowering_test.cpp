@@ -48,7 +48,38 @@ TEST(BlockLowering, StructuresLeftOpenContinueAtTheEndOfTheFile) {
         {"[X]\n[loop]\n[A]\n", {"[X]:1", "[loop \vindex=\"3\"]:2", "[A]:3"}},
         {"[if]\n[loop]\n[if]\n[/if]\n", {"[if \vindex=\"3\"]:1", "[loop \vindex=\"3\"]:2", "[if \vindex=\"3\"]:3"}},
     };
-    for (const auto& c : kCases) CheckParse(c);
+    for (const auto& c : kCases) {  // their warnings are the next test's
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(ParseScript(c.source).blocks, c.blocks);
+    }
+}
+
+// Left open, a block silently takes the rest of the file: each is named at
+// the line where it opened, in the order of the lines.
+TEST(BlockLowering, StructuresLeftOpenAreNamedWhereTheyOpened) {
+    const std::string kIf =
+        "this [if] is never closed, so the rest of the file belongs to it (and is skipped while its condition is 0): "
+        "is its [/if] missing?";
+    const std::string kLoop =
+        "this [loop] is never closed, so the rest of the file belongs to it and never loops back: is its [/loop] "
+        "missing?";
+    const std::string kLua =
+        "this [lua] block is never closed, so the rest of the file is taken for its code, and none of it runs: is "
+        "its [/lua] missing?";
+    const struct { const char* source; Strings warnings; } kCases[] = {
+        {"[X]\n[if]\n[A]\n", {"(2): " + kIf}},
+        {"[if]\n[A]\n[elseif]\n[B]\n[else]\n[C]", {"(1): " + kIf}},  // the chain's first line
+        {"[loop]\n[if]\n[/if]\n[A]", {"(1): " + kLoop}},
+        {"[if]\n[loop]\n[if]\n[/if]\n", {"(1): " + kIf, "(2): " + kLoop}},
+        {"[loop]\n[if]\n", {"(1): " + kLoop, "(2): " + kIf}},
+        {"\n[lua]\nx = 1\n[W]\n", {"(2): " + kLua}},
+        // Closed ones say nothing.
+        {"[if]\n[else]\n[/if]\n[loop]\n[/loop]\n[lua]x=1[/lua]", {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(ParseScript(c.source).warnings, c.warnings);
+    }
 }
 
 TEST(BlockLowering, MisplacedKeywordsWarnAndVanish) {

@@ -27,7 +27,7 @@ inline constexpr char kTagIni[] = "[cmd]\n0=x\n1=y\n[one]\n0=x\n";
 inline std::shared_ptr<const CIni> MakeTagSettings(const char* text, int32_t charset) {
     if (!text) return nullptr;
     auto ini = std::make_shared<CIni>(charset);
-    ini->Parse(text);
+    EXPECT_FALSE(ini->Parse(text));
     return ini;
 }
 

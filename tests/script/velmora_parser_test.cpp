@@ -33,6 +33,54 @@ TEST(VelmoraParser, LabelsPointAtTheNextBlock) {
     EXPECT_TRUE(ParseScript("*\n*;c\n").labels.empty());
 }
 
+// The later label wins, as ever; a second one is mostly a copied scene, told
+// at its own line with the line of the first, with either line end.
+TEST(VelmoraParser, ALabelDefinedTwiceNamesBothLines) {
+    for (const bool crLf : {false, true}) {
+        SCOPED_TRACE(crLf ? "CR LF" : "LF");
+        const std::string source = "*start\n[a]\n*other\n\n*start\n[b]\n*start";
+        const auto result = ParseScript(crLf ? WithCrLf(source) : source);
+        EXPECT_EQ(result.labels, (std::vector<std::pair<std::string, int32_t>>{{"other", 1}, {"start", 2}}));
+        EXPECT_EQ(result.warnings, (Strings{"(5): the label *start is also at line 1; jumps and calls go to this one",
+                                            "(7): the label *start is also at line 5; jumps and calls go to this one"}));
+    }
+    EXPECT_TRUE(ParseScript("*a\n*b\n*A\n").warnings.empty());  // names compare case and all
+}
+
+// In a file of macros, a macro that can reach the next macro's label without
+// a [return] is named at its label, with the label it runs into.
+TEST(VelmoraParser, MacrosThatRunOnIntoTheNextAreNamed) {
+    const struct { const char* source; Strings warnings; } kCases[] = {
+        {"*name\n[chgmsg id=name]\n[/chgmsg]\n\n*say\n[print]\n[return]\n",
+         {"(1): the macro *name can run on into *say (line 5) without a [return]: is its [return] missing?"}},
+        // Each path must end: a condition that returns leaves the other way open.
+        {"*a\n[if estimate=1]\n[return]\n[/if]\n*b\n[return]",
+         {"(1): the macro *a can run on into *b (line 5) without a [return]: is its [return] missing?"}},
+        {"*a\n[if estimate=1]\n[return]\n[else]\n[jump label=c]\n[/if]\n*b\n[return]", {}},
+        // After a loop the code goes on; ends of other kinds end it too.
+        {"*a\n[loop estimate=$n]\n[x]\n[/loop]\n[return]\n*b\n[return]", {}},
+        {"*a\n[loop estimate=$n]\n[return]\n[/loop]\n*b\n[return]",
+         {"(1): the macro *a can run on into *b (line 5) without a [return]: is its [return] missing?"}},
+        {"*a\n[exit]\n*b\n[stop]\n*c\n[jump file=x]\n*d", {}},
+        // Two names of one macro; a label that the file's own tags go to is
+        // a place within a macro; the last macro returns at the end of the file.
+        {"*a\n*b\n[x]\n[return]\n*c\n[x]", {}},
+        {"*a\n[x]\n*again\n[y]\n[if estimate=$t.n]\n[jump label=again]\n[/if]\n[return]", {}},
+        // A label in a file of macros with no code of its own before the next is fine.
+        {"*a\n\n*b\n[return]", {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        CVelmoraParser parser(nullptr);
+        parser.SetCharset(kCharsetUtf8);
+        parser.SetSource(c.source);
+        parser.Parse();
+        EXPECT_TRUE(parser.GetWarnings().empty());  // an ordinary script is not checked
+        parser.CheckMacroBodies();
+        EXPECT_EQ(parser.GetWarnings(), c.warnings);
+    }
+}
+
 TEST(VelmoraParser, LineCommandsThroughTagIni) {
     const struct { const char* source; const char* tagIni; Strings blocks; Strings warnings; } kCases[] = {
         {"cmd a,b\n", test::kTagIni, {"[cmd x=\"a\" y=\"b\"]:2"}, {}},

@@ -87,6 +87,36 @@ TEST(CVelmoraVariablesRecord, RoundTripRestoresTheSlotPart) {
     }
 }
 
+// A macro called as [show g.x=local] reads its own "g.x" inside: the
+// player's own save keeps that name in the scope; one from elsewhere may not
+// hide the global variable with it.
+TEST(CVelmoraVariablesRecord, ScopesKeepGlobalAndSystemNamesOnlyForThePlayersOwnSaves) {
+    for (const bool untagged : {false, true}) {
+        for (const bool own : {true, false}) {
+            SCOPED_TRACE(std::string(untagged ? "untagged" : "tagged") + (own ? ", own" : ", from elsewhere"));
+            CVelmoraVariables saved;
+            saved.PushLocalScope();
+            CVelmoraVariables& scope = *saved.GetLocalScope();
+            scope.SetString("g.x", "local");
+            scope.SetString("s.y", "local");
+            scope.SetString("t.z", "temporary");
+            const Bytes data = Saved(saved, untagged);
+
+            CVelmoraVariables loaded;
+            loaded.SetString("g.x", "global");
+            CSerializer reader;
+            reader.SetUntagged(untagged);
+            reader.Begin(MemoryOf(data), false);
+            loaded.Read(reader, own);
+            ASSERT_EQ(loaded.GetLocalScopeCount(), 1u);
+            EXPECT_EQ(loaded.GetString("g.x"), own ? "local" : "global");
+            EXPECT_EQ(loaded.GetLocalScope()->Find("s.y") != nullptr, own);
+            EXPECT_EQ(loaded.Find("t.z"), nullptr);  // temporaries are never saved
+            EXPECT_EQ(loaded.GetTable().at("g.x").GetString(), "global");
+        }
+    }
+}
+
 TEST(CVelmoraVariablesRecord, AbsentFieldsKeepQuotesButStillClearTemporariesAndScopes) {
     CSerializer empty;
     empty.Finish();

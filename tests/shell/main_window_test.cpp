@@ -10,6 +10,7 @@
 #include "fake_shell_engine.h"
 #include "platform/cursor.h"
 #include "platform/message_queue.h"
+#include "platform/termination_signals.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_manager.h"
 #include "platform/window_placement.h"
@@ -125,21 +126,58 @@ TEST_F(MainWindowTest, OnlyWholeWheelNotchesStep) {
     EXPECT_EQ(m_engine->m_wheel, (std::vector<bool>{true, true}));
 }
 
-// Alt+Enter asks for full screen once; the WM_SIZE the toggle itself causes
-// does not lay the display out a second time.
-TEST_F(MainWindowTest, AltEnterTogglesFullScreenOnce) {
+// Alt+Enter asks for full screen at the next frame, never inside the key's
+// message; the WM_SIZE the toggle itself causes does not lay the display out
+// a second time.
+TEST_F(MainWindowTest, AltEnterTogglesFullScreenAtTheNextFrame) {
     ASSERT_FALSE(Create());
     m_engine->m_onMaximize = [this] { Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480)); };
     EXPECT_EQ(Send(WM_SYSKEYDOWN, VK_RETURN, 0), 0);
     EXPECT_EQ(m_engine->m_buttons, std::vector<int32_t>{1});
+    EXPECT_TRUE(m_engine->m_maximizes.empty());
+    m_window->OnFrame();
     EXPECT_EQ(m_engine->m_maximizes, std::vector<bool>{false});
     EXPECT_EQ(m_engine->m_displayChanges, 0);
+    m_window->OnFrame();
+    EXPECT_EQ(m_engine->m_maximizes.size(), 1u) << "one press, one toggle";
 
     m_engine->m_onMaximize = nullptr;
     Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));  // a size change of its own re-lays out
     EXPECT_EQ(m_engine->m_displayChanges, 1);
     Send(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(640, 480));
     EXPECT_EQ(m_engine->m_maximizes, (std::vector<bool>{false, true}));
+}
+
+// Presses between two frames make one toggle at most: a held key's repeats
+// none, a second press takes the first back, and a game that is to close
+// toggles nothing.
+TEST_F(MainWindowTest, AltEnterPressesBetweenFramesCoalesce) {
+    constexpr LPARAM kRepeat = 1 << 30;
+    const struct {
+        const char* name;
+        std::vector<LPARAM> presses;
+        bool terminating;
+        size_t toggles;
+    } kCases[] = {
+        {"a press held", {0, kRepeat, kRepeat, kRepeat}, false, 1},
+        {"two presses", {0, 0}, false, 0},
+        {"three presses", {0, 0, 0}, false, 1},
+        {"forty presses", std::vector<LPARAM>(40, 0), false, 0},
+        {"a press, then a signal", {0}, true, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_engine = std::make_shared<CFakeShellEngine>();
+        CFakeShellEngine::s_next = m_engine;
+        ASSERT_FALSE(Create());
+        for (const LPARAM lParam : c.presses) Send(WM_SYSKEYDOWN, VK_RETURN, lParam);
+        if (c.terminating) RequestTermination();
+        m_window->OnFrame();
+        EXPECT_EQ(m_engine->m_maximizes.size(), c.toggles);
+        EXPECT_EQ(TakeTerminationRequest(), false) << "the frame took the request";
+        m_window.reset();
+        Drain();
+    }
 }
 
 TEST_F(MainWindowTest, AScriptThatTakesTheMaximiseButtonStopsAltEnter) {

@@ -128,7 +128,9 @@ TEST_F(StageFramesTest, EveryDrawnFrameShowsTheSceneAloneOverAClearedTarget) {
         EXPECT_EQ(again.clears, 1);
         EXPECT_EQ(ScreenPixel(4, 0), around) << "drawn again, the picture stays";
         EXPECT_EQ(ScreenPixel(7, 7), around);
-        if (!withBackground) EXPECT_EQ(around, empty);
+        if (!withBackground) {
+            EXPECT_EQ(around, empty);
+        }
         EXPECT_EQ(reports, 0);
     }
 }

@@ -255,6 +255,28 @@ TEST_F(FontCacheFilesTest, ADamagedIndexLoadsOnlyTheWholeEntriesThatLieOnTheirPa
     }
 }
 
+// An index of more entries than a cache may take from it (each a glyph of its
+// own) loads the first kMaxIndexEntries; the others would be rendered.
+TEST_F(FontCacheFilesTest, AnIndexBeyondTheBoundLoadsTheEntriesWithinIt) {
+    Render("face", 16, 1);
+    CFontRenderer::SaveFontCache(Prefix(), kCharsetUtf8);
+    const std::string index = m_folder.Read("cache/index.dat");
+    const size_t entryBytes = 4 + 4 + 48;  // "face" and the rest
+    const std::string entry = index.substr(4, entryBytes);
+    const uint32_t count = CFontRenderer::kMaxIndexEntries + 1;
+    std::string many = index.substr(0, 4);
+    PutWord(many, 0, count);
+    many.reserve(4 + count * entryBytes + 16);
+    for (uint32_t i = 0; i < count; ++i) {
+        many += entry;
+        PutWord(many, many.size() - 20 - 4, i);  // the style code and character: a glyph of its own
+    }
+    m_folder.Write("cache/index.dat", many + index.substr(4 + entryBytes));
+    Clear();
+    Load(Prefix());
+    EXPECT_EQ(CGlyphCache::GetMap().size(), CFontRenderer::kMaxIndexEntries);
+}
+
 // Lets the process write no file past limit bytes while it lives.
 class CFileSizeLimit {
 public:

@@ -1,12 +1,12 @@
-// The load budget: one walk over the parts of a record that a load runs
-// again, counting their tags, fonts and files, then the pixels of the edited
-// layers' pictures, read from the pictures' headers.
+// The load budget: a visitor of the walk over a record that counts the tags,
+// fonts and files of the parts a load runs again, then the pixels of the
+// edited layers' pictures, read from the pictures' headers.
 #include "engine/save/load_budget.h"
 
+#include <algorithm>
 #include <cctype>
 
-#include "engine/save/record_fields.h"
-#include "engine/tags/tag_attributes.h"
+#include "engine/save/replay_check.h"
 #include "engine/velmora.h"
 #include "graphics/image_loaders.h"
 #include "stage/stage.h"
@@ -17,6 +17,9 @@ namespace {
 // The tags that look up the files their "file" and "mask" name when they run.
 const std::set<std::string> kLookingUp = {"lyc",   "anime",   "video",   "lyedit",   "splay",
                                           "sfadein", "sxfade", "seplay", "sefadein", "voice"};
+// The modes of "lyedit" that change every pixel of the picture; "blend"
+// changes those of the picture it draws, and any other mode none.
+const std::set<std::string> kFilters = {"negative", "gray", "sepia", "add", "multiply"};
 
 std::string MoreThan(int64_t limit, const std::string& what) {
     return "rebuilding its scene would take more than " + std::to_string(limit) + " " + what;
@@ -28,26 +31,18 @@ std::string Folded(std::string name) {
     return name;
 }
 
-// The lists of a record by key (page tags, layer tags, font stacks): the
-// count of keys, then per key an unmarked count and the items, each in a
-// scope of its own, read by item(key, done), which returns a refusal or sets
-// done when the data has run out.
-template <typename TItem>
-std::string Lists(CSerializer& s, uint32_t id, TItem item) {
-    uint32_t entries = 0;
-    if (record::Count(s, id, entries, 4)) return {};
-    for (; entries > 0; --entries) {
-        std::string key;
-        s.ReadString(key);
-        uint32_t count = 0;
-        s.ReadUInt32(count);
-        for (bool done = false; count > 0 && !done; --count)
-            if (std::string why = item(key, done); !why.empty()) return why;
-    }
+}  // namespace
+
+std::string CLoadBudget::Tag(const record::Part& part, const std::string& key, const CScriptBlock& tag) {
+    if (!part.rebuilds) return {};
+    if (std::string why = Tag(tag); !why.empty()) return why;
+    if (part.keys == record::Keys::kLayerIds) LayerTag(key, tag);  // the record's id is the one the tag runs on
     return {};
 }
 
-}  // namespace
+std::string CLoadBudget::Font(const record::Part& part, const std::string&) {
+    return part.rebuilds && ++m_fonts > kMaxFonts ? MoreThan(kMaxFonts, "fonts") : std::string();
+}
 
 std::string CLoadBudget::Tag(const CScriptBlock& tag) {
     if (++m_tags > kMaxTags) return MoreThan(kMaxTags, "tags");
@@ -60,8 +55,8 @@ std::string CLoadBudget::Tag(const CScriptBlock& tag) {
     return {};
 }
 
-void CLoadBudget::LayerTag(const CScriptBlock& tag) {
-    Layer& layer = m_layers[tag.GetAttribute("id")];
+void CLoadBudget::LayerTag(const std::string& id, const CScriptBlock& tag) {
+    Layer& layer = m_layers[id];
     const std::string& name = tag.GetName();
     const std::string& file = tag.GetAttribute("file");
     const bool adds = name == "anime" && tag.GetAttribute("mode") == "add";
@@ -69,99 +64,63 @@ void CLoadBudget::LayerTag(const CScriptBlock& tag) {
         layer = Layer{};
         if (name == "video") return;  // a movie's pictures are no one's to edit
         if (!file.empty()) layer.files.push_back(file);
-        // "lyc" fills a rectangle when its picture does not load.
-        if (name == "lyc" && tag.GetAttributes().count("width") && tag.GetAttributes().count("height") && tag.GetAttributes().count("color")) {
-            const int64_t width = ToInteger(tag.GetAttribute("width")), height = ToInteger(tag.GetAttribute("height"));
-            if (width > 0 && height > 0) layer.rectangle = width * height;
-        }
+        if (name == "lyc") layer.rectangle = replay::RectanglePixels(tag);  // filled when its picture does not load
     } else if (adds) {
         if (!file.empty()) layer.files.push_back(file);
     } else if (name == "lyedit") {
-        ++layer.edits;
+        layer.edited = true;
+        const std::string mode = tag.GetAttribute("mode");
+        if (kFilters.count(mode)) ++layer.filters;
+        if (mode == "blend") layer.blends.push_back(file);
     }
 }
 
-std::string CLoadBudget::TagLists(uint32_t id, bool layers) {
-    return Lists(*m_s, id, [&](const std::string& key, bool& done) {
-        CScriptBlock tag;
-        if ((done = record::Object(*m_s, tag))) return std::string();
-        if (std::string why = Tag(tag); !why.empty()) return why;
-        if (layers) {
-            tag.SetAttribute("id", key);  // the record's id is the one the tag runs on
-            LayerTag(tag);
-        }
-        return std::string();
-    });
-}
-
-std::string CLoadBudget::Tags(uint32_t id) {
-    uint32_t entries = 0;
-    if (record::Count(*m_s, id, entries, 4)) return {};
-    for (; entries > 0; --entries) {
-        std::string key;
-        m_s->ReadString(key);
-        CScriptBlock tag;
-        if (record::Object(*m_s, tag)) break;
-        if (std::string why = Tag(tag); !why.empty()) return why;
-    }
-    return {};
-}
-
-std::string CLoadBudget::FontStacks() {
-    // A font holds no scope of its own: each is passed over unread.
-    return Lists(*m_s, 25, [this](const std::string&, bool& done) {
-        if ((done = record::InScope(*m_s, [] {}))) return std::string();
-        return ++m_fonts > kMaxFonts ? MoreThan(kMaxFonts, "fonts") : std::string();
-    });
-}
-
-std::string CLoadBudget::Music() {
-    bool playing = false;
-    m_s->ReadBool(playing, 28);
-    CScriptBlock tag;
-    if (!playing || record::Scope(*m_s, tag, 29)) return {};
-    return Tag(tag);
+int64_t CLoadBudget::Pixels(const std::string& file) {
+    auto size = m_measured.find(file);
+    if (size == m_measured.end()) size = m_measured.emplace(file, m_picturePixels(file)).first;
+    return size->second;
 }
 
 std::string CLoadBudget::MeasureEdits() {
-    std::map<std::string, int64_t> measured;  // by file: layers often share one picture
+    std::map<std::string, int> users;  // layers by picture file
+    for (const auto& entry : m_layers)
+        for (const std::string& file : std::set<std::string>(entry.second.files.begin(), entry.second.files.end()))
+            ++users[file];
     int64_t pixels = 0;
     for (const auto& entry : m_layers) {
         const Layer& layer = entry.second;
-        if (layer.edits == 0) continue;
-        int64_t picture = layer.rectangle;
+        if (!layer.edited) continue;
+        // An edit works on each picture of the layer (the frames of an animation).
+        std::vector<int64_t> pictures;
+        if (layer.rectangle > 0) pictures.push_back(layer.rectangle);
+        bool shared = false;
         for (const std::string& file : layer.files) {
-            auto size = measured.find(file);
-            if (size == measured.end()) size = measured.emplace(file, m_picturePixels(file)).first;
-            picture += size->second;
+            pictures.push_back(Pixels(file));
+            shared = shared || users[file] > 1;
         }
-        // The first edit may copy the picture; each edit walks every pixel.
-        pixels += picture * (layer.edits + 1);
+        int64_t whole = 0;
+        for (const int64_t picture : pictures) whole += picture;
+        // The first edit copies a picture that other layers show too.
+        pixels += (shared ? whole : 0) + layer.filters * whole;
+        for (const std::string& file : layer.blends) {
+            const int64_t drawn = Pixels(file);
+            for (const int64_t picture : pictures) pixels += std::min(drawn, picture);
+        }
         if (pixels > kMaxEditPixels) return MoreThan(kMaxEditPixels, "pixels of layer edits");
     }
     return {};
 }
 
-std::string CLoadBudget::Count(CSerializer& serializer) {
-    m_s = &serializer;
-    // The parts in writing order: the serializer meets unnamed scopes only forward.
-    std::string why = TagLists(24, false);   // page tags
-    if (why.empty()) why = FontStacks();
-    if (why.empty()) why = Tags(66);         // page-start prohibit tags; the pending ones are not run
-    if (why.empty()) why = Tags(75);         // page-start layout tags
-    if (why.empty()) why = TagLists(26, true);
-    if (why.empty()) why = Tags(53);         // sound effects
-    if (why.empty()) why = Music();
-    m_s = nullptr;
-    return why;
-}
+std::string CLoadBudget::Walk(CSerializer& serializer) { return record::Walk(serializer, *this, m_makeBackLog); }
 
 CLoadBudget CLoadBudget::ForEngine(CVelmora& engine) {
-    return CLoadBudget([pictures = engine.GetStage().GetImageLoaders()](const std::string& file) -> int64_t {
-        int width = 0, height = 0;
-        if (!pictures || pictures->ReadSize(file, width, height)) return 0;
-        return int64_t{width} * height;
-    });
+    return CLoadBudget(
+        [pictures = engine.GetStage().GetImageLoaders()](const std::string& file) -> int64_t {
+            int width = 0, height = 0;
+            if (!pictures || pictures->ReadSize(file, width, height)) return 0;
+            return int64_t{width} * height;
+        },
+        [&engine] { return engine.MakeBackLog(); });
 }
 
 }  // namespace velmora

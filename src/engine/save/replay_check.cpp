@@ -7,17 +7,14 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
+#include <utility>
 
 #include "engine/caret.h"
-#include "engine/save/record_fields.h"
+#include "engine/save/record_walk.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/velmora.h"
-#include "platform/file_system.h"
 #include "resources/file.h"
-#include "resources/globals.h"
-#include "resources/pack_file.h"
 #include "resources/read_names.h"
 #include "save/save_data.h"
 #include "sound/sound_manager.h"
@@ -29,24 +26,9 @@ namespace {
 
 using Names = std::set<std::string>;
 
-// The most files and folder levels of the game folder looked through for scripts.
-constexpr size_t kMaxListedFiles = 100000;
-constexpr int kMaxListedDepth = 16;
 // The most names of scripts outside that listing one check looks up.
 constexpr size_t kMaxScriptLookups = 64;
 
-// The tags the engine records, by the part of the save that holds them.
-const Names kPageTags = {"print", "rt", "scein", "sceout", "fontinit", "font", "/font", "prohibit", "indent",
-                         "wordparts", "ruby", "/ruby", "link", "/link", "voice", "/voice"};
-const Names kProhibitTags = {"prohibit"};
-const Names kLayoutTags = {"indent", "wordparts"};
-const Names kLayerTags = {"lyc", "anime", "video", "lyprop", "lyedit", "lyevent", "lytween",
-                          "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
-                          "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout"};
-// A one-shot effect, and a "sefade" or "sepan" of an effect that is not
-// playing, leave a tag without a name, which the replay passes over.
-const Names kEffectTags = {"seplay", "sefadein", "voice", ""};
-const Names kMusicTags = {"splay", "sfadein", "sxfade", ""};
 // A tag that puts an event block where an event runs it: "link", "lyevent",
 // "lytween" and every "seton" tag.
 bool IsEventBlock(const std::string& name) {
@@ -90,35 +72,27 @@ std::string Unrecorded(const std::string& tag, const std::string& where) {
     return "it holds a tag the engine never records there (" + Quoted(tag) + " in its " + where + ")";
 }
 
-// The pixels of the rectangle that "lyc" fills when it has a size and a colour (no picture).
-int64_t RectanglePixels(const CScriptBlock& tag) {
-    const auto& attributes = tag.GetAttributes();
-    if (!attributes.count("width") || !attributes.count("height") || !attributes.count("color")) return 0;
-    const int64_t width = ToInteger(tag.GetAttribute("width")), height = ToInteger(tag.GetAttribute("height"));
-    return width > 0 && height > 0 ? width * height : 0;
-}
-
 std::string TooMany(int64_t limit, const std::string& what) {
     return "it holds more than " + std::to_string(limit) + " " + what;
 }
 
-class CReplayCheck {
+// Holds each part of the record to the tags the engine records there; a save
+// from elsewhere also to the bounds of what a load takes, and what it queues
+// beyond the scene to the game's scripts.
+class CReplayCheck : public record::IVisitor {
 public:
     CReplayCheck(CSerializer& s, CVelmora& engine, bool foreign) : m_s(s), m_engine(engine), m_foreign(foreign) {}
 
-    // The parts in writing order: the serializer meets unnamed scopes only forward.
     std::string Run(const std::vector<CCaret>& positions);
 
+    std::string Count(const record::Part& part, uint32_t count, bool inner) override;
+    std::string Key(const record::Part& part, const std::string& key) override;
+    std::string Tag(const record::Part& part, const std::string& key, const CScriptBlock& tag) override;
+    std::string Font(const record::Part&, const std::string&) override { return {}; }
+
 private:
-    // A tag held to the game's scripts: one acting beyond the scene or a macro call.
-    bool IsConfined(const CScriptBlock& tag) const { return ActsBeyondScene(tag) || IsMacroCall(tag); }
-    bool IsMacroCall(const CScriptBlock& tag) const {
-        const std::string& name = tag.GetName();
-        return !name.empty() && !IsInternalName(name) && !m_engine.HasTag(name);
-    }
     // Every script of the game, in its folder and its packs, read once for the engine.
     const CSaveData::GameScripts& Scripts();
-    void ReadGameScript(std::string name, CSaveData::GameScripts& scripts);
     bool IsGameScript(const std::string& name);
     // Whether saved is written as it runs: the same attribute names; each
     // value the same, or written as "$" (worked out as the game ran) but in a
@@ -131,27 +105,9 @@ private:
     // from a save from elsewhere, what acts beyond it or calls a macro only
     // as the game's scripts have it.
     std::string CheckQueued(const CScriptBlock& tag, const std::string& where);
-    // The tag is one of names; an event block's handler may run.
-    std::string CheckTag(const CScriptBlock& tag, const Names& names, const std::string& where);
-    // The container at id (0: the count right here), absent or with a raw
-    // count within limit, each entry read by entry(done), which returns a
-    // refusal or sets done when the data has run out.
-    template <typename TEntry>
-    std::string Walk(uint32_t id, size_t limit, const std::string& what, TEntry entry);
-    // One tag in its own scope, checked; done when none is left.
-    std::string Tag(bool& done, const Names& names, const std::string& where);
-    // Lists of tags by message layer or by layer id.
-    std::string TagLists(uint32_t id, const Names& names, const std::string& where, bool byMessageLayer);
-    std::string Tags(uint32_t id, const Names& names, const std::string& where);  // one tag by message layer
-    std::string EventBlocks();
-    std::string FontStacks();
-    std::string SoundEffects();
-    std::string Music();
-    std::string BackLog();
-
-    // A message layer is made for each name the save gives one under.
-    std::string MessageLayer(const std::string& name);
-    std::string LayerTree();  // the message layers placed in the layer tree
+    // What a load from elsewhere would take: video layers, filled
+    // rectangles and sound channels within their bounds.
+    std::string Bound(const record::Part& part, const CScriptBlock& tag);
 
     CSerializer& m_s;
     CVelmora& m_engine;
@@ -162,62 +118,24 @@ private:
     std::map<std::pair<std::string, CScriptBlock::Attributes>, bool> m_found;
     size_t m_videos = 0;
     int64_t m_pixels = 0;
-    std::set<std::string> m_messageLayers;
+    size_t m_channels = 0;
+    std::set<std::string> m_messageLayers;  // a message layer is made for each name given one
 };
 
 const CSaveData::GameScripts& CReplayCheck::Scripts() {
-    CSaveData::GameScripts& scripts = m_engine.GetSaveData().GetGameScripts();
-    if (scripts.read) return scripts;
-    scripts.read = true;
-    std::set<std::string> packs;
-    {
-        const std::lock_guard<std::recursive_mutex> lock(g_packMutex);
-        for (const auto& [name, pack] : g_packRegistry) packs.insert(name);
-    }
-    for (const std::string& name : platform::ListFilesBelow("", kMaxListedFiles, kMaxListedDepth)) {
-        if (IsScriptFileName(name)) ReadGameScript(name, scripts);
-        if (ClassifyName(name) == ReadAs::kPack) packs.insert(name);
-    }
-    CVelmoraPackFile file;
-    for (const std::string& pack : packs) {
-        std::vector<std::string> entries;
-        if (file.ListEntries(pack, entries)) continue;
-        // A folder pack's entries are named within its folder.
-        const std::string folder = pack.substr(0, pack.size() - std::min(pack.size(), sizeof kPackExtension - 1));
-        for (const std::string& entry : entries) {
-            if (!IsScriptFileName(entry)) continue;
-            if (scripts.names.count(entry) == 0) ReadGameScript(entry, scripts);
-            if (scripts.names.count(entry) == 0) ReadGameScript(folder + "/" + entry, scripts);
-        }
-    }
-    return scripts;
-}
-
-void CReplayCheck::ReadGameScript(std::string name, CSaveData::GameScripts& scripts) {
-    CVelmora::Blocks blocks;
-    CVelmora::Labels labels;
-    std::vector<std::string> warnings;
-    if (!IsNameConfined(name, m_engine.GetCharset()) || CVelmora::ReadScript(name, blocks, labels, warnings)) return;
-    if (!scripts.names.insert(name).second) return;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        CScriptBlock block = blocks.Get(i);
-        const CScriptBlock queued(block.GetAttribute("handler"));
-        if (!IsConfined(block) && !IsConfined(queued)) continue;
-        scripts.byName[block.GetName()].push_back(scripts.tags.size());
-        if (!queued.GetName().empty() && queued.GetName() != block.GetName())
-            scripts.byName[queued.GetName()].push_back(scripts.tags.size());
-        scripts.tags.push_back(std::move(block));
-    }
+    CSaveData& save = m_engine.GetSaveData();
+    (void)save.ReadGameScripts(CSaveData::kAllScripts);  // mostly read before the load, a piece in each frame
+    return save.GetGameScripts();
 }
 
 bool CReplayCheck::IsGameScript(const std::string& name) {
-    CSaveData::GameScripts& scripts = m_engine.GetSaveData().GetGameScripts();
-    if (scripts.names.count(name)) return true;
+    CSaveData& save = m_engine.GetSaveData();
+    if (save.GetGameScripts().names.count(name)) return true;
     // A name the listing spelt otherwise (in another case, without ".iet"):
     // each is looked up once, and a save naming many is refused.
     if (m_misses.count(name) || m_misses.size() >= kMaxScriptLookups) return false;
-    ReadGameScript(name, scripts);
-    if (scripts.names.count(name)) return true;
+    save.ReadGameScript(name);
+    if (save.GetGameScripts().names.count(name)) return true;
     m_misses.insert(name);
     return false;
 }
@@ -258,7 +176,7 @@ bool CReplayCheck::StandsInScripts(const CScriptBlock& tag) {
 
 bool CReplayCheck::CompareWithScripts(const CScriptBlock& tag) {
     const bool queuedByEvent = tag.GetAttributes().count("handler") != 0;
-    const bool literal = IsMacroCall(tag) || tag.GetName() == "tag";
+    const bool literal = IsMacroCall(tag, m_engine) || tag.GetName() == "tag";
     const CSaveData::GameScripts& scripts = Scripts();
     const auto candidates = scripts.byName.find(tag.GetName());
     if (candidates == scripts.byName.end()) return false;
@@ -275,7 +193,7 @@ bool CReplayCheck::CompareWithScripts(const CScriptBlock& tag) {
 }
 
 std::string CReplayCheck::CheckQueued(const CScriptBlock& tag, const std::string& where) {
-    if (!m_foreign || !IsConfined(tag) || StandsInScripts(tag)) return {};
+    if (!m_foreign || !IsConfined(tag, m_engine) || StandsInScripts(tag)) return {};
     if (m_comparisons > kMaxScriptComparisons)
         return "its tags acting beyond the scene would take more than " + std::to_string(kMaxScriptComparisons) +
                " comparisons with the game's scripts";
@@ -283,163 +201,80 @@ std::string CReplayCheck::CheckQueued(const CScriptBlock& tag, const std::string
            Quoted(tag.GetName()) + " in its " + where + ")";
 }
 
-std::string CReplayCheck::CheckTag(const CScriptBlock& tag, const Names& names, const std::string& where) {
-    if (names.count(tag.GetName()) == 0) return Unrecorded(tag.GetName(), where);
-    if (tag.GetName() == "video" && ++m_videos > kMaxVideoLayers) return TooMany(kMaxVideoLayers, "video layers");
-    if (tag.GetName() == "lyc" && (m_pixels += RectanglePixels(tag)) > kMaxRectanglePixels)
-        return TooMany(kMaxRectanglePixels, "pixels in the rectangles of its layers");
+std::string CReplayCheck::Count(const record::Part& part, uint32_t count, bool inner) {
+    // The player's own saves come back as the engine wrote them, however much they hold.
+    if (!m_foreign) return {};
+    const std::string where = part.where;
+    const auto over = [count](size_t limit, const std::string& what) {
+        return count > limit ? TooMany(static_cast<int64_t>(limit), what) : std::string();
+    };
+    switch (part.shape) {
+    case record::Shape::kNames: return over(kMaxMessageLayers, "message layers in its " + where);
+    case record::Shape::kBackLog:
+        return inner ? over(kMaxTags, "tags on one of its back-log pages") : over(CBackLog::kMaxPages, "back-log pages");
+    case record::Shape::kTagLists:
+        if (inner) return over(kMaxTags, "tags in one list of its " + where);
+        break;
+    case record::Shape::kFontStacks:
+        if (inner) return over(kMaxFonts, "fonts in one of its font stacks");
+        break;
+    default: break;
+    }
+    return over(kMaxEntries, "entries in its " + where);
+}
+
+std::string CReplayCheck::Key(const record::Part& part, const std::string& key) {
+    if (!m_foreign || part.keys != record::Keys::kMessageLayers) return {};
+    m_messageLayers.insert(key);
+    return m_messageLayers.size() > kMaxMessageLayers ? TooMany(kMaxMessageLayers, "message layers") : "";
+}
+
+std::string CReplayCheck::Tag(const record::Part& part, const std::string&, const CScriptBlock& tag) {
+    if (part.tags && part.tags->count(tag.GetName()) == 0) return Unrecorded(tag.GetName(), part.where);
+    if (std::string why = Bound(part, tag); !why.empty()) return why;
     if (!IsEventBlock(tag.GetName()) || tag.GetAttributes().count("handler") == 0) return {};
     // When the event comes, the handler runs with the block's attributes.
     CScriptBlock queued(tag.GetAttribute("handler"));
     queued.SetAttributes(tag.GetAttributes());
-    return CheckQueued(queued, where);
+    return CheckQueued(queued, part.where);
 }
 
-template <typename TEntry>
-std::string CReplayCheck::Walk(uint32_t id, size_t limit, const std::string& what, TEntry entry) {
-    if (m_s.SeekField(id, false)) return {};
-    uint32_t count = 0;
-    m_s.ReadUInt32(count);
-    if (count > limit) return TooMany(limit, what);
-    bool done = false;
-    for (; count > 0 && !done; --count)
-        if (std::string why = entry(done); !why.empty()) return why;
-    return {};
-}
-
-std::string CReplayCheck::Tag(bool& done, const Names& names, const std::string& where) {
-    CScriptBlock tag;
-    done = record::Object(m_s, tag);
-    return done ? std::string() : CheckTag(tag, names, where);
-}
-
-std::string CReplayCheck::MessageLayer(const std::string& name) {
-    m_messageLayers.insert(name);
-    return m_messageLayers.size() > kMaxMessageLayers ? TooMany(kMaxMessageLayers, "message layers") : "";
-}
-
-std::string CReplayCheck::TagLists(uint32_t id, const Names& names, const std::string& where, bool byMessageLayer) {
-    return Walk(id, kMaxEntries, "entries in its " + where, [&](bool&) {
-        std::string key;
-        m_s.ReadString(key);
-        if (byMessageLayer)
-            if (std::string why = MessageLayer(key); !why.empty()) return why;
-        return Walk(0, kMaxTags, "tags in one list of its " + where,
-                    [&](bool& done) { return Tag(done, names, where); });
-    });
-}
-
-std::string CReplayCheck::Tags(uint32_t id, const Names& names, const std::string& where) {
-    return Walk(id, kMaxEntries, "entries in its " + where, [&](bool& done) {
-        std::string key;
-        m_s.ReadString(key);
-        if (std::string why = MessageLayer(key); !why.empty()) return why;
-        return Tag(done, names, where);
-    });
-}
-
-std::string CReplayCheck::EventBlocks() {
-    // Each engine event keeps the "seton" tag of its own event, or nothing.
-    const auto keyed = [this](uint32_t id, const std::string& name) {
-        return Walk(id, kMaxEntries, "entries in its event blocks", [&](bool& done) {
-            int32_t key = 0;
-            m_s.ReadInt32(key);
-            return Tag(done, {"seton" + name}, "event blocks");
-        });
-    };
-    const auto single = [this](uint32_t id, const std::string& name) {
-        CScriptBlock tag;
-        return record::Scope(m_s, tag, id) ? std::string() : CheckTag(tag, {"seton" + name, ""}, "event blocks");
-    };
-    static const char* const kModeEvents[CVelmora::kModeEventCount] = {
-        "automodein", "automodeout", "commandskipin", "commandskipout", "controlskipin",
-        "controlskipout", "hidein", "hideout", "backlogin", "backlogout"};
-    std::string why = keyed(56, "push");
-    if (why.empty()) why = keyed(78, "push");
-    for (uint32_t event = 0; event < CVelmora::kModeEventCount && why.empty(); ++event)
-        why = single(40 + event, kModeEvents[event]);
-    if (why.empty()) why = keyed(83, "windowbutton");
-    if (why.empty()) why = single(77, "windowbutton");
-    if (why.empty()) why = single(33, "dirchg");
-    return why;
-}
-
-std::string CReplayCheck::FontStacks() {
-    return Walk(25, kMaxEntries, "entries in its font stacks", [this](bool&) {
-        std::string key;
-        m_s.ReadString(key);
-        if (std::string why = MessageLayer(key); !why.empty()) return why;
-        return Walk(0, kMaxFonts, "fonts in one of its font stacks", [this](bool& done) {
-            CFontProperty font;
-            done = record::Object(m_s, font);
-            return std::string();
-        });
-    });
-}
-
-std::string CReplayCheck::SoundEffects() {
-    size_t playing = 0;  // a tag with a name starts a channel
-    return Walk(53, kMaxEntries, "entries in its sound effects", [&](bool& done) {
-        std::string key;
-        m_s.ReadString(key);
-        CScriptBlock tag;
-        if ((done = record::Object(m_s, tag))) return std::string();
-        if (!tag.GetName().empty() && ++playing > CSoundManager::kMaxChannels)
-            return TooMany(CSoundManager::kMaxChannels, "sound effects, more than can play at once");
-        return CheckTag(tag, kEffectTags, "sound effects");
-    });
-}
-
-std::string CReplayCheck::Music() {
-    bool playing = false;
-    m_s.ReadBool(playing, 28);
-    CScriptBlock tag;
-    if (!playing || record::Scope(m_s, tag, 29)) return {};
-    return CheckTag(tag, kMusicTags, "music");
-}
-
-std::string CReplayCheck::LayerTree() {
-    return Walk(64, kMaxMessageLayers, "message layers in its layer tree", [this](bool&) {
-        std::string name;
-        m_s.ReadString(name);
-        return MessageLayer(name);
-    });
-}
-
-std::string CReplayCheck::BackLog() {
-    const std::shared_ptr<CBackLog> backLog = m_engine.MakeBackLog();
-    if (record::Scope(m_s, *backLog, 31)) return {};
-    if (backLog->GetPages().size() > CBackLog::kMaxPages) return TooMany(CBackLog::kMaxPages, "back-log pages");
-    for (const CBackLog::TagList& tags : backLog->GetPageTags()) {
-        if (tags.size() > kMaxTags) return TooMany(kMaxTags, "tags on one of its back-log pages");
-        for (const CScriptBlock& tag : tags)
-            if (std::string why = CheckTag(tag, kPageTags, "back-log"); !why.empty()) return why;
-    }
+std::string CReplayCheck::Bound(const record::Part& part, const CScriptBlock& tag) {
+    if (!m_foreign) return {};
+    if (tag.GetName() == "video" && ++m_videos > kMaxVideoLayers) return TooMany(kMaxVideoLayers, "video layers");
+    if (tag.GetName() == "lyc" && (m_pixels += RectanglePixels(tag)) > kMaxRectanglePixels)
+        return TooMany(kMaxRectanglePixels, "pixels in the rectangles of its layers");
+    if (part.playsSounds && !tag.GetName().empty() && ++m_channels > CSoundManager::kMaxChannels)
+        return TooMany(CSoundManager::kMaxChannels, "sound effects, more than can play at once");
     return {};
 }
 
 std::string CReplayCheck::Run(const std::vector<CCaret>& positions) {
     for (const CCaret& position : positions) {
-        if (position.m_pendingTags.size() > kMaxTags) return TooMany(kMaxTags, "pending tags in one position");
+        if (m_foreign && position.m_pendingTags.size() > kMaxTags) return TooMany(kMaxTags, "pending tags in one position");
         for (const CScriptBlock& tag : position.m_pendingTags)
             if (std::string why = CheckQueued(tag, "pending tags"); !why.empty()) return why;
     }
-    std::string why = EventBlocks();
-    if (why.empty()) why = TagLists(24, kPageTags, "page tags", true);
-    if (why.empty()) why = FontStacks();
-    if (why.empty()) why = Tags(66, kProhibitTags, "page-start prohibit tags");
-    if (why.empty()) why = Tags(67, kProhibitTags, "pending prohibit tags");
-    if (why.empty()) why = Tags(75, kLayoutTags, "page-start layout tags");
-    if (why.empty()) why = Tags(76, kLayoutTags, "pending layout tags");
-    if (why.empty()) why = TagLists(26, kLayerTags, "layer tags", false);
-    if (why.empty()) why = SoundEffects();
-    if (why.empty()) why = Music();
-    if (why.empty()) why = LayerTree();
-    if (why.empty()) why = BackLog();
-    return why;
+    return record::Walk(m_s, *this, [this] { return m_engine.MakeBackLog(); });
 }
 
 }  // namespace
+
+int64_t RectanglePixels(const CScriptBlock& tag) {
+    const auto& attributes = tag.GetAttributes();
+    if (!attributes.count("width") || !attributes.count("height") || !attributes.count("color")) return 0;
+    const int64_t width = ToInteger(tag.GetAttribute("width")), height = ToInteger(tag.GetAttribute("height"));
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+bool IsMacroCall(const CScriptBlock& tag, const CVelmora& engine) {
+    const std::string& name = tag.GetName();
+    return !name.empty() && !IsInternalName(name) && !engine.HasTag(name);
+}
+
+bool IsConfined(const CScriptBlock& tag, const CVelmora& engine) {
+    return ActsBeyondScene(tag) || IsMacroCall(tag, engine);
+}
 
 bool ActsBeyondScene(const CScriptBlock& tag) {
     const std::string& name = tag.GetName();

@@ -1,9 +1,9 @@
 // What a load may run again from a slot save. Each record of the save holds
-// only the tags that the engine itself writes there, in bounded numbers; a
-// tag that acts beyond the scene (it writes, spawns, listens, sends, loads,
-// quits, calls Lua or writes a lasting variable the save names) or calls a
-// macro runs from a save made elsewhere only where one of the game's scripts
-// holds it, as written: an event block, or the tag it queues.
+// only the tags that the engine itself writes there. A save made elsewhere
+// holds them in bounded numbers, and a tag of it that acts beyond the scene
+// (it writes, spawns, listens, sends, loads, quits, calls Lua or writes a
+// lasting variable the save names) or calls a macro runs only where one of
+// the game's scripts holds it, as written: an event block, or the tag it queues.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,8 @@ class CVelmora;
 
 namespace replay {
 
-// The most a save may record: the tags of one page, one layer or one
+// The most a save from elsewhere may record (the player's own saves come
+// back as the engine wrote them): the tags of one page, one layer or one
 // position's queue, and the entries of one record (message layers, layer
 // ids, effect ids, keys); the pictures of a layer tag, the threads of a
 // video and the voices of the sound device are bounded apart.
@@ -36,13 +37,23 @@ constexpr int64_t kMaxRectanglePixels = int64_t{1} << 26;
 // their names, in all (each distinct tag is compared once).
 constexpr size_t kMaxScriptComparisons = size_t{1} << 22;
 
+// The pixels of the rectangle that "lyc" fills when it has a size and a
+// colour (no picture), else 0.
+int64_t RectanglePixels(const CScriptBlock& tag);
+
 // True when the tag, run, acts beyond the scene.
 bool ActsBeyondScene(const CScriptBlock& tag);
+// True when the tag calls a macro: its name is no tag of the engine.
+bool IsMacroCall(const CScriptBlock& tag, const CVelmora& engine);
+// A tag a save from elsewhere may queue only as the game's scripts hold it:
+// one acting beyond the scene, or a macro call.
+bool IsConfined(const CScriptBlock& tag, const CVelmora& engine);
 
 // Why the recorded tags, event blocks and queued tags of a tagged body must
 // not be replayed, or "". positions are the save's own (read already). A
-// foreign save (not known as the player's own) is also held to the game's
-// scripts: every "*.iet" of its folder and packs, read once per engine.
+// foreign save (not known as the player's own) is also held to the bounds
+// above and to the game's scripts: every "*.iet" of its folder and packs,
+// read once per engine.
 std::string CheckReplay(CSerializer& serializer, CVelmora& engine, const std::vector<CCaret>& positions,
                         bool foreign);
 

@@ -70,13 +70,13 @@ bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind,
         hadOld = !old.Open(InSaveFolder(name));
     }
     std::string why;
-    const std::string& key = GetSigningKey();
+    const SaveKey& key = LookUpKey(true);
     Sha1Digest written{};
-    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, key, &why, &written)) {
-        if (key.empty())
-            m_writtenUnsigned[name] = written;
+    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, key.bytes, &why, &written)) {
+        if (key.state == SaveKey::State::kUsable)
+            m_knownAt.erase(name);
         else
-            m_writtenUnsigned.erase(name);
+            KnowUnsigned(name, written);
         return false;
     }
     m_engine->Log(1, hadOld ? "%s: the save file could not be written, since %s; the old one is kept."
@@ -150,7 +150,7 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
     SaveSignature signature;
     if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion, &signature))
         return why;
-    const bool foreign = IsForeignSave(bytes, signature, fromPack);
+    const bool foreign = IsForeignSave(name, kind, bytes, signature, fromPack);
     if (foreign)
         if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) {
             // The player's progress of an earlier version, say: writing over it

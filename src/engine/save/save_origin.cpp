@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/save/save_folder.h"
 #include "platform/message_box.h"
 #include "resources/digest.h"
+#include "resources/dynamic_variables.h"
+#include "resources/file.h"
+#include "resources/read_names.h"
 #include "save/save_data.h"
 #include "save/save_key.h"
 #include "engine/velmora.h"
@@ -22,46 +26,105 @@ constexpr char kForeignSaveCaption[] = "セーブデータの確認";
 constexpr char kForeignSaveFormat[] =
     "「%s」は、あなたがこのゲームで作ったセーブデータではありません"
     "（他の人や他のパソコンで作られたもの、書き換えられたもの、または以前の版で作られたものです）。\n"
-    "他の人が作ったセーブデータは、あなたのファイルを書き換えたり削除したりすることがあります。\n"
+    "読み込むと、ゲームを再開する場所とゲームの変数の値を、このセーブデータが決めます。"
+    "ゲーム自身のスクリプトはその値のまま動くため、ゲームにできること（ファイルの書き換えや削除も含みます）が、"
+    "このセーブデータの選んだ値で行われることがあります。\n"
     "出どころを信頼できる場合だけ読み込んでください。読み込みますか？\n\n"
     "\"%s\" is not a save you made with this game (it was made by someone else or on another computer, "
-    "was edited, or comes from an earlier version). A save from someone else can change or delete your files. "
+    "was edited, or comes from an earlier version). If you load it, it chooses where the game resumes and the "
+    "values of the game's own variables, and the game's own scripts then run with those values: anything the game "
+    "can do, changing or deleting files included, may be done with values this save chose. "
     "Load it only if you trust where it came from. Load it?";
+
+// A key or record in the game or save folder could be copied out, or
+// written, by the game's own tags.
+InGamesReach GamesReach(int32_t charset) {
+    const std::string game = CDynamicVariables::GetInstance()->GetString("GameDataPath");
+    const std::string saves = GetSaveFolder();
+    return [=](const std::string& path) {
+        return IsWriteInside(path, game, charset) || IsWriteInside(path, saves, charset);
+    };
+}
 
 }  // namespace
 
-const std::string& CSaveData::GetSigningKey() {
-    if (!m_signingKey.empty()) return m_signingKey;
-    const char* why = ReadOrMakeSaveKey(m_signingKey);
-    if (why != nullptr && m_keyFailure != why) {
-        m_keyFailure = why;
-        m_engine->Log(1, "Saves are written unsigned, since %s (%s): a load of them will ask the player first.", why,
-                      SaveKeyPath().c_str());
+const SaveKey& CSaveData::LookUpKey(bool make) {
+    if (m_key.state != SaveKey::State::kNone) return m_key;
+    std::string setAside;
+    m_key = make ? ReadOrMakeSaveKey(GamesReach(m_engine->GetCharset()), &setAside)
+                 : ReadSaveKey(GamesReach(m_engine->GetCharset()));
+    if (!setAside.empty())
+        m_engine->Log(1, "The player's save key file held no key (%s); it is kept as %s, and a new key is made.",
+                      SaveKeyPath().c_str(), setAside.c_str());
+    // A key not made yet is no failure until a write would make it.
+    const bool writesUnsigned =
+        m_key.state == SaveKey::State::kUnusable || (make && m_key.state == SaveKey::State::kNone);
+    if (writesUnsigned && m_keyFailure != m_key.why) {
+        m_keyFailure = m_key.why;
+        m_engine->Log(1, "Saves are written unsigned, since %s (%s).", m_key.why, SaveKeyPath().c_str());
     }
-    return m_signingKey;
+    return m_key;
+}
+
+CKnownSaves& CSaveData::KnownSaves() {
+    if (!m_knownSavesRead) {
+        m_knownSavesRead = true;
+        const std::string folder = SaveKeyFolder(GamesReach(m_engine->GetCharset()));
+        m_knownSaves.Open(folder.empty() ? folder : folder + "/" + kKnownSavesName);
+    }
+    return m_knownSaves;
 }
 
 // The one place where a save is found foreign: every load asks it.
-bool CSaveData::IsForeignSave(const std::vector<uint8_t>& bytes, const SaveSignature& signature, bool fromPack) {
+bool CSaveData::IsForeignSave(const std::string& name, char kind, const std::vector<uint8_t>& bytes,
+                              const SaveSignature& signature, bool fromPack) {
     if (fromPack) return false;
-    if (m_signingKey.empty()) (void)ReadSaveKey(m_signingKey);  // none: no save is the player's
-    if (IsSignedWith(bytes.data(), signature, m_signingKey)) return false;
-    if (signature.present || m_writtenUnsigned.empty()) return true;
-    // Written unsigned in this run, for want of a key: the same bytes are still the run's own.
+    const SaveKey& key = LookUpKey(false);
+    if (key.state == SaveKey::State::kUsable && IsSignedWith(bytes.data(), signature, key.bytes)) return false;
+    const bool uncheckable = key.state == SaveKey::State::kUnusable;
     const Sha1Digest digest = Sha1(bytes.data(), bytes.size());
-    for (const auto& entry : m_writtenUnsigned)
-        if (entry.second == digest) return false;
-    return true;
+    if (signature.present) {
+        // Signed with a key this run cannot use: as far as anyone can tell,
+        // the player's global progress, which must not be lost; it stays
+        // unchecked in what the run writes.
+        if (!uncheckable || (kind != kGlobalSave && kind != kSystemSave)) return true;
+        m_unchecked.emplace(digest, std::string(bytes.begin(), bytes.end()));
+        return false;
+    }
+    const CKnownSaves::Sources* sources = KnownSaves().Find(digest);
+    if (sources == nullptr) return true;
+    for (const auto& [sourceDigest, source] : *sources) {
+        if (uncheckable)
+            m_unchecked.emplace(sourceDigest, source);
+        else if (!IsFileSignedWith(source, key.bytes))
+            return true;
+    }
+    m_knownAt[name] = digest;
+    return false;
+}
+
+void CSaveData::KnowUnsigned(const std::string& name, const Sha1Digest& written) {
+    const auto there = m_knownAt.find(name);
+    const bool failed = KnownSaves().Add(written, there != m_knownAt.end() ? &there->second : nullptr, m_unchecked);
+    m_knownAt[name] = written;
+    if (failed && !m_knownFailureSaid && !SaveKeyFolder(GamesReach(m_engine->GetCharset())).empty()) {
+        m_knownFailureSaid = true;
+        m_engine->Log(1, "%s: the file written unsigned could not be recorded beside the player's save key; a later "
+                         "run will ask about it.", name.c_str());
+    }
 }
 
 std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveSignature& signature) {
     const char* trust = std::getenv(kTrustForeignSaves);
     if (trust != nullptr && std::strcmp(trust, "1") == 0) return {};
-    const std::string origin = signature.present
-        ? "it is not one of the player's own saves (its signature is not of the player's key: another user's "
-          "save, or an edited one)"
-        : "it is not one of the player's own saves (it carries no signature: a save from another user or "
-          "computer, or from an earlier version)";
+    const std::string origin =
+        !signature.present ? "it is not one of the player's own saves (it carries no signature: a save from another "
+                             "user or computer, or from an earlier version)"
+        : m_key.state == SaveKey::State::kUnusable
+            ? "it is not one of the player's own saves (its signature cannot be checked, since the player's key "
+              "cannot be used)"
+            : "it is not one of the player's own saves (its signature is not of the player's key: another user's "
+              "save, or an edited one)";
     if (!platform::CanShowMessageBox()) return origin + ", and no player could be asked to agree to load it";
     const std::string shown = m_engine->ScriptToUtf8(name);
     std::string text(sizeof kForeignSaveFormat + 2 * shown.size(), '\0');

@@ -45,13 +45,15 @@ std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string,
                                   bool foreign) {
     if (serializer.IsUntagged()) return {};  // our own state, written in memory
     std::map<std::string, CScriptBlocks> scripts;  // the positions' scripts as they read now
-    // What the scene would cost is counted first: it stops where the budget
-    // runs out, and the record's other checks read every record in full.
+    // What the scene would cost is counted first, for a save from elsewhere
+    // alone: it stops where the budget runs out, and the record's other
+    // checks read every record in full. The player's own saves come back as
+    // the engine made them.
     CLoadBudget budget = CLoadBudget::ForEngine(*m_engine);
-    std::string why = budget.Count(serializer);
+    std::string why = foreign ? budget.Walk(serializer) : std::string();
     serializer.Rewind();
     if (why.empty()) why = CheckRecord(serializer, scripts, foreign);
-    if (why.empty()) why = budget.MeasureEdits();
+    if (why.empty() && foreign) why = budget.MeasureEdits();
     serializer.Rewind();  // the load reads the record from its start
     if (fresh) *fresh = std::move(scripts);
     return why;

@@ -78,7 +78,7 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
     std::vector<std::string> layerTree;
     for (const auto& set : m_engine->GetStage().GetTextLayerSets())
         if (set.second.attached) layerTree.push_back(set.first);
-    ExchangeState(serializer, withBackLog, layerTree);
+    ExchangeState(serializer, withBackLog, layerTree, false);
     return false;
 }
 
@@ -96,9 +96,12 @@ bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string*
         return true;
     }
     std::vector<std::string> layerTree;  // for the scene rebuild
-    ExchangeState(serializer, true, layerTree);
+    ExchangeState(serializer, true, layerTree, foreign);
     if (foreign) KeepOwnHooks(ownHooks);
-    if (!serializer.IsUntagged()) MarkLoadedTags(foreign);  // a state in memory is no load
+    if (!serializer.IsUntagged()) {  // a state in memory is no load
+        MarkLoadedTags(foreign);
+        m_loadedForeign = foreign;
+    }
     ResumeWaits();
     RepairPositions();
     RebuildScene(layerTree, version);
@@ -177,7 +180,7 @@ void CSaveData::ResumeWaits() {
     resume(state.caret);
 }
 
-void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree) {
+void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std::string>& layerTree, bool foreign) {
     CVelmora& e = *m_engine;
     const CVelmora::SavedState v = e.GetSavedState();
     const bool reading = s.IsReading();
@@ -258,7 +261,12 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     if (m_musicPlaying) Scope(s, m_musicTag, 29);
     if (reading) v.keyConfig = std::make_shared<CVelmoraKeyConfig>(&e.GetInput());  // an older file has none
     Scope(s, *v.keyConfig, 65);
-    Scope(s, v.variables, 30);
+    if (!reading) {
+        Scope(s, v.variables, 30);
+    } else if (!s.SeekField(30, true)) {
+        v.variables.Read(s, !foreign);  // a scope's "g." and "s." names: from the player's own saves alone
+        s.LeaveScope();
+    }
     Strings(s, layerTree, 64);
     if (reading) v.backLog = e.MakeBackLog();
     if (withBackLog) Scope(s, *v.backLog, 31);

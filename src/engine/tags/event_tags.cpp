@@ -89,6 +89,19 @@ std::shared_ptr<IVideoLayer> FindVideo(CStage& stage, CScriptBlock& tag) {
     return node ? node->GetVideo() : nullptr;
 }
 
+// Forgets the recorded "seton" and "delon" tags of a layer's event.
+void ForgetLayerHandler(CSaveData& save, const std::string& id, Event event) {
+    for (const char* prefix : {kSeton, kDelon}) save.RemoveRecordedBlock(id, prefix + std::string(kEventNames[event]), {});
+}
+
+// Records the newest "seton" or "delon" tag of a layer's event, in place of
+// the one recorded before: only the last sets the handler, and a button
+// whose handler is set again and again must not grow its record for ever.
+void RecordLayerHandler(CSaveData& save, const std::string& id, Event event, const CScriptBlock& tag) {
+    ForgetLayerHandler(save, id, event);
+    save.GetLayerTags()[id].push_back(tag);
+}
+
 // The engine's block of a mode event, by the event's place in ModeEvent.
 CVelmora::ModeEvent ModeEventOf(Event event) {
     return static_cast<CVelmora::ModeEvent>(event - kAutoModeIn + CVelmora::kAutoModeIn);
@@ -118,10 +131,12 @@ void CVelmora::TagLyevent(CScriptBlock& tag, bool replay) {
         m_saveData->RemoveRecordedBlock(id, "lyevent", {{"type", type}});  // whatever their mode
         m_saveData->GetLayerTags()[id].push_back(tag);
         return;
-    case 1:  // reset
+    case 1:  // reset: no handler of the kind is left, whoever set it
         node->SetHandler(kind, ILayer::Handler());
         if (node->GetKind() == CLayerSet::kSingleLayer) node->SetHandlerEnabled(kind, true);
-        if (!replay) m_saveData->RemoveRecordedBlock(id, "lyevent", {{"type", type}});
+        if (replay) return;
+        m_saveData->RemoveRecordedBlock(id, "lyevent", {{"type", type}});
+        ForgetLayerHandler(*m_saveData, id, static_cast<Event>(kind));
         return;
     case 2: {  // enable: the disable records of the node and of every node below it go
         node->SetHandlerEnabled(kind, true);
@@ -162,7 +177,7 @@ void CVelmora::TagSetonEvent(CScriptBlock& tag, bool replay) {
         const auto node = FindLayerNode(*m_stage, id);
         if (!node) return;
         node->SetHandler(event, MakeEventHandler(event, IsForced(tag, event), tag));  // enable flags stay
-        if (!replay) m_saveData->GetLayerTags()[id].push_back(tag);  // replayed in order: the last wins
+        if (!replay) RecordLayerHandler(*m_saveData, id, event, tag);
         return;
     }
     switch (event) {
@@ -205,7 +220,7 @@ void CVelmora::TagDelonEvent(CScriptBlock& tag, bool replay) {
         const auto node = FindLayerNode(*m_stage, id);
         if (!node) return;
         node->SetHandler(event, ILayer::Handler());  // the enable flag stays
-        if (!replay) m_saveData->GetLayerTags()[id].push_back(tag);
+        if (!replay) RecordLayerHandler(*m_saveData, id, event, tag);
         return;
     }
     switch (event) {

@@ -43,8 +43,9 @@ void CVelmora::TagFile(CScriptBlock& tag, bool) {
             return ReportScriptError(1, tag, kCannotWriteFileFormat, "the source could not be copied whole");
         if (output.Commit()) ReportScriptError(1, tag, kCannotWriteFileFormat, output.GetFailure().c_str());
     } else if (command == "delete") {
-        const std::string target = ReadAttribute(tag, "target");
-        if (IsNameConfined(target, m_charset)) (void)RemoveFile(target, m_charset);
+        // Inside the game folder only, resolved as a copy's destination is; nothing is reported.
+        std::string why;
+        (void)RemoveFileInFolder("", ReadAttribute(tag, "target"), m_charset, why);
     } else if (command == "clear_cache") {
         ClearPackCache();  // under the pack lock
     }

@@ -57,10 +57,12 @@ void CVelmora::TagFont(CScriptBlock& tag, bool replay) {
     font.ParseTag(tag.GetAttributes());
     ApplyFont(text, font);
     FontStack& stack = m_fontProperties[m_messageLayer];
-    if (stack.empty() || Stacks(tag))
+    if (stack.empty() || Stacks(tag)) {
+        if (stack.size() >= kMaxStackDepth) stack.erase(stack.begin() + 1);
         stack.push_back(font);
-    else
+    } else {
         stack.back() = font;  // "stack" "0": the top changes in place, "overflow" too
+    }
     RecordTag(tag, replay);
 }
 
@@ -85,7 +87,10 @@ void CVelmora::AnnounceMessageLayer(const CScriptBlock& tag) {
 }
 
 void CVelmora::TagChgmsg(CScriptBlock& tag, bool) {
-    if (Stacks(tag)) m_messageLayerStack.push_back(m_messageLayer);
+    if (Stacks(tag)) {
+        if (m_messageLayerStack.size() >= kMaxStackDepth) m_messageLayerStack.pop_front();
+        m_messageLayerStack.push_back(m_messageLayer);
+    }
     const std::string name = HasAttribute(tag, "id") ? ReadAttribute(tag, "id") : std::to_string(m_random());
     int attach = 0;
     if (HasAttribute(tag, "layered")) {

@@ -29,6 +29,8 @@ const TagEntry kMessageTags[] = {
     {"linkdisable", &CVelmora::TagLinkdisable, ""},
 };
 
+// Both at level 1, where the guide has game makers look: the text is not
+// drawn as written (dropped, or its rest waits for a click on a new page).
 constexpr char kTooWide[] = "このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
 constexpr char kOverflowed[] = "メッセージレイヤーがあふれました。(%s)";
 constexpr char kRubyTwice[] = "rubyタグは二重にできません。";
@@ -67,9 +69,9 @@ void CVelmora::TagPrint(CScriptBlock& tag, bool replay) {
         const char* resume = data.c_str();
         const int32_t result = text->Print(data.c_str(), &resume);
         ReportUnusableFace(*this, tag, *text);
-        if (result == CTextLayer::kUnitTooWide) return ReportScriptError(2, tag, kTooWide, resume);
+        if (result == CTextLayer::kUnitTooWide) return ReportScriptError(1, tag, kTooWide, resume);
         if (result == CTextLayer::kPageFull) {
-            ReportScriptError(2, tag, kOverflowed, resume);
+            ReportScriptError(1, tag, kOverflowed, resume);
             m_variables->SetInt("s.overflowed", 1);
             const size_t printed = static_cast<size_t>(resume - data.c_str());
             if (CurrentOverflow() == 0) {
@@ -138,12 +140,12 @@ void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
     const int32_t result = text->PutText(m_rubyBase.c_str(), m_rubyText.c_str());
     ReportUnusableFace(*this, tag, *text);
     if (result == CTextLayer::kUnitTooWide) {
-        ReportScriptError(2, tag, kTooWide, m_rubyBase.c_str());
+        ReportScriptError(1, tag, kTooWide, m_rubyBase.c_str());
         m_inRuby = false;
         return;
     }
     if (result == CTextLayer::kPageFull) {
-        ReportScriptError(2, tag, kOverflowed, m_rubyBase.c_str());
+        ReportScriptError(1, tag, kOverflowed, m_rubyBase.c_str());
         m_variables->SetInt("s.overflowed", 1);
         if (CurrentOverflow() == 0) {
             QueueRestOnNewPage(tag);  // the group stays open for the queued copy

@@ -38,11 +38,41 @@ void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
     if (m_runningLoadedTag)
         return Log(1, "%s: the save file was not loaded, since the save loaded before asked for it; the game goes on "
                    "as it was.", ReadAttribute(tag, "file").c_str());
+    // A save from elsewhere chose where the game runs on: standing on the
+    // game's own load of itself, or calling it, it would load for ever.
+    if (m_loadUnwaited)
+        return Log(1, "%s: the save file was not loaded, since the save loaded from elsewhere led to it before the "
+                   "game waited; the game goes on as it was.", ReadAttribute(tag, "file").c_str());
+    // A save from elsewhere is held to the game's scripts, read before its
+    // first load a piece in each frame: the game keeps answering meanwhile.
+    // Lua's tags and a debug skip run on at once, and read them all now.
+    if (m_caret.m_status == kStateRun && tag.GetLine() >= 0 && m_debugSkipTarget == 0 &&
+        m_saveData->ReadsGameScriptsFirst(ReadAttribute(tag, "file"))) {
+        EnterRunState(kStateWait);
+        m_loadAfterScripts = tag;
+        return;
+    }
+    LoadNow(tag, replay);
+}
+
+CVelmora::Flow CVelmora::TestScriptsForLoad() {
+    if (!m_saveData->ReadGameScripts(CSaveData::kScriptSlice)) return Flow::kEndFrame;
+    CScriptBlock tag = std::move(m_loadAfterScripts);
+    m_loadAfterScripts = CScriptBlock();
+    SetState(kStateRun);
+    LoadNow(tag, false);
+    return Flow::kLoop;
+}
+
+void CVelmora::LoadNow(CScriptBlock& tag, bool replay) {
     if (m_saveData->Load(ReadAttribute(tag, "file"), true)) return;
+    // One that waits for the player at once (a click wait) has led nowhere yet.
+    const bool runsOn = m_saveData->IsLoadedFromElsewhere() && m_caret.m_status == kStateRun;
     const bool typed = HasAttribute(tag, "type");
     if (typed) TagTrans(tag, replay);
     const bool shown = typed && m_debugSkipTarget == 0 && ReadAttribute(tag, "type") == "0";  // "trans" has
     if (!shown && m_stage->GetTransitionMode() == CStage::kNoTransition) ShowBackPages();
+    m_loadUnwaited = runsOn;  // after the wait that shows the scene, which is the load's own
 }
 
 // Brings "file" in step with the server's copy; a failure is reported, with

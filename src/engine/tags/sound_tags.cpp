@@ -15,12 +15,14 @@ namespace velmora {
 
 namespace {
 
+constexpr char kNoSoundMemory[] = "メモリが足りないため、サウンドのバッファを確保できません。";
+
 // Why a sound got no channel, as the script is told (the count of channels is
 // the argument); null for a file that was not read, told with its cause.
 const char* FailureText(SoundFailure failure) {
     switch (failure) {
     case SoundFailure::kNoDevice: return "サウンドデバイスを開けません。";
-    case SoundFailure::kNoMemory: return "メモリが足りないため、サウンドのバッファを確保できません。";
+    case SoundFailure::kNoMemory: return kNoSoundMemory;
     case SoundFailure::kTooLarge: return "サウンドのバッファが、確保できる大きさを超えています。";
     case SoundFailure::kChannelsFull: return "同時に使えるサウンドのチャンネル(%u個)が、すべて使われています。";
     default: return nullptr;
@@ -72,7 +74,7 @@ void PlayChannel(CVelmora& engine, CSoundManager& manager, uint32_t channel, int
                  CScriptBlock& tag) {
     SoundFailure why = SoundFailure::kNone;
     if (manager.Play(channel, fadeInMs, loop, &why) && why == SoundFailure::kNoMemory)
-        engine.ReportScriptError(1, tag, FailureText(why));
+        engine.ReportScriptError(1, tag, kNoSoundMemory);
 }
 
 // "gain" and "pan" of a play tag, set at once on the new channel.

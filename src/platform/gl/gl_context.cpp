@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/gl/gl_api.h"
-#include "platform/sdl/x11_class_hint.h"
+#include "platform/sdl/x11_window.h"
 
 namespace velmora::platform {
 namespace {

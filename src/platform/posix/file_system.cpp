@@ -311,21 +311,93 @@ bool CloseFileDurably(std::FILE* stream) {
     return failed;
 }
 
-int CreatePrivateFile(const std::string& path, const void* bytes, size_t size) {
+namespace {
+
+// Makes the missing folders of path for the owner alone and writes bytes to
+// a new temporary file beside it (mode 0600, flushed to the disk); its name
+// goes to temporary. True on failure, with nothing left behind.
+bool WritePrivateTemporary(const std::string& path, const void* bytes, size_t size, std::string& temporary) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         (void)mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
-    std::string temporary = path + "." + kTemporaryMark + kTemporarySuffix;
+    temporary = path + "." + kTemporaryMark + kTemporarySuffix;
     const int fd = mkostemps(temporary.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);  // mode 0600
-    if (fd < 0) return -1;
+    if (fd < 0) return true;
     std::FILE* stream = StreamOf(fd, "wb");
     bool failed = stream == nullptr || std::fwrite(bytes, 1, size, stream) != size;
     if (stream != nullptr) failed |= CloseFileDurably(stream);
+    if (failed) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        errno = error;
+    }
+    return failed;
+}
+
+}  // namespace
+
+int CreatePrivateFile(const std::string& path, const void* bytes, size_t size) {
+    std::string temporary;
+    if (WritePrivateTemporary(path, bytes, size, temporary)) return -1;
     // A link, unlike a rename, never replaces what another process put there first.
-    int result = failed ? -1 : link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno == EEXIST ? 1 : -1;
+    const int result = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno == EEXIST ? 1 : -1;
     const int error = errno;
     unlink(temporary.c_str());
     errno = error;
     return result;
+}
+
+bool ReplacePrivateFile(const std::string& path, const void* bytes, size_t size) {
+    std::string temporary;
+    if (WritePrivateTemporary(path, bytes, size, temporary)) return true;
+    if (rename(temporary.c_str(), path.c_str()) == 0) return false;  // a link there is replaced, not followed
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return true;
+}
+
+PrivateFile ReadPrivateFile(const std::string& path, size_t limit) {
+    PrivateFile file;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        file.found = errno == ENOENT ? PrivateFile::Found::kNothing
+                     : errno == ELOOP ? PrivateFile::Found::kLink
+                                      : PrivateFile::Found::kUnreadable;
+        return file;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        file.found = PrivateFile::Found::kUnreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        file.found = PrivateFile::Found::kNotAFile;
+    } else if (info.st_uid != geteuid()) {
+        file.found = PrivateFile::Found::kOtherOwner;
+    } else {
+        file.found = PrivateFile::Found::kFile;
+        file.shared = (info.st_mode & 077) != 0;
+        file.bytes.resize(limit + 1);  // one more: a longer file shows as one
+        size_t filled = 0;
+        while (filled < file.bytes.size()) {
+            const ssize_t got = read(fd, file.bytes.data() + filled, file.bytes.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) file.found = PrivateFile::Found::kUnreadable;
+            if (got <= 0) break;
+            filled += static_cast<size_t>(got);
+        }
+        file.bytes.resize(filled);
+    }
+    close(fd);
+    return file;
+}
+
+bool SetFileAside(const std::string& path, const std::string& suffix, std::string& aside) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        aside = path + suffix + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        // A link never replaces a file already of that name; the old name then goes.
+        if (link(path.c_str(), aside.c_str()) == 0) return unlink(path.c_str()) != 0;
+        if (errno != EEXIST) return true;
+    }
+    return true;
 }
 
 int RenameFile(const std::string& from, const std::string& to) {

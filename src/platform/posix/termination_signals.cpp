@@ -1,8 +1,10 @@
-// The termination signals as a request flag, and the watchdog that ends the
-// process when nobody takes it. The handler only sets flags and posts a
-// semaphore, both safe inside a signal handler.
+// The termination signals as a request flag, the watchdog that ends the
+// process when nobody takes it, and the close's saves for an end that cannot
+// wait. The handler only sets flags and posts a semaphore, both safe inside a
+// signal handler.
 #include "platform/termination_signals.h"
 
+#include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <time.h>
@@ -10,7 +12,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <initializer_list>
+#include <mutex>
 #include <thread>
 
 namespace velmora::platform {
@@ -20,9 +24,32 @@ namespace {
 std::atomic<int> g_requested{0};  // set by the handler, taken by the main window
 std::atomic<int> g_taken{0};      // a request is being served: a further signal ends at once
 std::atomic<int> g_signal{0};     // the first signal's number
+std::atomic<int> g_asked{0};      // RequestTermination waits to be taken
+std::atomic<int> g_closing{0};    // the window system ended the game: no signal, but no box either
+std::atomic<int64_t> g_lastProgress{0};  // ms, monotonic: the main thread's last writer step
 sem_t g_signalled;                // posted by the first signal
 sem_t g_answered;                 // posted when the main thread takes the request
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may touch only lock-free atomics");
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the watchdog reads it beside a writer");
+
+pthread_t g_mainThread;
+std::atomic<bool> g_installed{false};  // g_mainThread is set
+
+std::mutex g_savesMutex;
+std::function<void()> g_closeSaves;
+
+int64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+timespec AtMs(int64_t ms) {
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(ms / 1000);
+    at.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    return at;
+}
 
 void OnTerminationSignal(int signal) {
     if (g_requested.load() || g_taken.load()) _exit(128 + signal);  // the player insists
@@ -34,16 +61,16 @@ void OnTerminationSignal(int signal) {
 void Watch() {
     while (sem_wait(&g_signalled) != 0) {
     }
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += kAnswerDelay / 1000;
-    deadline.tv_nsec += static_cast<long>(kAnswerDelay % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        ++deadline.tv_sec;
-        deadline.tv_nsec -= 1000000000L;
-    }
+    timespec deadline = AtMs(NowMs() + kAnswerDelay);
     while (sem_clockwait(&g_answered, CLOCK_MONOTONIC, &deadline) != 0) {
         if (errno != ETIMEDOUT) continue;  // interrupted
+        // A main thread that writes a long file is not stuck: it is given
+        // the delay again from its last step.
+        const int64_t spared = g_lastProgress.load() + kAnswerDelay;
+        if (spared > NowMs()) {
+            deadline = AtMs(spared);
+            continue;
+        }
         static const char kMessage[] =
             "velmora: the game did not answer the termination signal within 1.5 seconds; it ends now.\n";
         (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
@@ -55,6 +82,8 @@ void Watch() {
 
 void InstallTerminationSignals() {
     static const bool watching = [] {
+        g_mainThread = pthread_self();
+        g_installed.store(true);
         sem_init(&g_signalled, 0, 0);
         sem_init(&g_answered, 0, 0);
         // The watchdog takes none of the signals, so that they interrupt the
@@ -75,14 +104,55 @@ void InstallTerminationSignals() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool IsTerminationRequested() { return g_requested.load() != 0; }
+bool IsTerminationRequested() { return g_requested.load() != 0 || g_asked.load() != 0; }
+
+bool IsTerminating() { return g_requested.load() || g_taken.load() || g_closing.load(); }
 
 bool TakeTerminationRequest() {
-    if (!g_requested.load()) return false;
-    g_taken.store(1);
-    g_requested.store(0);
-    sem_post(&g_answered);
-    return true;
+    if (g_requested.load()) {
+        g_taken.store(1);
+        g_requested.store(0);
+        sem_post(&g_answered);
+        return true;
+    }
+    // A request of the window system is no signal: a signal after it is
+    // still a first one, which the watchdog stands behind.
+    return g_asked.exchange(0) != 0;
+}
+
+void RequestTermination() {
+    g_closing.store(1);
+    g_asked.store(1);
+}
+
+void NoteWriterProgress() {
+    if (g_installed.load() && pthread_equal(pthread_self(), g_mainThread)) g_lastProgress.store(NowMs());
+}
+
+void SetCloseSaves(std::function<void()> saves) {
+    std::lock_guard<std::mutex> lock(g_savesMutex);
+    g_closeSaves = std::move(saves);
+}
+
+void EndThroughCloseSaves() {
+    static std::atomic<bool> started{false};
+    thread_local bool saving = false;  // this thread runs the saves
+    if (!saving) {
+        if (started.exchange(true)) {
+            for (;;) pause();  // the first caller ends the process
+        }
+        saving = true;
+        g_closing.store(1);  // no box asks during the saves
+        std::function<void()> saves;
+        {
+            std::lock_guard<std::mutex> lock(g_savesMutex);
+            saves = g_closeSaves;
+        }
+        if (saves) saves();
+    }
+    // Also when the saves themselves came back here: nothing more can be done.
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 }  // namespace velmora::platform

@@ -27,8 +27,10 @@ bool IsHeadlessDriver(const char* driver) {
 }  // namespace
 
 // A box must never wait for a player who is not there: tests and runs
-// without a display get none.
+// without a display get none, and neither does a game that is ending (a
+// termination signal came, or the window system took its window or display).
 bool CanShowMessageBox() {
+    if (IsTerminating()) return false;
     const char* suppressed = std::getenv("VELMORA_NO_MESSAGEBOX");
     if (suppressed && std::strcmp(suppressed, "1") == 0) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
@@ -39,14 +41,11 @@ bool CanShowMessageBox() {
 
 namespace {
 
-uint32_t BoxFlags(uint32_t type) {
-    switch (type & 0xF0) {
-    case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
-    case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
-    case MB_ICONINFORMATION: return SDL_MESSAGEBOX_INFORMATION;
-    default: return 0;
-    }
-}
+constexpr uint32_t kPollMilliseconds = 10;  // between looks for the player's answer
+
+// What a box answers when the player did not answer it (closed, or never
+// shown): Cancel where it has one, so that a question is never a yes.
+int32_t UnansweredButton(uint32_t type) { return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK; }
 
 // Events of the box's own window. The keyboard belongs to a modal box
 // wherever the focus is, as a window manager may not give it the focus.
@@ -70,17 +69,17 @@ bool IsPress(const SDL_Event& event) {
     }
 }
 
-void Present(SDL_Window* window, const BoxPicture& picture) {
+// True when the picture could not be put in the window.
+bool Present(SDL_Window* window, const BoxPicture& picture) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (!target) return;
+    if (!target) return true;
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(picture.pixels.data()), picture.width, picture.height, 32, picture.width * 4,
         SDL_PIXELFORMAT_ARGB8888);
-    if (source) {
-        SDL_BlitSurface(source, nullptr, target, nullptr);
-        SDL_FreeSurface(source);
-    }
-    SDL_UpdateWindowSurface(window);
+    if (!source) return true;
+    const bool failed = SDL_BlitSurface(source, nullptr, target, nullptr) != 0;
+    SDL_FreeSurface(source);
+    return SDL_UpdateWindowSurface(window) != 0 || failed;
 }
 
 // Until the player answers: Enter, Escape, a button clicked, or the window
@@ -92,9 +91,19 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
     int32_t answer = 0;
     while (answer == 0) {
         // A termination signal answers as closing the box would: the game then saves and ends.
-        if (IsTerminationRequested()) answer = box.GetCancelButton();
+        if (IsTerminating()) {
+            answer = box.GetCancelButton();
+            dismissed = true;
+        }
+        // Polled, not waited for: SDL wakes a wait by a message to the box's
+        // window, which another thread's event can send as the window goes (a
+        // fatal X error).
         SDL_Event event;
-        if (answer != 0 || !SDL_WaitEventTimeout(&event, 100)) continue;
+        if (answer != 0) continue;
+        if (!SDL_PollEvent(&event)) {
+            SDL_Delay(kPollMilliseconds);
+            continue;
+        }
         if (!IsBoxEvent(event, id)) {
             if (!IsPress(event)) held.push_back(event);
             continue;
@@ -105,7 +114,7 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
                 answer = box.GetCancelButton();
                 dismissed = true;
             }
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Present(window, box.GetPicture());
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) (void)Present(window, box.GetPicture());
             break;
         case SDL_KEYDOWN:
             // A key held or pressed before the box appeared does not answer it.
@@ -133,33 +142,34 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
     return answer;
 }
 
-// True when no box of our own could be shown (no video, no face, no window).
-bool ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type, int32_t& answer,
-                bool& dismissed) {
-    if (EnsureVideo()) return true;
+// Shows the box until the player answers it; why it could not be shown, or null.
+const char* ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type, int32_t& answer,
+                       bool& dismissed) {
+    if (EnsureVideo()) return "the video system cannot be started";
     SDL_Window* parent = GetNativeWindow(owner);
     const int display = parent ? std::max(SDL_GetWindowDisplayIndex(parent), 0) : 0;
     SDL_Rect usable{0, 0, 800, 600};
     SDL_GetDisplayUsableBounds(display, &usable);
     MessageBoxPicture box;
-    if (box.Make(text, type, usable.w * 3 / 4, usable.h * 9 / 10)) {
-        std::fprintf(stderr, "message box: no Japanese font found through fontconfig\n");
-        return true;
-    }
+    if (box.Make(text, type, usable.w * 3 / 4, usable.h * 9 / 10)) return "no font is found on this system";
     const BoxPicture& picture = box.GetPicture();
     SDL_Window* window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                           SDL_WINDOWPOS_CENTERED_DISPLAY(display), picture.width, picture.height,
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
-    if (!window) return true;
+    if (!window) return "its window cannot be made";
     if (parent) SDL_SetWindowModalFor(window, parent);
     const uint32_t shownAt = SDL_GetTicks();
-    Present(window, picture);
+    if (Present(window, picture)) {
+        SDL_DestroyWindow(window);
+        return "its picture cannot be put in its window";
+    }
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
-    Present(window, picture);
+    (void)Present(window, picture);
+    dismissed = false;
     answer = RunBox(window, box, shownAt, dismissed);
     SDL_DestroyWindow(window);
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -172,13 +182,15 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     else
         std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
-    if (dismissed) *dismissed = false;
-    if (!CanShowMessageBox()) return IDOK;
-    int32_t answer = IDOK;
-    bool closed = false;
-    // Without a face of our own, SDL's box at least shows the caption and the Latin text.
-    if (ShowOwnBox(owner, text, caption, type, answer, closed))
-        SDL_ShowSimpleMessageBox(BoxFlags(type), caption, text, GetNativeWindow(owner));
+    // Unless the player answers, the box counts as closed: a question is then a no.
+    int32_t answer = UnansweredButton(type);
+    bool closed = true;
+    if (CanShowMessageBox()) {
+        // SDL's own box is no fallback: it waits in a process of its own, which
+        // neither Escape nor a termination signal answers as a no.
+        const char* why = ShowOwnBox(owner, text, caption, type, answer, closed);
+        if (why) std::fprintf(stderr, "message box: not shown, since %s; it counts as closed.\n", why);
+    }
     if (dismissed) *dismissed = closed;
     return answer;
 }

@@ -6,8 +6,13 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/charset.h"
+#include "platform/file_system.h"
+#include "platform/system_info.h"
 
 namespace velmora::platform {
 
@@ -41,6 +46,40 @@ bool FindJapaneseFace(std::string& file, int& index) {
     return failed;
 }
 
+constexpr size_t kMostFontFiles = 4096;  // looked at in the font folders
+constexpr int kFontFolderDepth = 4;
+
+bool IsFontFileName(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* ending : {".ttf", ".otf", ".ttc"})
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ending) == 0) return true;
+    return false;
+}
+
+// The font files in the system's font folders (the user's data folder's,
+// then each of $XDG_DATA_DIRS'), in a fixed order: what a box falls back on
+// when fontconfig knows no font at all (an empty configuration, say).
+std::vector<std::string> SystemFontFiles() {
+    std::vector<std::string> folders;
+    std::string data;
+    if (!GetSpecialFolder(CSIDL_LOCAL_APPDATA, data)) folders.push_back(data + "/fonts");
+    const char* shared = std::getenv("XDG_DATA_DIRS");
+    std::string list = shared && *shared ? shared : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        if (end > start && list[start] == '/') folders.push_back(list.substr(start, end - start) + "/fonts");
+        start = end + 1;
+    }
+    std::vector<std::string> files;
+    for (const std::string& folder : folders) {
+        std::vector<std::string> names = ListFilesBelow(folder, kMostFontFiles, kFontFolderDepth);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            if (IsFontFileName(name) && files.size() < kMostFontFiles) files.push_back(folder + "/" + name);
+    }
+    return files;
+}
+
 uint32_t Blend(uint32_t under, uint32_t colour, uint32_t coverage) {
     uint32_t out = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -67,23 +106,47 @@ void BoxPicture::Fill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colou
 }
 
 MessageBoxFace::~MessageBoxFace() {
-    if (m_face) FT_Done_Face(AsFace(m_face));
+    Close();
     if (m_library) FT_Done_FreeType(static_cast<FT_Library>(m_library));
 }
 
-bool MessageBoxFace::Open(int32_t pixelSize) {
-    int index = 0;
-    if (FindJapaneseFace(m_file, index)) return true;
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return true;
-    m_library = library;
+void MessageBoxFace::Close() {
+    if (m_face) FT_Done_Face(AsFace(m_face));
+    m_face = nullptr;
+    m_file.clear();
+}
+
+bool MessageBoxFace::OpenFile(const std::string& file, int index, int32_t pixelSize) {
+    Close();
     FT_Face face = nullptr;
-    if (FT_New_Face(library, m_file.c_str(), index, &face) != 0) return true;
+    if (FT_New_Face(static_cast<FT_Library>(m_library), file.c_str(), index, &face) != 0) return true;
     m_face = face;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return true;
+    m_file = file;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        Close();
+        return true;
+    }
     m_ascent = static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6);
     m_lineHeight = static_cast<int32_t>((face->size->metrics.height + 63) >> 6);
     return false;
+}
+
+bool MessageBoxFace::Open(int32_t pixelSize) {
+    FT_Library library = nullptr;
+    if (!m_library && FT_Init_FreeType(&library) != 0) return true;
+    if (library) m_library = library;
+    std::string file;
+    int index = 0;
+    if (!FindJapaneseFace(file, index) && !OpenFile(file, index, pixelSize)) return false;
+    // Any face the system has rather than none: one with Japanese first, else
+    // one that draws at least the English text.
+    std::string latin;
+    for (const std::string& candidate : SystemFontFiles()) {
+        if (OpenFile(candidate, 0, pixelSize)) continue;
+        if (HasGlyph(U'\u3042')) return false;  // あ
+        if (latin.empty() && HasGlyph(U'A')) latin = candidate;
+    }
+    return latin.empty() || OpenFile(latin, 0, pixelSize);
 }
 
 bool MessageBoxFace::HasGlyph(char32_t character) const {

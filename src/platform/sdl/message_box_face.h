@@ -1,5 +1,5 @@
 // The face of our message boxes: a Japanese-capable font that fontconfig
-// chooses, drawn with FreeType into a picture of the box.
+// chooses, else any the system has, drawn with FreeType into a picture of the box.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,7 +25,9 @@ public:
     ~MessageBoxFace();
 
     // Opens fontconfig's choice of a sans-serif face for Japanese at this
-    // height in pixels. True on failure (no such font, or FreeType cannot read it).
+    // height in pixels; when fontconfig gives none that FreeType reads, a face
+    // from the system's font folders, one with Japanese if there is one. True
+    // when no font at all can be opened.
     [[nodiscard]] bool Open(int32_t pixelSize);
     const std::string& GetFile() const { return m_file; }
     int32_t GetAscent() const { return m_ascent; }
@@ -37,6 +39,9 @@ public:
     void Draw(BoxPicture& picture, int32_t x, int32_t y, const std::u32string& text, uint32_t colour);
 
 private:
+    [[nodiscard]] bool OpenFile(const std::string& file, int index, int32_t pixelSize);  // true on failure
+    void Close();
+
     void* m_library = nullptr;  // FT_Library; FreeType's types stay in the .cpp
     void* m_face = nullptr;     // FT_Face
     std::string m_file;

@@ -16,11 +16,19 @@ constexpr uint32_t kTextArea = 0xFFFFFF, kButtonBar = 0xF0F0F0, kInk = 0x000000;
 constexpr uint32_t kButtonFace = 0xE1E1E1, kButtonEdge = 0xADADAD, kDefaultEdge = 0x0078D7;
 }  // namespace
 
+// In English where the face has no Japanese: the player must tell the buttons apart.
+std::u32string MessageBoxPicture::CancelLabel() const {
+    const std::u32string label = DecodeUtf8("キャンセル");
+    for (char32_t c : label)
+        if (!m_face.HasGlyph(c)) return U"Cancel";
+    return label;
+}
+
 bool MessageBoxPicture::Make(const std::string& text, uint32_t type, int32_t maxWidth, int32_t maxHeight) {
     if (m_face.Open(kFontSize)) return true;
     m_buttons.clear();
     m_buttons.push_back({IDOK, U"OK", 0, 0, 0, 0});
-    if ((type & 0x0F) == MB_OKCANCEL) m_buttons.push_back({IDCANCEL, DecodeUtf8("キャンセル"), 0, 0, 0, 0});
+    if ((type & 0x0F) == MB_OKCANCEL) m_buttons.push_back({IDCANCEL, CancelLabel(), 0, 0, 0, 0});
     m_defaultButton = (type & 0xF00) == MB_DEFBUTTON2 && m_buttons.size() > 1 ? m_buttons[1].id : IDOK;
     int32_t barWidth = -kButtonGap;
     for (Button& button : m_buttons) {

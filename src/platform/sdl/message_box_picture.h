@@ -34,6 +34,7 @@ public:
     int32_t GetCancelButton() const;
 
 private:
+    std::u32string CancelLabel() const;
     void Wrap(const std::u32string& text, int32_t width);  // into m_lines
     void Draw(int32_t width, int32_t textHeight);
 

@@ -14,7 +14,8 @@
 #include "platform/virtual_keys.h"
 #include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
-#include "platform/sdl/x11_class_hint.h"
+#include "platform/sdl/x11_connection.h"
+#include "platform/sdl/x11_window.h"
 
 namespace velmora::platform {
 
@@ -108,6 +109,7 @@ bool EnsureVideo() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (offered && driver && std::strcmp(driver, "offscreen") == 0)
         std::fprintf(stderr, "video: no display to show the game on; it runs unseen\n");
+    if (driver && std::strcmp(driver, "x11") == 0) WatchX11Connection();
     // SDL starts text input; it stays off until an input-method context is taken (imm.h).
     SDL_StopTextInput();
     g_windowThread = std::this_thread::get_id();
@@ -342,7 +344,7 @@ bool EnableOpenGl(HWND window) {
         state->native = old;
         return true;
     }
-    if (state->fullScreen) SDL_SetWindowFullscreen(state->native, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (state->fullScreen) (void)SetNativeFullScreen(state->native, true);
     if (state->visible) {
         SDL_ShowWindow(state->native);
         if (state->minimized) SDL_MinimizeWindow(state->native);

@@ -7,6 +7,7 @@
 
 #include "platform/window_manager.h"
 #include "platform/sdl/window_state.h"
+#include "platform/sdl/x11_window.h"
 
 namespace velmora::platform {
 
@@ -112,11 +113,12 @@ bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
     if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
     if (state->native) {
         const bool fullScreen = !IsFramed(state->style) && CoversMonitor(target);
+        bool placedByManager = false;  // the window manager puts it back where it was
         if (fullScreen != state->fullScreen) {
             state->fullScreen = fullScreen;
-            SDL_SetWindowFullscreen(state->native, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            placedByManager = SetNativeFullScreen(state->native, fullScreen);
         }
-        if (!fullScreen) {
+        if (!fullScreen && !placedByManager) {
             SDL_SetWindowPosition(state->native, target.left, target.top);
             SDL_SetWindowSize(state->native, std::max(Width(target), 1), std::max(Height(target), 1));
         }

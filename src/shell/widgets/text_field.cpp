@@ -37,6 +37,7 @@ CTextField::~CTextField() {
 
 bool CTextField::Show(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& text) {
     m_x = x, m_y = y, m_width = width, m_height = height;
+    const bool opening = !m_window;
     if (!m_window) {
         if (g_windowList.empty()) return true;
         m_window = g_windowList.front();
@@ -57,7 +58,13 @@ bool CTextField::Show(int32_t x, int32_t y, int32_t width, int32_t height, const
         m_layer->SetY(static_cast<float>(y));
         m_layer->SetVisible(m_surface != nullptr && width > 0 && height > 0);
     }
-    Redraw();
+    // Opened, the field reports the text it offers, as a typed one: Enter
+    // alone then leaves the default in the variable, not an earlier value.
+    if (opening || !text.empty()) {
+        Changed();
+    } else {
+        Redraw();
+    }
     return false;
 }
 

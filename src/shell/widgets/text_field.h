@@ -38,7 +38,8 @@ public:
     // At (x, y, width, height) of the game window's client area: the first
     // call creates the field (listening to the front window of the window
     // list), later ones move, resize and re-font it; a non-empty text
-    // replaces the content. True on failure: there is no game window.
+    // replaces the content. The text is reported to on change when the field
+    // opens and when the text is replaced. True on failure: there is no game window.
     [[nodiscard]] virtual bool Show(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& text);
     virtual int32_t GetX() const { return m_x; }
     virtual int32_t GetY() const { return m_y; }

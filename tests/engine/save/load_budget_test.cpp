@@ -10,7 +10,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,9 +73,9 @@ void WriteBlankPng(const std::string& path, uint32_t width, uint32_t height) {
 class LoadBudgetTest : public SaveTest {
 protected:
     void SetUp() override { ASSERT_TRUE(BootStopped("[stop]\n")); }
-    // Saves what fill records, then loads it into a fresh game: the load
-    // must be refused with reason, change nothing and take less than a
-    // quarter of a second of work (the load runs inside one frame).
+    // Saves what fill records as a save from elsewhere, then loads it into a
+    // fresh game: the load must be refused with reason, change nothing and
+    // take less than a quarter of a second of work (the load runs inside one frame).
     void ExpectRefused(const std::string& name, const std::function<void(CSaveData&)>& fill,
                        const std::string& reason) {
         SCOPED_TRACE(name);
@@ -80,6 +83,7 @@ protected:
         ASSERT_TRUE(BootStopped("[stop]\n"));
         fill(Saves());
         Saves().Save(name, true, false);
+        FromElsewhere(name);
         ResetEngine();
         ASSERT_TRUE(BootStopped("[stop]\n"));
         const std::string before = Record();
@@ -118,7 +122,7 @@ TEST_F(LoadBudgetTest, ASceneCostingMoreThanAnyGamesIsRefusedBeforeTheWork) {
          [](CSaveData& s) {
              auto& tags = s.GetLayerTags()["bg"];
              tags.push_back(Tag("lyc", {{"id", "bg"}, {"file", "wide.png"}}));
-             tags.resize(9, Tag("lyedit", {{"id", "bg"}, {"mode", "gray"}}));
+             tags.resize(10, Tag("lyedit", {{"id", "bg"}, {"mode", "gray"}}));  // 9 * 2^25 pixels
          },
          "268435456 pixels of layer edits"},
         {"copies.dat",  // one picture shared by 64 layers, each edit a copy of 64 MiB
@@ -177,10 +181,12 @@ TEST_F(LoadBudgetTest, WhatGamesRecordStillLoads) {
 
 TEST_F(LoadBudgetTest, TheBudgetCountsPicturesOnlyOfEditedLayersAndEachFileOnce) {
     int measured = 0;
-    CLoadBudget budget([&measured](const std::string&) {
-        ++measured;
-        return int64_t{1} << 24;
-    });
+    CLoadBudget budget(
+        [&measured](const std::string&) {
+            ++measured;
+            return int64_t{1} << 24;
+        },
+        [this] { return Engine().MakeBackLog(); });
     CSaveData& s = Saves();
     for (int i = 0; i < 7; ++i) {  // 7 layers of one picture, each edited once: 7 * 2 * 2^24 < 2^28
         const std::string id = "e" + std::to_string(i);
@@ -192,9 +198,68 @@ TEST_F(LoadBudgetTest, TheBudgetCountsPicturesOnlyOfEditedLayersAndEachFileOnce)
     writer.Finish();
     CSerializer reader;
     reader.Attach(writer.GetStream()->Flatten());
-    EXPECT_EQ(budget.Count(reader), "");
+    EXPECT_EQ(budget.Walk(reader), "");
     EXPECT_EQ(budget.MeasureEdits(), "");
     EXPECT_EQ(measured, 1);
+}
+
+// An edit costs the pixels it changes: a filter its layer's whole picture, a
+// blend the picture it draws; a copy is made only of a picture other layers show.
+TEST_F(LoadBudgetTest, AnEditIsChargedThePixelsItTouches) {
+    const std::map<std::string, int64_t> kPictures = {
+        {"hd.png", 1280 * 720}, {"full.png", 1920 * 1080}, {"stamp.png", 32 * 32}};
+    const auto layer = [](const char* file, const CScriptBlock& edit, int edits) {
+        std::vector<CScriptBlock> tags = {Tag("lyc", {{"id", "bg"}, {"file", file}})};
+        tags.resize(1 + edits, edit);
+        return tags;
+    };
+    const CScriptBlock negative = Tag("lyedit", {{"id", "bg"}, {"mode", "negative"}});
+    const CScriptBlock stamp = Tag("lyedit", {{"id", "bg"}, {"mode", "blend"}, {"file", "stamp.png"}});
+    const CScriptBlock cover = Tag("lyedit", {{"id", "bg"}, {"mode", "blend"}, {"file", "full.png"}});
+    const struct {
+        const char* name;
+        std::map<std::string, std::vector<CScriptBlock>> layers;
+        bool within;
+    } kCases[] = {
+        {"291 filters of a 1280 x 720 picture", {{"bg", layer("hd.png", negative, 291)}}, true},
+        {"292 of them", {{"bg", layer("hd.png", negative, 292)}}, false},
+        {"200 stamps of 32 x 32 on 1920 x 1080", {{"bg", layer("full.png", stamp, 200)}}, true},
+        {"130 blends of a whole 1920 x 1080 picture", {{"bg", layer("full.png", cover, 130)}}, false},
+        {"291 filters of a picture another layer shows, copied first",
+         {{"bg", layer("hd.png", negative, 291)}, {"other", {Tag("lyc", {{"id", "other"}, {"file", "hd.png"}})}}},
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("[stop]\n"));
+        Saves().GetLayerTags() = c.layers;
+        CLoadBudget budget([&kPictures](const std::string& file) { return kPictures.at(file); },
+                           [this] { return Engine().MakeBackLog(); });
+        const std::string record = Record(false);
+        CSerializer reader;
+        auto block = std::make_shared<CMemory>(static_cast<uint32_t>(record.size()));
+        std::memcpy(block->GetData(), record.data(), record.size());
+        reader.Attach(block);
+        ASSERT_EQ(budget.Walk(reader), "");
+        EXPECT_EQ(budget.MeasureEdits().empty(), c.within);
+    }
+}
+
+// The budget judges saves from elsewhere: the player's own save comes back
+// however much it holds, and the same bytes unsigned are refused.
+TEST_F(LoadBudgetTest, ThePlayersOwnSaveIsNotHeldToTheBudget) {
+    for (int i = 0; i < 3; ++i) Saves().GetFontStacks()["m" + std::to_string(i)].resize(5500);
+    Saves().Save("own.dat", true, false);
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    EXPECT_FALSE(Saves().Load("own.dat", false)) << NewLog();
+    EXPECT_EQ(Saves().GetFontStacks()["m2"].size(), 5500u);
+    FromElsewhere("own.dat");
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    EXPECT_TRUE(Saves().Load("own.dat", false));
+    EXPECT_NE(NewLog().find("rebuilding its scene would take more than 16384 fonts"), std::string::npos);
 }
 
 TEST_F(LoadBudgetTest, ACloseDuringTheRebuildStopsItAndKeepsTheRecordWhole) {

@@ -410,6 +410,26 @@ TEST_F(ReplayCheckTest, ALocalScopeOfASaveHidesNoGlobalOrSystemVariable) {
     EXPECT_EQ(Variables().GetString("slot"), "own");
 }
 
+// A macro called as [show g.x=local] and saved inside reads its own "g.x"
+// again after a load of the player's save; from elsewhere, the global one.
+TEST_F(ReplayCheckTest, AMacrosLocalGlobalNameComesBackFromThePlayersOwnSaveAlone) {
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own" : "from elsewhere");
+        ResetEngine();
+        Write("macro.iet", "*show\n[save file=inside.dat]\n[stop]\n");
+        ASSERT_TRUE(Boot("[macroadd file=macro.iet]\n[var name=g.x data=global]\n[show g.x=local]\n[stop]\n"));
+        Run();
+        ASSERT_EQ(Variables().GetString("g.x"), "local");
+        if (!own) FromElsewhere("inside.dat");
+        ResetEngine();
+        ASSERT_TRUE(Boot("[var name=g.x data=global]\n[stop]\n"));
+        Run();
+        ASSERT_FALSE(Saves().Load("inside.dat", false)) << NewLog();
+        ASSERT_NE(Variables().GetLocalScope(), nullptr);
+        EXPECT_EQ(Variables().GetString("g.x"), own ? "local" : "global");
+    }
+}
+
 TEST_F(ReplayCheckTest, EveryTagActingBeyondTheSceneIsATagOfTheEngine) {
     for (const char* name : {"callnative", "debug", "debugprint", "debugreload", "dialog", "openbrowser", "exec",
                              "file", "httpget", "httppost", "unison", "save", "load", "reset", "exit", "lysave",

@@ -1,5 +1,6 @@
 // Save and Load of the slot, global and system files on a booted engine.
 #include <gtest/gtest.h>
+#include <lua.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,6 +27,23 @@ TEST_F(SaveTest, GlobalAndSystemVariablesComeBackAtTheNextBoot) {
     EXPECT_EQ(Variables().GetString("s.volume"), "700");
     EXPECT_EQ(Variables().Find("plain"), nullptr);
     EXPECT_FALSE(Variables().IsGlobalChanged());  // stored values are no change
+}
+
+// Lua raising an error outside any protected call (an engine fault) ends the
+// game by its close path: what a close saves is written, then the process ends.
+TEST_F(SaveTest, LuaFailingOutsideAnyProtectedCallSavesAsAtACloseAndEnds) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    Variables().SetString("g.kept", "1");
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
+    EXPECT_EXIT(
+        {
+            lua_pushliteral(Engine().GetLua().GetState(), "boom");
+            lua_error(Engine().GetLua().GetState());
+        },
+        testing::ExitedWithCode(1), "");
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("stop\n"));
+    EXPECT_EQ(Variables().GetString("g.kept"), "1");
 }
 
 TEST_F(SaveTest, NothingDirtyAndNoNameWritesNothing) {

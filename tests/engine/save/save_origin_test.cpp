@@ -23,7 +23,8 @@ constexpr char kHandler[] = "e:tag{'setonpush', key='116', handler='save', file=
 
 class SaveOriginTest : public SaveTest {
 protected:
-    SaveOriginTest() : m_data(m_folder.Path() + "/data-a") {
+    // The users' data folders lie outside the game folder, as a key must.
+    SaveOriginTest() : m_data(m_users.Path() + "/data-a") {
         ::setenv("XDG_DATA_HOME", m_data.c_str(), 1);
         ::unsetenv("VELMORA_TRUST_FOREIGN_SAVES");
     }
@@ -36,13 +37,20 @@ protected:
         ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     }
     std::string KeyPath() const { return m_data + "/velmora/save-signing.key"; }
-    // A new engine, as the next run of the game (the key is read afresh).
-    void NextRun() {
+    // A new engine, as the next run of the game (the key is read afresh); the log of its boot.
+    std::string NextRun() {
         ResetEngine();
-        ASSERT_TRUE(BootStopped(kScript));
-        NewLog();
+        EXPECT_TRUE(BootStopped(kScript));
+        return NewLog();
+    }
+    // Boots the next run, which must take the global and system files; the log of its boot.
+    std::string NextRunTakingTheGlobalFiles() {
+        const std::string log = NextRun();
+        EXPECT_EQ(log.find("not loaded"), std::string::npos) << log;
+        return log;
     }
     const std::string m_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    TempFolder m_users;
     const std::string m_data;
 };
 
@@ -63,38 +71,159 @@ TEST_F(SaveOriginTest, TheFirstSaveMakesTheKeyAndTheNextRunLoadsItsSavesAsMade) 
     EXPECT_EQ(NewLog(), "");
 }
 
-// Without a key that can be read, saves are still written, unsigned, and
-// the log says so once; the run that wrote them loads them as they were
-// made, a later run only as saves from elsewhere.
-TEST_F(SaveOriginTest, AKeyThatCannotBeReadLeavesSavesUnsignedAndSaysSo) {
+// A key that cannot be read for one run (a folder in its place) costs no
+// progress: the signed global and system files cannot be checked and are
+// taken as the player's, what the run writes is unsigned and said so once,
+// and the run, and the next one that has the key again, know it as the
+// player's. Unsigned bytes the engine did not write stay foreign.
+TEST_F(SaveOriginTest, AKeyThatCannotBeReadForOneRunCostsNoProgress) {
     ASSERT_TRUE(BootStopped(kScript));
+    Variables().SetString("g.progress", "7");
+    Variables().SetString("s.volume", "30");
     ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
-    const std::string key = m_folder.Read("data-a/velmora/save-signing.key");
+    const std::string key = m_users.Read("data-a/velmora/save-signing.key");
     const std::string first = SaveFile("first.dat");
     std::filesystem::remove(KeyPath());
     std::filesystem::create_directory(KeyPath());  // there, but no file to read, even for root
-    ResetEngine();
-    ASSERT_TRUE(BootStopped(kScript));
+    EXPECT_EQ(NextRunTakingTheGlobalFiles(),
+              "Saves are written unsigned, since the player's save key is not a file (" + KeyPath() + ").\n");
+    EXPECT_EQ(Variables().GetString("g.progress"), "7");
+    EXPECT_EQ(Variables().GetString("s.volume"), "30");
     RunWithEngine(kHandler);
-    NewLog();
+    Variables().SetString("g.progress", "8");
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     ASSERT_FALSE(Saves().Save("other.dat", true, true));
-    EXPECT_EQ(NewLog(), "Saves are written unsigned, since the player's save key cannot be read (" + KeyPath() +
-                            "): a load of them will ask the player first.\n");
-    EXPECT_TRUE(m_folder.Exists("save/slot.dat"));
+    EXPECT_EQ(NewLog().find("Saves are written unsigned"), std::string::npos);  // said once
     EXPECT_TRUE(std::filesystem::is_directory(KeyPath()));  // never replaced
     // The same run: its own, with the handler Lua registered, and no one asked.
     EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
-    // Unsigned bytes that this run did not write are from elsewhere.
+    // Unsigned bytes that the engine did not write are from elsewhere.
     m_folder.Write("save/other.dat", first.substr(0, first.size() - kSignatureSize));
     EXPECT_TRUE(Saves().Load("other.dat", true));
     EXPECT_NE(NewLog().find("it carries no signature"), std::string::npos);
+    // The next run has the key again, and all of the progress.
     std::filesystem::remove(KeyPath());
-    m_folder.Write("data-a/velmora/save-signing.key", key);
-    NextRun();
-    EXPECT_TRUE(Saves().Load("slot.dat", true));
-    EXPECT_NE(NewLog().find("it carries no signature"), std::string::npos);
+    m_users.Write("data-a/velmora/save-signing.key", key);
+    std::filesystem::permissions(KeyPath(), std::filesystem::perms(0600));
+    NextRunTakingTheGlobalFiles();
+    EXPECT_EQ(Variables().GetString("g.progress"), "8");
+    EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
     EXPECT_FALSE(Saves().Load("first.dat", true)) << NewLog();
+    EXPECT_TRUE(Saves().Load("other.dat", true));
+    // Written with the key, the files are signed again and still the player's.
+    ASSERT_FALSE(Saves().Save("slot.dat", true, true));
+    EXPECT_EQ(SaveFile("saveg.dat").compare(SaveFile("saveg.dat").size() - kSignatureSize, sizeof kSignatureMark,
+                                            kSignatureMark, sizeof kSignatureMark),
+              0);
+    NextRunTakingTheGlobalFiles();
+    EXPECT_EQ(Variables().GetString("g.progress"), "8");
+}
+
+// A run that cannot check what it takes never makes a foreign file the
+// player's: another user's signed global file, taken while the key could
+// not be read, leaves what that run wrote foreign to the next run with the key.
+TEST_F(SaveOriginTest, AKeylessRunNeverMakesAFileFromElsewhereThePlayers) {
+    ASSERT_TRUE(BootStopped(kScript));
+    ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // the player's key and files
+    const std::string key = m_users.Read("data-a/velmora/save-signing.key");
+    const std::string system = SaveFile("system.dat");
+    // Another user's global file, signed with their own key, beside the player's system file.
+    std::filesystem::remove(m_folder.Path() + "/save/saveg.dat");
+    std::filesystem::remove(m_folder.Path() + "/save/system.dat");
+    ::setenv("XDG_DATA_HOME", (m_users.Path() + "/data-b").c_str(), 1);
+    NextRun();
+    Variables().SetString("g.stolen", "1");
+    ASSERT_FALSE(Saves().Save("", false, true));
+    m_folder.Write("save/system.dat", system);
+    ::setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+    std::filesystem::remove(KeyPath());
+    std::filesystem::create_directory(KeyPath());
+    NextRunTakingTheGlobalFiles();  // nothing can tell it from the player's own
+    Variables().SetString("g.progress", "8");
+    ASSERT_FALSE(Saves().Save("", false, true));
+    std::filesystem::remove(KeyPath());
+    m_users.Write("data-a/velmora/save-signing.key", key);
+    std::filesystem::permissions(KeyPath(), std::filesystem::perms(0600));
+    EXPECT_NE(NextRun().find("saveg.dat: the save file was not loaded, since it is not one of the player's own saves"),
+              std::string::npos);
+    EXPECT_EQ(Variables().GetString("g.stolen"), "");
+}
+
+// A key the player does not hold alone signs nothing and checks nothing: a
+// save signed with its bytes comes from elsewhere, saves are written
+// unsigned (said once), and no key is made in a game's reach.
+TEST_F(SaveOriginTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
+    namespace fs = std::filesystem;
+    const std::string inGame = m_folder.Path() + "/data";
+    const struct {
+        const char* what;
+        std::function<void()> make;  // turns the player's key into one that is not theirs alone
+        const char* why;
+        const char* data;            // XDG_DATA_HOME then
+    } kCases[] = {
+        {"a link",
+         [this] {
+             const std::string copy = m_users.Write("copy.key", m_users.Read("data-a/velmora/save-signing.key"));
+             fs::permissions(copy, fs::perms(0600));
+             fs::remove(KeyPath());
+             fs::create_symlink(copy, KeyPath());
+         },
+         "the player's save key is a symbolic link", nullptr},
+        {"mode 0644", [this] { fs::permissions(KeyPath(), fs::perms(0644)); },
+         "the player's save key file lets other users in (its mode is not 0600)", nullptr},
+        {"under the game folder",
+         [&] {
+             fs::create_directories(inGame + "/velmora");
+             fs::copy_file(KeyPath(), inGame + "/velmora/save-signing.key");
+         },
+         "the player's save key would lie inside the game or save folder", inGame.c_str()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ResetEngine();
+        ::setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+        fs::remove_all(m_data);
+        fs::remove_all(inGame);
+        fs::remove_all(m_folder.Path() + "/save");
+        MakeOwnSave();
+        c.make();
+        if (c.data) ::setenv("XDG_DATA_HOME", c.data, 1);
+        ResetEngine();
+        ASSERT_TRUE(BootStopped(kScript));
+        EXPECT_TRUE(Saves().Load("slot.dat", true));
+        ASSERT_FALSE(Saves().Save("slot.dat", true, true));
+        ASSERT_FALSE(Saves().Save("slot.dat", true, true));
+        const std::string path = std::string(c.data ? c.data : m_data.c_str()) + "/velmora/save-signing.key";
+        EXPECT_EQ(NewLog(),
+                  std::string("Saves are written unsigned, since ") + c.why + " (" + path +
+                      ").\nslot.dat: the save file was not loaded, since it is not one of the player's own saves (its "
+                      "signature cannot be checked, since the player's key cannot be used), and no player could be "
+                      "asked to agree to load it; the game goes on as it was.\n");
+        EXPECT_EQ(SaveFile("slot.dat").find(kSignatureMark, 0, sizeof kSignatureMark), std::string::npos);
+    }
+    // With no key yet, none is made in the game's reach, nor anything beside it.
+    ResetEngine();
+    fs::remove_all(inGame);
+    ::setenv("XDG_DATA_HOME", inGame.c_str(), 1);
+    ASSERT_TRUE(BootStopped(kScript));
+    ASSERT_FALSE(Saves().Save("slot.dat", true, true));
+    EXPECT_FALSE(fs::exists(inGame));
+}
+
+// A key file of the wrong length (the engine never writes one) is set aside
+// and a new key made, so the files written with it are the player's in the
+// next run.
+TEST_F(SaveOriginTest, AKeyFileOfTheWrongLengthIsSetAsideAndANewKeyMade) {
+    m_users.Write("data-a/velmora/save-signing.key", std::string(kSaveKeySize - 1, 'k'));
+    std::filesystem::permissions(KeyPath(), std::filesystem::perms(0600));
+    ASSERT_TRUE(BootStopped(kScript));
+    Variables().SetString("g.runs", "1");
+    ASSERT_FALSE(Saves().Save("", false, true));
+    EXPECT_EQ(NewLog(), "The player's save key file held no key (" + KeyPath() + "); it is kept as " + KeyPath() +
+                            ".held-no-key, and a new key is made.\n");
+    EXPECT_EQ(m_users.Read("data-a/velmora/save-signing.key.held-no-key"), std::string(kSaveKeySize - 1, 'k'));
+    NextRunTakingTheGlobalFiles();
+    EXPECT_EQ(Variables().GetString("g.runs"), "1");
 }
 
 // What is not signed with the player's key is refused when no one can be
@@ -113,7 +242,7 @@ TEST_F(SaveOriginTest, ASaveFromElsewhereLoadsOnlyWhenThePlayerAgrees) {
          },
          "its signature is not of the player's key"},
         {"copied to another user",
-         [this] { ::setenv("XDG_DATA_HOME", (m_folder.Path() + "/data-b").c_str(), 1); },
+         [this] { ::setenv("XDG_DATA_HOME", (m_users.Path() + "/data-b").c_str(), 1); },
          "its signature is not of the player's key"},
         {"older than signing",
          [this] {

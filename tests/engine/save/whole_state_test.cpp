@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stage/stage.h"
+#include "engine/save/record_parts.h"
 #include "engine/save/save_fixture.h"
 #include "engine/caret.h"
 #include "shell/velmora_key_config.h"
@@ -19,11 +20,13 @@
 namespace velmora::test {
 namespace {
 
-// Every field of the record in writing order (29 only with music, 31 only with the back-log).
-const std::vector<uint32_t> kFieldOrder = {
-    1,  72, 19, 2,  73, 74, 36, 71, 3,  4,  6,  51, 7,  8,  5,  9,  39, 57, 58, 35, 68, 81, 82, 11, 12, 63, 13,
-    14, 59, 60, 15, 16, 62, 52, 61, 17, 37, 20, 18, 79, 56, 78, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 83, 77,
-    33, 34, 38, 50, 69, 70, 84, 80, 85, 24, 25, 66, 67, 75, 76, 26, 53, 28, 29, 65, 30, 64, 31};
+// Every field of the record in writing order (29 only with music, 31 only
+// with the back-log), as the checks of a load walk it.
+std::vector<uint32_t> FieldOrder() {
+    std::vector<uint32_t> ids;
+    for (const record::Part& part : record::Parts()) ids.push_back(part.id);
+    return ids;
+}
 
 // The fields a record cannot do without: the position in main.iet, an empty
 // call stack and no variables.
@@ -77,14 +80,15 @@ protected:
 
 TEST_F(WholeStateTest, FieldsFollowTheRecordsOrder) {
     BuildState();
-    std::vector<uint32_t> expected = kFieldOrder;
+    // A field the record gains must join the walk of the checks.
+    std::vector<uint32_t> expected = FieldOrder();
     expected.erase(std::find(expected.begin(), expected.end(), 29));
     EXPECT_EQ(FieldsByOffset(Record(true)), expected);
     expected.pop_back();  // no back-log: no 31
     EXPECT_EQ(FieldsByOffset(Record(false)), expected);
     Saves().SetMusicPlaying(true);
     Saves().GetMusicTag() = CScriptBlock("splay");
-    EXPECT_EQ(FieldsByOffset(Record(true)), kFieldOrder);
+    EXPECT_EQ(FieldsByOffset(Record(true)), FieldOrder());
 }
 
 TEST_F(WholeStateTest, TheWindowTitleComesBackUnlessTheSaveHadNone) {

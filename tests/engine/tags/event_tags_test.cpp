@@ -105,7 +105,7 @@ TEST_F(EventTagsTest, ANumberedWindowButtonBlockBeatsTheDefault) {
     EXPECT_FALSE(Engine().OnWindowButton(2)) << "no block takes the button any more";
 }
 
-TEST_F(EventTagsTest, LayerEventsBindHandlersRecordEachTagAndLeaveEnableFlags) {
+TEST_F(EventTagsTest, LayerEventsBindHandlersRecordTheNewestOfEachEventAndLeaveEnableFlags) {
     Run("lyc", {{"id", "a"}, {"file", "red.png"}});
     Page("a")->SetHandlerEnabled(ILayer::kEventClick, false);
     EXPECT_EQ(Run("setonclick", {{"id", "a"}, {"label", "one"}}), "");
@@ -116,17 +116,36 @@ TEST_F(EventTagsTest, LayerEventsBindHandlersRecordEachTagAndLeaveEnableFlags) {
     EXPECT_FALSE(Enabled("a", ILayer::kEventClick)) << "seton leaves the flag";
     EXPECT_EQ(Run("delondrag", {{"id", "a"}}), "");
     EXPECT_FALSE(HasHandler("a", ILayer::kEventDrag));
+    // A handler set again replaces the recorded one: a button whose hover
+    // handler is set and taken thousands of times keeps a record of one tag.
+    for (int i = 0; i < 1000; ++i) {
+        Run("setonrollover", {{"id", "a"}, {"label", "hover"}});
+        Run("delonrollover", {{"id", "a"}});
+    }
     const std::string file = Engine().GetCaret().m_file;
     EXPECT_EQ(Recorded("a"), "[lyc file=\"red.png\" id=\"a\"][setonclick file=\"" + file +
-                                 "\" id=\"a\" label=\"one\"][setonclick file=\"" + file +
-                                 "\" id=\"a\" label=\"two\"][setondrag file=\"" + file +
-                                 "\" id=\"a\" label=\"d\"][delondrag id=\"a\"]");
+                                 "\" id=\"a\" label=\"two\"][delondrag id=\"a\"][delonrollover id=\"a\"]");
 
-    // Replayed in order, the last block wins.
     ReplayIntoNewEngine();
     ASSERT_NE(Page("a"), nullptr);
     EXPECT_TRUE(HasHandler("a", ILayer::kEventClick));
     EXPECT_FALSE(HasHandler("a", ILayer::kEventDrag));
+    EXPECT_FALSE(HasHandler("a", ILayer::kEventRollover));
+}
+
+// Whichever tag set a kind's handler, "lyevent" "reset" leaves none, and a
+// load none either; a later "lyevent" "init" wins over an earlier "seton".
+TEST_F(EventTagsTest, TheLastOfLyeventAndSetonDecidesTheHandlerAfterALoad) {
+    Run("lyc", {{"id", "a"}, {"file", "red.png"}});
+    Run("setonclick", {{"id", "a"}, {"label", "one"}});
+    Run("lyevent", {{"id", "a"}, {"type", "click"}, {"mode", "reset"}});
+    Run("setonrollover", {{"id", "a"}, {"label", "two"}});
+    Run("lyevent", {{"id", "a"}, {"type", "rollover"}, {"mode", "init"}, {"label", "three"}});
+    EXPECT_FALSE(HasHandler("a", ILayer::kEventClick));
+    EXPECT_LT(Recorded("a").find("setonrollover"), Recorded("a").find("lyevent"));  // replayed in this order
+    ReplayIntoNewEngine();
+    EXPECT_FALSE(HasHandler("a", ILayer::kEventClick));
+    EXPECT_TRUE(HasHandler("a", ILayer::kEventRollover));
 }
 
 TEST_F(EventTagsTest, WhatNamesNothingIsSilentAndRecordsNothing) {

@@ -131,6 +131,24 @@ TEST_F(FileTagTest, OtherCommandsDeletesAndCacheClearingSayNothing) {
     std::filesystem::remove("../kept-by-file-tag.txt");
 }
 
+// A folder of the target that is a link out of the game folder is not
+// followed: the file there stays, as no copy would be written there.
+TEST_F(FileTagTest, DeleteFollowsNoLinkedFolderOutOfTheGameFolder) {
+    ASSERT_TRUE(Boot("[trophy]\n"));
+    std::filesystem::create_directory("../outside-file-tag");
+    Write("../outside-file-tag/victim.txt", "outside the game folder");
+    std::filesystem::create_directory_symlink("../outside-file-tag", "link");
+    Write("inside/kept.txt", "x");
+    std::filesystem::create_directory_symlink("inside", "near");
+    NewLog();
+    EXPECT_EQ(Run("command=delete target=link/victim.txt"), "");
+    EXPECT_NE(Run("command=copy src=main.iet dst=link/copy.txt").find("書き込み先ファイルが作成できません。"), std::string::npos);
+    EXPECT_EQ(Run("command=delete target=near/kept.txt"), "");  // a link within the game folder leads inside
+    EXPECT_EQ(ReadDisk("../outside-file-tag/victim.txt"), "outside the game folder");
+    EXPECT_FALSE(std::filesystem::exists("inside/kept.txt"));
+    std::filesystem::remove_all("../outside-file-tag");
+}
+
 TEST_F(FileTagTest, ClearCacheMakesTheNextOpenReadThePacksAgain) {
     PackLayout layout;
     Write("root.pfs", MakeTestPack({{"a.txt", "first"}}, layout));

@@ -38,6 +38,22 @@ TEST_F(FontTagsTest, FontPushesAndCloseFontPopsDownToTheBottomEntry) {
     EXPECT_EQ(Page(), "[font size=\"30\"][font color=\"ff0000\"][/font][/font]") << "the unpaired one is not recorded";
 }
 
+// A game that never closes its fonts or message layers keeps stacks of a
+// bounded depth: the oldest above the bottom goes, the newest stay to be
+// returned through.
+TEST_F(FontTagsTest, StacksNeverClosedKeepTheirNewestLevels) {
+    const size_t depth = CVelmora::kMaxStackDepth;
+    for (size_t size = 1; size <= depth + 100; ++size) Run("font", {{"size", std::to_string(size).c_str()}});
+    ASSERT_EQ(Fonts().size(), depth);
+    EXPECT_EQ(Fonts().front().size, 20u) << "the bottom font stays";
+    Run("/font", {});
+    EXPECT_EQ(Text().GetProperty().size, depth + 99);
+
+    for (size_t i = 0; i <= depth + 100; ++i) Run("chgmsg", {{"id", ("m" + std::to_string(i)).c_str()}});
+    ASSERT_EQ(Engine().GetMessageLayerStack().size(), depth);
+    EXPECT_EQ(Engine().GetMessageLayerStack().back(), "m" + std::to_string(depth + 99));
+}
+
 TEST_F(FontTagsTest, StackZeroChangesTheTopInPlaceOverflowIncluded) {
     Run("font", {{"size", "30"}});
     Run("font", {{"size", "40"}, {"overflow", "1"}, {"stack", "0"}});

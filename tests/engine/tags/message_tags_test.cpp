@@ -1,6 +1,8 @@
 // The message text tags: printing with its two failures and their records,
 // ruby groups, page breaks and the link switches.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "message_tag_fixture.h"
 #include "script/velmora_variables.h"
@@ -56,6 +58,41 @@ TEST_F(MessageTagsTest, AUnitWiderThanALineIsReportedAndNothingIsRecorded) {
     EXPECT_EQ(Page(), "");
     EXPECT_EQ(Pending(), "");
     EXPECT_EQ(Variables().GetInt("s.overflowed"), 0);
+}
+
+// Text that is not drawn as written is told at level 1, where the guide has
+// game makers look, with the tag's place: a full page (its rest waits for a
+// click) and a unit wider than a line (dropped), from "print" and "/ruby".
+TEST_F(MessageTagsTest, TextThatDoesNotFitIsToldAtLevelOne) {
+    const std::string a15 = Repeat("あ", 15);
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> before;  // tags run first, with their "data" or "text"
+        const char* tag;
+        std::string data;
+        std::string said;
+    } kCases[] = {
+        {"full page", {{"print", a15}}, "print", "いう", std::string(kOverflowed) + "(いう)"},
+        {"too wide", {}, "print", "AAAAAAAAAAAA", std::string(kTooWide) + "(AAAAAAAAAAAA)"},
+        {"too wide, ruby", {{"ruby", "よ"}, {"print", "AAAAAAAAAAAA"}}, "/ruby", "",
+         std::string(kTooWide) + "(AAAAAAAAAAAA)"},
+        // Last: its group stays open for the new page.
+        {"full page, ruby", {{"print", a15}, {"ruby", "よ"}, {"print", "い"}}, "/ruby", "",
+         std::string(kOverflowed) + "(い)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Run("rp", {});
+        for (const auto& [name, value] : c.before) Run(name, {{name[0] == 'r' ? "text" : "data", value.c_str()}});
+        Engine().GetCaret().m_pendingTags.clear();
+        Engine().SetDebug(2, 1);
+        CScriptBlock tag(c.tag, 12);
+        if (!c.data.empty()) tag.SetAttribute("data", c.data);
+        Engine().ExecuteTag(tag, false);
+        Engine().SetDebug(2, 3);
+        EXPECT_EQ(NewLog(), "main.iet(12): " + tag.ToString() + " " + c.said + "\n");
+        Engine().GetCaret().m_pendingTags.clear();
+    }
 }
 
 TEST_F(MessageTagsTest, ATextBoxLowerThanALineNeverTurnsPagesForEver) {

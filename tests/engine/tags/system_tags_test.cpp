@@ -118,6 +118,38 @@ TEST_F(SystemTagsTest, ImeFieldTakesTypingOverTheSceneAndEndsOnEnterAfterASecond
     EXPECT_EQ(backBuffer->GetPixel(IntPoint(109, 39)) & 0xFFFFFF, 0u) << "gone from the screen";
 }
 
+// Both forms write the text they offer when they open: Enter alone keeps
+// the default, or an empty text, never the variable's earlier value.
+TEST_F(SystemTagsTest, EnterAloneStoresTheOfferedTextInBothForms) {
+    ASSERT_TRUE(Open());
+    Write("main.iet", "[var name=t.a data=7]\n[ime varname=t.a default=\"Sam\"]\n"
+                      "[var name=t.b data=7]\n[ime type=field left=0 top=0 width=100 height=20 varname=t.b "
+                      "default=\"Sam\"]\n"
+                      "[var name=t.c data=7]\n[ime type=field left=0 top=0 width=100 height=20 varname=t.c]\n"
+                      "[stop]\n");
+    ASSERT_FALSE(Engine().Boot(false));
+    const struct {
+        const char* what;
+        const char* variable;
+        const char* stored;
+    } kCases[] = {
+        {"the message layer's form", "t.a", "Sam"},
+        {"a field with a default", "t.b", "Sam"},
+        {"a field without one", "t.c", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Frame();
+        ASSERT_EQ(Engine().GetCaret().m_status, kStateWait);
+        EXPECT_EQ(Variables().GetString(c.variable), c.stored) << "written when it opens";
+        Wait(1000);  // the field's first second swallows Enter
+        Enter();
+        Frames(2);
+        EXPECT_EQ(Variables().GetString(c.variable), c.stored);
+    }
+    EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);
+}
+
 // Fields whose edges lie beyond int: each is kept where the script put it
 // (a place beyond int, once scaled, as the processor converts it: INT32_MIN),
 // still takes typing, and shows nowhere on the screen.

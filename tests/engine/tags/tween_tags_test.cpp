@@ -109,6 +109,36 @@ TEST_F(TweenTagTest, OnFinishDeletesTheLayerOrRaisesTheEvent) {
     EXPECT_EQ(Engine().GetCaret().m_pendingTags[0].GetName(), "lydel");
 }
 
+// A tag that the tween's end runs stands in no script: its mistakes are told
+// at the tag that set the tween, as the event's own are (a Lua function's
+// error with Lua's place after it).
+TEST_F(TweenTagTest, AHandlersMistakesAreToldAtTheTweenThatSetIt) {
+    RunWithEngine("");  // the bridge is up
+    ASSERT_FALSE(Engine().GetLua().DoString("function arrived(e) local x = nil; x.y = 1 end"));
+    const struct {
+        Attributes handler;
+        const char* said;  // after the place and the handler's text
+    } kCases[] = {
+        {{{"handler", "calllua"}, {"function", "arrived"}}, "attempt to index local 'x' (a nil value)"},
+        {{{"handler", "nosuch"}}, "未知のタグ、または未定義のマクロです。"},
+    };
+    ASSERT_EQ(Run("lyc", {{"id", "b"}, {"file", "blue.png"}}), "");
+    for (const auto& c : kCases) {
+        CScriptBlock tween = Tag("lytween", {{"id", "b"}, {"param", "top"}, {"to", "5"}, {"time", "10"}});
+        tween.SetLine(7);
+        for (const auto& [key, value] : c.handler) tween.SetAttribute(key, value);
+        SCOPED_TRACE(tween.ToString());
+        Engine().ExecuteTag(tween, false);
+        Advance(0);
+        Advance(10);
+        EngineTest::Run();  // the handler runs at the next script step
+        const std::string log = NewLog();
+        const size_t line = log.find("main.iet(7): [" + std::string(c.handler.begin()->second) + " ");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_NE(log.find(c.said, line), std::string::npos) << log;
+    }
+}
+
 TEST_F(TweenTagTest, ASyncTweenHoldsTheScriptUntilItEnds) {
     EXPECT_EQ(Run("lytween", {{"id", "a"}, {"param", "rotate"}, {"to", "90"}, {"time", "100"}, {"sync", "1"},
                               {"delete", "1"}}),

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the text ends at its first NUL, as a file read into a buffer does
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     velmora::CIni ini(charset);
-    ini.Parse(text.c_str());
+    (void)ini.Parse(text.c_str());
     for (const auto& [name, section] : ini.GetSections())
         for (const auto& [key, value] : section)
             if (ini.GetValue(name, key) != value || ini.Trim(key) != key) __builtin_trap();

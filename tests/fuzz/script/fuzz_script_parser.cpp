@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::shared_ptr<velmora::CIni> tagSettings;
     if (data[0] & 0x10) {
         tagSettings = std::make_shared<velmora::CIni>(charset);
-        tagSettings->Parse("[cmd]\n0=a\n1=b\n[if]\n0=exp\n");
+        (void)tagSettings->Parse("[cmd]\n0=a\n1=b\n[if]\n0=exp\n");
     }
     // the text ends at its first NUL, as a file read into a buffer does
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);

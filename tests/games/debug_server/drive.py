@@ -32,7 +32,7 @@ debug_drive.wait_for_server(port)
 # The script first asked for a port that another program held on 127.0.0.1: the log says so.
 said = open("actual.log", encoding="utf-8").read()
 check("port held elsewhere", re.search(r"デバッグサーバーがポート\d+で待ち受けできません"
-                                       r"（bind failed, error 10048: Address already in use）。", said), said)
+                                       r"（bind failed: Address already in use）。", said), said)
 
 # Only loopback addresses listen on the port.
 listeners = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout.split("\n")

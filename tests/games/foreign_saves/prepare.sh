@@ -8,7 +8,8 @@ mkdir -p other-user
 # system libraries there): the saves it made are, and each is copied below.
 (cd maker && HOME="$PWD/../other-user" XDG_DATA_HOME="$PWD/../other-user/data" timeout 60 ./velmora >make.log 2>&1) ||
     [ $? -ne 124 ]
-for save in save_file calllua self var_delete var_date ime written macro setflag lyevent lua_handler scope; do
+for save in save_file calllua self var_delete var_date ime written macro setflag lyevent lua_handler scope quick \
+    quickcall; do
     cp "maker/$save.dat" .
 done
 rm -rf maker other-user

@@ -131,7 +131,9 @@ protected:
         g_steps = nullptr;
         g_finishClock = nullptr;
         m_chain.reset();
-        if (m_window) EXPECT_TRUE(DestroyWindow(m_window));
+        if (m_window) {
+            EXPECT_TRUE(DestroyWindow(m_window));
+        }
     }
     // Presents one frame drawn until the clock reads drawn.
     void Present(bool answersInput, uint64_t drawn) {

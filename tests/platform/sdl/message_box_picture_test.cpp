@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "scoped_environment.h"
+#include "temp_folder.h"
 
 namespace velmora::platform {
 namespace {
@@ -127,6 +131,41 @@ TEST(MessageBoxPictureTest, TheSecondButtonMayBeTheDefault) {
     MessageBoxPicture single;
     ASSERT_FALSE(single.Make("text", MB_OK | MB_DEFBUTTON2, 600, 400));
     EXPECT_EQ(single.GetDefaultButton(), IDOK);
+}
+
+// Where fontconfig knows no font (an empty configuration), the box takes a
+// face from the system's font folders: one with Japanese when there is one,
+// else one that shows the English text, with "Cancel" in English; with no
+// font at all there is no picture.
+TEST(MessageBoxPictureTest, WithoutFontconfigTheFontFoldersGiveTheFace) {
+    TempFolder folder;
+    folder.Write("empty.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    folder.Write("latin/fonts/.keep", "");
+    folder.Write("none/fonts/.keep", "");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               folder.Path() + "/latin/fonts/DejaVuSans.ttf");
+    const ScopedEnvironment config("FONTCONFIG_FILE", folder.Path() + "/empty.conf");
+    const ScopedEnvironment userData("XDG_DATA_HOME", folder.Path() + "/none");
+    const std::string text = "続けますか?\n\nContinue?";
+    const struct {
+        const char* folders;  // XDG_DATA_DIRS
+        bool drawn, japanese;
+        const char* cancel;
+    } kCases[] = {{"/usr/local/share:/usr/share", true, true, "キャンセル"},
+                  {"latin", true, false, "Cancel"},
+                  {"none", false, false, ""}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.folders);
+        const ScopedEnvironment shared(
+            "XDG_DATA_DIRS", c.folders[0] == '/' ? std::string(c.folders) : folder.Path() + "/" + c.folders);
+        MessageBoxPicture box;
+        ASSERT_EQ(!box.Make(text, MB_OKCANCEL | MB_DEFBUTTON2, 600, 400), c.drawn);
+        if (!c.drawn) continue;
+        EXPECT_EQ(box.GetFace().HasGlyph(U'続'), c.japanese) << box.GetFace().GetFile();
+        EXPECT_TRUE(box.GetFace().HasGlyph(U'C'));
+        EXPECT_GT(InkInLine(box, 2), 50);  // "Continue?"
+        EXPECT_EQ(box.GetButtons().at(1).label, DecodeUtf8(c.cancel));
+    }
 }
 
 }  // namespace

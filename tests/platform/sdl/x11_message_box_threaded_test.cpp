@@ -7,10 +7,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +22,8 @@
 #include "platform/termination_signals.h"
 #include "platform/message_box.h"
 #include "platform/sdl/message_box_picture.h"
+#include "scoped_environment.h"
+#include "temp_folder.h"
 
 namespace velmora::platform {
 namespace {
@@ -83,6 +87,23 @@ void SendClose(Display* display, Window window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+// A key pressed and released in the window as the X server gives it, so that
+// any box answers it, ours or another program's.
+void SendKey(Display* display, Window window, KeySym key) {
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.keycode = XKeysymToKeycode(display, key);
+        event.xkey.same_screen = True;
+        event.xkey.time = CurrentTime;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
     XSync(display, False);
 }
 
@@ -162,9 +183,50 @@ TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
     EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, SendClose, found, shown), IDCANCEL);
 }
 
+// With no font known to fontconfig (an empty configuration), the box still
+// shows in a face of the system's font folders, and Escape and Enter answer
+// its question no; with no font at all it is not shown and answers no at once.
+TEST(X11Test, WithoutFontconfigTheBoxStillAnswersNo) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    TempFolder folder;
+    folder.Write("empty.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    const ScopedEnvironment config("FONTCONFIG_FILE", folder.Path() + "/empty.conf");
+    const uint32_t question = MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONWARNING;
+    for (KeySym key : {XK_Escape, XK_Return}) {
+        SCOPED_TRACE(key == XK_Escape ? "Escape" : "Enter");
+        bool found = false, shown = false;
+        const auto press = [key](Display* display, Window box) { SendKey(display, box, key); };
+        EXPECT_EQ(ShowAndAnswer("続けますか? Continue?", question, press, found, shown), IDCANCEL);
+        EXPECT_TRUE(shown);
+    }
+    const ScopedEnvironment shared("XDG_DATA_DIRS", folder.Path());
+    const ScopedEnvironment userData("XDG_DATA_HOME", folder.Path());
+    // A box of another kind, should one appear, is answered as a player would close it.
+    std::atomic<bool> stop{false};
+    std::thread rescue([&stop] {
+        Display* display = XOpenDisplay(nullptr);
+        for (int attempt = 0; display && attempt < 100 && !stop; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (Window box = FindWindowNamed(display, kCaption)) SendKey(display, box, XK_Escape);
+        }
+        if (display) XCloseDisplay(display);
+    });
+    const ScopedEnvironment boxes("VELMORA_NO_MESSAGEBOX", "0");
+    for (uint32_t type : {question, static_cast<uint32_t>(MB_OK)}) {
+        bool dismissed = false;
+        EXPECT_EQ(MessageBox(nullptr, "続けますか? Continue?", kCaption, type, &dismissed),
+                  type == question ? IDCANCEL : IDOK);
+        EXPECT_TRUE(dismissed);
+    }
+    stop = true;
+    rescue.join();
+}
+
 // A SIGTERM while the box waits answers it as its close button would, so
-// that the game saves and ends instead of waiting for the player.
-TEST(X11Test, ATerminationSignalAnswersTheBox) {
+// that the game saves and ends instead of waiting for the player; once the
+// main window has taken it, no box is shown (a save failing at the exit).
+// Last: the process counts as ending from then on.
+TEST(X11Test, ATerminationSignalAnswersTheBoxAndNoneAfterIt) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
     InstallTerminationSignals();
     bool found = false, shown = false;
@@ -172,6 +234,11 @@ TEST(X11Test, ATerminationSignalAnswersTheBox) {
     EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, terminate, found, shown), IDCANCEL);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(TakeTerminationRequest());  // left for the main window
+
+    setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
+    ASSERT_FALSE(CanShowMessageBox());  // else the box below would wait for a player who is not there
+    EXPECT_EQ(MessageBox(nullptr, "セーブデータを書き込めませんでした。", "セーブエラー", MB_OK | MB_ICONERROR), IDOK);
+    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
 }
 
 }  // namespace

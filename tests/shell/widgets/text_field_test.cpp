@@ -51,7 +51,8 @@ TEST_F(TextFieldTest, OnChangeHearsTheTextAfterEveryChange) {
     Key(SDL_SCANCODE_LEFT, SDLK_LEFT);            // steps over both
     Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
     Key(SDL_SCANCODE_TAB, SDLK_TAB);              // a control character types nothing
-    EXPECT_EQ(m_changes, (std::vector<std::string>{"abc", "bc", "b", "", "漢字", "漢字😀", "漢😀"}));
+    // The text it opens with first: the variable holds what the field shows from the start.
+    EXPECT_EQ(m_changes, (std::vector<std::string>{"ab", "abc", "bc", "b", "", "漢字", "漢字😀", "漢😀"}));
     EXPECT_EQ(m_field.GetText(), "漢😀");
     EXPECT_EQ(m_field.GetEdit().GetCaret(), 1u);
     EXPECT_EQ(m_enters, 0);
@@ -67,7 +68,8 @@ TEST_F(TextFieldTest, EnterEndsTheFieldOnlyAfterItsFirstSecond) {
         Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
         EXPECT_EQ(m_enters, c.enters);
     }
-    EXPECT_TRUE(m_changes.empty()) << "Enter changes nothing: the value at Enter is the last one reported";
+    EXPECT_EQ(m_changes, (std::vector<std::string>{"name"}))
+        << "Enter changes nothing: the value at Enter is the last one reported, the default at the least";
     EXPECT_EQ(m_field.GetText(), "name");
 }
 
@@ -76,10 +78,10 @@ TEST_F(TextFieldTest, ACompositionShowsAtTheCaretUntilItsResultIsTyped) {
     Key(SDL_SCANCODE_LEFT, SDLK_LEFT);
     Compose("かな");
     EXPECT_EQ(m_field.GetEdit().GetComposition(), u"かな");
-    EXPECT_TRUE(m_changes.empty()) << "a composition is not yet text";
+    EXPECT_EQ(m_changes, (std::vector<std::string>{"ab"})) << "a composition is not yet text";
     Type("仮名");  // ends the composition
     EXPECT_EQ(m_field.GetEdit().GetComposition(), u"");
-    EXPECT_EQ(m_changes, (std::vector<std::string>{"a仮名b"}));
+    EXPECT_EQ(m_changes, (std::vector<std::string>{"ab", "a仮名b"}));
 }
 
 TEST_F(TextFieldTest, SystemKeysAreSwallowedAndAltF4ClosesTheGame) {
@@ -101,7 +103,8 @@ TEST_F(TextFieldTest, ALaterShowMovesTheFieldAndOnlyATextReplacesTheContent) {
     EXPECT_EQ(m_field.GetClientHeight(), 12);
     ASSERT_FALSE(m_field.Show(30, 40, 100, 12, "second"));
     EXPECT_EQ(m_field.GetText(), "second");
-    EXPECT_TRUE(m_changes.empty()) << "Show is no typing";
+    EXPECT_EQ(m_changes, (std::vector<std::string>{"first", "second"}))
+        << "the text it opens with and the one that replaces it; a move alone reports nothing";
 }
 
 TEST_F(TextFieldTest, GoingAwayGivesTheKeysBack) {

@@ -1,7 +1,8 @@
 /* What a window manager asks of a window, through the WM_PROTOCOLS message:
    "close" sends WM_DELETE_WINDOW; "ping" sends _NET_WM_PING and waits up to
    ten seconds for the answer on the root window (exit status 0 when it came).
-   Usage: wm_request close|ping WINDOW-ID */
+   And what any other program may do to it: "destroy" destroys it.
+   Usage: wm_request close|ping|destroy WINDOW-ID */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,8 +28,9 @@ static int WaitForPong(Display* display, Window window, Atom protocols, long sta
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "ping") != 0)) {
-        fprintf(stderr, "usage: wm_request close|ping WINDOW-ID\n");
+    if (argc != 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "ping") != 0 &&
+                      strcmp(argv[1], "destroy") != 0)) {
+        fprintf(stderr, "usage: wm_request close|ping|destroy WINDOW-ID\n");
         return 2;
     }
     const int ping = strcmp(argv[1], "ping") == 0;
@@ -38,6 +40,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Window window = (Window)strtoul(argv[2], NULL, 0);
+    if (strcmp(argv[1], "destroy") == 0) {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+        return 0;
+    }
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     /* The answer to a ping goes to the root window, as to a window manager. */
     if (ping) XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);

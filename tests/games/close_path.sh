@@ -1,0 +1,103 @@
+#!/bin/sh
+# Whatever ends the game under a real X server ends it through its close
+# path: the close's saves (autosave.dat, saveg.dat, and system.dat with the
+# full-screen state at exit), then exit status 0. One case per run:
+#   display_lost      the X server is killed under the game
+#   window_destroyed  another program destroys the game's window
+#   alt_enter         81 Alt+Enter presses 10 ms apart (enough for each
+#                     toggle waiting on the window system to show), then
+#                     SIGTERM at once, toggles still pending
+#   alt_enter_wm      the same under a window manager (evilwm)
+#   full_disk         SIGTERM while the box of a failed save is up, under
+#                     "ulimit -f 0": the saves at exit fail too, and are
+#                     logged; no second box waits for a player
+# Each case has an X server of its own (Xvfb), which it may kill.
+# Usage: close_path.sh ENGINE WM_REQUEST GAME CASE
+set -eu
+engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); wm_request=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); game=$(cd "$3" && pwd); case="$4"
+games=$(cd "$(dirname "$0")" && pwd)
+. "$games/player.sh"
+work=$(mktemp -d)
+export XDG_DATA_HOME="$work/data"  # the save-signing key, never in the real home
+server=""; wm=""; pid=""
+trap 'kill -9 $pid $wm $server 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "close_path ($case): $*" >&2; tail -n 20 "$work/game/actual.log" "$work/game/stderr.log" >&2 2>/dev/null; exit 1; }
+
+mkdir "$work/game"
+cp -r "$game"/. "$work/game"/
+cp "$engine" "$work/game/velmora"
+cd "$work/game"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+server=$!
+for attempt in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "no X server"
+export DISPLAY=":$(cat "$work/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VELMORA_NO_MESSAGEBOX=1
+if [ "$case" = alt_enter_wm ]; then
+    evilwm -fn '*' >/dev/null 2>&1 &  # with no font named it ends at once
+    wm=$!
+    sleep 0.3
+    kill -0 "$wm" 2>/dev/null || fail "evilwm did not stay up"
+fi
+if [ "$case" = full_disk ]; then
+    # No file may grow, the log's neither: it and standard error go through
+    # a pipe. The box is shown (on the display), as a player would see it.
+    unset VELMORA_NO_MESSAGEBOX
+    touch save_first
+    mkfifo log
+    cat log >actual.log &
+    (ulimit -f 0; exec ./velmora >log 2>&1) &
+else
+    ./velmora >actual.log 2>stderr.log &
+fi
+pid=$!
+
+# ended SECONDS: the game is gone within that time; sets status.
+ended() {
+    for attempt in $(seq $(($1 * 20))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            status=0
+            wait "$pid" || status=$?
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+if [ "$case" != full_disk ]; then  # which waits in the box of its first save
+    reached waiting || fail "the game never waited"
+    window=$(xdotool search --all --pid "$pid" --class Velmora 2>/dev/null | tail -n 1)
+    [ -n "$window" ] || fail "no game window"
+fi
+case "$case" in
+display_lost)
+    kill -9 "$server"
+    ;;
+window_destroyed)
+    "$wm_request" destroy "$window" || fail "the window could not be destroyed"
+    ;;
+alt_enter | alt_enter_wm)
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    xdotool key --delay 10 $(for i in $(seq 81); do printf 'alt+Return '; done)
+    kill -TERM "$pid" 2>/dev/null || fail "the game ended before the signal"
+    ;;
+full_disk)
+    named "セーブエラー" || fail "no box for the failed save"
+    kill -TERM "$pid"
+    ;;
+esac
+ended 10 || fail "the game did not end within 10 s"
+[ "$status" -eq 0 ] || fail "the game ended with status $status"
+case "$case" in
+full_disk)
+    grep -q "^autosave.dat: the save file could not be written" actual.log || fail "the failed autosave is not logged"
+    ;;
+*)
+    [ -f autosave.dat ] && [ -f saveg.dat ] || fail "autosave.dat and saveg.dat were not written"
+    sh "$games/saved_at_close.sh" || fail "system.dat holds no full-screen state at exit"
+    ;;
+esac
+case "$case" in
+alt_enter*) grep -q "the window changed" actual.log || fail "no Alt+Enter reached the game" ;;
+esac
+echo "close_path ($case): the game ended through its close path"

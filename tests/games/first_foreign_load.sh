@@ -1,0 +1,52 @@
+#!/bin/sh
+# The first load of a save from elsewhere reads every script of the game,
+# which the save is held to: in a game of 300 scripts the frames keep coming
+# meanwhile (the longest gap between two is a small part of the load), and
+# a SIGTERM meanwhile closes the game with its saves before the load is made.
+# Arguments: the engine binary and the first_foreign_load game folder.
+set -eu
+engine="$1"; game="$2"
+. "$(dirname "$0")/game_copy.sh"
+python3 - <<'PY'
+for n in range(300):
+    with open("s%03d.iet" % n, "w") as script:
+        script.write("*top\n" + "".join('[var name=v%d data="%d"]\n' % (i, n) for i in range(1000)))
+        if n == 150:
+            script.write("[mark]\n")  # the call the save queues, as the game writes it
+PY
+# The save comes from another copy of the game, run by another user. The
+# exit statuses of the runs that end by themselves are not the test's (a
+# sanitizer build reports the leaks of system libraries there).
+cp resume.iet macro.iet velmora maker/
+(cd maker && XDG_DATA_HOME="$PWD/data" timeout 60 ./velmora >make.log 2>&1) || [ $? -ne 124 ]
+cp maker/elsewhere.dat .
+export VELMORA_TRUST_FOREIGN_SAVES=1
+timeout 60 ./velmora >actual.log 2>stderr.log || [ $? -ne 124 ]
+if ! grep -q 'frames="kept coming"' actual.log; then
+    echo "the frames stopped while the first load read the scripts:" >&2
+    grep -e frames -e elsewhere actual.log stderr.log >&2 || cat actual.log stderr.log >&2
+    exit 1
+fi
+cp closing.iet main.iet
+./velmora >actual.log 2>stderr.log &
+pid=$!
+tries=0
+until grep -q loading actual.log 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ]; then echo "the engine never began its load" >&2; kill -9 "$pid"; exit 1; fi
+    sleep 0.05
+done
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+# The close's save holds the game where it was: the load never came.
+if [ "$status" -ne 0 ] || ! python3 - <<'PY'
+import sys, zlib
+body = zlib.decompressobj().decompress(open("autosave.dat", "rb").read()[12:])
+sys.exit(b"resume.iet" in body)
+PY
+then
+    echo "exit $status after SIGTERM; the close saved the loaded game, or nothing:" >&2
+    cat actual.log stderr.log >&2
+    exit 1
+fi
