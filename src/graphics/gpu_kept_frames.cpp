@@ -28,7 +28,7 @@ bool CGpuRenderer::EndFrame() {
     if (!m_framing) return false;
     m_framing = false;
     const D3D11_RECT whole = WholeTarget(nullptr);
-    const D3D11_RECT area = m_wholeFrame ? whole : IntersectRects(ChangedArea(m_shownQuads, m_frameQuads), whole);
+    const D3D11_RECT area = m_wholeFrame ? whole : IntersectRects(FrameChangedArea(m_shownQuads, m_frameQuads), whole);
     if (!IsEmptyRect(area)) DrawFrameQuads(area);
     if (m_wholeFrame) {
         m_unpresentedWhole = true;

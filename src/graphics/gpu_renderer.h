@@ -112,6 +112,12 @@ protected:
     [[nodiscard]] bool InitializeWith(platform::HWND window, std::shared_ptr<platform::ID3D11Device> device,
                                       std::shared_ptr<platform::ID3D11DeviceContext> context,
                                       std::shared_ptr<platform::IDXGISwapChain> swapChain);
+    // The area of the back buffer that the frame ending now clears and draws
+    // again: where its quads differ from those of the frame it holds.
+    virtual platform::D3D11_RECT FrameChangedArea(const std::vector<SGpuQuad>& shown,
+                                                  const std::vector<SGpuQuad>& frame) const {
+        return ChangedArea(shown, frame);
+    }
 
 private:
     void ReadTexture(platform::ID3D11Texture2D& texture, const std::shared_ptr<ISurface>& surface);

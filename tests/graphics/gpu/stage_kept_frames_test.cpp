@@ -2,36 +2,58 @@
 // drawn again only where the scene changed shows what the whole scene drawn
 // afresh shows, for scenes whose change leaves something behind when the
 // area is taken too small; and the checking mode, which compares the two
-// after every frame drawn in part, finds nothing.
+// after every frame drawn in part, finds nothing. A renderer that takes the
+// area too small shows another picture in every scene, and the checking mode
+// says so.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include "gpu_fixture.h"
+#include "graphics/png_files.h"
+#include "graphics/ui_slider.h"
+#include "platform/charset.h"
 #include "resources/dynamic_variables.h"
 #include "scoped_environment.h"
+#include "text/text_link.h"
 
 namespace velmora {
 namespace {
 
-// Tells whether the last frame was drawn in part.
+// Tells whether the last frame was drawn in part; when faulty, draws only the
+// left half of the area a frame changed.
 class CPartRecordingRenderer : public CGpuRenderer {
 public:
+    explicit CPartRecordingRenderer(bool faulty) : m_faulty(faulty) {}
     bool EndFrame() override { return m_drawnInPart = CGpuRenderer::EndFrame(); }
     bool m_drawnInPart = false;
+
+protected:
+    platform::D3D11_RECT FrameChangedArea(const std::vector<SGpuQuad>& shown,
+                                          const std::vector<SGpuQuad>& frame) const override {
+        platform::D3D11_RECT area = CGpuRenderer::FrameChangedArea(shown, frame);
+        if (m_faulty) area.right -= (area.right - area.left) / 2;
+        return area;
+    }
+
+private:
+    const bool m_faulty;
 };
 
-class StageKeptFrames : public ::testing::Test {
+// The parameter: whether the renderer takes the changed area too small.
+class StageKeptFrames : public ::testing::TestWithParam<bool> {
 protected:
     static constexpr int kWidth = 96, kHeight = 64;
 
     void SetUp() override {
         m_window = MakeTestWindow(kWidth, kHeight);
         ASSERT_TRUE(m_window);
-        m_renderer = std::make_shared<CPartRecordingRenderer>();
+        m_renderer = std::make_shared<CPartRecordingRenderer>(GetParam());
         ASSERT_FALSE(m_renderer->Initialize(m_window));
         CDynamicVariables::GetInstance()->SetInt("ini.Width", kWidth);
         CDynamicVariables::GetInstance()->SetInt("ini.Height", kHeight);
@@ -66,10 +88,26 @@ protected:
 
     std::shared_ptr<CSurface> Frame() { return StageFrame(*m_stage); }
 
+    // The pixels whose colours differ, and where the first one is.
+    static int Differences(CSurface& a, CSurface& b, std::string& first) {
+        int count = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t p = a.GetPixel(IntPoint(x, y)) & 0xFFFFFF, q = b.GetPixel(IntPoint(x, y)) & 0xFFFFFF;
+                if (p == q || count++) continue;
+                std::ostringstream where;
+                where << "at " << x << ", " << y << ": " << std::hex << p << " for " << q;
+                first = where.str();
+            }
+        }
+        return count;
+    }
+
     const ScopedEnvironment m_checking{"VELMORA_CHECK_SKIPPED_FRAMES", "1"};
     platform::HWND m_window = nullptr;
     std::shared_ptr<CPartRecordingRenderer> m_renderer;
     std::unique_ptr<CStage> m_stage;
+    TempFolder m_folder;
     int m_reports = 0;  // of the checking mode
 };
 
@@ -80,30 +118,57 @@ uint32_t Background(int x, int y) {
     return (x < 48 ? 0xFF000000u : 0x80000000u) | uint32_t(x * 2) << 16 | uint32_t(y * 3) << 8 | 0x40u;
 }
 
-TEST_F(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows) {
+TEST_P(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows) {
+    const bool faulty = GetParam();
     // A light triangle and a dim one, each clear where the other is not: a
     // frame that drew the dim one over the light one without clearing first
     // would still show the light one's corner.
     const auto light = [](int x, int y) { return x <= y ? 0xFFF0F0F0u : 0u; };
     const auto dim = [](int x, int y) { return x >= y ? 0xFF606060u : 0u; };
+    std::shared_ptr<CUISlider> slider;
     const struct {
         const char* scene;
+        std::function<void()> setUp;  // beside the layers, before the first frame
         std::function<void(CVelmoraLayer& root)> change;
     } kCases[] = {
-        {"a click-wait glyph shows its other picture",
+        {"a click-wait glyph shows its other picture", nullptr,
          [&](CVelmoraLayer& root) { root.FindLayer("4")->SetSurface(Picture(16, 16, dim)); }},
-        {"a layer moves", [&](CVelmoraLayer& root) { root.FindLayer("1")->SetX(60.0f); }},
-        {"a layer is taken away, and the page flipped as a script does",
+        {"a layer moves", nullptr, [&](CVelmoraLayer& root) { root.FindLayer("1")->SetX(60.0f); }},
+        {"a layer is taken away, and the page flipped as a script does", nullptr,
          [&](CVelmoraLayer& root) {
              root.SetChild("1", nullptr);
              m_stage->Invalidate();
          }},
         // The translucent window must be blended over the background once, not over itself.
-        {"a layer over a translucent one changes",
+        {"a layer over a translucent one changes", nullptr,
          [&](CVelmoraLayer& root) { root.FindLayer("3")->SetSurface(Picture(6, 6, dim)); }},
+        {"a slider's knob moves",
+         [&] {
+             const auto image = [&](const char* name, int width, int height, uint32_t colour) {
+                 return WritePng(m_folder, name, *MakeImage(width, height, kFormatOpaque, [=](int, int) { return colour; }));
+             };
+             slider = std::make_shared<CUISlider>(m_renderer, m_stage->GetImageLoaders());
+             ASSERT_FALSE(slider->Init({{"x", 4.0f}, {"y", 24.0f}, {"width", int32_t{57}},
+                                        {"background_path", image("track.png", 57, 4, 0xFF808080u)},
+                                        {"controller_path", image("knob.png", 9, 12, 0xFFFF0000u)},
+                                        {"var_min", int32_t{0}}, {"var_max", int32_t{100}}, {"var_now", int32_t{0}},
+                                        {"onslide", CUISlider::SlideFunction([](int) {})}}));
+             m_stage->GetWidgets()["volume"] = slider;
+         },
+         [&](CVelmoraLayer&) { slider->GetKnob()->SetX(40.0f); }},
+        {"text appears in the message layer",
+         [&] {
+             m_stage->CreateTextLayerSet("", -1);
+             CTextLayer::CProperty& box = m_stage->GetCurrentTextLayer()->GetProperty();
+             box.width = box.height = 64.0f;
+         },
+         [&](CVelmoraLayer&) {
+             EXPECT_EQ(m_stage->GetCurrentTextLayer()->Print(platform::Utf16ToShiftJis(u"テキ").c_str()), 2);
+         }},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.scene);
+        m_reports = 0;
         CVelmoraLayer& root = *m_stage->GetRootLayer();  // layers drawn in the order of their numbers
         root.SetChild("0", LayerOf(Picture(kWidth, kHeight, Background), 0, 0));
         root.SetChild("1", LayerOf(Picture(12, 12, [](int, int) { return 0xFF2080C0u; }), 8, 6));
@@ -111,8 +176,9 @@ TEST_F(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows
         root.SetChild("3", LayerOf(Picture(6, 6, light), 38, 46));  // over the translucent window
         root.SetChild("4", LayerOf(Picture(16, 16, light), 70, 8));
         root.Flip();
+        if (c.setUp) c.setUp();
         m_stage->RequestRedraw();
-        Frame();
+        const std::shared_ptr<CSurface> before = Frame();
 
         c.change(root);
         const std::shared_ptr<CSurface> inPart = Frame();
@@ -122,19 +188,23 @@ TEST_F(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows
         ASSERT_FALSE(m_renderer->m_drawnInPart);
 
         ASSERT_EQ(inPart->GetWidth(), kWidth);
-        int differences = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const uint32_t a = inPart->GetPixel(IntPoint(x, y)) & 0xFFFFFF, b = whole->GetPixel(IntPoint(x, y)) & 0xFFFFFF;
-                if (a != b && differences++ < 3) ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << a << " for " << b;
-            }
+        std::string first;
+        ASSERT_GT(Differences(*before, *whole, first), 0) << "the change shows nothing";
+        if (faulty) {
+            EXPECT_GT(Differences(*inPart, *whole, first), 0) << "the part left out shows the last frame";
+            EXPECT_EQ(m_reports, 1);
+        } else {
+            EXPECT_EQ(Differences(*inPart, *whole, first), 0) << first;
+            EXPECT_EQ(m_reports, 0);
         }
-        EXPECT_EQ(differences, 0);
-        EXPECT_EQ(m_reports, 0);
         for (const char* name : {"0", "1", "2", "3", "4"}) root.SetChild(name, nullptr);
         root.Flip();
+        m_stage->GetWidgets().clear();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AreaTaken, StageKeptFrames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TooSmall" : "Exact"; });
 
 }  // namespace
 }  // namespace velmora
