@@ -10,25 +10,10 @@ set -u
 test=window_parts_test
 renderer=gpu
 . "$(cd "$(dirname "$0")" && pwd)/window_pixels.sh"
-game=$(mktemp -d)
-pid=""
-export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
-trap 'kill -9 $pid 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
-cp "$1" "$game/velmora"
-pixels="$2"
-cd "$game"
+make_game "$1" "$2"
 printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n' >system.ini
 # The scene: red, green, blue and yellow quarters.
-python3 - <<'PY'
-import struct, zlib
-def chunk(tag, body):
-    return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-top = b"\0" + b"\xff\x00\x00" * 160 + b"\x00\xff\x00" * 160
-bottom = b"\0" + b"\x00\x00\xff" * 160 + b"\xff\xff\x00" * 160
-with open("scene.png", "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 320, 240, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(top * 120 + bottom * 120)) + chunk(b"IEND", b""))
-PY
+write_scene '((255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0))[(x >= 160) + 2 * (y >= 120)]'
 # A white mark goes right across the top quarters 16 pixels a step, then
 # down, and left across the bottom ones, to rest at (8, 180).
 {

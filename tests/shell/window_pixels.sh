@@ -1,7 +1,7 @@
 # Sourced by the tests that read a game window's pixels back from the X
-# server (run through xvfb-run). They set $pixels (the window_pixels
-# program), $test (their name) and $renderer (the renderer being tried), and
-# run the engine in the game's folder.
+# server (run through xvfb-run). They set $test (their name) and $renderer
+# (the renderer being tried), and run the engine in the folder make_game makes.
+tests=$(cd "$(dirname "$0")/.." && pwd)
 
 # fail MESSAGE: ends the test.
 fail() {
@@ -41,4 +41,24 @@ expect() {
         sleep 0.25
     done
     fail "expected $colours at $points, the window shows $got"
+}
+
+# make_game path/to/velmora path/to/window_pixels: a game folder of the
+# engine's own ($game), where the shell works from here on; at exit the
+# engine run ($pid) ends and the folder goes.
+make_game() {
+    game=$(mktemp -d)
+    pid=""
+    export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
+    trap 'kill -9 $pid 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
+    cp "$1" "$game/velmora"
+    pixels="$2"
+    cd "$game"
+}
+
+# write_scene PIXEL: scene.png of 320 x 240, whose pixel (x, y) has the
+# colour (r, g, b) of the Python expression PIXEL.
+write_scene() {
+    PYTHONPATH="$tests/games" python3 -c "import png_data
+png_data.write('scene.png', 320, 240, 2, lambda x, y: $1)"
 }

@@ -9,27 +9,13 @@ set -u
 test=window_resize_test
 renderer=""
 . "$(cd "$(dirname "$0")" && pwd)/window_pixels.sh"
-game=$(mktemp -d)
-pid=""
-export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
-trap 'kill -9 $pid 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
-cp "$1" "$game/velmora"
-pixels="$2"
+make_game "$1" "$2"
 shift 2
 renderers="$*"
-cd "$game"
 printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\nRESIZABLE=1\nCHARSET=UTF-8\n' >system.ini
 # The scene: red on the left half, blue on the right. The script says when
 # it rests, by then the window is the one that stays.
-python3 - <<'PY'
-import struct, zlib
-def chunk(tag, body):
-    return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-row = b"\0" + b"\xff\x00\x00" * 160 + b"\x00\x00\xff" * 160
-with open("scene.png", "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 320, 240, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(row * 240)) + chunk(b"IEND", b""))
-PY
+write_scene '(0, 0, 255) if x >= 160 else (255, 0, 0)'
 printf '[lyc id=bg file=scene.png]\n[trans type=0]\n[lua]\nio.open("ready", "w"):close()\n[/lua]\n[@]\n' >main.iet
 
 for renderer in $renderers; do
