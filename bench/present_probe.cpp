@@ -1,6 +1,6 @@
 // Preloaded into the engine by the benchmarks that time its presents (the
-// software window's update or the GPU swap), through two files named in the
-// environment:
+// software window's update, the GPU swap, or the part of a GPU window's back
+// buffer shown without a swap), through two files named in the environment:
 // - VELMORA_CLICK_TIMES (click_latency.sh): for each mouse press that SDL
 //   hands the engine, how long after the press's SDL time stamp the first
 //   present that follows it returned, in milliseconds, one line each. SDL
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -48,6 +49,16 @@ void NotePresent() {
     std::fflush(clicks);
 }
 
+// GLX's copy of a part of the back buffer to the window, which the engine
+// asks SDL for by name.
+using CopySubBuffer = void(void*, unsigned long, int, int, int, int);
+CopySubBuffer* g_copySubBuffer = nullptr;
+
+void CopySubBufferAndNote(void* display, unsigned long drawable, int x, int y, int width, int height) {
+    g_copySubBuffer(display, drawable, x, y, width, height);
+    NotePresent();
+}
+
 }  // namespace
 
 extern "C" {
@@ -74,6 +85,14 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
     const int result = real(window, rects, count);
     NotePresent();
     return result;
+}
+
+void* SDL_GL_GetProcAddress(const char* name) {
+    static auto* const real = Real<void*(const char*)>("SDL_GL_GetProcAddress");
+    void* function = real(name);
+    if (!function || std::strcmp(name, "glXCopySubBufferMESA") != 0) return function;
+    g_copySubBuffer = reinterpret_cast<CopySubBuffer*>(function);
+    return reinterpret_cast<void*>(&CopySubBufferAndNote);
 }
 
 void SDL_GL_SwapWindow(SDL_Window* window) {

@@ -21,6 +21,16 @@ public:
     virtual bool BeginScene() = 0;       // true asks the stage to lay out again
     virtual void Present() = 0;
     virtual void Clear() = 0;
+    // A frame of the stage in the back buffer, the current target: it shows
+    // the layers drawn until EndFrame over a cleared target. This renderer
+    // clears the target and draws them all; one whose back buffer keeps its
+    // picture may clear and draw again only where the frame differs from the
+    // last, unless whole is set.
+    virtual void BeginFrame(bool whole) { (void)whole, Clear(); }
+    virtual bool EndFrame() { return false; }  // true when only a part of the back buffer was drawn
+    // After EndFrame said true: the frame drawn whole into target, a render
+    // target of the back buffer's size, from what the frame drew.
+    virtual void DrawLastFrameWhole(ISurface& target) { (void)target; }
     virtual int GetWidth() = 0;          // back buffer
     virtual int GetHeight() = 0;
     virtual ISurface* GetRenderTarget() = 0;           // borrowed; null for the back buffer

@@ -131,6 +131,7 @@ void CEmoteSurface::Update() {
 }
 
 void CEmoteSurface::BindForPlayer(ID3D11DeviceContext& context, IEmoteDevice& device) {
+    BeforeWrite();  // the player draws the character into the texture afresh
     const std::shared_ptr<ID3D11RenderTargetView> target = GetRenderTargetView();
     ID3D11RenderTargetView* targets[] = {target.get()};
     context.OMSetRenderTargets(1, targets, m_depthStencilView.get());

@@ -172,6 +172,7 @@ bool CGpuRenderer::DispatchImageScaling(ISurface& output, ISurface& input, float
     std::shared_ptr<ID3D11UnorderedAccessView> targetView = target->GetUnorderedAccessView();
     if (!sourceView || !targetView) return true;  // no texture, or not made for unordered access
     if (UpdateImageScalerConfig(m_nisConfig, sharpness, WholeTextureOf(input), WholeTextureOf(output))) return true;
+    target->BeforeWrite();
 
     D3D11_MAPPED_SUBRESOURCE mappedSubResource;
     const HRESULT result = context->Map(m_nisConstantBuffer.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mappedSubResource);

@@ -215,6 +215,10 @@ bool CGpuRenderer::CreateShadersAndStates() {
     if (FAILED(result = m_device->CreateRasterizerState(&rasterizer, &m_rasterizer))) {
         return ShowGpuFailure("device->CreateRasterizerState(&rasterizerDesc,&rasterizer)", result);
     }
+    rasterizer.ScissorEnable = true;  // the quads: clipped to the area a frame changes
+    if (FAILED(result = m_device->CreateRasterizerState(&rasterizer, &m_scissorRasterizer))) {
+        return ShowGpuFailure("device->CreateRasterizerState(&rasterizerDesc,&scissorRasterizer)", result);
+    }
     return false;
 }
 
@@ -237,8 +241,15 @@ void CGpuRenderer::ShowDeviceLost() {
 
 void CGpuRenderer::Present() {
     if (!m_swapChain) return;
-    const HRESULT result = m_swapChain->Present(1, 0);
+    if (m_framing) (void)EndFrame();
+    FlushQuads();
+    const RECT changed{m_unpresented.left, m_unpresented.top, m_unpresented.right, m_unpresented.bottom};
+    const DXGI_PRESENT_PARAMETERS part{1, &changed};
+    const HRESULT result = m_swapChain->Present1(1, 0, m_unpresentedWhole ? nullptr : &part);
+    m_unpresented = {0, 0, 0, 0};
+    m_unpresentedWhole = false;
     if (IsDeviceLost(result)) {
+        ForgetFrames();
         ShowDeviceLost();
     } else if (SUCCEEDED(result)) {
         m_deviceLost = false;
@@ -247,16 +258,30 @@ void CGpuRenderer::Present() {
 
 void CGpuRenderer::Clear() {
     if (!m_context) return;
-    auto* surface = dynamic_cast<CGpuSurface*>(m_renderTarget);
-    ID3D11RenderTargetView* view = m_renderTarget ? (surface ? surface->GetRenderTargetView().get() : nullptr)
-                                                  : m_backBufferView.get();
+    m_heldQuads.clear();  // they would be cleared away
+    if (!m_renderTarget && m_framing) {
+        // The frame starts over. Quads it drew already (a texture they read
+        // was to change) stay in the back buffer until the whole is cleared.
+        m_frameQuads.clear();
+        m_frameQuadsDrawn = 0;
+        if (m_frameCleared) {
+            m_wholeFrame = true;
+            m_frameCleared = false;
+        }
+        return;
+    }
+    if (auto* surface = dynamic_cast<CGpuSurface*>(m_renderTarget)) surface->BeforeWrite();
+    ID3D11RenderTargetView* view = TargetView(m_renderTarget);
     const float zero[4] = {0, 0, 0, 0};
     if (view) m_context->ClearRenderTargetView(view, zero);
+    if (!m_renderTarget) DrawnOutsideFrame();
 }
 
 void CGpuRenderer::SetRenderTarget(ISurface* surface) {
+    FlushQuads();
     m_renderTarget = surface;
     if (!m_context) return;
+    if (auto* gpuSurface = dynamic_cast<CGpuSurface*>(surface)) gpuSurface->BeforeWrite();  // to be drawn into
     // A surface that is no render target binds nothing: draws go nowhere.
     std::shared_ptr<ID3D11RenderTargetView> view = m_backBufferView;
     if (surface) {
@@ -269,13 +294,9 @@ void CGpuRenderer::SetRenderTarget(ISurface* surface) {
     m_context->RSSetViewports(1, &viewport);
 }
 
-int CGpuRenderer::GetTargetWidth() {
-    return m_renderTarget ? m_renderTarget->GetTextureWidth() : static_cast<int>(m_backBufferDesc.Width);
-}
+int CGpuRenderer::GetTargetWidth() { return WholeTarget(m_renderTarget).right; }
 
-int CGpuRenderer::GetTargetHeight() {
-    return m_renderTarget ? m_renderTarget->GetTextureHeight() : static_cast<int>(m_backBufferDesc.Height);
-}
+int CGpuRenderer::GetTargetHeight() { return WholeTarget(m_renderTarget).bottom; }
 
 // Buffer 1 holds the image last presented; buffer 0 is being drawn.
 void CGpuRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) {
@@ -285,6 +306,7 @@ void CGpuRenderer::CaptureBackBuffer(const std::shared_ptr<ISurface>& surface) {
 }
 
 void CGpuRenderer::CaptureTarget(ISurface& target, const std::shared_ptr<ISurface>& surface) {
+    FlushQuads();
     auto* gpuSurface = dynamic_cast<CGpuSurface*>(&target);
     if (surface && gpuSurface && gpuSurface->GetTexture()) ReadTexture(*gpuSurface->GetTexture(), surface);
 }
@@ -359,6 +381,7 @@ std::shared_ptr<ID3D11PixelShader> CGpuRenderer::GetPixelShader(int index) {
 
 void CGpuRenderer::ReleaseDeviceObjects() {
     ReleaseEmoteDevice();  // it draws with this device: first to go
+    ReleaseQuadObjects();
     ReleaseImageScalingObjects();
     m_rasterizer.reset();
     m_sampler.reset();
@@ -380,6 +403,7 @@ void CGpuRenderer::ReleaseDeviceObjects() {
 
 bool CGpuRenderer::Resize(HWND, int, bool) {
     if (!m_swapChain) return true;
+    ForgetFrames();
     m_context->ClearState();
     m_backBufferView.reset();
     const HRESULT result = m_swapChain->ResizeBuffers(2, 0, 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0);
@@ -391,6 +415,7 @@ bool CGpuRenderer::Resize(HWND, int, bool) {
 }
 
 void CGpuRenderer::NotifyDeviceReset() {
+    ForgetFrames();  // the textures they read are made again
     std::map<const void*, ResetCallback> callbacks;
     {
         std::lock_guard<std::mutex> lock(m_callbackMutex);

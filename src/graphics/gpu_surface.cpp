@@ -2,12 +2,22 @@
 // copy a render target is read through while it is drawn into.
 #include "graphics/gpu_surface.h"
 
+#include <atomic>
+
 #include "graphics/gpu_failure.h"
 #include "graphics/gpu_renderer.h"
 
 namespace velmora {
 
 using namespace platform;
+
+namespace {
+
+std::atomic<uint64_t> g_lastVersion{0};  // loader threads make surfaces too
+
+uint64_t NextVersion() { return ++g_lastVersion; }
+
+}  // namespace
 
 CGpuSurface::CGpuSurface(std::shared_ptr<CGpuRenderer> renderer) : m_renderer(std::move(renderer)) {
     if (!m_renderer) return;
@@ -26,6 +36,7 @@ bool CGpuSurface::Create(int width, int height, int format, int flags) {
     }
     if ((flags & kSurfaceRenderTarget) && format != kFormatOpaque && format != kFormatAlpha) return true;
     const bool failed = CSurface::Create(width, height, format, flags);
+    m_version = NextVersion();  // a new texture: quads that read the old one go on reading it
     m_textureWidth = GetWidth();
     m_textureHeight = GetHeight();
     ReleaseDeviceObjects();
@@ -83,13 +94,20 @@ void CGpuSurface::MarkDirty() {
 void CGpuSurface::Clear() {
     CSurface::Clear();
     if (!m_renderTargetView || !m_renderer) return;
+    BeforeWrite();
     const std::shared_ptr<ID3D11DeviceContext> context = m_renderer->GetContext();
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (context) context->ClearRenderTargetView(m_renderTargetView.get(), transparent);
 }
 
+void CGpuSurface::BeforeWrite() {
+    if (m_renderer) m_renderer->BeforeWrite(*this);
+    m_version = NextVersion();
+}
+
 void CGpuSurface::Upload() {
     if (m_texture && GetRow(0)) {
+        BeforeWrite();
         m_renderer->GetContext()->UpdateSubresource(m_texture.get(), 0, nullptr, GetRow(0), static_cast<uint32_t>(GetPitch()),
                                                      static_cast<uint32_t>(GetByteSize()));
     }

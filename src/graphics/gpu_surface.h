@@ -2,6 +2,7 @@
 // routine expects, with a texture beside them that is brought up to date when
 // the GPU next reads it. Render targets live on the GPU only.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "graphics/surface.h"
@@ -39,6 +40,13 @@ public:
     virtual std::shared_ptr<platform::ID3D11UnorderedAccessView> GetUnorderedAccessView() { return m_unorderedAccessView; }
     const std::shared_ptr<platform::ID3D11Texture2D>& GetTexture() const { return m_texture; }
     virtual void Upload();
+    // Before anything writes the texture (an upload, a clear, drawing into
+    // it): the renderer draws first what reads it as it is, and the texture
+    // takes a new version. Main thread.
+    void BeforeWrite();
+    // Equal versions of one surface's view hold equal pixels; no two writes
+    // of any surfaces give the same version.
+    uint64_t GetVersion() const { return m_version; }
     virtual void OnDeviceReset(bool restore);
 
 protected:
@@ -57,6 +65,7 @@ private:
     std::shared_ptr<platform::ID3D11UnorderedAccessView> m_unorderedAccessView;
     std::shared_ptr<platform::ID3D11Texture2D> m_copyTexture;
     std::shared_ptr<platform::ID3D11ShaderResourceView> m_copyView;
+    uint64_t m_version = 0;
     bool m_uploaded = false;  // the texture holds the pixels in memory
     bool m_useCopy = false;
 };

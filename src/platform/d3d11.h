@@ -341,6 +341,8 @@ public:
     virtual void CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count, ID3D11UnorderedAccessView* const* views,
                                            const uint32_t* initialCounts) = 0;
     virtual void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) = 0;
+    // The rectangles of the view only (Direct3D 11.1's ClearView), whatever the rasterizer's scissor.
+    virtual void ClearView(ID3D11RenderTargetView* view, const float color[4], const D3D11_RECT* rects, uint32_t count) = 0;
     virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) = 0;
     virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
     virtual void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) = 0;
@@ -383,12 +385,23 @@ struct DXGI_SWAP_CHAIN_DESC {
     uint32_t Flags = 0;
 };
 
+// The rectangles of buffer 0 that changed since the last present (DXGI
+// 1.2's dirty rectangles): everywhere else buffer 0 holds what was presented.
+struct DXGI_PRESENT_PARAMETERS {
+    uint32_t DirtyRectsCount = 0;  // 0: the whole buffer changed
+    const RECT* pDirtyRects = nullptr;
+};
+
 class IDXGISwapChain {
 public:
     virtual ~IDXGISwapChain() = default;
     // Shows buffer 0 and keeps a copy in buffer 1. Sync interval 1 waits for
     // the display's vertical blank, or for the next 60 Hz tick where there is none.
     [[nodiscard]] virtual HRESULT Present(uint32_t syncInterval, uint32_t flags) = 0;
+    // The same, told what changed (DXGI 1.2's Present1): only that is copied
+    // on where the picture is kept. The window shows the whole buffer either way.
+    [[nodiscard]] virtual HRESULT Present1(uint32_t syncInterval, uint32_t flags,
+                                           const DXGI_PRESENT_PARAMETERS* parameters) = 0;
     [[nodiscard]] virtual HRESULT GetBuffer(uint32_t index, std::shared_ptr<ID3D11Texture2D>* buffer) = 0;
     // Width and height 0 take the window's drawable size.
     [[nodiscard]] virtual HRESULT ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, DXGI_FORMAT format,

@@ -64,14 +64,15 @@ public:
     virtual void Update();      // nothing while a transition runs
     virtual void Render();      // draws and presents, unless nothing changed, power saving or a movie says not to
     // The picture changed in a way no root can report (the window lost it,
-    // the layout moved everything): the next frame is drawn.
-    void RequestRedraw() { m_redraw = true; }
+    // the layout moved everything): the next frame is drawn, and whole.
+    void RequestRedraw() { m_redrawWhole = true; }
     // The checking mode of skipped frames (VELMORA_CHECK_SKIPPED_FRAMES set
-    // and not "0"): every frame the render pass skips is drawn in full all
-    // the same, into a target of the mode's own, and compared with the
-    // picture the window shows. A difference calls report, once for each
-    // picture shown. The stage, its roots and the window are left as the
-    // mode found them, so a game shows the same pictures with it on or off.
+    // and not "0"): every frame the render pass skips, and every frame the
+    // renderer drew only in part, is drawn in full all the same, into a
+    // target of the mode's own, and compared with the picture the window
+    // shows. A difference calls report, once for each picture shown. The
+    // stage, its roots and the window are left as the mode found them, so a
+    // game shows the same pictures with it on or off.
     bool IsCheckingSkippedFrames() const { return m_checkSkippedFrames; }
     void SetSkippedFrameReport(std::function<void()> report) { m_skippedFrameReport = std::move(report); }
     virtual void Invalidate();  // ends a transition with a flip; the next frame is drawn
@@ -152,12 +153,18 @@ private:
     void CollectRoots(std::vector<IDisplayObject*>& roots);
     bool SceneChanged();  // since the last drawn frame: other roots, or a root's change bits
     bool MustDraw();      // whether this frame shows anything new
-    // Every root, into the target (null: the back buffer), without presenting.
-    void DrawFrame(ISurface* target);
+    // Every root, into the target (null: the back buffer), without presenting;
+    // whole where the renderer may otherwise draw the back buffer only where
+    // it changed. True when the back buffer was drawn in part.
+    bool DrawFrame(ISurface* target, bool whole);
+    void StartFrame(ISurface* target, bool whole);  // a cleared target, or the back buffer's frame
     void RenderRoot(IDisplayObject& root, const CMatrix2D& matrix);  // drawn, its changes taken
     void PresentFrame();
     static bool IsSkippedFrameCheckAsked();  // by the environment; stage_frame_check.cpp
     void CheckSkippedFrame();
+    void CheckFrameDrawnInPart();
+    // The picture the window shows against the same frame drawn whole into the mode's target.
+    void CheckShownPicture(const std::function<void(ISurface& target)>& drawWhole);
     void RenderTransition();  // the back page into the transition layer, which goes over the current page
     void FitBars(float margin, bool fitWidth, int rendererWidth, int rendererHeight);
     void CreateScalingSurfaces();  // construction, for the GPU renderer at feature level 11_0
@@ -186,7 +193,8 @@ private:
     std::shared_ptr<ILayer> m_avoidLayer;
     int m_powerSaving = 0;
     bool m_changedBeforeUpdate = false;  // the update pass consumed changes not yet drawn
-    bool m_redraw = true;  // the picture changed outside the roots' change bits (the layout, the window)
+    bool m_redraw = false;      // a frame is drawn even when no root changed (a flip)
+    bool m_redrawWhole = true;  // and drawn whole: the picture changed outside the roots (the layout, the window)
     std::vector<IDisplayObject*> m_roots;        // the next frame's, kept to spare an allocation a frame
     std::vector<IDisplayObject*> m_drawnRoots;   // those the last drawn frame drew; compared, never followed
     bool m_checkSkippedFrames = false;

@@ -1,7 +1,9 @@
 // The checking mode of skipped frames: a frame that the render pass leaves
 // undrawn must be one that would have shown the picture the window already
-// shows. Here it is drawn all the same, into a target of the mode's own, and
-// the two pictures are compared; the window and the stage are left as they were.
+// shows, and a frame the renderer drew only where it changed must show what
+// a whole one would. Here the frame is drawn whole, into a target of the
+// mode's own, and the two pictures are compared; the window and the stage
+// are left as they were.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,16 @@ bool CStage::IsSkippedFrameCheckAsked() {
 // without the mode. A skipped frame changes no root (the roots and their
 // change bits are those of the last drawn frame), so its drawing takes no change.
 void CStage::CheckSkippedFrame() {
+    CheckShownPicture([this](ISurface& target) { (void)DrawFrame(&target, true); });
+}
+
+// The frame just drawn in part, drawn again whole from what it drew. Not from
+// the scene: drawing that again would play a movie layer on.
+void CStage::CheckFrameDrawnInPart() {
+    CheckShownPicture([this](ISurface& target) { m_renderer->DrawLastFrameWhole(target); });
+}
+
+void CStage::CheckShownPicture(const std::function<void(ISurface& target)>& drawWhole) {
     if (!m_shown) m_shown = std::make_shared<CSurface>();
     if (!m_drawn) m_drawn = std::make_shared<CSurface>();
     if (!m_checkTarget) m_checkTarget = m_renderer->CreateSurface();
@@ -53,7 +65,7 @@ void CStage::CheckSkippedFrame() {
         return;  // nothing to draw into: nothing is shown either
     }
     ISurface* const target = m_renderer->GetRenderTarget();
-    DrawFrame(m_checkTarget.get());
+    drawWhole(*m_checkTarget);
     m_renderer->SetRenderTarget(target);
     m_renderer->CaptureTarget(*m_checkTarget, m_drawn);
     if (m_shownReported || SamePicture(*m_shown, *m_drawn)) return;

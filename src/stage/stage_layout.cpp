@@ -27,7 +27,7 @@ void SetMouseMapping(float scale, float offsetX, float offsetY) {
 }  // namespace
 
 void CStage::UpdateLayout() {
-    m_redraw = true;  // everything may move, and the bars change
+    m_redrawWhole = true;  // everything may move, and the bars change
     const int rendererWidth = m_renderer->GetWidth(), rendererHeight = m_renderer->GetHeight();
     const float sx = static_cast<float>(rendererWidth) / static_cast<float>(m_logicalWidth);
     const float sy = static_cast<float>(rendererHeight) / static_cast<float>(m_logicalHeight);

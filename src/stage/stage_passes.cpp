@@ -72,12 +72,12 @@ bool CStage::SceneChanged() {
 
 // Beside the scene's changes: those the update pass took into account, and
 // a redraw asked for since the last drawn frame.
-bool CStage::MustDraw() { return m_redraw || m_changedBeforeUpdate || SceneChanged(); }
+bool CStage::MustDraw() { return m_redraw || m_redrawWhole || m_changedBeforeUpdate || SceneChanged(); }
 
 void CStage::Render() {
     // The movie owns the window while it is open, and the first frame after
     // it draws everything again, also when no frame was drawn while it played.
-    if (m_video->TakeWindowPainted() || m_video->IsOpen()) m_changedBeforeUpdate = true;
+    if (m_video->TakeWindowPainted() || m_video->IsOpen()) m_redrawWhole = true;
     if (m_video->IsOpen()) return;
     // The test and the drawing see every animation at the same instant.
     const CAnimationClockHold clock(GetTickMilliseconds());
@@ -87,11 +87,14 @@ void CStage::Render() {
         if (m_checkSkippedFrames) CheckSkippedFrame();
         return;
     }
-    m_changedBeforeUpdate = m_redraw = false;
+    // A transition changes the whole screen at every frame.
+    const bool whole = m_redrawWhole || m_transitionMode != kNoTransition;
+    m_changedBeforeUpdate = m_redraw = m_redrawWhole = false;
     if (m_powerSaving == kDrawOnce) m_powerSaving = kDrawWhenChanged;
-    DrawFrame(nullptr);
+    const bool drawnInPart = DrawFrame(nullptr, whole);
     CollectRoots(m_drawnRoots);
     PresentFrame();
+    if (drawnInPart && m_checkSkippedFrames) CheckFrameDrawnInPart();
 }
 
 void CStage::PresentFrame() {
@@ -99,16 +102,15 @@ void CStage::PresentFrame() {
     m_shownCaptured = m_shownReported = false;  // the window shows another picture
 }
 
-void CStage::DrawFrame(ISurface* target) {
-    if (m_renderer->BeginScene()) UpdateLayout();
+bool CStage::DrawFrame(ISurface* target, bool whole) {
+    if (m_renderer->BeginScene()) {
+        UpdateLayout();
+        whole = true;
+    }
     const bool scaling = IsScaling();
-    m_renderer->SetRenderTarget(scaling ? m_scalingSource.get() : target);  // the scene at the logical size
-    // Every frame starts from an empty target, so that what it shows is the
-    // scene's alone. Over what the last drawn frame left, a scene that does
-    // not cover the screen opaquely (a translucent bottom layer, or none)
-    // would show a picture that depends on how many frames were drawn, and
-    // a frame left undrawn at rest would differ from a drawn one.
-    m_renderer->Clear();
+    ISurface* const sceneTarget = scaling ? m_scalingSource.get() : target;  // the scene at the logical size
+    m_renderer->SetRenderTarget(sceneTarget);
+    StartFrame(sceneTarget, whole);
     m_rootLayer->Render(m_renderMatrix, 1.0f);
     if (m_transitionMode != kNoTransition) {
         RenderTransition();
@@ -122,7 +124,7 @@ void CStage::DrawFrame(ISurface* target) {
     if (m_avoidLayer) RenderRoot(*m_avoidLayer, m_renderMatrix);
     if (scaling) {
         m_renderer->SetRenderTarget(target);
-        m_renderer->Clear();  // the enlarged scene is blended over it, as the layers were
+        StartFrame(target, true);  // the enlarged scene is blended over it, as the layers were, and changes it all
         // Only the GPU renderer makes a scaling source.
         (void)static_cast<CGpuRenderer&>(*m_renderer)
             .ApplyImageScaling(m_scalingOutputLayer->GetSurface(), m_scalingSource, m_scalingChain, m_sharpness);
@@ -130,6 +132,22 @@ void CStage::DrawFrame(ISurface* target) {
     }
     for (const std::shared_ptr<ILayer>& side : m_sideLayers) RenderRoot(*side, m_identityMatrix);
     for (const auto& overlay : m_overlays) RenderRoot(*overlay.second, m_identityMatrix);
+    return !target && m_renderer->EndFrame();
+}
+
+// Every frame shows its scene over an empty target, so that what it shows is
+// the scene's alone. Over what the last drawn frame left, a scene that does
+// not cover the screen opaquely (a translucent bottom layer, or none) would
+// show a picture that depends on how many frames were drawn, and a frame left
+// undrawn at rest would differ from a drawn one. The back buffer's frame may
+// be drawn again only where it changed, as the renderer finds it: the rest
+// already shows what clearing and drawing it would.
+void CStage::StartFrame(ISurface* target, bool whole) {
+    if (target) {
+        m_renderer->Clear();
+    } else {
+        m_renderer->BeginFrame(whole);
+    }
 }
 
 void CStage::RenderRoot(IDisplayObject& root, const CMatrix2D& matrix) {

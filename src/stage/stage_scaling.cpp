@@ -58,7 +58,7 @@ bool CStage::SetSharpness(float sharpness) {
         if (!gpu || gpu->SetupImageScaling()) return true;
     }
     m_sharpness = sharpness;
-    m_redraw = true;
+    m_redrawWhole = true;
     // Scaled, the scene is drawn at the logical size; otherwise (also without
     // a scaling source) the layout matrix stretches it.
     m_renderMatrix = IsScaling() ? CMatrix2D() : m_layoutMatrix;

@@ -1,7 +1,7 @@
 // A GPU renderer on a recording device: no GL, no window. Every Create call
 // succeeds (unless the test makes one fail) and is counted; the context keeps
 // what is bound and records each Dispatch with the image-scaling constants
-// and the views bound at that moment, each draw and each clear. Layers draw
+// and the views bound at that moment, each draw, each clear and each upload. Layers draw
 // no pixels on it. Started, the renderer also has a recording swap chain
 // whose calls a test can make fail, and staging textures hold bytes that
 // copies and maps move.
@@ -184,9 +184,19 @@ public:
     }
     void ClearRenderTargetView(platform::ID3D11RenderTargetView* view, const float[4]) override {
         m_clears.push_back(Shown(view));
+        m_steps += "clear ";
+    }
+    void ClearView(platform::ID3D11RenderTargetView* view, const float[4], const platform::D3D11_RECT* rects,
+                   uint32_t count) override {
+        m_clears.push_back(Shown(view));
+        for (uint32_t i = 0; i < count; ++i) m_clearedRects.push_back(rects[i]);
+        m_steps += "clear ";
     }
     void ClearDepthStencilView(platform::ID3D11DepthStencilView*, uint32_t, float, uint8_t) override {}
-    void DrawIndexed(uint32_t, uint32_t, int32_t) override { ++m_draws; }
+    void DrawIndexed(uint32_t, uint32_t, int32_t) override {
+        ++m_draws;
+        m_steps += "draw ";
+    }
     void Dispatch(uint32_t x, uint32_t y, uint32_t z) override {
         SDispatch d{x, y, z, {}, Shown(m_resources[0]), Shown(m_unordered),
                     m_resources[1] && m_resources[2] && m_sampler && m_shader};
@@ -200,7 +210,10 @@ public:
         auto* from = dynamic_cast<CFakeTexture*>(source);
         if (to && from && to->m_bytes.size() == from->m_bytes.size()) to->m_bytes = from->m_bytes;
     }
-    void UpdateSubresource(platform::ID3D11Resource*, uint32_t, const void*, const void*, uint32_t, uint32_t) override {}
+    void UpdateSubresource(platform::ID3D11Resource* destination, uint32_t, const void*, const void*, uint32_t,
+                           uint32_t) override {
+        if (dynamic_cast<CFakeTexture*>(destination)) m_steps += "upload ";
+    }
     HRESULT Map(platform::ID3D11Resource* resource, uint32_t, platform::D3D11_MAP, uint32_t,
                 platform::D3D11_MAPPED_SUBRESOURCE* mapped) override {
         if (m_mapFailure) return m_mapFailure;
@@ -226,7 +239,9 @@ public:
 
     std::vector<SDispatch> m_dispatches;
     std::vector<platform::ID3D11Resource*> m_clears;  // the texture of each cleared view (null: no view)
+    std::vector<platform::D3D11_RECT> m_clearedRects;  // of views cleared in part
     int m_draws = 0;
+    std::string m_steps;  // "clear ", "draw " and "upload " (of a texture) in the order they came
     HRESULT m_mapFailure = platform::S_OK;
     platform::ID3D11ShaderResourceView* m_resources[3] = {};  // t0..t2, borrowed
     platform::ID3D11UnorderedAccessView* m_unordered = nullptr;
@@ -242,7 +257,12 @@ public:
     using HRESULT = platform::HRESULT;
     CFakeSwapChain(uint32_t width, uint32_t height) : m_width(width), m_height(height) { MakeBuffers(); }
 
-    HRESULT Present(uint32_t, uint32_t) override {
+    HRESULT Present(uint32_t syncInterval, uint32_t flags) override { return Present1(syncInterval, flags, nullptr); }
+    HRESULT Present1(uint32_t, uint32_t, const platform::DXGI_PRESENT_PARAMETERS* parameters) override {
+        m_dirtyRects.clear();
+        for (uint32_t i = 0; parameters && i < parameters->DirtyRectsCount; ++i) {
+            m_dirtyRects.push_back(parameters->pDirtyRects[i]);
+        }
         ++m_presents;
         if (m_presentResults.empty()) return platform::S_OK;
         const HRESULT result = m_presentResults.front();
@@ -271,6 +291,7 @@ public:
     uint32_t m_width, m_height;  // of the buffers the next resize makes
     std::shared_ptr<CFakeTexture> m_buffers[2];
     int m_presents = 0;
+    std::vector<platform::RECT> m_dirtyRects;  // the last present's; none: the whole buffer
     std::deque<HRESULT> m_presentResults;  // one per Present, then S_OK
     HRESULT m_getBufferFailure = platform::S_OK;
     HRESULT m_resizeFailure = platform::S_OK;

@@ -59,13 +59,18 @@ std::string PresentFourFrames(CFakeGpuRenderer& renderer) {
     return std::to_string(renderer.m_swapChain->m_presents) + " presented";
 }
 
-// A layer made now draws a 4 x 4 image in two frames: the draws that reached the device.
+// A layer draws a 4 x 4 image made now in two frames: the draws that reached the device.
+// The device is asked for the image's texture and view, then the program,
+// the blend, and the quads' index, constant and vertex buffers.
 std::string DrawLayerTwice(CFakeGpuRenderer& renderer) {
     auto layer = std::dynamic_pointer_cast<CGpuLayer>(renderer.CreateLayer());
     std::shared_ptr<ISurface> image = renderer.CreateSurface();
     EXPECT_FALSE(image->Create(4, 4, kFormatOpaque, 0));
     layer->SetSurface(image);
-    for (int frame = 0; frame < 2; ++frame) layer->Draw(CMatrix2D(), 1.0f, 0xFFFFFFFFu);
+    for (int frame = 0; frame < 2; ++frame) {
+        layer->Draw(CMatrix2D(), 1.0f, 0xFFFFFFFFu);
+        renderer.Present();
+    }
     return std::to_string(renderer.m_context->m_draws) + " drawn";
 }
 
@@ -104,13 +109,14 @@ TEST(GpuRendererFailures, WhatACallCouldNotGiveIsNeverUsedAndIsShownAsItsPlaceSa
         // A lost device is shown once per loss, not once per frame.
         {"the device, twice, then again after a good frame", nothing, PresentFourFrames, "4 presented",
          "Error: Device Lost!\nError: Device Lost!\n"},
-        // A layer without its buffers or its program draws nothing; a program is asked for again next frame.
+        // A quad without its program, blend or buffers is not drawn; each is asked for again next frame.
         {"nothing fails", nothing, DrawLayerTwice, "2 drawn", ""},
-        {"the layer's vertex buffer", createAt(0), DrawLayerTwice, "0 drawn", ""},
-        {"the layer's index buffer", createAt(1), DrawLayerTwice, "0 drawn", ""},
-        {"the layer's constant buffer", createAt(2), DrawLayerTwice, "0 drawn", ""},
         {"the layer's program, once", [](Renderer& r) { r.m_device->m_pixelShaderFailures = 1; }, DrawLayerTwice,
          "1 drawn", "Error: device->CreatePixelShader failed. (0x8007000E)\n"},
+        {"the blend, once", createAt(3), DrawLayerTwice, "1 drawn", ""},
+        {"the quads' index buffer, once", createAt(4), DrawLayerTwice, "1 drawn", ""},
+        {"the quads' constant buffer, once", createAt(5), DrawLayerTwice, "1 drawn", ""},
+        {"the quads' vertex buffer, once", createAt(6), DrawLayerTwice, "1 drawn", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

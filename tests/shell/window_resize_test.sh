@@ -6,66 +6,23 @@
 # ("gpu", and "software" through "-fsr").
 # Usage: window_resize_test.sh path/to/velmora path/to/window_pixels RENDERER...
 set -u
-game=$(mktemp -d)
-pid=""
-export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
-trap 'kill -9 $pid 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
-cp "$1" "$game/velmora"
-pixels="$2"
+test=window_resize_test
+renderer=""
+. "$(cd "$(dirname "$0")" && pwd)/window_pixels.sh"
+make_game "$1" "$2"
 shift 2
 renderers="$*"
-cd "$game"
 printf '[WINDOWS]\nWIDTH=320\nHEIGHT=240\nRESIZABLE=1\nCHARSET=UTF-8\n' >system.ini
 # The scene: red on the left half, blue on the right. The script says when
 # it rests, by then the window is the one that stays.
-python3 - <<'PY'
-import struct, zlib
-def chunk(tag, body):
-    return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-row = b"\0" + b"\xff\x00\x00" * 160 + b"\x00\x00\xff" * 160
-with open("scene.png", "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 320, 240, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(row * 240)) + chunk(b"IEND", b""))
-PY
+write_scene '(0, 0, 255) if x >= 160 else (255, 0, 0)'
 printf '[lyc id=bg file=scene.png]\n[trans type=0]\n[lua]\nio.open("ready", "w"):close()\n[/lua]\n[@]\n' >main.iet
-
-fail() {
-    echo "window_resize_test ($renderer): $*" >&2
-    exit 1
-}
-
-window() { xdotool search --class Velmora 2>/dev/null | tail -n 1; }
-
-# expect "X Y COLOUR ..." : polls up to 10 s until every point shows its colour.
-expect() {
-    points=""
-    colours=""
-    set -- $1
-    while [ $# -ge 3 ]; do
-        points="$points $1 $2"
-        colours="$colours $3"
-        shift 3
-    done
-    for attempt in $(seq 40); do
-        # shellcheck disable=SC2086  # the words are the points
-        got=$("$pixels" "$(window)" $points 2>/dev/null | tr '\n' ' ')
-        [ "$got" = "${colours# } " ] && return 0
-        sleep 0.25
-    done
-    fail "expected $colours at $points, the window shows $got"
-}
 
 for renderer in $renderers; do
     switch=""
     [ "$renderer" = software ] && switch=-fsr
-    rm -f ready
-    ./velmora $switch >/dev/null 2>&1 &
-    pid=$!
-    for attempt in $(seq 400); do
-        [ -e ready ] && break
-        sleep 0.1
-    done
-    [ -e ready ] || fail "the game never came to rest"
+    # shellcheck disable=SC2086  # no switch, or one
+    start_game $switch
     # X reads back only what lies on the screen.
     xdotool windowmove "$(window)" 0 0
     expect "10 10 FF0000 300 230 0000FF"

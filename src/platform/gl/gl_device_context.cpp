@@ -141,6 +141,25 @@ void CGlDeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
+void CGlDeviceContext::ClearView(ID3D11RenderTargetView* view, const float color[4], const D3D11_RECT* rects,
+                                 uint32_t count) {
+    auto* target = dynamic_cast<CGlRenderTargetView*>(view);
+    if (!target || !color || !rects) return;
+    m_gl->Use();
+    ScratchFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->Texture().Name());
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    for (uint32_t i = 0; i < count; ++i) {
+        const D3D11_RECT& r = rects[i];
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);  // rows from the top, as the rasterizer's
+        glClearBufferfv(GL_COLOR, 0, color);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
 void CGlDeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) {
     auto* target = dynamic_cast<CGlDepthStencilView*>(view);
     if (!target) return;

@@ -42,6 +42,7 @@ public:
     void CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count, ID3D11UnorderedAccessView* const* views,
                                    const uint32_t* initialCounts) override;
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) override;
+    void ClearView(ID3D11RenderTargetView* view, const float color[4], const D3D11_RECT* rects, uint32_t count) override;
     void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) override;
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
     void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;

@@ -1,6 +1,7 @@
 // Presenting, capturing the last presented image, and frame pacing.
 #include "platform/gl/gl_swap_chain.h"
 
+#include "platform/gl/glx_back_buffer.h"
 #include "platform/sdl/native_window.h"
 
 #include <SDL.h>
@@ -10,6 +11,13 @@
 namespace velmora::platform {
 
 namespace {
+
+// Swaps in a row that do not wait for the display before the window is
+// shown by parts of its back buffer: one that happened to come just before a
+// vertical blank should not make a display that waits tear.
+constexpr int kQuickSwapsBeforeParts = 8;
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // The window's back buffer as the target, whatever the device left bound.
 void TargetWindowBackBuffer() {
@@ -66,6 +74,7 @@ HRESULT CGlSwapChain::MakeBuffers(uint32_t width, uint32_t height) {
     }
     m_buffers[0] = std::move(buffers[0]);
     m_buffers[1] = std::move(buffers[1]);
+    m_presentedWhole = m_windowHolds = false;  // new buffers hold nothing presented
     return S_OK;
 }
 
@@ -94,22 +103,79 @@ HRESULT CGlSwapChain::GetBuffer(uint32_t index, std::shared_ptr<ID3D11Texture2D>
     return S_OK;
 }
 
-void CGlSwapChain::BlitToWindow(CGlTexture2D& texture, const RECT& target, int windowHeight) {
-    const GLint w = GLint(texture.Desc().Width), h = GLint(texture.Desc().Height);
+void CGlSwapChain::BlitToWindow(CGlTexture2D& texture, const RECT& source, const RECT& target, int windowHeight) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     // texture row 0 is the top; the window's row 0 is the bottom
-    const bool sameSize = target.right - target.left == w && target.bottom - target.top == h;
-    glBlitFramebuffer(0, 0, w, h, target.left, windowHeight - target.top, target.right, windowHeight - target.bottom,
-                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    const bool sameSize = target.right - target.left == source.right - source.left &&
+                          target.bottom - target.top == source.bottom - source.top;
+    glBlitFramebuffer(source.left, source.top, source.right, source.bottom, target.left, windowHeight - target.top,
+                      target.right, windowHeight - target.bottom, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
-void CGlSwapChain::KeepPresentedImage() {
+RECT CGlSwapChain::ChangedArea(const DXGI_PRESENT_PARAMETERS* parameters) const {
     const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
-    glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0, m_buffers[1]->Name(), GL_TEXTURE_2D, 0, 0, 0, 0,
-                       GLsizei(d.Width), GLsizei(d.Height), 1);
+    const RECT whole{0, 0, int32_t(d.Width), int32_t(d.Height)};
+    if (!m_presentedWhole || !parameters || parameters->DirtyRectsCount == 0 || !parameters->pDirtyRects) return whole;
+    RECT area{0, 0, 0, 0};
+    for (uint32_t i = 0; i < parameters->DirtyRectsCount; ++i) {
+        const RECT& r = parameters->pDirtyRects[i];
+        const RECT part{std::max(r.left, whole.left), std::max(r.top, whole.top), std::min(r.right, whole.right),
+                        std::min(r.bottom, whole.bottom)};
+        if (IsEmpty(part)) continue;
+        area = IsEmpty(area) ? part
+                             : RECT{std::min(area.left, part.left), std::min(area.top, part.top),
+                                    std::max(area.right, part.right), std::max(area.bottom, part.bottom)};
+    }
+    return area;
+}
+
+void CGlSwapChain::KeepPresentedImage(const RECT& changed) {
+    if (!IsEmpty(changed)) {
+        glCopyImageSubData(m_buffers[0]->Name(), GL_TEXTURE_2D, 0, changed.left, changed.top, 0, m_buffers[1]->Name(),
+                           GL_TEXTURE_2D, 0, changed.left, changed.top, 0, changed.right - changed.left,
+                           changed.bottom - changed.top, 1);
+    }
+    m_presentedWhole = true;
+}
+
+RECT CGlSwapChain::DrawIntoWindow(SDL_Window* window, const RECT& changed, int width, int height) {
+    if (window != m_partsWindow) {  // a window made again: its swaps are not known yet
+        m_partsWindow = window;
+        m_quickSwaps = 0;
+        m_showsParts = m_windowHolds = false;
+    }
+    const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
+    const RECT whole{0, 0, int32_t(d.Width), int32_t(d.Height)}, all{0, 0, width, height};
+    const bool sameSize = width == whole.right && height == whole.bottom;
+    TargetWindowBackBuffer();
+    if (m_windowHolds && sameSize) {
+        if (!IsEmpty(changed)) BlitToWindow(*m_buffers[0], changed, changed, height);
+        return changed;
+    }
+    BlitToWindow(*m_buffers[0], whole, all, height);
+    m_windowHolds = sameSize;  // until a swap
+    return all;
+}
+
+// A window whose swaps never wait is shown by copies to it anyway: a part of
+// its back buffer serves as well, and costs only its area. True when the
+// swap waited for the display's vertical blank.
+bool CGlSwapChain::ShowInWindow(SDL_Window* window, const RECT& shown, int height) {
+    if (m_showsParts) {
+        ShowBackBufferPart(window, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, height);
+        return false;
+    }
+    const uint64_t swapStart = m_pacer.Now();
+    m_gl->SwapWindow(window);
+    m_windowHolds = false;  // a swap may leave any picture in the back buffer
+    // A swap that took at least a quarter of the display's period waited for its vertical blank.
+    const bool waited = m_gl->SwapMayWait() && m_pacer.Now() - swapStart >= m_refreshPeriod / 4;
+    m_quickSwaps = waited ? 0 : m_quickSwaps + 1;
+    if (m_quickSwaps == kQuickSwapsBeforeParts) m_showsParts = CanShowBackBufferParts(window);
+    return waited;
 }
 
 // The picture is shown at a tick. Where the display's vertical blank paces
@@ -117,16 +183,20 @@ void CGlSwapChain::KeepPresentedImage() {
 // before the swap, so that a frame drawn early is not shown early, unless
 // the frame answers input: then the pacer does not sleep and it is swapped
 // as soon as it is drawn.
-HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
+HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t flags) { return Present1(syncInterval, flags, nullptr); }
+
+HRESULT CGlSwapChain::Present1(uint32_t syncInterval, uint32_t, const DXGI_PRESENT_PARAMETERS* parameters) {
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
+    const RECT changed = ChangedArea(parameters);
     SDL_Window* window = nullptr;
-    int width = 0, height = 0;
+    int height = 0;
+    RECT shown{0, 0, 0, 0};
     if (m_window) {
         window = GetNativeWindow(m_window);
         if (m_gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // the window is gone
+        int width = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);
-        TargetWindowBackBuffer();
-        BlitToWindow(*m_buffers[0], RECT{0, 0, width, height}, height);
+        shown = DrawIntoWindow(window, changed, width, height);
     } else {
         m_gl->Use();
     }
@@ -141,17 +211,14 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     // which only the finished drawing can tell.
     const bool atOnce = paced && m_pacer.PresentsAtOnce();
     if (!atOnce) {
-        KeepPresentedImage();
+        KeepPresentedImage(changed);
         glFinish();
     }
     const uint64_t drawn = m_pacer.Now();
     if (sleepFirst) m_pacer.WaitForPresent();
     bool waited = false;
     if (window) {
-        const uint64_t swapStart = m_pacer.Now();
-        m_gl->SwapWindow(window);
-        // A swap that took at least a quarter of the display's period waited for its vertical blank.
-        waited = m_gl->SwapMayWait() && m_pacer.Now() - swapStart >= m_refreshPeriod / 4;
+        waited = ShowInWindow(window, shown, height);
         m_swapWaits = waited;
     }
     if (!paced || (!sleepFirst && waited)) {
@@ -159,7 +226,7 @@ HRESULT CGlSwapChain::Present(uint32_t syncInterval, uint32_t) {
     } else if (!sleepFirst) {
         m_pacer.WaitForPresent();  // the swap did not wait after all: shown early this once
     }
-    if (atOnce) KeepPresentedImage();
+    if (atOnce) KeepPresentedImage(changed);
     return glGetGraphicsResetStatus() == GL_NO_ERROR ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
 }
 
@@ -184,8 +251,9 @@ bool CGlSwapChain::PresentPicture(SDL_Window* window, const SPicture& picture, c
     // surface); glClear reaches it.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    BlitToWindow(*m_picture, target, windowHeight);
+    BlitToWindow(*m_picture, RECT{0, 0, int32_t(width), int32_t(height)}, target, windowHeight);
     m_gl->SwapWindow(window);
+    m_windowHolds = false;  // the movie's picture is in the back buffer
     return false;
 }
 

@@ -1,6 +1,6 @@
 // The GPU renderer on an offscreen 64 x 64 window (llvmpipe), with helpers to
-// make uniform images and read a whole frame back after Present (of either
-// renderer).
+// make uniform images, read a whole frame back after Present (of either
+// renderer), and show images on a stage.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@
 #include "graphics/gpu_layer.h"
 #include "graphics/gpu_renderer.h"
 #include "graphics/gpu_surface.h"
+#include "graphics/velmora_layer.h"
 #include "platform/window_manager.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -63,6 +65,27 @@ inline std::shared_ptr<CSurface> PresentAndCapture(IGraphicsRenderer& renderer) 
     renderer.Present();
     auto shot = std::make_shared<CSurface>();
     renderer.CaptureBackBuffer(shot);
+    return shot;
+}
+
+// A script layer of the stage showing the surface at (x, y).
+inline std::shared_ptr<CVelmoraLayer> ShowingLayer(CStage& stage, const std::shared_ptr<ISurface>& surface, float x,
+                                                   float y) {
+    std::shared_ptr<IGraphicsRenderer> renderer = stage.GetRenderer();
+    std::shared_ptr<ILayer> image = renderer->CreateLayer();
+    image->SetSurface(surface);
+    auto layer = std::make_shared<CVelmoraLayer>(renderer, stage.GetSurfaceManager(), image);
+    layer->SetX(x);
+    layer->SetY(y);
+    return layer;
+}
+
+// One frame of the stage as the main loop runs it; the picture presented.
+inline std::shared_ptr<CSurface> StageFrame(CStage& stage) {
+    stage.Update();
+    stage.Render();
+    auto shot = std::make_shared<CSurface>();
+    stage.GetRenderer()->CaptureBackBuffer(shot);
     return shot;
 }
 

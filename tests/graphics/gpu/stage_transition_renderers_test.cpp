@@ -40,22 +40,10 @@ protected:
         EXPECT_FALSE(surface->Create(width, height, kFormatOpaque, 0));
         surface->Fill(colour);
         surface->MarkDirty();
-        std::shared_ptr<ILayer> image = m_renderer->CreateLayer();
-        image->SetSurface(surface);
-        auto layer = std::make_shared<CVelmoraLayer>(m_renderer, m_stage->GetSurfaceManager(), image);
-        layer->SetX(x);
-        layer->SetY(y);
-        return layer;
+        return ShowingLayer(*m_stage, surface, x, y);
     }
 
-    // One frame as the main loop runs it; the presented frame.
-    std::shared_ptr<CSurface> Frame() {
-        m_stage->Update();
-        m_stage->Render();
-        auto shot = std::make_shared<CSurface>();
-        m_renderer->CaptureBackBuffer(shot);
-        return shot;
-    }
+    std::shared_ptr<CSurface> Frame() { return StageFrame(*m_stage); }
 
     // A cross-fade shown at full alpha for one frame; the frame.
     std::shared_ptr<CSurface> FadedIn() {

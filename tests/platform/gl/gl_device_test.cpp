@@ -49,6 +49,22 @@ TEST_F(GlDevice, ClearFillsTheTargetInBgraOrder) {
     for (size_t i = 0; i < 12; ++i) ExpectPixel(pixels, i, {64, 128, 255, 191});
 }
 
+// Rectangles count rows from the top, and an empty one clears nothing.
+TEST_F(GlDevice, ClearViewFillsOnlyItsRectangles) {
+    auto texture = Texture(4, 3, DXGI_FORMAT_B8G8R8A8_UNORM, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    auto target = Target(texture);
+    const float black[4] = {0, 0, 0, 0}, red[4] = {1, 0, 0, 1};
+    m_context->ClearRenderTargetView(target.get(), black);
+    const D3D11_RECT rects[] = {{1, 0, 3, 2}, {3, 2, 3, 3}};  // columns 1..2 of rows 0..1; nothing
+    m_context->ClearView(target.get(), red, rects, 2);
+    const std::vector<uint8_t> pixels = ReadBack(texture);
+    for (size_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const bool inside = i % 4 >= 1 && i % 4 <= 2 && i / 4 <= 1;
+        if (inside) ExpectPixel(pixels, i, {0, 0, 255, 255}); else ExpectPixel(pixels, i, {0, 0, 0, 0});
+    }
+}
+
 // Top row first, as Direct3D: clip-space y = 1 is row 0, and a clockwise quad
 // survives the default rasterizer's back-face culling.
 TEST_F(GlDevice, TopOfClipSpaceIsRowZero) {
