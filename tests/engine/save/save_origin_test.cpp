@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/save/save_fixture.h"
+#include "save/known_saves.h"
 #include "save/save_key.h"
 
 namespace velmora::test {
@@ -126,6 +127,27 @@ TEST_F(SaveOriginTest, AKeyThatCannotBeReadForOneRunCostsNoProgress) {
               0);
     NextRunTakingTheGlobalFiles();
     EXPECT_EQ(Variables().GetString("g.progress"), "8");
+}
+
+// A keyless run after run: each file the engine writes again takes the place
+// of what it held before in the record beside the key, whichever run wrote
+// that, so a game's many slots, written again run after run, never push the
+// player's other files out of it.
+TEST_F(SaveOriginTest, FilesWrittenAgainByKeylessRunsLeaveTheOthersKnown) {
+    ASSERT_TRUE(BootStopped(kScript));
+    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
+    std::filesystem::permissions(KeyPath(), std::filesystem::perms(0644));
+    const auto slot = [](size_t i) { return "s" + std::to_string(i) + ".dat"; };
+    const size_t slots = CKnownSaves::kMostEntries / 2 + 2;  // twice as many writes as the record holds files
+    for (int run = 1; run <= 2; ++run) {
+        NextRun();
+        for (size_t i = run; i <= slots; ++i) {
+            Variables().SetString("progress", std::to_string(run) + "." + std::to_string(i));
+            ASSERT_FALSE(Saves().Save(slot(i), false, false)) << slot(i);
+        }
+    }
+    NextRun();
+    for (size_t i = 1; i <= slots; ++i) EXPECT_FALSE(Saves().Load(slot(i), false)) << slot(i) << ": " << NewLog();
 }
 
 // A run that cannot check what it takes never makes a foreign file the
