@@ -320,7 +320,7 @@ private:
     CKnownSaves m_knownSaves;
     bool m_knownSavesRead = false;
     CKnownSaves::Sources m_unchecked;          // files this run took without a key to check them
-    bool m_knownFailureSaid = false;           // the record could not be written
+    bool m_knownFailureSaid = false;           // the record could not be written or kept
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };
 

@@ -106,12 +106,22 @@ bool CSaveData::IsForeignSave(const std::string& name, char kind, const std::vec
 }
 
 void CSaveData::KnowUnsigned(const std::string& name, const Sha1Digest& written, const Sha1Digest* replaced) {
-    const bool failed = KnownSaves().Add(written, replaced, m_unchecked);
-    if (failed && !m_knownFailureSaid && !SaveKeyFolder(GamesReach(m_engine->GetCharset())).empty()) {
-        m_knownFailureSaid = true;
+    if (!KnownSaves().Add(written, replaced, m_unchecked) || m_knownFailureSaid) return;
+    m_knownFailureSaid = true;
+    const char* refused = nullptr;
+    if (!SaveKeyFolder(GamesReach(m_engine->GetCharset()), &refused).empty()) {
         m_engine->Log(1, "%s: the file written unsigned could not be recorded beside the player's save key; a later "
                          "run will ask about it.", name.c_str());
+        return;
     }
+    // No record can be kept at all: the global and system files this run
+    // writes are foreign to the next run, which asks about them or keeps
+    // them unloaded.
+    const std::string key = SaveKeyPath();
+    m_engine->Log(1, "%s: the file written unsigned cannot be recorded for a later run, since %s (%s): the next run "
+                     "takes what this run writes unsigned as saves from elsewhere, so this run's global progress is "
+                     "not kept for it.",
+                  name.c_str(), refused, key.empty() ? "none" : key.substr(0, key.rfind('/')).c_str());
 }
 
 std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveSignature& signature) {

@@ -224,21 +224,40 @@ TEST_F(SaveOriginTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
         EXPECT_TRUE(Saves().Load("slot.dat", true));
         ASSERT_FALSE(Saves().Save("slot.dat", true, true));
         ASSERT_FALSE(Saves().Save("slot.dat", true, true));
-        const std::string path = std::string(c.data ? c.data : m_data.c_str()) + "/velmora/save-signing.key";
+        const std::string folder = std::string(c.data ? c.data : m_data.c_str()) + "/velmora";
+        // Nor can the record of what is written unsigned be kept there: said once.
+        const std::string unrecorded =
+            c.data ? std::string("saveg.dat: the file written unsigned cannot be recorded for a later run, since ") +
+                         c.why + " (" + folder +
+                         "): the next run takes what this run writes unsigned as saves from elsewhere, so this run's "
+                         "global progress is not kept for it.\n"
+                   : "";
         EXPECT_EQ(NewLog(),
-                  std::string("Saves are written unsigned, since ") + c.why + " (" + path +
-                      ").\nslot.dat: the save file was not loaded, since it is not one of the player's own saves (its "
+                  std::string("Saves are written unsigned, since ") + c.why + " (" + folder + "/save-signing.key).\n" +
+                      unrecorded +
+                      "slot.dat: the save file was not loaded, since it is not one of the player's own saves (its "
                       "signature cannot be checked, since the player's key cannot be used), and no player could be "
                       "asked to agree to load it; the game goes on as it was.\n");
         EXPECT_EQ(SaveFile("slot.dat").find(kSignatureMark, 0, sizeof kSignatureMark), std::string::npos);
     }
-    // With no key yet, none is made in the game's reach, nor anything beside it.
+    // With no key yet, none is made in the game's reach, nor anything beside
+    // it: the log says that the run's progress is not kept, and the next run
+    // still takes the unsigned files as from elsewhere.
     ResetEngine();
     fs::remove_all(inGame);
+    fs::remove_all(m_folder.Path() + "/save");
     ::setenv("XDG_DATA_HOME", inGame.c_str(), 1);
     ASSERT_TRUE(BootStopped(kScript));
+    Variables().SetString("g.progress", "8");
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     EXPECT_FALSE(fs::exists(inGame));
+    EXPECT_NE(NewLog().find("slot.dat: the file written unsigned cannot be recorded for a later run, since the "
+                            "player's save key would lie inside the game or save folder (" + inGame + "/velmora)"),
+              std::string::npos);
+    EXPECT_NE(NextRun().find("saveg.dat: the save file was not loaded, since it is not one of the player's own saves "
+                             "(it carries no signature"),
+              std::string::npos);
+    EXPECT_EQ(Variables().GetString("g.progress"), "");
 }
 
 // A key file of the wrong length (the engine never writes one) is set aside
