@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "resources/digest.h"
 
@@ -21,19 +22,26 @@ class CKnownSaves {
 public:
     using Sources = std::map<Sha1Digest, std::string>;  // each file's bytes by their digest
 
-    static constexpr size_t kMostEntries = 256;  // the oldest go first
+    // The files whose bytes are known go first when the record would hold
+    // more, those least lately written or found first; files written again
+    // take the place of what they held, so only files the player no longer
+    // uses make way.
+    static constexpr size_t kMostEntries = 256;
     static constexpr size_t kMostBytes = 16u << 20;  // of the record's file
 
     // Takes the record from the file at path ("" keeps it in memory only); a
     // file that cannot be used as the key could not, or that is damaged,
     // counts as none.
     void Open(const std::string& path);
-    // The sources of the file whose bytes have this digest; null when it is not known.
-    const Sources* Find(const Sha1Digest& digest) const;
-    // Knows the bytes of the digest written, with their sources, and no
-    // longer those of replaced (what the write replaced, when known); then
-    // writes the record. True when it could not be written: it is known in
-    // this run all the same.
+    // The digests of the sources of the file whose bytes have this digest
+    // (Source gives their bytes), which then go last; null when not known.
+    const std::vector<Sha1Digest>* Find(const Sha1Digest& digest);
+    const std::string& Source(const Sha1Digest& digest) const;
+    // Knows the bytes of the digest written, with their sources, as those of
+    // one file more, and those of replaced (what the write replaced, when it
+    // was a file) as those of one file fewer; then writes the record if that
+    // changed it. True when it could not be written: it is known in this run
+    // all the same.
     [[nodiscard]] bool Add(const Sha1Digest& written, const Sha1Digest* replaced, const Sources& sources);
 
     // The record's bytes, and back (true when damaged); for the file and its tests.
@@ -43,10 +51,20 @@ public:
 private:
     struct Entry {
         Sha1Digest digest;
-        Sources sources;
+        uint32_t files = 1;               // written with these bytes and not replaced since
+        std::vector<Sha1Digest> sources;  // in order, each in m_sources
     };
-    std::deque<Entry> m_entries;  // oldest first
+    std::deque<Entry>::iterator Lookup(const Sha1Digest& digest);
+    void MakeLast(std::deque<Entry>::iterator entry);
+    // Drops the first entries until the record is within its bounds (the
+    // last one stays), and the sources that no entry names then.
+    void Trim();
+    size_t EncodedSize() const;
+
+    std::deque<Entry> m_entries;  // those to go first first
+    Sources m_sources;            // what the entries name, each once
     std::string m_path;
+    bool m_unwritten = false;  // changed since the file was last written
 };
 
 }  // namespace velmora

@@ -240,8 +240,10 @@ private:
     // The kind of file a name reaches: kGlobalSave for the global file,
     // kSystemSave for the system file, else 0.
     static char GlobalFileKind(const std::string& name);
-    // A file that a run without a usable key wrote: its bytes become known.
-    void KnowUnsigned(const std::string& name, const Sha1Digest& written);
+    // A file that a run without a usable key wrote: its bytes become known,
+    // and those of the file it replaced (when there was one) known in one
+    // file fewer.
+    void KnowUnsigned(const std::string& name, const Sha1Digest& written, const Sha1Digest* replaced);
     // Asks the player whether to load the save from elsewhere: "" for yes,
     // else why it is not loaded (no one could be asked, or the player said no).
     std::string AskToLoadForeignSave(const std::string& name, const SaveSignature& signature);
@@ -318,8 +320,7 @@ private:
     CKnownSaves m_knownSaves;
     bool m_knownSavesRead = false;
     CKnownSaves::Sources m_unchecked;          // files this run took without a key to check them
-    std::map<std::string, Sha1Digest> m_knownAt;  // by name: the known unsigned bytes there now
-    bool m_knownFailureSaid = false;           // the record could not be written
+    bool m_knownFailureSaid = false;           // the record could not be written or kept
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };
 

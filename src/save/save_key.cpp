@@ -54,9 +54,12 @@ std::string SaveKeyPath() {
     return folder + "/" + kEngineDataFolder + "/" + kSaveKeyName;
 }
 
-std::string SaveKeyFolder(const InGamesReach& inReach) {
+std::string SaveKeyFolder(const InGamesReach& inReach, const char** refused) {
     std::string path;
-    if (KeyPlace(inReach, path)) return {};
+    if (const char* why = KeyPlace(inReach, path)) {
+        if (refused) *refused = why;
+        return {};
+    }
     return path.substr(0, path.rfind('/'));
 }
 

@@ -35,8 +35,9 @@ using InGamesReach = std::function<bool(const std::string& path)>;
 // Where the key lies; empty when the host names no user data folder.
 std::string SaveKeyPath();
 // The folder of the key, where what goes with it is kept too; empty when
-// there is none or it is within a game's reach.
-std::string SaveKeyFolder(const InGamesReach& inReach);
+// there is none or it is within a game's reach, and then *refused, when
+// given, says why.
+std::string SaveKeyFolder(const InGamesReach& inReach, const char** refused = nullptr);
 // Reads the key.
 SaveKey ReadSaveKey(const InGamesReach& inReach);
 // Reads the key, making it from the system's random source where there is

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lua/lua.h"
 #include "platform/message_box.h"
+#include "resources/digest.h"
 #include "resources/file.h"
 #include "resources/replacing_file.h"
 #include "engine/save/save_folder.h"
@@ -26,6 +28,17 @@ constexpr char kSystemPrefix[] = "s.";
 constexpr char kSaveFailedCaption[] = "セーブエラー";
 constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。";
 constexpr char kOldSaveKeptText[] = "前のデータはそのまま残っています。";
+
+// The digest of an open file's bytes; none for one larger than any save,
+// which the engine never wrote.
+std::optional<Sha1Digest> DigestOfSave(CFile& file) {
+    const int32_t size = file.GetSize();
+    if (size < 0 || static_cast<uint64_t>(size) > MaxSaveContainerSize()) return std::nullopt;
+    CSha1 digest;
+    std::vector<char> piece(64 * 1024);
+    while (const uint64_t read = file.Read(piece.data(), piece.size())) digest.Add(piece.data(), read);
+    return digest.Finish();
+}
 
 }  // namespace
 
@@ -62,22 +75,22 @@ bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind,
                           SaveFailure& failure) {
     if (m_noSave || m_keptForeign.count(name)) return false;
     const int32_t charset = m_engine->GetCharset();
+    const SaveKey& key = LookUpKey(true);
+    const bool signs = key.state == SaveKey::State::kUsable;
     bool hadOld = false;
+    std::optional<Sha1Digest> replaced;  // by an unsigned write, which the record then forgets
     if (IsNameConfined(name, charset)) {
         const std::string folder = FolderOf(InSaveFolder(name));
         if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
         CFile old;
         old.SetCharset(charset);
         hadOld = !old.Open(InSaveFolder(name));
+        if (hadOld && !signs) replaced = DigestOfSave(old);
     }
     std::string why;
-    const SaveKey& key = LookUpKey(true);
     Sha1Digest written{};
     if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, key.bytes, &why, &written)) {
-        if (key.state == SaveKey::State::kUsable)
-            m_knownAt.erase(name);
-        else
-            KnowUnsigned(name, written);
+        if (!signs) KnowUnsigned(name, written, replaced ? &*replaced : nullptr);
         return false;
     }
     m_engine->Log(1, hadOld ? "%s: the save file could not be written, since %s; the old one is kept."

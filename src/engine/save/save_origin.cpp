@@ -91,30 +91,38 @@ bool CSaveData::IsForeignSave(const std::string& name, char kind, const std::vec
         // name is someone's file brought in); it stays unchecked in what the
         // run writes.
         if (!uncheckable || kind == 0 || GlobalFileKind(name) != kind) return true;
-        m_unchecked.emplace(digest, std::string(bytes.begin(), bytes.end()));
+        m_unchecked.try_emplace(digest, bytes.begin(), bytes.end());
         return false;
     }
-    const CKnownSaves::Sources* sources = KnownSaves().Find(digest);
+    CKnownSaves& known = KnownSaves();
+    const std::vector<Sha1Digest>* sources = known.Find(digest);
     if (sources == nullptr) return true;
-    for (const auto& [sourceDigest, source] : *sources) {
+    for (const Sha1Digest& source : *sources) {
         if (uncheckable)
-            m_unchecked.emplace(sourceDigest, source);
-        else if (!IsFileSignedWith(source, key.bytes))
+            m_unchecked.try_emplace(source, known.Source(source));
+        else if (!IsFileSignedWith(known.Source(source), key.bytes))
             return true;
     }
-    m_knownAt[name] = digest;
     return false;
 }
 
-void CSaveData::KnowUnsigned(const std::string& name, const Sha1Digest& written) {
-    const auto there = m_knownAt.find(name);
-    const bool failed = KnownSaves().Add(written, there != m_knownAt.end() ? &there->second : nullptr, m_unchecked);
-    m_knownAt[name] = written;
-    if (failed && !m_knownFailureSaid && !SaveKeyFolder(GamesReach(m_engine->GetCharset())).empty()) {
-        m_knownFailureSaid = true;
+void CSaveData::KnowUnsigned(const std::string& name, const Sha1Digest& written, const Sha1Digest* replaced) {
+    if (!KnownSaves().Add(written, replaced, m_unchecked) || m_knownFailureSaid) return;
+    m_knownFailureSaid = true;
+    const char* refused = nullptr;
+    if (!SaveKeyFolder(GamesReach(m_engine->GetCharset()), &refused).empty()) {
         m_engine->Log(1, "%s: the file written unsigned could not be recorded beside the player's save key; a later "
                          "run will ask about it.", name.c_str());
+        return;
     }
+    // No record can be kept at all: the global and system files this run
+    // writes are foreign to the next run, which asks about them or keeps
+    // them unloaded.
+    const std::string key = SaveKeyPath();
+    m_engine->Log(1, "%s: the file written unsigned cannot be recorded for a later run, since %s (%s): the next run "
+                     "takes what this run writes unsigned as saves from elsewhere, so this run's global progress is "
+                     "not kept for it.",
+                  name.c_str(), refused, key.empty() ? "none" : key.substr(0, key.rfind('/')).c_str());
 }
 
 std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveSignature& signature) {

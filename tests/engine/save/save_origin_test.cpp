@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/save/save_fixture.h"
+#include "save/known_saves.h"
 #include "save/save_key.h"
 
 namespace velmora::test {
@@ -128,6 +129,27 @@ TEST_F(SaveOriginTest, AKeyThatCannotBeReadForOneRunCostsNoProgress) {
     EXPECT_EQ(Variables().GetString("g.progress"), "8");
 }
 
+// A keyless run after run: each file the engine writes again takes the place
+// of what it held before in the record beside the key, whichever run wrote
+// that, so a game's many slots, written again run after run, never push the
+// player's other files out of it.
+TEST_F(SaveOriginTest, FilesWrittenAgainByKeylessRunsLeaveTheOthersKnown) {
+    ASSERT_TRUE(BootStopped(kScript));
+    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
+    std::filesystem::permissions(KeyPath(), std::filesystem::perms(0644));
+    const auto slot = [](size_t i) { return "s" + std::to_string(i) + ".dat"; };
+    const size_t slots = CKnownSaves::kMostEntries / 2 + 2;  // twice as many writes as the record holds files
+    for (int run = 1; run <= 2; ++run) {
+        NextRun();
+        for (size_t i = run; i <= slots; ++i) {
+            Variables().SetString("progress", std::to_string(run) + "." + std::to_string(i));
+            ASSERT_FALSE(Saves().Save(slot(i), false, false)) << slot(i);
+        }
+    }
+    NextRun();
+    for (size_t i = 1; i <= slots; ++i) EXPECT_FALSE(Saves().Load(slot(i), false)) << slot(i) << ": " << NewLog();
+}
+
 // A run that cannot check what it takes never makes a foreign file the
 // player's: another user's signed global file, taken while the key could
 // not be read, leaves what that run wrote foreign to the next run with the key.
@@ -202,21 +224,40 @@ TEST_F(SaveOriginTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
         EXPECT_TRUE(Saves().Load("slot.dat", true));
         ASSERT_FALSE(Saves().Save("slot.dat", true, true));
         ASSERT_FALSE(Saves().Save("slot.dat", true, true));
-        const std::string path = std::string(c.data ? c.data : m_data.c_str()) + "/velmora/save-signing.key";
+        const std::string folder = std::string(c.data ? c.data : m_data.c_str()) + "/velmora";
+        // Nor can the record of what is written unsigned be kept there: said once.
+        const std::string unrecorded =
+            c.data ? std::string("saveg.dat: the file written unsigned cannot be recorded for a later run, since ") +
+                         c.why + " (" + folder +
+                         "): the next run takes what this run writes unsigned as saves from elsewhere, so this run's "
+                         "global progress is not kept for it.\n"
+                   : "";
         EXPECT_EQ(NewLog(),
-                  std::string("Saves are written unsigned, since ") + c.why + " (" + path +
-                      ").\nslot.dat: the save file was not loaded, since it is not one of the player's own saves (its "
+                  std::string("Saves are written unsigned, since ") + c.why + " (" + folder + "/save-signing.key).\n" +
+                      unrecorded +
+                      "slot.dat: the save file was not loaded, since it is not one of the player's own saves (its "
                       "signature cannot be checked, since the player's key cannot be used), and no player could be "
                       "asked to agree to load it; the game goes on as it was.\n");
         EXPECT_EQ(SaveFile("slot.dat").find(kSignatureMark, 0, sizeof kSignatureMark), std::string::npos);
     }
-    // With no key yet, none is made in the game's reach, nor anything beside it.
+    // With no key yet, none is made in the game's reach, nor anything beside
+    // it: the log says that the run's progress is not kept, and the next run
+    // still takes the unsigned files as from elsewhere.
     ResetEngine();
     fs::remove_all(inGame);
+    fs::remove_all(m_folder.Path() + "/save");
     ::setenv("XDG_DATA_HOME", inGame.c_str(), 1);
     ASSERT_TRUE(BootStopped(kScript));
+    Variables().SetString("g.progress", "8");
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     EXPECT_FALSE(fs::exists(inGame));
+    EXPECT_NE(NewLog().find("slot.dat: the file written unsigned cannot be recorded for a later run, since the "
+                            "player's save key would lie inside the game or save folder (" + inGame + "/velmora)"),
+              std::string::npos);
+    EXPECT_NE(NextRun().find("saveg.dat: the save file was not loaded, since it is not one of the player's own saves "
+                             "(it carries no signature"),
+              std::string::npos);
+    EXPECT_EQ(Variables().GetString("g.progress"), "");
 }
 
 // A key file of the wrong length (the engine never writes one) is set aside
