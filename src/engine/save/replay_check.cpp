@@ -124,8 +124,9 @@ private:
 
 const CSaveData::GameScripts& CReplayCheck::Scripts() {
     CSaveData& save = m_engine.GetSaveData();
-    // Read before the load, a piece in each frame, unless the load was made
-    // otherwise (the file replaced meanwhile); a close stops the reading.
+    // Read before the load, a piece in each frame, unless the load could not
+    // wait (its file replaced meanwhile, a slot under the global file's name
+    // at the start); then all at once, but a close stops the reading.
     (void)save.ReadGameScripts(CSaveData::kAllScripts);
     return save.GetGameScripts();
 }
