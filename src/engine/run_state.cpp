@@ -106,7 +106,6 @@ bool CVelmora::IsSyncSoundPlayingOnce() {
 }
 
 CVelmora::Flow CVelmora::TestWait(uint32_t now) {
-    if (m_caret.m_status == kStateWait && !m_loadAfterScripts.GetName().empty()) return TestScriptsForLoad();
     const bool clickWait = m_caret.m_status == kStateClickWait;
     if (clickWait && (m_keyConfig->IsActionClicked(CVelmoraKeyConfig::kAdvance) || IsSkipping())) {
         if (IsRevealFinished()) {

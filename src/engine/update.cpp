@@ -131,9 +131,15 @@ void CVelmora::RunStateMachine(uint32_t now) {
     bool again = false;
     uint32_t lastLook = GetTickMilliseconds();
     for (;;) {
+        const STATUS status = m_caret.m_status;
+        if (status == kStateQuit) return;  // the main window closes the game
+        // A load waiting for the game's scripts holds the script where it stands.
+        if (!m_loadAfterScripts.GetName().empty()) {
+            if (TestScriptsForLoad() == Flow::kEndFrame) return;
+            continue;
+        }
         // A debug skip runs on in the same frame, but only through the
         // states it ends itself: the others would hold the frame for ever.
-        const STATUS status = m_caret.m_status;
         const bool skipResolves = status == kStateRun || status == kStateClickWait || status == kStateStopped ||
                                   status == kStateWait;
         if (again && (m_debugSkipTarget == 0 || !skipResolves)) return;
@@ -167,7 +173,6 @@ void CVelmora::RunStateMachine(uint32_t now) {
         case kStateVideo: flow = TestVideo(); break;
         case kStateHttp: flow = TestHttp(); break;
         case kStateDialog: flow = TestDialog(); break;
-        case kStateQuit: return;  // the main window closes the game
         default:
             // 10 to 13 end by their own callbacks; Lua's values above 14 hold the script too.
             again = true;

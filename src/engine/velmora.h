@@ -576,8 +576,8 @@ private:
     void CloseBackLog();       // the end of state 6
     std::shared_ptr<CLinkableTextLayer> FindNamedTextLayer(const std::string& name);
     Flow TestWait(uint32_t now);  // states 1, 3 and 4
-    // A load waiting in state 4 for the game's scripts: a piece more is read,
-    // and once they are all read the load is made.
+    // A load waiting for the game's scripts, whatever the script's state: a
+    // piece more is read, and once they are all read the load is made.
     Flow TestScriptsForLoad();
     void LoadNow(CScriptBlock& tag, bool replay);  // "load" once nothing holds it back
     Flow TestTransition();

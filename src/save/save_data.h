@@ -75,6 +75,7 @@ public:
     // signed with it) loads only when the player agrees.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
     bool IsLoadedFromElsewhere() const { return m_loadedForeign; }  // the last slot save a load took
+    bool IsLoading() const { return m_loading; }  // a load, with its hook, is being made
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange
     // ends; "" on success, else the message for the script (in the script's
@@ -174,7 +175,7 @@ public:
     };
     const GameScripts& GetGameScripts() const { return m_gameScripts; }
     // Reads the game's scripts on for about that long (a file or a pack at
-    // least); true once every one is read.
+    // least), or until a close is asked for; true once every one is read.
     bool ReadGameScripts(uint32_t milliseconds);
     static constexpr uint32_t kAllScripts = UINT32_MAX;
     static constexpr uint32_t kScriptSlice = 8;  // milliseconds of a frame
@@ -299,7 +300,6 @@ private:
     bool m_musicPlaying = false;
     CScriptBlock m_musicTag;
     GameScripts m_gameScripts;
-    std::string m_waitingLoad;  // the save from elsewhere whose load waits for the game's scripts
     CVelmora* m_engine;  // the owner
     bool m_noSave;       // "ini.NoSave"
     uint32_t m_slotBufferHint = kSlotBufferHint;

@@ -2,7 +2,9 @@
 # The first load of a save from elsewhere reads every script of the game,
 # which the save is held to: in a game of 300 scripts the frames keep coming
 # meanwhile (the longest gap between two is a small part of the load), and
-# a SIGTERM meanwhile closes the game with its saves before the load is made.
+# a SIGTERM meanwhile closes the game with its saves before the load is made,
+# whether the script's tag, Lua or a tag during a debug skip asks for it (the
+# frames that came before the signal show that the load did not hold them).
 # Arguments: the engine binary and the first_foreign_load game folder.
 set -eu
 engine="$1"; game="$2"
@@ -21,6 +23,7 @@ cp resume.iet macro.iet velmora maker/
 (cd maker && XDG_DATA_HOME="$PWD/data" timeout 60 ./velmora >make.log 2>&1) || [ $? -ne 124 ]
 cp maker/elsewhere.dat .
 export VELMORA_TRUST_FOREIGN_SAVES=1
+cp by_tag.iet issue.iet
 timeout 60 ./velmora >actual.log 2>stderr.log || [ $? -ne 124 ]
 if ! grep -q 'frames="kept coming"' actual.log; then
     echo "the frames stopped while the first load read the scripts:" >&2
@@ -28,20 +31,24 @@ if ! grep -q 'frames="kept coming"' actual.log; then
     exit 1
 fi
 cp closing.iet main.iet
-./velmora >actual.log 2>stderr.log &
-pid=$!
-await_log loading "began its load" "$pid"
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-# The close's save holds the game where it was: the load never came.
-if [ "$status" -ne 0 ] || ! python3 - <<'PY'
+for route in by_tag by_lua in_skip; do
+    cp "$route.iet" issue.iet
+    rm -f actual.log autosave.dat
+    ./velmora >actual.log 2>stderr.log &
+    pid=$!
+    await_log "three frames since" "showed three frames coming while its load read the scripts" "$pid"
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    # The close's save holds the game where it was: the load never came.
+    if [ "$status" -ne 0 ] || ! python3 - <<'PY'
 import sys, zlib
 body = zlib.decompressobj().decompress(open("autosave.dat", "rb").read()[12:])
 sys.exit(b"resume.iet" in body)
 PY
-then
-    echo "exit $status after SIGTERM; the close saved the loaded game, or nothing:" >&2
-    cat actual.log stderr.log >&2
-    exit 1
-fi
+    then
+        echo "$route: exit $status after SIGTERM; the close saved the loaded game, or nothing:" >&2
+        cat actual.log stderr.log >&2
+        exit 1
+    fi
+done

@@ -8,6 +8,7 @@
 #include "engine/save/save_folder.h"
 #include "engine/velmora.h"
 #include "platform/file_system.h"
+#include "platform/termination_signals.h"
 #include "resources/clock.h"
 #include "resources/file.h"
 #include "resources/globals.h"
@@ -57,7 +58,8 @@ bool CSaveData::ReadGameScripts(uint32_t milliseconds) {
                     if (IsScriptFileName(entry)) scripts.pending.push_back({entry, folder + "/" + entry, false});
             }
         }
-        if (GetTickMilliseconds() - start >= milliseconds) break;
+        // A close asked for meanwhile is answered: whoever waits for all of them must not hold it.
+        if (GetTickMilliseconds() - start >= milliseconds || platform::IsTerminationRequested()) break;
     }
     return scripts.read;
 }
@@ -83,21 +85,17 @@ void CSaveData::ReadGameScript(std::string name) {
 
 bool CSaveData::ReadsGameScriptsFirst(const std::string& name) {
     if (m_gameScripts.read) return false;
-    if (name != m_waitingLoad) {
-        m_waitingLoad.clear();
-        const int32_t charset = m_engine->GetCharset();
-        std::vector<uint8_t> bytes;
-        bool fromPack = false;
-        CSerializer reader;
-        char kind = 0;
-        int32_t version = 0;
-        SaveSignature signature;
-        if (!IsNameConfined(name, charset) || ReadSaveFile(name, charset, bytes, &fromPack) ||
-            ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version, &signature) || kind != kSlotSave ||
-            !IsForeignSave(name, kind, bytes, signature, fromPack))
-            return false;  // the load itself says why, or needs no scripts
-        m_waitingLoad = name;
-    }
+    const int32_t charset = m_engine->GetCharset();
+    std::vector<uint8_t> bytes;
+    bool fromPack = false;
+    CSerializer reader;
+    char kind = 0;
+    int32_t version = 0;
+    SaveSignature signature;
+    if (!IsNameConfined(name, charset) || ReadSaveFile(name, charset, bytes, &fromPack) ||
+        ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version, &signature) || kind != kSlotSave ||
+        !IsForeignSave(name, kind, bytes, signature, fromPack))
+        return false;  // the load itself says why, or needs no scripts
     return !ReadGameScripts(kScriptSlice);
 }
 

@@ -124,7 +124,10 @@ private:
 
 const CSaveData::GameScripts& CReplayCheck::Scripts() {
     CSaveData& save = m_engine.GetSaveData();
-    (void)save.ReadGameScripts(CSaveData::kAllScripts);  // mostly read before the load, a piece in each frame
+    // Read before the load, a piece in each frame, unless the load could not
+    // wait (its file replaced meanwhile, a slot under the global file's name
+    // at the start); then all at once, but a close stops the reading.
+    (void)save.ReadGameScripts(CSaveData::kAllScripts);
     return save.GetGameScripts();
 }
 
@@ -194,6 +197,8 @@ bool CReplayCheck::CompareWithScripts(const CScriptBlock& tag) {
 
 std::string CReplayCheck::CheckQueued(const CScriptBlock& tag, const std::string& where) {
     if (!m_foreign || !IsConfined(tag, m_engine) || StandsInScripts(tag)) return {};
+    if (!m_engine.GetSaveData().GetGameScripts().read)
+        return "the game is closing, and the game's scripts it is held to were not all read";
     if (m_comparisons > kMaxScriptComparisons)
         return "its tags acting beyond the scene would take more than " + std::to_string(kMaxScriptComparisons) +
                " comparisons with the game's scripts";

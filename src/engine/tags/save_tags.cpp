@@ -44,11 +44,13 @@ void CVelmora::TagLoad(CScriptBlock& tag, bool replay) {
         return Log(1, "%s: the save file was not loaded, since the save loaded from elsewhere led to it before the "
                    "game waited; the game goes on as it was.", ReadAttribute(tag, "file").c_str());
     // A save from elsewhere is held to the game's scripts, read before its
-    // first load a piece in each frame: the game keeps answering meanwhile.
-    // Lua's tags and a debug skip run on at once, and read them all now.
-    if (m_caret.m_status == kStateRun && tag.GetLine() >= 0 && m_debugSkipTarget == 0 &&
-        m_saveData->ReadsGameScriptsFirst(ReadAttribute(tag, "file"))) {
-        EnterRunState(kStateWait);
+    // first load a piece in each frame: the load waits meanwhile, and the
+    // script with it, whatever asked for it (a script, Lua, a debug skip), so
+    // the game keeps drawing and answering. A load asked for while one waits
+    // takes its place, as it would have followed it. One asked for by a load
+    // being made is refused by the load.
+    if (!m_saveData->IsLoading() &&
+        (!m_loadAfterScripts.GetName().empty() || m_saveData->ReadsGameScriptsFirst(ReadAttribute(tag, "file")))) {
         m_loadAfterScripts = tag;
         return;
     }
@@ -59,7 +61,6 @@ CVelmora::Flow CVelmora::TestScriptsForLoad() {
     if (!m_saveData->ReadGameScripts(CSaveData::kScriptSlice)) return Flow::kEndFrame;
     CScriptBlock tag = std::move(m_loadAfterScripts);
     m_loadAfterScripts = CScriptBlock();
-    SetState(kStateRun);
     LoadNow(tag, false);
     return Flow::kLoop;
 }

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "engine/caret.h"
 #include "engine/save/replay_check.h"
 #include "engine/save/save_fixture.h"
+#include "platform/termination_signals.h"
 #include "sound/sound_manager.h"
 #include "stage/stage.h"
 #include "text/back_log.h"
@@ -303,6 +305,30 @@ TEST_F(ReplayCheckTest, AForeignSaveRunsAsWrittenAndCannotLoadAgainNorEndTheGame
     Saves().Save("empty.dat", true, false);
     FromElsewhere("empty.dat");
     ExpectLoadRefused("empty.dat", "its script position names no script");
+}
+
+// A load made without waiting for the game's scripts reads them all at once,
+// but a close asked for meanwhile stops the reading: the save is refused
+// rather than held to the part read, and the close is not held.
+TEST_F(ReplayCheckTest, ACloseStopsTheReadingOfTheScriptsAndRefusesASaveFromElsewhere) {
+    Write("menu.iet", "*menu\n[save file=victim.dat]\n");
+    Engine().GetCaret().m_pendingTags.push_back(Block("save", {{"file", "victim.dat"}}));
+    Saves().Save("queued.dat", true, false);
+    FromElsewhere("queued.dat");
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("[stop]\n"));
+    NewLog();
+    const std::string end = RunInChild([this] {
+        platform::RequestTermination();
+        if (!Saves().Load("queued.dat", false)) return 1;
+        const std::string log = NewLog();
+        return log.find("queued.dat: the save file was not loaded, since the game is closing, and the game's "
+                        "scripts it is held to were not all read") != std::string::npos
+                   ? 0
+                   : 2;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_FALSE(Saves().Load("queued.dat", false)) << NewLog();  // without a close, menu.iet holds the tag
 }
 
 // Each tag of a save from elsewhere is compared only with the script tags of
