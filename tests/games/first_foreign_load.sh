@@ -34,12 +34,7 @@ cp closing.iet main.iet
 for route in by_tag by_lua in_skip; do
     cp "$route.iet" issue.iet
     rm -f actual.log autosave.dat
-    ./velmora >actual.log 2>stderr.log &
-    pid=$!
-    await_log "three frames since" "showed three frames coming while its load read the scripts" "$pid"
-    kill -TERM "$pid"
-    status=0
-    wait "$pid" || status=$?
+    terminate_at_line "three frames since" "showed three frames coming while its load read the scripts"
     # The close's save holds the game where it was: the load never came.
     if [ "$status" -ne 0 ] || ! python3 - <<'PY'
 import sys, zlib

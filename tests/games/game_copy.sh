@@ -14,6 +14,18 @@ cd "$work"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 export VELMORA_CHECK_SKIPPED_FRAMES=1
 
+# Starts the engine, waits until its log has a line matching $1 (as
+# await_log does, saying it never $2), sends it SIGTERM and waits for its
+# end; its exit status goes to $status.
+terminate_at_line() {
+    ./velmora >actual.log 2>stderr.log &
+    pid=$!
+    await_log "$1" "$2" "$pid"
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+}
+
 # Waits until the engine's log (actual.log) has a line matching $1; after a
 # minute kills the engine $3 and fails, saying it never $2.
 await_log() {

@@ -5,13 +5,8 @@
 set -eu
 engine="$1"; game="$2"
 . "$(dirname "$0")/game_copy.sh"
-./velmora >actual.log 2>stderr.log &
-pid=$!
 # The click wait is reached once the line after "[@]"'s trace is written.
-await_log '\[@\]' "reached its click wait" "$pid"
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
+terminate_at_line '\[@\]' "reached its click wait"
 if [ "$status" -ne 0 ]; then echo "the engine exited with $status after SIGTERM" >&2; cat stderr.log >&2; exit 1; fi
 python3 - <<'PY'
 import struct, sys, zlib
