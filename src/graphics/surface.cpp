@@ -21,6 +21,13 @@ CSurface::CSurface() = default;
 CSurface::~CSurface() = default;
 
 bool CSurface::Create(int width, int height, int format, int flags) {
+    // A surface made again at its size (a capture at every frame) keeps its
+    // pixels' memory, whose contents are undefined either way.
+    if (m_buffer && m_pixels == m_buffer.get() && width == m_width && height == m_height && format == m_format &&
+        IsValidFormat(format)) {
+        m_flags = flags;
+        return false;
+    }
     m_buffer.reset();
     m_pixels = nullptr;
     m_format = format;
