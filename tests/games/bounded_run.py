@@ -47,6 +47,7 @@ def main(argv):
             limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
         child = subprocess.Popen(command, stdout=out, stderr=err, preexec_fn=limit)
     signalled = None  # the time of the signal
+    seen = written_before  # actual.log is searched from here on
     status = None
     while status is None:
         elapsed = time.monotonic() - start
@@ -55,13 +56,20 @@ def main(argv):
             child.wait()
             print("bounded_run: %s still ran after %.0f s" % (command[0], seconds), file=sys.stderr)
             return 1
-        if signal_at is not None and signalled is None:
+        waiting = signal_at is not None and signalled is None
+        if waiting:
             with open("actual.log", "rb") as log:
-                log.seek(written_before)
-                if signal_at.encode() in log.read():
-                    child.send_signal(signal.SIGTERM)
-                    signalled = time.monotonic()
-        time.sleep(0.02)
+                log.seek(seen)
+                text = log.read()
+            if signal_at.encode() in text:
+                child.send_signal(signal.SIGTERM)
+                signalled = time.monotonic()
+            else:
+                # A line cut in two by the read is searched again whole.
+                seen += max(0, len(text) - len(signal_at.encode()) + 1)
+        # The signal follows its line closely: what the program does right
+        # after it may take only a few milliseconds.
+        time.sleep(0.001 if waiting else 0.02)
         status = child.poll()
     elapsed = time.monotonic() - start
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0  # kilobytes on Linux

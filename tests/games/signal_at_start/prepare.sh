@@ -2,4 +2,4 @@
 # to take the engine a little while to read.
 set -eu
 printf 'BOWXnot a save of ours' >system.dat
-python3 -c 'print("[trophy at=\"never: the signal came before the first tag\"]\n" * 30000, end="")' >>main.iet
+python3 -c 'print("[trophy at=\"never: the signal came before the first tag\"]\n" * 200000, end="")' >>main.iet
