@@ -8,16 +8,13 @@
 #include <cstring>
 
 #include "platform/gl/gl_api.h"
+#include "platform/sdl/native_window.h"
 #include "platform/sdl/x11_window.h"
 
 namespace velmora::platform {
 namespace {
 
 thread_local CGlContext* t_current = nullptr;
-
-// EGL displays are process-wide: the last context to go terminates it.
-std::mutex g_displayMutex;
-int g_displayUsers = 0;
 
 EGLDisplay OpenEglDisplay() {
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -51,10 +48,6 @@ bool CGlContext::CreateWithEgl(std::string* error) {
         *error = "no EGL display";
         return true;
     }
-    {
-        std::lock_guard<std::mutex> lock(g_displayMutex);
-        ++g_displayUsers;
-    }
     m_eglDisplay = display;
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
@@ -81,7 +74,10 @@ bool CGlContext::CreateWithSdl(std::string* error) {
                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     // a class of its own: tests and window managers look for the game window by the engine's class
     if (m_hiddenWindow) SetX11ClassHint(m_hiddenWindow, "GlContextHolder");
-    if (m_hiddenWindow) m_sdlContext = SDL_GL_CreateContext(m_hiddenWindow);
+    if (m_hiddenWindow) {
+        KeepOpenGlLoaded();
+        m_sdlContext = SDL_GL_CreateContext(m_hiddenWindow);
+    }
     if (!m_sdlContext) {
         *error = std::string("no OpenGL 4.3 core context (SDL: ") + SDL_GetError() + ")";
         return true;
@@ -102,8 +98,9 @@ CGlContext::~CGlContext() {
             eglMakeCurrent(m_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         }
         if (m_eglContext) eglDestroyContext(m_eglDisplay, m_eglContext);
-        std::lock_guard<std::mutex> lock(g_displayMutex);
-        if (--g_displayUsers == 0) eglTerminate(m_eglDisplay);
+        // The display, process-wide, stays initialised: terminating it
+        // unloads the driver, which loses its one-time tables each time and
+        // must be loaded again by the next context (a renderer made anew).
         if (IsOwnerThread()) eglReleaseThread();  // EGL's per-thread record, never freed on the main thread
     }
 }

@@ -42,4 +42,10 @@ SDL_Window* GetNativeWindow(HWND window);
 // True on failure; the window then keeps its old SDL window.
 [[nodiscard]] bool EnableOpenGl(HWND window);
 
+// Keeps SDL's OpenGL library, and so the driver, loaded for the rest of the
+// process. SDL unloads it with its last OpenGL window, and a driver unloaded
+// mid-run loses its one-time tables and is loaded again by the next window.
+// Call it once an OpenGL window exists.
+void KeepOpenGlLoaded();
+
 }  // namespace velmora::platform

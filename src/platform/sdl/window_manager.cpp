@@ -344,6 +344,7 @@ bool EnableOpenGl(HWND window) {
         state->native = old;
         return true;
     }
+    KeepOpenGlLoaded();
     if (state->fullScreen) (void)SetNativeFullScreen(state->native, true);
     if (state->visible) {
         SDL_ShowWindow(state->native);
@@ -352,6 +353,11 @@ bool EnableOpenGl(HWND window) {
     }
     SDL_DestroyWindow(old);
     return false;
+}
+
+void KeepOpenGlLoaded() {
+    static const bool kept = SDL_GL_LoadLibrary(nullptr) == 0;  // one more use than SDL's windows count
+    (void)kept;
 }
 
 }  // namespace velmora::platform

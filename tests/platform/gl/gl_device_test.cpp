@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/gl/gpu_fixture.h"
+#include "platform/gl/loaded_modules.h"
 #include "platform/gl/swap_chain_factory.h"
 
 namespace velmora::platform {
@@ -37,6 +38,21 @@ TEST(GlDeviceCreation, ReportsTheFirstAskedLevelItOffers) {
             EXPECT_EQ(device->GetFeatureLevel(), c.level);
         }
     }
+}
+
+// The driver, once loaded, stays: unloaded with the last device, it would
+// lose its one-time tables and be loaded again by the next one.
+TEST(GlDeviceCreation, TheDriverStaysLoadedAfterTheLastDeviceGoes) {
+    std::set<std::string> withDevice;
+    for (int round = 0; round < 2; ++round) {
+        std::shared_ptr<ID3D11Device> device;
+        std::shared_ptr<ID3D11DeviceContext> context;
+        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                    &device, nullptr, &context),
+                  S_OK);
+        if (round == 0) withDevice = LoadedModules();
+    }
+    EXPECT_EQ(ModulesGone(withDevice), std::set<std::string>());
 }
 
 using GlDevice = CGpuFixture;

@@ -9,6 +9,7 @@
 
 #include "platform/d3d11.h"
 #include "platform/gl/gl_swap_chain.h"
+#include "platform/gl/loaded_modules.h"
 #include "platform/sdl/fake_ticks.h"
 #include "platform/window_manager.h"
 
@@ -110,6 +111,26 @@ TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
     ASSERT_TRUE(DestroyWindow(window));
     EXPECT_EQ(swapChain->Present(0, 0), DXGI_ERROR_INVALID_CALL);
     context->ClearRenderTargetView(target.get(), colour);
+}
+
+// Through SDL too the driver stays once loaded: SDL lets it go with its last
+// OpenGL window, and here the last window and context go, twice.
+TEST(GlWindow, TheDriverStaysLoadedAfterTheLastWindowAndContextGo) {
+    std::set<std::string> withWindow;
+    for (int round = 0; round < 2; ++round) {
+        HWND window = MakeGameWindow("VelmoraDriverKept", 16, 16);
+        ASSERT_TRUE(window);
+        std::string error;
+        std::shared_ptr<CGlContext> gl = CGlContext::Create(&error);
+        ASSERT_TRUE(gl) << error;
+        std::shared_ptr<CGlSwapChain> chain;
+        ASSERT_EQ(CGlSwapChain::Create(gl, window, 0, 0, &chain), S_OK);
+        if (round == 0) withWindow = LoadedModules();
+        chain.reset();
+        gl.reset();
+        ASSERT_TRUE(DestroyWindow(window));
+    }
+    EXPECT_EQ(ModulesGone(withWindow), std::set<std::string>());
 }
 
 // A game window's swap chain on a pacer whose clock the test sets, with each
