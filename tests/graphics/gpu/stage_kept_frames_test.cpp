@@ -126,6 +126,7 @@ TEST_P(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows
     const auto light = [](int x, int y) { return x <= y ? 0xFFF0F0F0u : 0u; };
     const auto dim = [](int x, int y) { return x >= y ? 0xFF606060u : 0u; };
     std::shared_ptr<CUISlider> slider;
+    std::shared_ptr<CVelmoraLayer> group;
     const struct {
         const char* scene;
         std::function<void()> setUp;  // beside the layers, before the first frame
@@ -156,6 +157,26 @@ TEST_P(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows
              m_stage->GetWidgets()["volume"] = slider;
          },
          [&](CVelmoraLayer&) { slider->GetKnob()->SetX(40.0f); }},
+        // The group's shader shows its image mirrored: a change at its left
+        // shows at its right, outside the bounds of the layer that changed.
+        {"a layer changes in a group drawn through a shader that reads the whole group's image",
+         [&] {
+             ASSERT_EQ(m_renderer->CompileShader(
+                           "mirror", ImageShaderText("textureFore.Sample(samplerState, "
+                                                     "float2(1.0 - input.texCoord1.x, input.texCoord1.y))")),
+                       "");
+             group = std::make_shared<CVelmoraLayer>(m_renderer, m_stage->GetSurfaceManager());
+             group->SetChild("1", LayerOf(Picture(40, 16, Background), 0, 0));
+             group->SetChild("2", LayerOf(Picture(8, 16, light), 0, 0));
+             group->Flip();
+             group->SetIntermediateRender(true);
+             group->SetShader("mirror");
+             group->SetX(24.0f);
+             group->SetY(4.0f);
+             m_stage->GetRootLayer()->SetChild("5", group);
+             m_stage->GetRootLayer()->Flip();
+         },
+         [&](CVelmoraLayer&) { group->FindLayer("2")->SetSurface(Picture(8, 16, dim)); }},
         {"text appears in the message layer",
          [&] {
              m_stage->CreateTextLayerSet("", -1);
@@ -197,7 +218,7 @@ TEST_P(StageKeptFrames, AFrameDrawnWhereTheSceneChangedShowsWhatAWholeFrameShows
             EXPECT_EQ(Differences(*inPart, *whole, first), 0) << first;
             EXPECT_EQ(m_reports, 0);
         }
-        for (const char* name : {"0", "1", "2", "3", "4"}) root.SetChild(name, nullptr);
+        for (const char* name : {"0", "1", "2", "3", "4", "5"}) root.SetChild(name, nullptr);
         root.Flip();
         m_stage->GetWidgets().clear();
     }
