@@ -143,6 +143,10 @@ TEST_F(EngineTest, CallsThatRunIntoTheirCallerNameTheLabelWithoutReturn) {
         {"macro", "[say]\n[stop]\n", "*name\n[trophy]\n\n*say\n[name]\n[return]\n",
          " (*name can run on into *say without a [return], and there macro.iet(5) calls it again: each call runs into "
          "the next)"},
+        // A [return] that only one way reaches leaves the other open.
+        {"if", "*sub\n[if estimate=0]\n[return]\n[/if]\n*start\n[call label=sub]\n[stop]\n", "",
+         " (*sub can run on into *start without a [return], and there main.iet(6) calls it again: each call runs into "
+         "the next)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
