@@ -14,6 +14,7 @@
 #include "lua/lua.h"
 #include "platform/cursor.h"
 #include "platform/message_box.h"
+#include "platform/termination_signals.h"
 #include "resources/dynamic_variables.h"
 #include "resources/file.h"
 #include "resources/globals.h"
@@ -115,6 +116,8 @@ bool NoteWideUnicode(std::string_view text, std::vector<std::string>& warnings) 
     return true;
 }
 
+constexpr char kReadStopped[] = "the script was not read to its end, since the game is ending";
+
 constexpr char kTagSettingsRefused[] =
     "tag.ini is not read, since it is larger than settings may be (1 MiB): line commands are dropped";
 static_assert(CIni::kMaxTextBytes == 1u << 20, "the note above names the bound");
@@ -151,7 +154,9 @@ bool CVelmora::Boot(bool reset) {
     for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
     const bool failed = LoadScript(bootScript);
     LogPackRefusals();  // a refused pack may be why it failed
-    if (failed) return true;
+    // A read stopped by the game's end is no failure: the first frame closes
+    // the game, with its saves, before any tag runs.
+    if (failed && !platform::IsTerminating()) return true;
     m_caret.m_file = bootScript;
     return false;
 }
@@ -287,7 +292,12 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
         } else {
             NoteOtherCharset(std::string_view(bytes.get(), size), warnings);
             parser.SetSource(bytes.get());
+            parser.SetStopCheck(platform::IsTerminating);
             parser.Parse();
+            if (parser.WasStopped()) {
+                AddFileNote(warnings, kReadStopped);
+                return true;
+            }
             if (macros) parser.CheckMacroBodies();
         }
         blocks = std::move(parser.GetBlocks());

@@ -205,7 +205,13 @@ void CScriptParser::ReadToken(const ByteSet& delimiters, std::string& out) {
 }
 
 void CScriptParser::Parse() {
+    constexpr uint32_t kStepsBetweenChecks = 4096;
+    uint32_t steps = 0;
     while (Current() != 0) {
+        if (m_stop && ++steps % kStepsBetweenChecks == 0 && m_stop()) {
+            m_stopped = true;
+            return;
+        }
         SkipBlanks(false, false);
         const unsigned char b = Current();
         if (m_clickWaitMarks[b]) {

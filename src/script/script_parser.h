@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,10 @@ public:
     virtual void SetCharset(int32_t kind);
     // Reads from the current position to the NUL, calling the hooks below.
     virtual void Parse();
+    // Asked now and then during a parse: true stops it where it stands, so a
+    // long text does not hold a program that is ending.
+    void SetStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
+    bool WasStopped() const { return m_stopped; }
 
     int32_t GetLine() const { return m_line; }
 
@@ -136,6 +141,8 @@ private:
     char m_tagCloser = 0;        // while ReadTag reads attributes: the tag's closer
     bool m_closerInComment = false;  // a comment skipped inside that tag held its closer
     std::string m_text;          // ReadText's run, kept for the same reason
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
 };
 
 }  // namespace velmora

@@ -33,7 +33,7 @@ CVelmoraParser::CVelmoraParser(std::shared_ptr<const CIni> tagSettings) : m_tagS
 
 void CVelmoraParser::Parse() {
     CScriptParser::Parse();
-    CloseOpenStructures();
+    if (!WasStopped()) CloseOpenStructures();  // a text not read to its end has no end to check
 }
 
 void CVelmoraParser::AddBlock(const std::string& name, const Attributes& attributes, bool conditional) {

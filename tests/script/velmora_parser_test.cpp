@@ -81,6 +81,36 @@ TEST(VelmoraParser, MacrosThatRunOnIntoTheNextAreNamed) {
     }
 }
 
+// A parse asks its stop check now and then, and stops where it stands once
+// the check says so: what was read stays, and an [if] left open by the stop
+// is not reported, since the text was not read to its end.
+TEST(VelmoraParser, AStopCheckEndsTheParseWhereItStands) {
+    std::string source = "[if estimate=1]\n";
+    for (int i = 0; i < 100000; ++i) source += "[x]\n";
+    source += "[/if]\n";
+    size_t whole = 0;  // blocks of the parse read to its end
+    for (const int stopAt : {0, 3}) {  // 0: never stops
+        SCOPED_TRACE(stopAt);
+        CVelmoraParser parser(nullptr);
+        parser.SetCharset(kCharsetUtf8);
+        parser.SetSource(source.c_str());
+        int asked = 0;
+        parser.SetStopCheck([&] { return ++asked == stopAt; });
+        parser.Parse();
+        EXPECT_EQ(parser.WasStopped(), stopAt != 0);
+        if (stopAt == 0) {
+            EXPECT_GT(asked, 3);
+            whole = parser.GetBlocks().size();
+            EXPECT_GT(whole, 100000u);
+        } else {
+            EXPECT_EQ(asked, stopAt);
+            EXPECT_GT(parser.GetBlocks().size(), 0u);
+            EXPECT_LT(parser.GetBlocks().size(), whole);
+        }
+        EXPECT_TRUE(parser.GetWarnings().empty());
+    }
+}
+
 TEST(VelmoraParser, LineCommandsThroughTagIni) {
     const struct { const char* source; const char* tagIni; Strings blocks; Strings warnings; } kCases[] = {
         {"cmd a,b\n", test::kTagIni, {"[cmd x=\"a\" y=\"b\"]:2"}, {}},
