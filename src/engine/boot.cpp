@@ -152,10 +152,13 @@ bool CVelmora::Boot(bool reset) {
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
     for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
-    const bool failed = LoadScript(bootScript);
+    // Only the boot script's read stops when the game is asked to end: no tag
+    // has run yet, so nothing is lost, and the first frame closes the game
+    // with its saves. A script read for a jump or a call is read whole, else
+    // the jump would not happen and the close would save a place the script
+    // never reaches that way.
+    const bool failed = LoadScript(bootScript, true);
     LogPackRefusals();  // a refused pack may be why it failed
-    // A read stopped by the game's end is no failure: the first frame closes
-    // the game, with its saves, before any tag runs.
     if (failed && !platform::IsTerminating()) return true;
     m_caret.m_file = bootScript;
     return false;
@@ -260,7 +263,7 @@ void CVelmora::InitSystemVariables() {
 }
 
 bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings,
-                          bool macros) {
+                          bool macros, bool stopWhenEnding) {
     try {
         CVelmoraPackFile file;
         std::unique_ptr<char[]> bytes;  // the text, held only while it is parsed
@@ -292,7 +295,7 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
         } else {
             NoteOtherCharset(std::string_view(bytes.get(), size), warnings);
             parser.SetSource(bytes.get());
-            parser.SetStopCheck(platform::IsTerminating);
+            if (stopWhenEnding) parser.SetStopCheck(platform::IsTerminating);
             parser.Parse();
             if (parser.WasStopped()) {
                 AddFileNote(warnings, kReadStopped);
@@ -309,7 +312,7 @@ bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std
     }
 }
 
-bool CVelmora::LoadScript(std::string& name) {
+bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
     if (m_scripts.count(name)) return false;
     if (m_scripts.count(name + kScriptExtension)) {
         name += kScriptExtension;
@@ -319,7 +322,7 @@ bool CVelmora::LoadScript(std::string& name) {
     Labels labels;
     std::vector<std::string> warnings;
     const bool macros = std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
-    if (ReadScript(name, blocks, labels, warnings, macros)) {
+    if (ReadScript(name, blocks, labels, warnings, macros, stopWhenEnding)) {
         LogScriptWarnings(name, warnings);
         return true;
     }

@@ -82,8 +82,9 @@ public:
     // Boot: the starting state, then the boot script loaded; true on failure.
     [[nodiscard]] bool Boot(bool reset) override;
     // Loads a script once, running its "lua" blocks; name may gain ".iet".
-    // True when neither form opens.
-    [[nodiscard]] bool LoadScript(std::string& name);
+    // True when neither form opens, or when stopWhenEnding and the game is
+    // asked to end during the read (the script is then not kept).
+    [[nodiscard]] bool LoadScript(std::string& name, bool stopWhenEnding = false);
     // Reads and parses a script as LoadScript does, without running or
     // keeping it: name, else name + ".iet" (which name then becomes), from
     // the packs or, under a script file's name only, loose. True when
@@ -91,9 +92,11 @@ public:
     // "(line): message" and lines about the whole file, ": message" (a
     // loose file refused for its name, a script in the other charset). A
     // script in UTF-16 or UTF-32 is not read. macros: the file holds macros,
-    // whose bodies the parser checks too.
+    // whose bodies the parser checks too. stopWhenEnding: the read stops,
+    // and fails with a line, once the game is asked to end.
     [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
-                                         std::vector<std::string>& warnings, bool macros = false);
+                                         std::vector<std::string>& warnings, bool macros = false,
+                                         bool stopWhenEnding = false);
     void InitSystemVariables();
     // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
     void DebugReload(bool showBox);

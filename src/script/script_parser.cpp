@@ -207,6 +207,7 @@ void CScriptParser::ReadToken(const ByteSet& delimiters, std::string& out) {
 void CScriptParser::Parse() {
     constexpr uint32_t kStepsBetweenChecks = 4096;
     uint32_t steps = 0;
+    m_stopped = false;
     while (Current() != 0) {
         if (m_stop && ++steps % kStepsBetweenChecks == 0 && m_stop()) {
             m_stopped = true;

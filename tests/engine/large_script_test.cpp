@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "child_process.h"
 #include "engine_fixture.h"
+#include "platform/termination_signals.h"
 #include "script/large_script.h"
 
 namespace velmora {
@@ -34,6 +36,30 @@ TEST_F(EngineTest, AScriptOfManyTagsLoadsWhole) {
         if (blocks.GetName(i) != "if") continue;
         EXPECT_EQ(blocks[i]->GetAttribute(kJumpIndex), std::to_string(i + 2));
     }
+}
+
+// Once the game is asked to end, a long boot script is read no further: the
+// start does not fail, no tag of it is kept or run, and the log says why. A
+// script that a jump reads then is still read whole, so the jump happens and
+// the close saves the place the script reached. In a child: the request
+// cannot be taken back.
+TEST_F(EngineTest, TheGameEndingStopsTheBootScriptsReadButNotAJumps) {
+    const std::string large = LargeScript(2u << 20);
+    Write("large.iet", large);
+    const std::string end = RunInChild([&] {
+        platform::RequestTermination();
+        if (!Boot(large)) return 1;
+        if (Engine().GetScripts().count("main.iet")) return 2;
+        if (NewLog().find("main.iet: the script was not read to its end, since the game is ending") ==
+            std::string::npos)
+            return 3;
+        if (Engine().Jump("large.iet", "label1000")) return 4;
+        return Engine().GetScripts().at("large.iet").size() > 40000u ? 0 : 5;
+    });
+    EXPECT_EQ(end, "exit 0");
+    // Without the request the same boot reads the whole script.
+    ASSERT_TRUE(Boot(large));
+    EXPECT_GT(Engine().GetScripts().at("main.iet").size(), 40000u);
 }
 
 // Address space in use now, in bytes.

@@ -42,10 +42,11 @@ SDL_Window* GetNativeWindow(HWND window);
 // True on failure; the window then keeps its old SDL window.
 [[nodiscard]] bool EnableOpenGl(HWND window);
 
-// Keeps SDL's OpenGL library, and so the driver, loaded for the rest of the
-// process. SDL unloads it with its last OpenGL window, and a driver unloaded
-// mid-run loses its one-time tables and is loaded again by the next window.
-// Call it once an OpenGL window exists.
+// Keeps SDL's OpenGL library, and so the driver, loaded while SDL's video
+// runs (it runs until the process ends). SDL may unload it with its last
+// OpenGL window (its EGL-based drivers do), and a driver unloaded mid-run
+// loses its one-time tables and is loaded again by the next window. Call it
+// once an OpenGL window exists.
 void KeepOpenGlLoaded();
 
 }  // namespace velmora::platform
