@@ -27,6 +27,9 @@ struct SaveKey {
     State state = State::kNone;
     std::string bytes;
     const char* why = nullptr;  // unless usable, why not, in words that follow "since"
+
+    // A key may have signed the player's files, but they cannot be checked with it.
+    bool CannotCheck() const { return state == State::kUnusable || state == State::kDamaged; }
 };
 
 // Whether a file at a host path would be within a game's reach.

@@ -14,25 +14,20 @@ cd "$work"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless VELMORA_NO_MESSAGEBOX=1
 export VELMORA_CHECK_SKIPPED_FRAMES=1
 
-# Starts the engine, waits until its log has a line matching $1 (as
-# await_log does, saying it never $2), sends it SIGTERM and waits for its
-# end; its exit status goes to $status.
+# Starts the engine, waits until its log (actual.log) has a line matching
+# $1, sends it SIGTERM and waits for its end; its exit status goes to
+# $status. After a minute without that line it kills the engine and fails,
+# saying it never $2.
 terminate_at_line() {
     ./velmora >actual.log 2>stderr.log &
     pid=$!
-    await_log "$1" "$2" "$pid"
-    kill -TERM "$pid"
-    status=0
-    wait "$pid" || status=$?
-}
-
-# Waits until the engine's log (actual.log) has a line matching $1; after a
-# minute kills the engine $3 and fails, saying it never $2.
-await_log() {
     tries=0
     until grep -q "$1" actual.log 2>/dev/null; do
         tries=$((tries + 1))
-        if [ "$tries" -gt 1200 ]; then echo "the engine never $2" >&2; kill -9 "$3"; exit 1; fi
+        if [ "$tries" -gt 1200 ]; then echo "the engine never $2" >&2; kill -9 "$pid"; exit 1; fi
         sleep 0.05
     done
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
 }

@@ -82,7 +82,7 @@ bool CSaveData::IsForeignSave(const std::string& name, char kind, const std::vec
     if (fromPack) return false;
     const SaveKey& key = LookUpKey(false);
     if (key.state == SaveKey::State::kUsable && IsSignedWith(bytes.data(), signature, key.bytes)) return false;
-    const bool uncheckable = key.state == SaveKey::State::kUnusable || key.state == SaveKey::State::kDamaged;
+    const bool uncheckable = key.CannotCheck();
     const Sha1Digest digest = Sha1(bytes.data(), bytes.size());
     if (signature.present) {
         // Signed with a key this run cannot use: as far as anyone can tell,
@@ -131,7 +131,7 @@ std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveS
     const std::string origin =
         !signature.present ? "it is not one of the player's own saves (it carries no signature: a save from another "
                              "user or computer, or from an earlier version)"
-        : m_key.state == SaveKey::State::kUnusable || m_key.state == SaveKey::State::kDamaged
+        : m_key.CannotCheck()
             ? "it is not one of the player's own saves (its signature cannot be checked, since the player's key "
               "cannot be used)"
             : "it is not one of the player's own saves (its signature is not of the player's key: another user's "
@@ -144,9 +144,9 @@ std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveS
     CGameWindow* window = m_engine->GetWindow();
     // No is the default: Enter, Escape and the close button all leave the save unloaded.
     const uint32_t type = platform::MB_OKCANCEL | platform::MB_DEFBUTTON2 | platform::MB_ICONWARNING;
-    bool dismissed = false, appeared = false;
+    bool appeared = false;
     const int32_t answer = platform::MessageBox(window ? window->GetHandle() : nullptr, text.c_str(),
-                                                kForeignSaveCaption, type, &dismissed, &appeared);
+                                                kForeignSaveCaption, type, nullptr, &appeared);
     if (!appeared) return origin + ", and no player could be asked to agree to load it";
     return answer == platform::IDOK ? std::string() : origin + ", and the player did not agree to load it";
 }
