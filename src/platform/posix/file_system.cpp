@@ -152,7 +152,8 @@ std::string RealFolder(const std::string& folder) {
 // Where a folder that may not exist yet would be: its deepest part that
 // exists with every link followed, then the rest as it would be made, with a
 // '/' at the end; empty when the part that exists cannot be told (a link
-// that leads nowhere counts as existing, and stands in the way).
+// that leads nowhere counts as existing, and stands in the way), and when
+// the rest holds a ".." folder, which would lead back up once made.
 std::string RealPlace(const std::string& folder) {
     std::string existing = ResolvePathCase(folder), rest;
     while (!existing.empty() && !Exists(existing)) {
@@ -160,6 +161,7 @@ std::string RealPlace(const std::string& folder) {
         rest = existing.substr(slash == std::string::npos ? 0 : slash + 1) + "/" + rest;
         existing.resize(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);  // "" is the current folder
     }
+    if (("/" + rest).find("/../") != std::string::npos) return {};
     const std::string real = RealFolder(existing);
     return real.empty() ? real : real + rest;
 }
