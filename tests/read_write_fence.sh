@@ -13,7 +13,7 @@ writes='\b(fopen|freopen|fdopen|creat|mkdir|mkdirat|renameat|truncate|ftruncate|
 # Where the platform layer's primitives live, and what only they do.
 allowed='^src/platform/posix/file_system\.cpp:|^src/platform/file_system\.h:|^src/resources/replacing_file\.cpp:'
 allowed="$allowed|^src/resources/file\.cpp:.*platform::MakeFolders"          # CreateFolder: a folder, no file
-allowed="$allowed|^src/platform/posix/named_mutex\.cpp:.*O_CREAT"          # its lock, in the runtime folder
+allowed="$allowed|^src/platform/posix/named_mutex\.cpp:.*(O_CREAT|O_RDWR|mkdir)"  # its lock, in a folder of the player's own
 allowed="$allowed|^src/platform/posix/shared_section\.cpp:.*shm_open"      # the debugger link's memory
 # Only code: what follows "//" is a comment.
 code() {

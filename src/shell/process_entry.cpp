@@ -81,6 +81,28 @@ uint32_t WindowStyle(const CDynamicVariables& settings) {
     return settings.GetBool("ini.Resizable") ? kResizableStyle : kFixedStyle;
 }
 
+// Whether the game may start as the single instance of name (none: any
+// number may run). A second copy does not start; a lock that cannot be
+// taken (a file of its name that is not the player's) keeps no one out.
+// Either is said on standard error, as the log is not yet there.
+bool TakeSingleInstance(const std::string& name) {
+    if (name.empty()) return true;
+    std::string why;
+    switch (platform::CreateNamedMutex(name, &why)) {
+    case platform::NamedMutexResult::kCreated: return true;
+    case platform::NamedMutexResult::kAlreadyExists:
+        std::fprintf(stderr, "The game does not start, since a copy of it is running already (PREVENT_MULTIPLE_PROCESS "
+                             "\"%s\" of system.ini).\n",
+                     ToUtf8(name).c_str());
+        return false;
+    case platform::NamedMutexResult::kFailed: break;
+    }
+    std::fprintf(stderr, "The single-instance lock of PREVENT_MULTIPLE_PROCESS \"%s\" is not used, since %s: the game "
+                         "starts without it.\n",
+                 ToUtf8(name).c_str(), why.c_str());
+    return true;
+}
+
 // The end of every run after the settings exist, in this order.
 void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
     mainWindow.reset();
@@ -215,9 +237,7 @@ int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
         LoadSystemIni(systemIni);
     }
 
-    const std::string instanceName = settings.GetString("ini.PreventMultipleProcess");
-    if (!instanceName.empty() &&
-        platform::CreateNamedMutex(instanceName) == platform::NamedMutexResult::kAlreadyExists) {
+    if (!TakeSingleInstance(settings.GetString("ini.PreventMultipleProcess"))) {
         CDynamicVariables::DeleteInstance();
         return 0;
     }
