@@ -22,11 +22,12 @@ make_game() {
     printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\nSAVEPATH=%s\n' "$2" >"$1/system.ini"
     printf '[var name=g.runs data=$g.runs+1]\n[debugprint level=1 data=$g.runs]\n[save file=slot\\\\one.dat]\n' >"$1/main.iet"
 }
-# play FOLDER: a run of its game, started from another folder; the status
-# in $status, its log and standard error in $root/log and $root/err.
+# play FOLDER [START]: a run of its game, started in START (its own folder
+# when not given); the status in $status, its log and standard error in
+# $root/log and $root/err.
 play() {
     status=0
-    (cd / && timeout 60 "$1/velmora" >"$root/log" 2>"$root/err") || status=$?
+    (cd "${2:-$1}" && timeout 60 "$1/velmora" >"$root/log" 2>"$root/err") || status=$?
 }
 # What lies under FOLDER, but for the game folder GAME and what it holds, and
 # the folders on the way to it: nothing, where every write stayed inside.
@@ -42,8 +43,8 @@ for name in 'back\slash' 'q\..\..\escaped'; do
     check "$name: the first start runs" [ "$status" -eq 0 ]
     check "... and saves in its own folder" [ -f "$game/save/slots/saveg.dat" -a -f "$game/save/slots/slot/one.dat" ]
     check "... and nowhere else" [ -z "$(outside "$games" "$game")" ]
-    play "$game"
-    check "$name: a second start runs" [ "$status" -eq 0 ]
+    play "$game" /
+    check "$name: a second start, from another folder, runs" [ "$status" -eq 0 ]
     check "... and reads the first one's progress" grep -qxF "main.iet(2): 2" "$root/log"
     check "... still writing nowhere else" [ -z "$(outside "$games" "$game")" ]
 done

@@ -88,9 +88,12 @@ printf 'theirs' >"$lock"; chmod 0644 "$lock"
 why="has a mode other than 0600"
 if [ "$(id -u)" -eq 0 ]; then chown 12345 "$lock"; why="belongs to another user"; fi
 exec 9<"$lock"; flock -n 9  # held as that user's running game would hold it
-printf ';nothing to do\n' >"$game/main.iet"
-"$game/velmora" 9<&- 2>"$game/err"; status=$?
-check "a foreign lock file keeps no one out" [ "$status" -eq 0 ]
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\nPREVENT_MULTIPLE_PROCESS=%s\n' \
+    "$instance" >"$game/system.ini"
+printf '[debugprint level=1 data=started]\n' >"$game/main.iet"
+"$game/velmora" 9<&- >"$game/out" 2>"$game/err"; status=$?
+check "a foreign lock file keeps no one out" grep -q "started" "$game/out"
+check "... and the game ends as usual" [ "$status" -eq 0 ]
 check "... which is said" grep -qF "The single-instance lock of PREVENT_MULTIPLE_PROCESS \"$instance\" is not used, since its file $lock $why: the game starts without it." "$game/err"
 check "... and left as it was" [ "$(cat "$lock")" = theirs ]
 exec 9<&-
