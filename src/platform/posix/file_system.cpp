@@ -220,6 +220,12 @@ bool MakeFolders(const std::string& path) {
     return stat(resolved.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
+void MakePrivateFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        (void)mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
+    (void)mkdir(path.c_str(), 0700);
+}
+
 bool IsTemporaryName(const std::string& name) {
     const size_t suffix = sizeof kTemporarySuffix - 1, mark = sizeof kTemporaryMark - 1;
     if (name.size() < 1 + 1 + mark + suffix || name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
@@ -319,8 +325,7 @@ namespace {
 // a new temporary file beside it (mode 0600, flushed to the disk); its name
 // goes to temporary. True on failure, with nothing left behind.
 bool WritePrivateTemporary(const std::string& path, const void* bytes, size_t size, std::string& temporary) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        (void)mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
+    MakePrivateFolders(path.substr(0, path.rfind('/')));
     temporary = path + "." + kTemporaryMark + kTemporarySuffix;
     const int fd = mkostemps(temporary.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);  // mode 0600
     if (fd < 0) return true;

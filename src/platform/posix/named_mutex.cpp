@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_system.h"
 #include "platform/system_info.h"
 
 namespace velmora::platform {
@@ -34,9 +35,7 @@ std::string LockFolder() {
     std::string data;
     if (GetSpecialFolder(CSIDL_LOCAL_APPDATA, data)) return {};
     const std::string folder = data + "/" + kEngineDataFolder;
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
-        (void)mkdir(folder.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
-    (void)mkdir(folder.c_str(), 0700);
+    MakePrivateFolders(folder);
     return lstat(folder.c_str(), &info) == 0 && IsPlayersOwnFolder(info) ? folder : std::string();
 }
 
