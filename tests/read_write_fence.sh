@@ -9,11 +9,11 @@
 src="$1"
 cd "$src/.." || exit 1
 
-writes='\b(fopen|freopen|fdopen|creat|mkdir|mkdirat|renameat|truncate|ftruncate|mkstemps?|mkostemps?)\s*\(|(std::|[^.:>_[:alnum:]])rename\s*\(|\bofstream\b|\bstd::fstream\b|std::filesystem::(copy|copy_file|rename|create_directory|create_directories|resize_file|create_symlink|create_hard_link)\b|\b(CreateTemporaryFileBeside|RenameFile|MakeFolders|RemoveEmptyFolders)\s*\(|\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b|SDL_RWFromFile'
+writes='\b(fopen|freopen|fdopen|creat|mkdir|mkdirat|renameat|truncate|ftruncate|mkstemps?|mkostemps?)\s*\(|(std::|[^.:>_[:alnum:]])rename\s*\(|\bofstream\b|\bstd::fstream\b|std::filesystem::(copy|copy_file|rename|create_directory|create_directories|resize_file|create_symlink|create_hard_link)\b|\b(CreateTemporaryFileBeside|RenameFile|MakeFolders|MakePrivateFolders|RemoveEmptyFolders)\s*\(|\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b|SDL_RWFromFile'
 # Where the platform layer's primitives live, and what only they do.
 allowed='^src/platform/posix/file_system\.cpp:|^src/platform/file_system\.h:|^src/resources/replacing_file\.cpp:'
 allowed="$allowed|^src/resources/file\.cpp:.*platform::MakeFolders"          # CreateFolder: a folder, no file
-allowed="$allowed|^src/platform/posix/named_mutex\.cpp:.*O_CREAT"          # its lock, in the runtime folder
+allowed="$allowed|^src/platform/posix/named_mutex\.cpp:.*(O_CREAT|O_RDWR|MakePrivateFolders)"  # its lock, in a folder of the player's own
 allowed="$allowed|^src/platform/posix/shared_section\.cpp:.*shm_open"      # the debugger link's memory
 # Only code: what follows "//" is a comment.
 code() {

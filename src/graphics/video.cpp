@@ -2,11 +2,11 @@
 // messages drive it, and Close takes it apart.
 #include "graphics/video.h"
 
-#include <algorithm>
-
 #include "platform/direct_show.h"
 #include "platform/message_queue.h"
 #include "platform/window_placement.h"
+#include "resources/host_path.h"
+#include "resources/string_helpers.h"
 
 namespace velmora {
 
@@ -34,9 +34,8 @@ bool CVideo::Open(const std::string& name, int volume, int kind) {
     Close();
     m_aborted = false;
     // A loose file of the game: '\' between folders, any case on disk.
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || Build(path, kind)) {
+    std::string path;
+    if (name.empty() || ToHostPath(name, kCharsetUtf8, path) || Build(path, kind)) {
         Close();
         return true;
     }

@@ -41,6 +41,9 @@ void RemoveEmptyFolders(const std::vector<std::string>& folders);
 // Creates the folder path with its missing parents; true when there is no
 // folder there afterwards.
 [[nodiscard]] bool MakeFolders(const std::string& path);
+// Creates the folder path (absolute) with its missing parents for the user
+// alone (0700); folders already there are kept as they are.
+void MakePrivateFolders(const std::string& path);
 // Whether a file name (no folder) has the form of those temporary files.
 bool IsTemporaryName(const std::string& name);
 // The regular files under folder ("" the current one) and its subfolders,

@@ -31,6 +31,10 @@ std::string GetModuleFileName();
 // '/' was found on the PATH and is not used.
 void SetStartedPath(const std::string& path);
 
+// The engine's own folder in the player's data folder (CSIDL_LOCAL_APPDATA):
+// what the engine keeps for the player alone (the save key, the locks).
+constexpr char kEngineDataFolder[] = "velmora";
+
 // The folder of a CSIDL number, UTF-8, without a trailing '/'. The user's
 // folders come from the XDG settings (user-dirs.dirs, XDG_DATA_HOME), else
 // lie in the home folder; application data of every kind is XDG_DATA_HOME.

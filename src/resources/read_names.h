@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system_info.h"
+
 namespace velmora {
 
 // Names and parts of names that the readers open.
@@ -20,7 +22,7 @@ constexpr char kLuaExtension[] = ".lua";         // include runs a loose file on
 // wrote unsigned: in a folder of the engine's own in the user's data folder,
 // never beside a game; refused to every writer, so that no folder layout
 // lets a write reach them.
-constexpr char kEngineDataFolder[] = "velmora";
+using platform::kEngineDataFolder;
 constexpr char kSaveKeyName[] = "save-signing.key";
 constexpr char kKnownSavesName[] = "save-signing.known";
 

@@ -75,6 +75,15 @@ bool RemoveFileInFolder(const std::string& folder, const std::string& name, int3
     return platform::DeleteFile(path) != 0;
 }
 
+bool SetAsideInFolder(const std::string& folder, const std::string& name, int32_t charset, const std::string& suffix,
+                      std::string& aside, std::string& failure) {
+    const std::string path = HostPathInFolder(folder, name, charset, failure);
+    if (path.empty()) return true;
+    failure.clear();
+    // The file as a lookup in any case found it, and its new name beside it.
+    return platform::SetFileAside(platform::ResolvePathCase(path), suffix, aside);
+}
+
 const char* WrittenNameMessage(const std::string& name, int32_t charset) {
     return IsNameConfined(name, charset) ? kNameRefusedText : kNameOutsideText;
 }

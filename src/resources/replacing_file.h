@@ -30,6 +30,12 @@ std::string HostPathInFolder(const std::string& folder, const std::string& name,
 // nothing was deleted, with why in failure when the name was refused (empty
 // when there was no such file or it could not be deleted).
 bool RemoveFileInFolder(const std::string& folder, const std::string& name, int32_t charset, std::string& failure);
+// Renames name inside folder, resolved as HostPathInFolder does, to its
+// name with suffix (with "-2", "-3"… added while that is taken), never over
+// a file; the new name goes to aside. True when it stays where it is, with
+// why in failure when the name was refused.
+bool SetAsideInFolder(const std::string& folder, const std::string& name, int32_t charset, const std::string& suffix,
+                      std::string& aside, std::string& failure);
 // What a tag reports of a file it could not write, with the reason (UTF-8).
 constexpr char kCannotWriteFileFormat[] = "書き込み先ファイルが作成できません。 (%s)";
 // What a script is told of a refused name: one message for a name that

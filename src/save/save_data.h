@@ -215,6 +215,11 @@ private:
         std::string why;
         bool hadOld = false;
     };
+    // Before a write of name: a global or system file of that name that the
+    // run did not load is renamed aside (never deleted), so that neither its
+    // progress nor the run's is lost. True when it could not be: it is then
+    // kept as it is, and not written in this run.
+    bool SetAsideNotLoaded(const std::string& name);
     // Writes one container into the save folder; true, logged, on failure,
     // with failure filled. The first write into a folder removes the
     // temporary files that a killed save left there.
@@ -314,7 +319,9 @@ private:
     bool m_replayStopped = false;              // a close came during the rebuild
     uint32_t m_replayLook = 0;                 // when the rebuild last looked for a close
     std::set<std::string> m_sweptFolders;      // leftover temporaries removed there
-    std::set<std::string> m_keptForeign;       // global or system files from elsewhere not loaded: never overwritten
+    // Global or system files from elsewhere not loaded: set aside before this
+    // run's own take their place; true once it was said that one cannot be.
+    std::map<std::string, bool> m_notLoaded;
     SaveKey m_key;                             // the player's key, as last looked up
     std::string m_keyFailure;                  // why there was none, as last said
     CKnownSaves m_knownSaves;

@@ -1,10 +1,10 @@
 // Platform helpers over the host layer.
 #include "shell/platform_helpers.h"
 
-#include "platform/charset.h"
 #include "platform/font_list.h"
 #include "platform/system_info.h"
 #include "resources/globals.h"
+#include "resources/host_path.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {
@@ -15,16 +15,6 @@ namespace {
 
 const bool kPluginModulesRegistered =
     (RegisterGlobalRelease(GlobalSlot::kPluginModules, ClearPluginModuleMap), true);
-
-// A name in the process charset as the host's UTF-8.
-std::string HostName(const std::string& name) {
-    if (g_charset == kCharsetUtf8) return name;
-    std::string utf8;
-    platform::ConvertCodepage(name, g_charset == kCharsetEucJp ? platform::Codepage::kEucJp
-                                                               : platform::Codepage::kShiftJis,
-                              platform::Codepage::kUtf8, utf8);
-    return utf8;
-}
 
 }  // namespace
 
@@ -54,7 +44,9 @@ std::string CallPluginDll(const std::string& module, const std::string& method, 
     if (auto it = g_pluginModules.find(module); it != g_pluginModules.end()) {
         library = it->second;
     } else {
-        library = platform::LoadLibrary(HostName(module));
+        std::string path;  // the game's '\' between folders, the host's own folder names as they are
+        if (ToHostPath(module, g_charset, path)) return std::string();
+        library = platform::LoadLibrary(path);
         if (!library) return std::string();
         g_pluginModules[module] = library;
     }

@@ -16,6 +16,7 @@
 #include "resources/file.h"
 #include "resources/file_name.h"
 #include "resources/globals.h"
+#include "resources/host_path.h"
 #include "resources/pack_file.h"
 #include "resources/read_names.h"
 #include "resources/string_helpers.h"
@@ -80,6 +81,28 @@ uint32_t WindowStyle(const CDynamicVariables& settings) {
     return settings.GetBool("ini.Resizable") ? kResizableStyle : kFixedStyle;
 }
 
+// Whether the game may start as the single instance of name (none: any
+// number may run). A second copy does not start; a lock that cannot be
+// taken (a file of its name that is not the player's) keeps no one out.
+// Either is said on standard error, as the log is not yet there.
+bool TakeSingleInstance(const std::string& name) {
+    if (name.empty()) return true;
+    std::string why;
+    switch (platform::CreateNamedMutex(name, &why)) {
+    case platform::NamedMutexResult::kCreated: return true;
+    case platform::NamedMutexResult::kAlreadyExists:
+        std::fprintf(stderr, "The game does not start, since a copy of it is running already (PREVENT_MULTIPLE_PROCESS "
+                             "\"%s\" of system.ini).\n",
+                     ToUtf8(name).c_str());
+        return false;
+    case platform::NamedMutexResult::kFailed: break;
+    }
+    std::fprintf(stderr, "The single-instance lock of PREVENT_MULTIPLE_PROCESS \"%s\" is not used, since %s: the game "
+                         "starts without it.\n",
+                 ToUtf8(name).c_str(), why.c_str());
+    return true;
+}
+
 // The end of every run after the settings exist, in this order.
 void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
     mainWindow.reset();
@@ -94,13 +117,23 @@ std::string PrepareSaveFolder(const std::string& gameFolder) {
     const CDynamicVariables& settings = *CDynamicVariables::GetInstance();
     const std::string savePath = settings.GetString("ini.SavePath");
     if (savePath.empty()) return gameFolder;
+    // The save folder lies inside its base: an absolute path or a ".." folder
+    // would have the saves written anywhere on the disk.
+    if (!IsNameConfined(savePath, g_charset)) {
+        std::fprintf(stderr, "SAVEPATH \"%s\" of system.ini is not used, since it leads out of the folder it belongs "
+                             "to: the saves go into the game folder\n",
+                     ToUtf8(savePath).c_str());
+        return gameFolder;
+    }
     const int32_t csidl = settings.GetInt("ini.SavePathCSIDL");
     std::string base = gameFolder;
     std::string special;
     // A special folder the host cannot name keeps the game folder as the base:
     // an empty base would put the saves under the file-system root.
-    if (csidl >= 0 && !GetSpecialFolderPath(csidl, special))
+    if (csidl >= 0 && !GetSpecialFolderPath(csidl, special)) {
+        AddHostFolder(special);
         base = g_charset == kCharsetUtf8 ? special : Utf8ToAnsi(special);
+    }
     const std::string saveFolder = base + "/" + savePath;
     // The save folder is made at start. (No file is written for it: a file
     // "dummy" of the game's would be lost.)
@@ -182,6 +215,7 @@ int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
     const size_t slash = exePath.rfind('/');
     std::string gameFolder = slash == std::string::npos ? "" : exePath.substr(0, slash);
     const std::string exeName = exePath.substr(slash + 1);  // the whole path when there is no folder
+    AddHostFolder(gameFolder);  // a '\' in its name is no separator
     SetCurrentDirectoryByCharset(gameFolder, g_charset);
 
     // Root pack: "<exe name>.pfs", else "root.pfs", else a pack appended to the executable.
@@ -203,9 +237,7 @@ int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
         LoadSystemIni(systemIni);
     }
 
-    const std::string instanceName = settings.GetString("ini.PreventMultipleProcess");
-    if (!instanceName.empty() &&
-        platform::CreateNamedMutex(instanceName) == platform::NamedMutexResult::kAlreadyExists) {
+    if (!TakeSingleInstance(settings.GetString("ini.PreventMultipleProcess"))) {
         CDynamicVariables::DeleteInstance();
         return 0;
     }

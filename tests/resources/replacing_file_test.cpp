@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "resources/file.h"
+#include "resources/host_path.h"
 #include "resources/string_helpers.h"
 #include "temp_folder.h"
 
@@ -200,6 +202,47 @@ TEST(ReplacingFile, AFolderLinkedOutOfItsFolderTakesNoWrite) {
     EXPECT_TRUE(folder.Exists("fresh/saves/slot.dat"));
     EXPECT_TRUE(folder.Exists("save/inner/fine.dat"));
     EXPECT_TRUE(folder.Exists("save/inner/fine2.dat"));
+}
+
+// A game folder whose own name holds '\' (a character of a name on Linux):
+// the writes and reads of the game's names stay in it, whatever the '\'
+// would make of the folder if it were a separator.
+TEST(ReplacingFile, AGameFolderNamedWithBackslashesKeepsItsFiles) {
+    for (const char* name : {"back\\slash", "q\\..\\..\\escaped"}) {
+        SCOPED_TRACE(name);
+        TempFolder root;
+        const std::string game = root.Path() + "/a/b/" + name;
+        std::filesystem::create_directories(game);
+        AddHostFolder(game);
+        for (const int32_t charset : {kCharsetUtf8, kCharsetShiftJis}) {
+            CReplacingFile file;
+            ASSERT_FALSE(file.Open(game, "save\\slot.dat", charset, WrittenBytes::kComposed)) << file.GetFailure();
+            ASSERT_FALSE(file.Write("kept", 4));
+            ASSERT_FALSE(file.Commit()) << file.GetFailure();
+        }
+        EXPECT_EQ(root.Read(std::string("a/b/") + name + "/save/slot.dat"), "kept");
+        EXPECT_EQ(root.List(""), "a;");
+        EXPECT_EQ(root.List("a"), "b;");
+        EXPECT_EQ(root.List("a/b"), std::string(name) + ";");
+        CFile read;
+        EXPECT_FALSE(read.Open(game + "\\save\\slot.dat"));
+        EXPECT_TRUE(read.IsInsideFolder(game));
+        std::string failure;
+        EXPECT_FALSE(RemoveFileInFolder(game, "save/slot.dat", kCharsetUtf8, failure)) << failure;
+        EXPECT_EQ(root.List(std::string("a/b/") + name + "/save"), "");
+        ForgetHostFolders();
+    }
+}
+
+// A folder not made yet whose path climbs back up with ".." would lead out of
+// itself once made: nothing is written, and no folder is made.
+TEST(ReplacingFile, AFolderToBeMadeThatClimbsOutTakesNoWrite) {
+    TempFolder root;
+    std::filesystem::create_directories(root.Path() + "/game");
+    CReplacingFile file;
+    EXPECT_TRUE(file.Open(root.Path() + "/game/new/../..", "x.dat", kCharsetUtf8, WrittenBytes::kComposed));
+    EXPECT_EQ(root.List(""), "game;");
+    EXPECT_EQ(root.List("game"), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fake_shell_engine.h"
 #include "resources/dynamic_variables.h"
 #include "resources/globals.h"
+#include "resources/host_path.h"
 #include "shell/platform_helpers.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"
@@ -63,7 +64,10 @@ TEST(ProcessEntryTest, Utf8BecomesShiftJis) {
 class ProcessEntryFolderTest : public ::testing::Test {
 protected:
     void SetUp() override { g_charset = 2; }
-    void TearDown() override { CDynamicVariables::DeleteInstance(); }
+    void TearDown() override {
+        CDynamicVariables::DeleteInstance();
+        ForgetHostFolders();
+    }
     TempFolder m_folder;
 };
 
@@ -82,6 +86,31 @@ TEST_F(ProcessEntryFolderTest, TheSaveFolderIsMadeWhereTheSettingsSay) {
     settings.SetBool("ini.NoSave", true);
     EXPECT_EQ(PrepareSaveFolder(game), game + "/off");
     EXPECT_FALSE(m_folder.Exists("off"));
+}
+
+// A save path that leads out of its base is not used: the saves go into the
+// game folder, nothing is made elsewhere, and standard error says why.
+TEST_F(ProcessEntryFolderTest, ASavePathLeadingOutIsNotUsed) {
+    CDynamicVariables& settings = *CDynamicVariables::GetInstance();
+    const std::string game = m_folder.Path() + "/a/game";
+    std::filesystem::create_directories(game);
+    for (const int32_t csidl : {-1, 5}) {
+        const ScopedEnvironment home("HOME", m_folder.Path() + "/home");
+        settings.SetInt("ini.SavePathCSIDL", csidl);
+        for (const char* path : {"..\\..\\x", "../x", "save\\..\\..\\x", "/tmp/x", "\\x", "C:\\x", ".."}) {
+            SCOPED_TRACE(path);
+            settings.SetString("ini.SavePath", path);
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(PrepareSaveFolder(game), game);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                      std::string("SAVEPATH \"") + path +
+                          "\" of system.ini is not used, since it leads out of the folder it belongs to: the saves go "
+                          "into the game folder\n");
+            EXPECT_EQ(m_folder.List(""), "a;");
+            EXPECT_EQ(m_folder.List("a"), "game;");
+            EXPECT_EQ(m_folder.List("a/game"), "");
+        }
+    }
 }
 
 TEST_F(ProcessEntryFolderTest, ASpecialFolderIsTheBaseOfTheSavePath) {

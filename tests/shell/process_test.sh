@@ -8,7 +8,8 @@ program="$1"
 failures=0
 game=$(mktemp -d)
 export XDG_DATA_HOME="$(mktemp -d)"  # the save-signing key, never in the real home
-trap 'kill -9 $first $third 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME"' EXIT
+export XDG_RUNTIME_DIR="$(mktemp -d)"  # the single-instance lock, the player's alone (mode 0700)
+trap 'kill -9 $first $third 2>/dev/null; rm -rf "$game" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"' EXIT
 first=""; third=""
 cp "$program" "$game/velmora"
 cd /
@@ -57,23 +58,44 @@ check "the title is shown" grep -q "Saver Title" "$game/err"
 "$game/velmora" /S 2>"$game/err"; status=$?
 check "/S runs the game" [ "$status" -eq 0 ]
 
-# Single instance: a second start ends quietly while the first runs; after
-# the first is killed, a new one starts. The script keeps the first busy.
-name="velmora-process-test-$$"
-printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nPREVENT_MULTIPLE_PROCESS=%s\n' "$name" >"$game/system.ini"
+# Single instance: a second start ends while the first runs, saying why on
+# standard error; after the first is killed, a new one starts. The script
+# keeps the first busy.
+instance="velmora-process-test-$$"  # not "name", which check sets
+lock="$XDG_RUNTIME_DIR/velmora-$(id -u)-$instance.lock"
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nPREVENT_MULTIPLE_PROCESS=%s\n' "$instance" >"$game/system.ini"
 printf '[lua]\nwhile true do end\n[/lua]\n' >"$game/main.iet"
 "$game/velmora" 2>/dev/null &
 first=$!
 sleep 1
 check "the first instance runs" kill -0 "$first"
 "$game/velmora" 2>"$game/err"; status=$?
-check "a second instance ends quietly" [ "$status" -eq 0 -a ! -s "$game/err" ]
+check "a second instance ends with status 0" [ "$status" -eq 0 ]
+check "... saying why" grep -qF "The game does not start, since a copy of it is running already (PREVENT_MULTIPLE_PROCESS \"$instance\" of system.ini)." "$game/err"
 kill -9 "$first"; wait "$first" 2>/dev/null
 "$game/velmora" 2>/dev/null &
 third=$!
 sleep 1
 check "after kill -9 a new instance starts" kill -0 "$third"
 kill -9 "$third"; wait "$third" 2>/dev/null
-rm -f "${XDG_RUNTIME_DIR:-/tmp}/velmora-$(id -u)-$name.lock" "/tmp/velmora-$(id -u)-$name.lock"
+
+# A lock file that is not the player's own, made and held by another user
+# (as root the file is given away; otherwise its mode 0644 alone makes it
+# foreign), is not taken: the game starts all the same and says so, and the
+# file stays as it was.
+rm -f "$lock"
+printf 'theirs' >"$lock"; chmod 0644 "$lock"
+why="has a mode other than 0600"
+if [ "$(id -u)" -eq 0 ]; then chown 12345 "$lock"; why="belongs to another user"; fi
+exec 9<"$lock"; flock -n 9  # held as that user's running game would hold it
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\nPREVENT_MULTIPLE_PROCESS=%s\n' \
+    "$instance" >"$game/system.ini"
+printf '[debugprint level=1 data=started]\n' >"$game/main.iet"
+"$game/velmora" 9<&- >"$game/out" 2>"$game/err"; status=$?
+check "a foreign lock file keeps no one out" grep -q "started" "$game/out"
+check "... and the game ends as usual" [ "$status" -eq 0 ]
+check "... which is said" grep -qF "The single-instance lock of PREVENT_MULTIPLE_PROCESS \"$instance\" is not used, since its file $lock $why: the game starts without it." "$game/err"
+check "... and left as it was" [ "$(cat "$lock")" = theirs ]
+exec 9<&-
 
 [ "$failures" -eq 0 ]

@@ -2,6 +2,8 @@
 // the Lua hooks around them.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,7 @@ constexpr char kSystemPrefix[] = "s.";
 constexpr char kSaveFailedCaption[] = "セーブエラー";
 constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。";
 constexpr char kOldSaveKeptText[] = "前のデータはそのまま残っています。";
+constexpr char kNotLoadedSuffix[] = ".not-loaded";  // a global or system file set aside unloaded
 
 // The digest of an open file's bytes; none for one larger than any save,
 // which the engine never wrote.
@@ -71,9 +74,31 @@ void CSaveData::CallSaveHook(bool onLoad, const std::string& name) {
     m_engine->SetHookName(hook, "");  // a failing hook is not called again
 }
 
+bool CSaveData::SetAsideNotLoaded(const std::string& name) {
+    const auto notLoaded = m_notLoaded.find(name);
+    if (notLoaded == m_notLoaded.end()) return false;
+    std::string aside, refusal;
+    const bool stays = SetAsideInFolder(GetSaveFolder(), name, m_engine->GetCharset(), kNotLoadedSuffix, aside, refusal);
+    const int error = errno;
+    if (!stays || (refusal.empty() && error == ENOENT)) {  // a file gone meanwhile leaves nothing to keep
+        if (!stays)
+            m_engine->Log(1, "%s: the file was not loaded, so it is kept as %s, and this run writes its own.",
+                          name.c_str(), aside.substr(aside.rfind('/') + 1).c_str());
+        m_notLoaded.erase(notLoaded);
+        return false;
+    }
+    if (!notLoaded->second) {
+        notLoaded->second = true;
+        m_engine->Log(1, "%s: the file was not loaded, and it cannot be set aside (%s), so it is kept as it is and "
+                         "not written in this run.",
+                      name.c_str(), refusal.empty() ? std::strerror(error) : refusal.c_str());
+    }
+    return true;
+}
+
 bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint,
                           SaveFailure& failure) {
-    if (m_noSave || m_keptForeign.count(name)) return false;
+    if (m_noSave || SetAsideNotLoaded(name)) return false;
     const int32_t charset = m_engine->GetCharset();
     const SaveKey& key = LookUpKey(true);
     const bool signs = key.state == SaveKey::State::kUsable;
@@ -167,11 +192,10 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
     const bool foreign = IsForeignSave(name, kind, bytes, signature, fromPack);
     if (foreign)
         if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) {
-            // The player's progress of an earlier version, say: writing over it
-            // now would lose what the player may still agree to load next time.
-            if (GlobalFileKind(name) != 0 && m_keptForeign.insert(name).second)
-                m_engine->Log(1, "%s: the file is kept as it is and not written in this run, since it was not loaded.",
-                              name.c_str());
+            // The player's own progress, written when the key's disk failed, or
+            // an earlier version's: writing over it would lose what the player
+            // may still want; keeping it in place would lose this run's.
+            if (GlobalFileKind(name) != 0) m_notLoaded.emplace(name, false);
             return why;
         }
     std::string refusal;

@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 
@@ -16,7 +15,6 @@ namespace velmora::platform {
 namespace {
 
 std::string HostLibraryName(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
     if (name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".dll") == 0)
         name.replace(name.size() - 4, 4, ".so");
     return name;

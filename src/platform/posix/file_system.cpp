@@ -152,7 +152,8 @@ std::string RealFolder(const std::string& folder) {
 // Where a folder that may not exist yet would be: its deepest part that
 // exists with every link followed, then the rest as it would be made, with a
 // '/' at the end; empty when the part that exists cannot be told (a link
-// that leads nowhere counts as existing, and stands in the way).
+// that leads nowhere counts as existing, and stands in the way), and when
+// the rest holds a ".." folder, which would lead back up once made.
 std::string RealPlace(const std::string& folder) {
     std::string existing = ResolvePathCase(folder), rest;
     while (!existing.empty() && !Exists(existing)) {
@@ -160,6 +161,7 @@ std::string RealPlace(const std::string& folder) {
         rest = existing.substr(slash == std::string::npos ? 0 : slash + 1) + "/" + rest;
         existing.resize(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);  // "" is the current folder
     }
+    if (("/" + rest).find("/../") != std::string::npos) return {};
     const std::string real = RealFolder(existing);
     return real.empty() ? real : real + rest;
 }
@@ -216,6 +218,12 @@ bool MakeFolders(const std::string& path) {
     MakeParentFolders(resolved + "/", made);
     struct stat info;
     return stat(resolved.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+void MakePrivateFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        (void)mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
+    (void)mkdir(path.c_str(), 0700);
 }
 
 bool IsTemporaryName(const std::string& name) {
@@ -317,8 +325,7 @@ namespace {
 // a new temporary file beside it (mode 0600, flushed to the disk); its name
 // goes to temporary. True on failure, with nothing left behind.
 bool WritePrivateTemporary(const std::string& path, const void* bytes, size_t size, std::string& temporary) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        (void)mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
+    MakePrivateFolders(path.substr(0, path.rfind('/')));
     temporary = path + "." + kTemporaryMark + kTemporarySuffix;
     const int fd = mkostemps(temporary.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);  // mode 0600
     if (fd < 0) return true;

@@ -357,21 +357,28 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
     EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
 }
 
-// A global file from elsewhere (an earlier version's, say) that was not
-// loaded is never written over: the player may still agree to it next time.
-TEST_F(SaveOriginTest, AGlobalFileThatWasNotLoadedIsKeptAsItIs) {
+// A global file from elsewhere that was not loaded (the player's own, written
+// when the key's disk was full, or an earlier version's) costs no progress:
+// it is set aside under another name, never deleted, and the run writes its
+// own, which the next run loads. A file of that name set aside before is kept too.
+TEST_F(SaveOriginTest, AGlobalFileThatWasNotLoadedIsSetAsideForTheRunsOwn) {
     MakeOwnSave();
     const std::string bytes = SaveFile("saveg.dat");
     const std::string unsigned_ = bytes.substr(0, bytes.size() - kSignatureSize);
     m_folder.Write("save/saveg.dat", unsigned_);
+    m_folder.Write("save/saveg.dat.not-loaded", "an earlier one");
     ResetEngine();
     NewLog();
     ASSERT_TRUE(BootStopped(kScript));
-    EXPECT_NE(NewLog().find("saveg.dat: the file is kept as it is and not written in this run, since it was not "
-                            "loaded."),
-              std::string::npos);
-    EXPECT_FALSE(Saves().Save("slot.dat", true, true));  // the slot is written, the global file is not
-    EXPECT_EQ(SaveFile("saveg.dat"), unsigned_);
+    EXPECT_NE(NewLog().find("saveg.dat: the save file was not loaded"), std::string::npos);
+    EXPECT_EQ(SaveFile("saveg.dat"), unsigned_);  // nothing written yet
+    EXPECT_FALSE(Saves().Save("slot.dat", true, true));
+    EXPECT_EQ(NewLog(), "saveg.dat: the file was not loaded, so it is kept as saveg.dat.not-loaded-2, and this run "
+                        "writes its own.\n");
+    EXPECT_EQ(SaveFile("saveg.dat.not-loaded-2"), unsigned_);
+    EXPECT_EQ(SaveFile("saveg.dat.not-loaded"), "an earlier one");
+    EXPECT_NE(SaveFile("saveg.dat"), unsigned_);
+    NextRunTakingTheGlobalFiles();
 }
 
 }  // namespace
