@@ -16,14 +16,14 @@
 namespace velmora {
 namespace {
 
-using Getter = float (IDisplayObject::*)();
+using Pose = CTextLayer::CRestingPose;
 using Setter = void (IDisplayObject::*)(float);
 
 // By the record's param.
-const struct { Getter get; Setter set; } kRevealProperties[] = {
-    {&IDisplayObject::GetX, &IDisplayObject::SetX},           {&IDisplayObject::GetY, &IDisplayObject::SetY},
-    {&IDisplayObject::GetAlpha, &IDisplayObject::SetAlpha},   {&IDisplayObject::GetScaleX, &IDisplayObject::SetScaleX},
-    {&IDisplayObject::GetScaleY, &IDisplayObject::SetScaleY}, {&IDisplayObject::GetRotate, &IDisplayObject::SetRotate},
+const struct { float Pose::*rest; Setter set; } kRevealProperties[] = {
+    {&Pose::x, &IDisplayObject::SetX},           {&Pose::y, &IDisplayObject::SetY},
+    {&Pose::alpha, &IDisplayObject::SetAlpha},   {&Pose::xscale, &IDisplayObject::SetScaleX},
+    {&Pose::yscale, &IDisplayObject::SetScaleY}, {&Pose::rotate, &IDisplayObject::SetRotate},
 };
 
 // A uniform permutation drawn with rand(), so that seeding rand() repeats it.
@@ -56,18 +56,19 @@ int32_t StepDelay(int32_t delay, float order) {
     return static_cast<int32_t>(value);
 }
 
-uint32_t MakeRevealTween(IDisplayObject& target, const CTextLayer::CTweenInfo& tween, int32_t delay) {
-    return MakeRevealTween(target, tween.param, tween.ease, tween.diff, tween.time, delay, tween.yoyo, tween.out);
+uint32_t MakeRevealTween(IDisplayObject& target, const Pose& pose, const CTextLayer::CTweenInfo& tween,
+                         int32_t delay) {
+    return MakeRevealTween(target, pose, tween.param, tween.ease, tween.diff, tween.time, delay, tween.yoyo,
+                           tween.out);
 }
 
 }  // namespace
 
-uint32_t MakeRevealTween(IDisplayObject& target, int32_t param, int32_t ease, float diff, int32_t time, int32_t delay,
-                         int32_t yoyo, bool out) {
+uint32_t MakeRevealTween(IDisplayObject& target, const Pose& pose, int32_t param, int32_t ease, float diff,
+                         int32_t time, int32_t delay, int32_t yoyo, bool out) {
     if (param < 0 || param >= static_cast<int32_t>(std::size(kRevealProperties))) return kNoTween;
-    const Getter get = kRevealProperties[param].get;
+    const float rest = pose.*kRevealProperties[param].rest;
     const Setter set = kRevealProperties[param].set;
-    const float rest = (target.*get)();
     const float shifted = rest + diff;
     if (!out) (target.*set)(shifted);
     IDisplayObject* object = &target;
@@ -91,16 +92,18 @@ void CTextLayer::COneLine::ApplyTweens(int32_t firstIndex, const CTweenInfo& twe
 void CTextLayer::COneBlock::ApplyTweens(const CTweenInfo& tween, OrderQueue& base, RubyOrderQueue& ruby,
                                         TweenIds& ids) {
     if (tween.entire) {
-        ids.insert(MakeRevealTween(*this, tween, StepDelay(tween.delay, PopFront(base))));  // the block order
+        ids.insert(MakeRevealTween(*this, m_rest, tween, StepDelay(tween.delay, PopFront(base))));  // the block order
         return;
     }
     for (const auto& glyph : m_chars) {
         const int32_t order = PopFront(base);  // a glyph without sprite keeps its place in the wave
-        if (glyph->GetSprite()) ids.insert(MakeRevealTween(*glyph, tween, StepDelay(tween.delay, order)));
+        if (glyph->GetSprite())
+            ids.insert(MakeRevealTween(*glyph, glyph->GetRestingPose(), tween, StepDelay(tween.delay, order)));
     }
     for (const auto& glyph : m_rubyChars) {
         const float order = PopFront(ruby);
-        if (glyph->GetSprite()) ids.insert(MakeRevealTween(*glyph, tween, StepDelay(tween.delay, order)));
+        if (glyph->GetSprite())
+            ids.insert(MakeRevealTween(*glyph, glyph->GetRestingPose(), tween, StepDelay(tween.delay, order)));
     }
 }
 

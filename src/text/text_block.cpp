@@ -8,16 +8,38 @@
 #include "text/text_line.h"
 
 namespace velmora {
+namespace {
+
+void TakePose(IDisplayObject& object, const CTextLayer::CRestingPose& pose) {
+    object.SetX(pose.x);
+    object.SetY(pose.y);
+    object.SetAlpha(pose.alpha);
+    object.SetScaleX(pose.xscale);
+    object.SetScaleY(pose.yscale);
+    object.SetRotate(pose.rotate);
+}
+
+// Side by side from start, with gap before each glyph.
+void PlaceRow(const CTextLayer::COneBlock::Glyphs& row, float start, float gap, float y) {
+    float x = start;
+    for (const auto& glyph : row) {
+        x += gap;
+        glyph->SetPosition(x, y);
+        x += glyph->GetAdvance();
+    }
+}
+
+}  // namespace
 
 // ---- COneChar ----
 
 CTextLayer::COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
     const CProperty& property = layer.m_property;
     m_index = layer.m_charCount;
-    m_styleAlpha = property.alpha;
-    m_styleXScale = property.xscale;
-    m_styleYScale = property.yscale;
-    m_styleRotate = property.rotate;
+    m_rest.alpha = property.alpha;
+    m_rest.xscale = property.xscale;
+    m_rest.yscale = property.yscale;
+    m_rest.rotate = property.rotate;
     ++layer.m_charCount;  // a glyph without sprite still takes its place in the reveal order
     if (!layer.m_fontRenderer || !layer.m_textRenderer) return;
     const CFontRenderer::CClippedSurface cell =
@@ -75,37 +97,16 @@ void CTextLayer::COneChar::Draw(const CMatrix2D& world, float alpha, uint32_t) {
     if (m_sprite) m_sprite->Render(world, alpha);
 }
 
-void CTextLayer::COneChar::ApplyProperties() {
-    SetX(m_charX);
-    SetY(m_charY);
-    SetAlpha(m_styleAlpha);
-    SetScaleX(m_styleXScale);
-    SetScaleY(m_styleYScale);
-    SetRotate(m_styleRotate);
-}
+void CTextLayer::COneChar::ApplyProperties() { TakePose(*this, m_rest); }
 
 // ---- COneBlock ----
 
-namespace {
-
-// Side by side from start, with gap before each glyph.
-void PlaceRow(const CTextLayer::COneBlock::Glyphs& row, float start, float gap, float y) {
-    float x = start;
-    for (const auto& glyph : row) {
-        x += gap;
-        glyph->SetPosition(x, y);
-        x += glyph->GetAdvance();
-    }
-}
-
-}  // namespace
-
 CTextLayer::COneBlock::COneBlock(CTextLayer& layer, const char* text, const char* ruby) {
     const CProperty& property = layer.m_property;
-    m_entireAlpha = property.entirealpha;
-    m_entireXScale = property.entirexscale;
-    m_entireYScale = property.entireyscale;
-    m_entireRotate = property.entirerotate;
+    m_rest.alpha = property.entirealpha;
+    m_rest.xscale = property.entirexscale;
+    m_rest.yscale = property.entireyscale;
+    m_rest.rotate = property.entirerotate;
     m_style = property.style;
 
     // Only a block of one character takes part in the line-breaking rules.
@@ -181,13 +182,8 @@ std::unique_ptr<IDisplayObject> CTextLayer::COneBlock::Clone(bool deep) {
     clone->CDisplayObject::CopyFrom(*this);
     clone->m_width = m_width;
     clone->m_height = m_height;
-    clone->m_blockX = m_blockX;
-    clone->m_blockY = m_blockY;
+    clone->m_rest = m_rest;
     clone->m_flags = m_flags;
-    clone->m_entireAlpha = m_entireAlpha;
-    clone->m_entireXScale = m_entireXScale;
-    clone->m_entireYScale = m_entireYScale;
-    clone->m_entireRotate = m_entireRotate;
     clone->m_style = m_style;
     auto cloneRow = [](const Glyphs& from, Glyphs& to) {
         for (const auto& glyph : from) to.push_back(DeepCloneOf(*glyph));
@@ -242,12 +238,7 @@ void CTextLayer::COneBlock::Draw(const CMatrix2D& world, float alpha, uint32_t) 
 }
 
 void CTextLayer::COneBlock::ApplyProperties() {
-    SetX(m_blockX);
-    SetY(m_blockY);
-    SetAlpha(m_entireAlpha);
-    SetScaleX(m_entireXScale);
-    SetScaleY(m_entireYScale);
-    SetRotate(m_entireRotate);
+    TakePose(*this, m_rest);
     for (const auto& glyph : m_chars) glyph->ApplyProperties();
     for (const auto& glyph : m_rubyChars) glyph->ApplyProperties();
 }

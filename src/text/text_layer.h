@@ -91,6 +91,18 @@ public:
         int32_t yoyo = 0;
         bool out = false;       // leave the resting value instead of arriving at it
     };
+    // Where a glyph or a block rests once laid out. Every record of a list
+    // brings its property back here (or takes it away from here), whatever
+    // the object shows meanwhile: a second record of one property never
+    // takes the first one's start for the rest.
+    struct CRestingPose {
+        float x = 0.0f;         // in the block (a glyph) or in the line (a block)
+        float y = 0.0f;
+        float alpha = 1.0f;     // 0..1
+        float xscale = 1.0f;    // 1.0 = 100 %
+        float yscale = 1.0f;
+        float rotate = 0.0f;    // degrees
+    };
     using TweenList = std::vector<CTweenInfo>;
     using TweenIds = std::unordered_set<uint32_t>;
     using OrderQueue = std::deque<int32_t>;       // reveal orders of base glyphs or blocks, front first

@@ -36,14 +36,15 @@ public:
     void ClearChangeFlags() override;
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
-    virtual void ApplyProperties();  // position and the style's alpha, scales and rotation
+    virtual void ApplyProperties();  // the resting pose: position and the style's alpha, scales and rotation
 
     int32_t GetIndex() const { return m_index; }
     const std::shared_ptr<ILayer>& GetSprite() const { return m_sprite; }
     float GetAdvance() const { return m_advance; }
-    float GetCharX() const { return m_charX; }
-    float GetCharY() const { return m_charY; }
-    void SetPosition(float x, float y) { m_charX = x; m_charY = y; }
+    float GetCharX() const { return m_rest.x; }
+    float GetCharY() const { return m_rest.y; }
+    void SetPosition(float x, float y) { m_rest.x = x; m_rest.y = y; }
+    const CRestingPose& GetRestingPose() const { return m_rest; }
 
 protected:
     COneChar() = default;  // the shallow clone
@@ -53,14 +54,9 @@ protected:
 
 private:
     int32_t m_index = 0;         // the glyph's number on its page
-    float m_charX = 0.0f;        // place in the block
-    float m_charY = 0.0f;
     std::shared_ptr<ILayer> m_sprite;  // empty when the renderer gave no cell
     float m_advance = 0.0f;      // sprite width plus kerning; 0 without sprite
-    float m_styleAlpha = 1.0f;   // the property's values when the glyph was made
-    float m_styleXScale = 1.0f;
-    float m_styleYScale = 1.0f;
-    float m_styleRotate = 0.0f;
+    CRestingPose m_rest;         // place in the block; the style's values when the glyph was made
 };
 
 class CTextLayer::COneBlock : public CDisplayObject {
@@ -84,7 +80,7 @@ public:
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;  // ruby, base, attached
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
 
-    virtual void ApplyProperties();
+    virtual void ApplyProperties();  // the block's resting pose, then its glyphs'
     // Moves and draws the object with the block: at its right end, or under
     // its left edge when below is set. Null detaches. Another object than
     // before marks the block's content as changed.
@@ -99,9 +95,10 @@ public:
     float GetBlockWidth() const { return m_width; }
     float GetBlockHeight() const { return m_height; }
     void SetBlockWidth(float width) { m_width = width; }  // an indent placeholder's
-    float GetBlockX() const { return m_blockX; }
-    float GetBlockY() const { return m_blockY; }
-    void SetBlockPosition(float x, float y) { m_blockX = x; m_blockY = y; }
+    float GetBlockX() const { return m_rest.x; }
+    float GetBlockY() const { return m_rest.y; }
+    void SetBlockPosition(float x, float y) { m_rest.x = x; m_rest.y = y; }
+    const CRestingPose& GetRestingPose() const { return m_rest; }
     int32_t GetFlags() const { return m_flags; }
     const Glyphs& GetChars() const { return m_chars; }
     const Glyphs& GetRubyChars() const { return m_rubyChars; }
@@ -123,15 +120,12 @@ private:
 
     float m_width = 0.0f;
     float m_height = 0.0f;
-    float m_blockX = 0.0f;  // place in the line, set when the line is finished
-    float m_blockY = 0.0f;
+    // Place in the line, set when the line is finished; the property's entire
+    // values when the block was made.
+    CRestingPose m_rest;
     int32_t m_flags = 0;
     Glyphs m_chars;  // base glyphs
     Glyphs m_rubyChars;
-    float m_entireAlpha = 1.0f;          // the property's entire values when the block was made
-    float m_entireXScale = 1.0f;
-    float m_entireYScale = 1.0f;
-    float m_entireRotate = 0.0f;
     uint32_t m_style = 0;
     std::shared_ptr<IDisplayObject> m_attached;  // the click-wait glyph
 };

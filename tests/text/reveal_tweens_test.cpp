@@ -282,6 +282,69 @@ TEST_F(RevealTweensTest, FinishingJumpsToTheEndAndAStoppedTweenCountsUntilTheNex
     EXPECT_TRUE(m_layer->GetInTweens().empty());
 }
 
+// Whatever records a list holds and in whatever order, each one ends where
+// the glyph (or block) rests: two fades of one property once left the glyph
+// at the first fade's start for good, so a page showed only what the second
+// record missed.
+TEST_F(RevealTweensTest, EveryListEndsWithEveryGlyphAndBlockAtRest) {
+    auto record = [](int32_t param, float diff, int32_t delay, bool entire = false, bool random = false) {
+        CTweenInfo tween = FadeIn(entire, random);
+        tween.param = param;
+        tween.diff = diff;
+        tween.delay = delay;
+        return tween;
+    };
+    auto leaving = [](CTweenInfo tween) {
+        tween.out = true;
+        return tween;
+    };
+    const CTweenInfo alpha = record(2, -1.0f, 30), slowAlpha = record(2, -0.5f, 70);
+    const struct { const char* name; CTextLayer::TweenList in; CTextLayer::TweenList out; } kCases[] = {
+        {"one record", {alpha}, {}},
+        {"two of one property", {alpha, alpha}, {}},
+        {"two of one property, other diffs and delays", {slowAlpha, alpha}, {}},
+        {"two different properties", {record(0, 40.0f, 10), alpha}, {}},
+        {"three on x, whole blocks and glyphs",
+         {record(0, -15.0f, 0), record(0, 30.0f, 20, true), record(0, 5.0f, 40)}, {}},
+        {"scales and rotation in random order",
+         {record(3, 2.0f, 10, false, true), record(4, -0.5f, 0), record(5, 90.0f, 5), record(5, -45.0f, 5)}, {}},
+        {"whole-block alpha over glyph alpha", {record(2, -1.0f, 10, true), alpha, record(1, 12.0f, 0, true)}, {}},
+        {"in, then the old page out", {alpha, slowAlpha}, {leaving(alpha), leaving(slowAlpha)}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MakeLayer();
+        std::srand(3);
+        uint32_t now = kStart;
+        // Two pages, each revealed in two steps; the first page leaves with the out list.
+        for (const char* page : {"ab cd", "efgh"}) {
+            ASSERT_GT(m_layer->Print(page), 0);
+            m_layer->TweenNewChars(c.in, true);
+            UpdateTweens(now += 20);  // the first step is on its way when the second comes
+            ASSERT_GT(m_layer->PutText("ij", "klm"), 0);
+            m_layer->TweenNewChars(c.in, true);
+            UpdateTweens(now += 20);
+            UpdateTweens(now += 10000);
+            ASSERT_TRUE(m_layer->AreInTweensFinished());
+            for (COneBlock* block : Blocks()) {
+                const CTextLayer::CRestingPose& rest = block->GetRestingPose();
+                EXPECT_EQ((std::vector<float>{block->GetX(), block->GetY(), block->GetAlpha(), block->GetScaleX(),
+                                              block->GetScaleY(), block->GetRotate()}),
+                          (std::vector<float>{rest.x, rest.y, 1, 1, 1, 0}));
+            }
+            for (COneChar* glyph : Glyphs()) {
+                const CTextLayer::CRestingPose& rest = glyph->GetRestingPose();
+                EXPECT_EQ((std::vector<float>{glyph->GetX(), glyph->GetY(), glyph->GetAlpha(), glyph->GetScaleX(),
+                                              glyph->GetScaleY(), glyph->GetRotate()}),
+                          (std::vector<float>{rest.x, rest.y, 1, 1, 1, 0}))
+                    << glyph->GetIndex();
+            }
+            m_layer->TweenAllChars(c.out);
+        }
+        m_layer.reset();
+    }
+}
+
 TEST_F(RevealTweensTest, DestroyingTheLayerFinishesItsTweensFirst) {
     ASSERT_EQ(m_layer->Print("abc"), 3);
     m_layer->TweenNewChars({FadeIn()}, false);
@@ -295,23 +358,34 @@ TEST_F(RevealTweensTest, DestroyingTheLayerFinishesItsTweensFirst) {
     UpdateTweens(kStart + 1000);
 }
 
+// The rest comes from the pose, not from what the object shows when the tween is made.
 TEST(MakeRevealTweenTest, EachPropertyArrivesAtOrLeavesItsRest) {
-    const struct { int32_t param; float rest; float diff; float (IDisplayObject::*get)(); void (IDisplayObject::*set)(float); } kCases[] = {
-        {0, 10.0f, 5.0f, &IDisplayObject::GetX, &IDisplayObject::SetX},
-        {1, 20.0f, -8.0f, &IDisplayObject::GetY, &IDisplayObject::SetY},
-        {2, 1.0f, -1.0f, &IDisplayObject::GetAlpha, &IDisplayObject::SetAlpha},
-        {3, 1.0f, 0.5f, &IDisplayObject::GetScaleX, &IDisplayObject::SetScaleX},
-        {4, 1.0f, 2.0f, &IDisplayObject::GetScaleY, &IDisplayObject::SetScaleY},
-        {5, 0.0f, 90.0f, &IDisplayObject::GetRotate, &IDisplayObject::SetRotate},
+    using Pose = CTextLayer::CRestingPose;
+    const struct {
+        int32_t param;
+        float Pose::*field;
+        float rest;
+        float diff;
+        float (IDisplayObject::*get)();
+        void (IDisplayObject::*set)(float);
+    } kCases[] = {
+        {0, &Pose::x, 10.0f, 5.0f, &IDisplayObject::GetX, &IDisplayObject::SetX},
+        {1, &Pose::y, 20.0f, -8.0f, &IDisplayObject::GetY, &IDisplayObject::SetY},
+        {2, &Pose::alpha, 1.0f, -1.0f, &IDisplayObject::GetAlpha, &IDisplayObject::SetAlpha},
+        {3, &Pose::xscale, 1.0f, 0.5f, &IDisplayObject::GetScaleX, &IDisplayObject::SetScaleX},
+        {4, &Pose::yscale, 1.0f, 2.0f, &IDisplayObject::GetScaleY, &IDisplayObject::SetScaleY},
+        {5, &Pose::rotate, 0.0f, 90.0f, &IDisplayObject::GetRotate, &IDisplayObject::SetRotate},
     };
     for (const auto& c : kCases) {
         for (bool out : {false, true}) {
             SCOPED_TRACE(c.param * 2 + out);
+            Pose pose;
+            pose.*c.field = c.rest;
             CDisplayObject object;
-            (object.*c.set)(c.rest);
-            const uint32_t id = MakeRevealTween(object, c.param, 0, c.diff, 100, 0, 0, out);
+            (object.*c.set)(c.rest + 7.0f);  // moved by an earlier record
+            const uint32_t id = MakeRevealTween(object, pose, c.param, 0, c.diff, 100, 0, 0, out);
             ASSERT_NE(id, kNoTween);
-            EXPECT_FLOAT_EQ((object.*c.get)(), out ? c.rest : c.rest + c.diff);
+            EXPECT_FLOAT_EQ((object.*c.get)(), out ? c.rest + 7.0f : c.rest + c.diff);
             UpdateTweens(kStart);
             UpdateTweens(kStart + 50);
             EXPECT_FLOAT_EQ((object.*c.get)(), c.rest + c.diff * 0.5f);
@@ -321,13 +395,14 @@ TEST(MakeRevealTweenTest, EachPropertyArrivesAtOrLeavesItsRest) {
         }
     }
     CDisplayObject object;
-    for (int32_t param : {-1, 6}) EXPECT_EQ(MakeRevealTween(object, param, 0, 1.0f, 100, 0, 0, false), kNoTween);
+    for (int32_t param : {-1, 6})
+        EXPECT_EQ(MakeRevealTween(object, Pose(), param, 0, 1.0f, 100, 0, 0, false), kNoTween);
 }
 
 TEST(MakeRevealTweenTest, EaseAndYoyoApplyToTheRegisteredTween) {
     CDisplayObject object;
     // An ease-in curve lags behind the straight line; one turn brings the value back.
-    const uint32_t id = MakeRevealTween(object, 0, 1, 100.0f, 100, 0, 1, true);
+    const uint32_t id = MakeRevealTween(object, CTextLayer::CRestingPose(), 0, 1, 100.0f, 100, 0, 1, true);
     UpdateTweens(kStart);
     UpdateTweens(kStart + 50);
     EXPECT_LT(object.GetX(), 50.0f);
