@@ -1,6 +1,7 @@
 // Finding a saved script position again in an edited script.
 #include "save/saved_position.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -32,8 +33,8 @@ bool EqualAt(const CScriptBlocks& blocks, size_t k, const CScriptBlock& tag) {
            ScriptBlocksEqual(blocks.Get(k), tag);
 }
 
-// How many tags equal to the one at tag stand before it on its line (the
-// reader's jumps of that line, at line 0, among them).
+// How many tags equal to the one at tag stand before it on its line, past
+// the reader's jumps (line 0) among them.
 size_t Occurrence(const CScriptBlocks& blocks, size_t tag) {
     const CScriptBlock block = blocks.Get(tag);
     size_t before = 0;
@@ -51,8 +52,11 @@ bool ScriptBlocksEqual(const CScriptBlock& a, const CScriptBlock& b) {
     const Attributes& y = b.GetAttributes();
     auto i = SkipInternal(x.begin(), x.end());
     auto j = SkipInternal(y.begin(), y.end());
-    for (; i != x.end() && j != y.end(); i = SkipInternal(++i, x.end()), j = SkipInternal(++j, y.end()))
+    while (i != x.end() && j != y.end()) {
         if (*i != *j) return false;
+        i = SkipInternal(std::next(i), x.end());
+        j = SkipInternal(std::next(j), y.end());
+    }
     return i == x.end() && j == y.end();
 }
 

@@ -66,9 +66,16 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
     // after), so that a load can find it again in a changed script (a block
     // left by a return would be older than the position).
     const auto& scripts = m_engine->GetScripts();
-    const auto hold = [&scripts](CCaret& caret) {
-        const auto script = scripts.find(caret.m_file);
-        caret.m_heldBlock = script != scripts.end() ? HeldBlock(script->second, caret.m_index) : CScriptBlock{};
+    const CCaret* before = nullptr;
+    const auto hold = [&scripts, &before](CCaret& caret) {
+        // A deep recursion returns to one place many times: its tag is looked for once.
+        if (before && before->m_file == caret.m_file && before->m_index == caret.m_index) {
+            caret.m_heldBlock = before->m_heldBlock;
+        } else {
+            const auto script = scripts.find(caret.m_file);
+            caret.m_heldBlock = script != scripts.end() ? HeldBlock(script->second, caret.m_index) : CScriptBlock{};
+        }
+        before = &caret;
     };
     const CVelmora::SavedState state = m_engine->GetSavedState();
     for (CCaret& caret : state.callStack) hold(caret);
