@@ -8,7 +8,9 @@
 namespace velmora {
 namespace {
 
-constexpr char kRepairFailed[] = "ロードデータの自己修復に失敗しました file:%s index:%d";
+constexpr char kRepairFailed[] =
+    "ロードデータの自己修復に失敗しました file:%s index:%d (the tag it was saved by, [%s] of line %d, is no longer "
+    "in %s with that line and those attributes: the position is kept at index %d as it was)";
 constexpr char kRepaired[] = "ロードデータを自己修復しました file:%s index:%d->%lu";
 
 }  // namespace
@@ -20,20 +22,20 @@ void CSaveData::RepairPositions() {
     (void)engine.LoadScript(state.caret.m_file);
 
     const auto repair = [&engine](CCaret& caret) {
-        if (caret.m_heldBlock.GetLine() <= 0) return;  // no block held, or one the engine made
+        // No tag held: the position lay outside its script, or an older save
+        // held the reader's own jump (line 0), which every jump equals.
+        const CScriptBlock& held = caret.m_heldBlock;
+        if (held.GetLine() <= 0) return;
         const auto script = engine.GetScripts().find(caret.m_file);
-        if (script == engine.GetScripts().end()) {
-            engine.Log(1, kRepairFailed, caret.m_file.c_str(), caret.m_index);
-            return;
-        }
         const int32_t old = caret.m_index;
-        switch (RepairIndex(script->second, caret.m_heldBlock, caret.m_index)) {
-        case PositionRepair::kKept: break;
-        case PositionRepair::kMoved:
-            engine.Log(1, kRepaired, caret.m_file.c_str(), old, static_cast<unsigned long>(caret.m_index));
-            break;
-        case PositionRepair::kFailed: engine.Log(1, kRepairFailed, caret.m_file.c_str(), caret.m_index); break;
-        }
+        const PositionRepair result = script == engine.GetScripts().end()
+                                          ? PositionRepair::kFailed
+                                          : RepairIndex(script->second, held, caret.m_index);
+        const char* file = caret.m_file.c_str();
+        if (result == PositionRepair::kMoved)
+            engine.Log(1, kRepaired, file, old, static_cast<unsigned long>(caret.m_index));
+        else if (result == PositionRepair::kFailed)
+            engine.Log(1, kRepairFailed, file, old, held.GetName().c_str(), held.GetLine(), file, old);
     };
     for (CCaret& caret : state.callStack) repair(caret);
     repair(state.caret);

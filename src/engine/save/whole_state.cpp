@@ -62,15 +62,20 @@ void Hook(CSerializer& s, CVelmora& engine, LuaHook hook, uint32_t id) {
 }  // namespace
 
 bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
-    // Every position, the current one too, carries the block it stands on,
-    // so that a load can find it again in a changed script (a block left by
-    // a return would be older than the position).
+    // Every position, the current one too, carries the tag it stands on (or
+    // after), so that a load can find it again in a changed script (a block
+    // left by a return would be older than the position).
     const auto& scripts = m_engine->GetScripts();
-    const auto hold = [&scripts](CCaret& caret) {
-        const auto script = scripts.find(caret.m_file);
-        const bool found = script != scripts.end() && caret.m_index >= 0 &&
-                           static_cast<size_t>(caret.m_index) < script->second.size();
-        caret.m_heldBlock = found ? script->second.Get(static_cast<size_t>(caret.m_index)) : CScriptBlock{};
+    const CCaret* before = nullptr;
+    const auto hold = [&scripts, &before](CCaret& caret) {
+        // A deep recursion returns to one place many times: its tag is looked for once.
+        if (before && before->m_file == caret.m_file && before->m_index == caret.m_index) {
+            caret.m_heldBlock = before->m_heldBlock;
+        } else {
+            const auto script = scripts.find(caret.m_file);
+            caret.m_heldBlock = script != scripts.end() ? HeldBlock(script->second, caret.m_index) : CScriptBlock{};
+        }
+        before = &caret;
     };
     const CVelmora::SavedState state = m_engine->GetSavedState();
     for (CCaret& caret : state.callStack) hold(caret);
@@ -126,13 +131,17 @@ void CSaveData::KeepOwnHooks(const std::vector<std::string>& ownHooks) {
 }
 
 void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& fresh) {
-    // A loaded script's Lua blocks were run and emptied; their text is no edit.
+    // A loaded script's Lua blocks were run and emptied; their text is no
+    // edit. The reader's targets are: an [/if] moved on its line moves them.
     const auto same = [](const CScriptBlocks& loaded, const CScriptBlocks& now) {
         if (loaded.size() != now.size()) return false;
         for (size_t i = 0; i < now.size(); ++i) {
             CScriptBlock block = now.Get(i);
             if (block.GetName() == "lua") block.SetAttribute("script", "");
-            if (!ScriptBlocksEqual(loaded.Get(i), block)) return false;
+            const CScriptBlock old = loaded.Get(i);
+            if (old.GetLine() != block.GetLine() || old.GetName() != block.GetName() ||
+                old.GetAttributes() != block.GetAttributes())
+                return false;
         }
         return true;
     };

@@ -49,9 +49,16 @@ protected:
     }
 };
 
+// The failure line of a position in file at index, held by the tag name of line.
+std::string Failed(const std::string& file, int index, const std::string& name, int line) {
+    const std::string at = std::to_string(index);
+    return "  ロードデータの自己修復に失敗しました file:" + file + " index:" + at + " (the tag it was saved by, [" +
+           name + "] of line " + std::to_string(line) + ", is no longer in " + file +
+           " with that line and those attributes: the position is kept at index " + at + " as it was)\n";
+}
+
 TEST_F(PositionRepairTest, EachPositionIsKeptMovedOrLoggedAsLost) {
     const std::string kMoved = "ロードデータを自己修復しました file:";
-    const std::string kFailed = "ロードデータの自己修復に失敗しました file:";
     std::string twoTagsOnLine3 = Lines(12);
     twoTagsOnLine3.insert(twoTagsOnLine3.find("[t n=3]"), "[x][y]");
     std::string line11Changed = Lines(12);
@@ -67,12 +74,12 @@ TEST_F(PositionRepairTest, EachPositionIsKeptMovedOrLoggedAsLost) {
         {"unchanged", Lines(12), "*here\n[b]\n[c]\n", "", 10, 0},
         {"two tags added before it on an earlier line", twoTagsOnLine3, "*here\n[b]\n[c]\n",
          "  " + kMoved + "main.iet index:10->12\n", 12, 0},
-        {"its line changed", line11Changed, "*here\n[b]\n[c]\n", "  " + kFailed + "main.iet index:10\n", 10, 0},
-        {"the script got shorter", Lines(5), "*here\n[b]\n[c]\n", "  " + kFailed + "main.iet index:10\n", 10, 0},
+        {"its line changed", line11Changed, "*here\n[b]\n[c]\n", Failed("main.iet", 10, "t", 11), 10, 0},
+        {"the script got shorter", Lines(5), "*here\n[b]\n[c]\n", Failed("main.iet", 10, "t", 11), 10, 0},
         // The current position is repaired as well, after the call stack.
         {"the current position moved", twoTagsOnLine3, "*here\n[b]\n[a][c]\n",
          "  " + kMoved + "main.iet index:10->12\n  " + kMoved + "sub.iet index:1->2\n", 12, 0},
-        {"the current block is gone", Lines(12), "*here\n[b]\n[d]\n", "  " + kFailed + "sub.iet index:1\n", 10,
+        {"the current block is gone", Lines(12), "*here\n[b]\n[d]\n", Failed("sub.iet", 1, "c", 3), 10,
          -1},
     };
     for (const auto& c : kCases) {
@@ -86,18 +93,26 @@ TEST_F(PositionRepairTest, EachPositionIsKeptMovedOrLoggedAsLost) {
     }
 }
 
-TEST_F(PositionRepairTest, ABlockTheEngineMadeIsNotLookedFor) {
-    // The parser's jump at the end of the "if" branch has line 0; a saved position on it is left alone.
-    const std::string script = "[if exp=1]\n[a]\n[else]\n[b]\n[endif]\n[c]\n";
+TEST_F(PositionRepairTest, APositionOnAJumpOfTheReadersFollowsTheTagBeforeIt) {
+    // The reader's jump at the end of the "if" branch has line 0: a position
+    // on it is found again by [a], the tag it follows.
+    const std::string script = "[if estimate=1]\n[a]\n[else]\n[b]\n[/if]\n[c]\n";
     ASSERT_TRUE(BootStopped(script));
     const auto& blocks = Engine().GetScripts().at("main.iet");
-    int32_t jump = -1;
-    for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks.GetName(i) == kJumpTag) jump = static_cast<int32_t>(i);
-    ASSERT_GE(jump, 0);
-    Engine().GetCaret().m_index = jump;
-    EXPECT_EQ(LoadEdited(Record(), "[x][y]" + script, ""), "");
-    EXPECT_EQ(Engine().GetCaret().m_index, jump);
+    ASSERT_EQ(blocks.GetName(2), kJumpTag);
+    Engine().GetCaret().m_index = 2;
+    EXPECT_EQ(LoadEdited(Record(), "[x][y]" + script, ""), "ロードデータを自己修復しました file:main.iet index:2->4\n");
+    EXPECT_EQ(Engine().GetCaret().m_index, 4);
+}
+
+TEST_F(PositionRepairTest, AScriptEditedWhileTheGameRunsIsReadAgainWhenOnlyWhereABlockEndsMoved) {
+    // The same tags on one line, the [/if] moved past [b]: only the reader's
+    // target of the [if] differs, and the game must not run the old one.
+    ASSERT_TRUE(BootStopped("[if estimate=0][a][/if][b]\n"));
+    const std::string record = Record();
+    Write("main.iet", "[if estimate=0][a][b][/if]\n");
+    Read(record, false);
+    EXPECT_EQ(Engine().GetScripts().at("main.iet").Get(0).GetAttribute(kJumpIndex), "3");
 }
 
 TEST_F(PositionRepairTest, APositionReturnedToIsNotMovedBackToItsOlderBlock) {
