@@ -10,6 +10,13 @@ namespace velmora {
 class CFile;
 class ISurface;
 
+// Why the last load on this thread found no picture, as errno tells a C
+// call's cause: a decoder notes where memory (a picture's pixels, its
+// library's own) could not be had, and CImageLoaders clears the note as each
+// load starts, so that the log can say "out of memory" rather than blame the file.
+void NoteImageMemoryShortage();
+[[nodiscard]] bool ImageLoadLackedMemory();
+
 class IImageLoader {
 public:
     virtual ~IImageLoader() = default;

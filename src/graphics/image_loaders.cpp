@@ -2,6 +2,7 @@
 #include "graphics/image_loaders.h"
 
 #include <algorithm>
+#include <new>
 
 #include "display/surface.h"
 #include "resources/file.h"
@@ -41,7 +42,27 @@ private:
     bool m_sized = false;
 };
 
+thread_local bool t_lackedMemory = false;  // ImageLoadLackedMemory's note
+
+// Runs a search of the loaders with a fresh note. Memory that the loaders'
+// own containers cannot get (a whole file's bytes) ends the load as a
+// decoder's would, not the program, on the loader thread too.
+template <typename Search>
+bool Searching(Search search) {
+    t_lackedMemory = false;
+    try {
+        return search();
+    } catch (const std::bad_alloc&) {
+        NoteImageMemoryShortage();
+        return true;
+    }
+}
+
 }  // namespace
+
+void NoteImageMemoryShortage() { t_lackedMemory = true; }
+
+bool ImageLoadLackedMemory() { return t_lackedMemory; }
 
 CImageLoaders::CImageLoaders(std::shared_ptr<CFileFactory> fileFactory) : m_fileFactory(std::move(fileFactory)) {}
 
@@ -64,9 +85,11 @@ bool CImageLoaders::LoadFile(const std::shared_ptr<ISurface>& surface, const std
     if (!m_fileFactory) return true;
     const std::shared_ptr<CFile> file = m_fileFactory->Create();
     if (!file) return true;
-    return LoadByName(
-        *file, name, m_loaders, [&](IImageLoader& loader) { return loader.Load(surface, file); },
-        [&] { return Load(surface, file); });
+    return Searching([&] {
+        return LoadByName(
+            *file, name, m_loaders, [&](IImageLoader& loader) { return loader.Load(surface, file); },
+            [&] { return Load(surface, file); });
+    });
 }
 
 bool CImageLoaders::ReadSize(const std::string& name, int& width, int& height) {
@@ -76,10 +99,12 @@ bool CImageLoaders::ReadSize(const std::string& name, int& width, int& height) {
     const auto probe = std::make_shared<CSizeProbe>();
     // A loader that reached its picture's size has read its header: the search ends there.
     const auto sized = [&](IImageLoader& loader) { return loader.Load(probe, file) && !probe->IsSized(); };
-    const bool failed = LoadByName(*file, name, m_loaders, sized, [&] {
-        for (const auto& loader : m_loaders)
-            if (!sized(*loader)) return false;
-        return true;
+    const bool failed = Searching([&] {
+        return LoadByName(*file, name, m_loaders, sized, [&] {
+            for (const auto& loader : m_loaders)
+                if (!sized(*loader)) return false;
+            return true;
+        });
     });
     width = probe->GetWidth();
     height = probe->GetHeight();

@@ -24,10 +24,12 @@ public:
     [[nodiscard]] virtual bool AddLoader(const std::shared_ptr<IImageLoader>& loader);
     // Loads the image called name: by the loader of its extension (matched
     // exactly, case included), else by any loader, else as name + "." + each
-    // claimed extension in turn. True when nothing could read it.
+    // claimed extension in turn. True when nothing could read it;
+    // ImageLoadLackedMemory then tells whether memory ran short.
     [[nodiscard]] virtual bool LoadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
     // The size of the image called name, found as LoadFile finds it, read
-    // from its header without decoding its pixels. True when nothing could read it.
+    // from its header without decoding its pixels. True when nothing could
+    // read it, as for LoadFile.
     [[nodiscard]] bool ReadSize(const std::string& name, int& width, int& height);
 
 private:

@@ -25,7 +25,10 @@ struct SJpegError {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void ErrorExit(j_common_ptr common) { std::longjmp(reinterpret_cast<SJpegError*>(common->err)->jump, 1); }
+[[noreturn]] void ErrorExit(j_common_ptr common) {
+    if (common->err->msg_code == JERR_OUT_OF_MEMORY) NoteImageMemoryShortage();
+    std::longjmp(reinterpret_cast<SJpegError*>(common->err)->jump, 1);
+}
 
 // A decompressor or compressor with our error exit; warnings keep the
 // library's handlers.
@@ -203,7 +206,10 @@ bool CJpg::LoadFromMemory(const std::shared_ptr<ISurface>& surface, const uint8_
             m_maskBuffer.reset();
             m_maskBuffer.reset(new (std::nothrow) uint8_t[needed]);
             m_maskCapacity = m_maskBuffer ? static_cast<uint32_t>(needed) : 0;
-            if (!m_maskBuffer) return true;
+            if (!m_maskBuffer) {
+                NoteImageMemoryShortage();
+                return true;
+            }
         }
         if (DecodeGrey(maskDecoder, nullptr, m_maskBuffer.get())) return true;
     }

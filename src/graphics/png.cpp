@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -68,6 +69,14 @@ void WriteData(png_structp png, png_bytep data, size_t length) {
 }
 
 void FlushData(png_structp) {}
+
+// libpng's memory, with a shortage noted: libpng then ends the decode with an error of its own.
+png_voidp Allocate(png_structp, png_alloc_size_t size) {
+    png_voidp memory = std::malloc(size);
+    if (memory == nullptr) NoteImageMemoryShortage();
+    return memory;
+}
+void Free(png_structp, png_voidp memory) { std::free(memory); }
 
 // The surface format for a colour type and depth, with libpng told how to
 // produce it; -1 for a combination the engine does not read.
@@ -179,7 +188,8 @@ bool CPng::Load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<
         reader.data = bytes.data();
     }
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, nullptr, Allocate, Free);
     if (png == nullptr) return true;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {

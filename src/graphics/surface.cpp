@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/image_loader.h"
 #include "platform/picture_size.h"
 
 namespace velmora {
@@ -46,6 +47,7 @@ bool CSurface::Create(int width, int height, int format, int flags) {
     m_pixels = m_buffer.get();
     if (!m_pixels) {
         m_width = m_height = 0;
+        NoteImageMemoryShortage();  // a picture being loaded fails for want of memory, not of its file
         return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include "display/graphics_renderer.h"
 #include "graphics/image_loaders.h"
 #include "graphics/surface.h"
+#include "resources/float_to_int.h"
 #include "resources/input_query.h"
 
 namespace velmora {
@@ -20,11 +21,6 @@ template <typename T>
 const T* FindParameter(const CUISlider::Parameters& parameters, const char* key) {
     const auto found = parameters.find(key);
     return found != parameters.end() ? std::any_cast<T>(&found->second) : nullptr;
-}
-
-// a - b, wrapping instead of overflowing for extreme bounds.
-int32_t Difference(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 }  // namespace
@@ -73,7 +69,7 @@ bool CUISlider::Init(const Parameters& parameters) {
     m_vertical = vertical;
     m_trackLength = static_cast<float>(trackLength);
     m_varMin = *varMin;
-    m_range = Difference(*varMax, *varMin);
+    m_range = int64_t{*varMax} - *varMin;  // 33 bits for the widest range
     m_onSlide = *onSlide;
     m_dragging = false;
     m_background->SetSurface(track);
@@ -82,7 +78,7 @@ bool CUISlider::Init(const Parameters& parameters) {
     m_knob->SetSurface(knob);
     // With no range (var_min equal to var_max) the knob rests at the track's start.
     const float offset = m_range == 0 ? 0.0f
-                                      : static_cast<float>(Difference(*varNow, m_varMin)) * m_trackLength /
+                                      : static_cast<float>(int64_t{*varNow} - m_varMin) * m_trackLength /
                                             static_cast<float>(m_range);
     m_knob->SetX(vertical ? *x : *x + offset);
     m_knob->SetY(vertical ? *y + offset : *y);
@@ -95,8 +91,9 @@ int CUISlider::ValueAt(float position) const {
     if (m_range == 0) return 0;
     const float bg = m_vertical ? m_background->GetY() : m_background->GetX();
     const float value = std::trunc(static_cast<float>(m_range) * (position - bg) / m_trackLength);
-    // float(INT32_MAX) rounds up to 2^31, which no int holds.
-    return static_cast<int>(std::clamp<double>(value, std::min(0, m_range), std::max(0, m_range)));
+    // Within 0..range, which float rounding may overshoot; a range wider than
+    // an int (var_min -2147483648, var_max 2147483647) saturates at its ends.
+    return SaturateToInt32(std::clamp<double>(value, std::min<int64_t>(0, m_range), std::max<int64_t>(0, m_range)));
 }
 
 void CUISlider::OnUpdate(const CMatrix2D& world, float, uint32_t) {

@@ -49,7 +49,7 @@ public:
 
 private:
     CUISlider(const CUISlider&) = default;  // Clone's
-    // The value of a knob at position (along the axis), 0..range.
+    // The value of a knob at position (along the axis), 0..range held to an int.
     int ValueAt(float position) const;
     // The knob's place along the axis for a pointer at p there, clamped to
     // the track, and its value to onSlide.
@@ -61,7 +61,7 @@ private:
     std::shared_ptr<ILayer> m_background, m_knob;
     float m_trackLength = 0.0f;  // how far the knob can travel, in pixels
     int32_t m_varMin = 0;
-    int32_t m_range = 0;         // var_max - var_min
+    int64_t m_range = 0;         // var_max - var_min, which an int32_t does not always hold
     SlideFunction m_onSlide;
     bool m_dragging = false;
     float m_lastPointer = 0.0f;  // the last pointer coordinate along the axis while dragging

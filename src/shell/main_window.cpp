@@ -58,7 +58,8 @@ bool CMainWindow::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clie
             return MessageHook(window, message, wParam, lParam, result);
         });
     }
-    return m_engine->Boot(false);
+    m_bootFailed = m_engine->Boot(false);
+    return m_bootFailed;
 }
 
 void CMainWindow::OnFrame() {

@@ -26,7 +26,8 @@ public:
     // Creates the window (a fitted second attempt when needed), makes the
     // engine through the registered factory and boots it. True on failure:
     // no window (GetHandle is null), a window too small for the software
-    // renderer, or a failed boot (the window and the engine stay).
+    // renderer (which its box says), or a failed boot (HasBootFailed; the
+    // window and the engine stay).
     [[nodiscard]] bool Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, HICON icon,
                               const std::string& className, const std::string& title, uint32_t style,
                               int32_t showCommand, HWND parent) override;
@@ -37,6 +38,7 @@ public:
     bool MessageHook(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     IShellEngine* GetEngine() const { return m_engine.get(); }
+    bool HasBootFailed() const { return m_bootFailed; }
     uint32_t GetModalKind() const { return m_modalKind; }  // 0, or the message that started the tracked loop
 
 private:
@@ -57,6 +59,7 @@ private:
     bool m_screenSaver = false;  // "ini.ScreenSaver"
     TPoint<int32_t> m_lastMousePosition{0, 0};  // screen-saver mode; (0, 0) = not yet seen
     bool m_savedAtClose = false;
+    bool m_bootFailed = false;
     // This host has no modal loops that block the main thread: while the
     // modal-loop thread runs, the main thread goes on dispatching messages,
     // so the two take turns at the engine under this lock.

@@ -276,7 +276,7 @@ int32_t ProcessMain(const std::string& commandLine, int32_t showCommand) {
         mainWindow->Run();
     } else if (!mainWindow->GetHandle()) {
         ShowStartupError(kWindowFailedText);
-    } else {
+    } else if (mainWindow->HasBootFailed()) {  // else the window's own box said why (a desktop too small)
         ShowStartupError(MakeBootErrorText(rootPackPath, settings.GetString("GameDataPath"),
                                            settings.GetString("SaveDataPath"), settings.GetString("ini.Boot")));
     }

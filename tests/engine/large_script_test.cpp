@@ -1,9 +1,7 @@
 // Large scripts: a file of many thousands of tags loads whole, and one too
 // large for the memory left fails to load like a missing file.
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -62,32 +60,8 @@ TEST_F(EngineTest, TheGameEndingStopsTheBootScriptsReadButNotAJumps) {
     EXPECT_GT(Engine().GetScripts().at("main.iet").size(), 40000u);
 }
 
-// Address space in use now, in bytes.
-size_t AddressSpaceInUse() {
-    size_t pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VELMORA_SANITIZED_ADDRESS_SPACE 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELMORA_SANITIZED_ADDRESS_SPACE 1
-#endif
-
 TEST_F(EngineTest, AScriptTooLargeForMemoryFailsToLoadAndTheEngineGoesOn) {
-#ifdef VELMORA_SANITIZED_ADDRESS_SPACE
-    GTEST_SKIP() << "a sanitizer's shadow memory takes more address space than a limit can leave";
-#endif
-    rlimit given{};
-    if (getrlimit(RLIMIT_AS, &given) != 0 || given.rlim_max != RLIM_INFINITY)
-        GTEST_SKIP() << "the address space is limited already";
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
     const size_t kScriptSize = 16u << 20;
     Write("huge.iet", LargeScript(kScriptSize));
     Write("small.iet", "[b]\n");
@@ -96,11 +70,9 @@ TEST_F(EngineTest, AScriptTooLargeForMemoryFailsToLoadAndTheEngineGoesOn) {
     // In a child process: room for the text, but not for its blocks as well.
     EXPECT_EXIT(
         {
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            const rlimit old = limit;
-            limit.rlim_cur = AddressSpaceInUse() + kScriptSize + (8u << 20);
-            if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+            rlimit old{};
+            getrlimit(RLIMIT_AS, &old);
+            if (!LimitAddressSpaceGrowth(kScriptSize + (8u << 20))) std::_Exit(2);
             std::string huge = "huge";
             const bool hugeFailed = Engine().LoadScript(huge);
             if (setrlimit(RLIMIT_AS, &old) != 0) std::_Exit(3);

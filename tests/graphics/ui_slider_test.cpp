@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +262,37 @@ TEST_F(UISliderTest, AVerticalSliderAndOneWithoutRangeReport) {
     Frame(*fixed, 60, 35, CFakeInput::kPressed);  // the press, then the move: no range, no value but 0
     Frame(*fixed, 400, 35, CFakeInput::kHeld);
     EXPECT_EQ(m_reports, (std::vector<int>{0, 0}));
+}
+
+// Bounds whose difference no int holds: the range is the true one, so the
+// knob starts on the track and a drag reports values along it, held to an
+// int at its ends (a wrapped range gave -1 at the far right).
+TEST_F(UISliderTest, ARangeWiderThanAnIntIsNotWrapped) {
+    const struct {
+        const char* what;
+        int32_t min, max, end;  // end: what the far end of the track reports
+        int sign;
+    } kCases[] = {{"the widest range", INT32_MIN, INT32_MAX, INT32_MAX, 1},
+                  {"the widest range, backwards", INT32_MAX, INT32_MIN, INT32_MIN, -1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto parameters = Horizontal();
+        parameters["var_min"] = c.min;
+        parameters["var_max"] = c.max;
+        parameters["var_now"] = int32_t{0};
+        auto slider = MakeSlider(parameters);
+        EXPECT_EQ(slider->GetKnob()->GetX(), 140.0f) << "0 lies halfway";
+        m_reports.clear();
+        Frame(*slider, 150, 35, CFakeInput::kPressed);  // the knob's centre
+        Frame(*slider, 400, 35, CFakeInput::kHeld);     // far right
+        Frame(*slider, 0, 35, CFakeInput::kHeld);       // far left
+        Frame(*slider, 104, 35, CFakeInput::kHeld);     // knob at 94.5: a quarter of the track
+        ASSERT_EQ(m_reports.size(), 4u);
+        EXPECT_EQ(m_reports[0], c.end) << "past the half, beyond an int";
+        EXPECT_EQ(m_reports[1], c.end);
+        EXPECT_EQ(m_reports[2], 0);
+        EXPECT_NEAR(m_reports[3], c.sign * 4294967295.0 * 44.5 / 180, 512.0);
+    }
 }
 
 TEST_F(UISliderTest, TheTrackIsDrawnBeforeTheKnob) {

@@ -79,6 +79,7 @@ TEST_F(MainWindowTest, AFailedBootFailsCreationWithTheWindowInPlace) {
     EXPECT_TRUE(Create());
     EXPECT_NE(m_window->GetHandle(), nullptr);
     EXPECT_EQ(m_window->GetEngine(), m_engine.get());
+    EXPECT_TRUE(m_window->HasBootFailed()) << "the start-up error then names the boot script";
 }
 
 TEST_F(MainWindowTest, NoRegisteredEngineRunsTheWindowAlone) {

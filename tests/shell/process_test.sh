@@ -34,6 +34,14 @@ printf ';nothing to do\n' >"$game/main.iet"
 check "a finished script quits with status 0" [ "$status" -eq 0 ]
 check "no start-up error" sh -c "! grep -q '起動エラー' '$game/err'"
 
+# A window larger than the desktop, which the software renderer cannot
+# scale to: its box says so, and no boot error follows (no boot was tried).
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nWIDTH=16000\nHEIGHT=12000\nCHARSET=UTF-8\n' >"$game/system.ini"
+"$game/velmora" 2>"$game/err"; status=$?
+check "a window beyond the desktop fails" [ "$status" -ne 0 ]
+check "... saying the desktop is too small" grep -q "デスクトップ解像度が不足しているため起動できません。" "$game/err"
+check "... and nothing of the boot script" sh -c "! grep -q '起動スクリプトの読み込みに失敗しました' '$game/err'"
+
 # A game unpacked from a Windows archive keeps its names as Shift_JIS bytes
 # on disk: its boot script "開始.iet" is found by the UTF-8 name and by the
 # Shift_JIS one that a Shift_JIS "system.ini" gives.

@@ -40,7 +40,7 @@ std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(CScriptBlock& tag) {
     CSurfaceManager& surfaces = *m_stage->GetSurfaceManager();
     std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
     if (!picture) {
-        ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file").c_str());
+        ReportScriptError(1, tag, kFileNotLoaded, UnloadedPictureCause(tag, "file").c_str());
         return nullptr;
     }
     std::shared_ptr<ISurface> mask;
@@ -48,7 +48,7 @@ std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(CScriptBlock& tag) {
         mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
         if (!mask) {
             surfaces.Release(picture.get());
-            ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "mask").c_str());
+            ReportScriptError(1, tag, kFileNotLoaded, UnloadedPictureCause(tag, "mask").c_str());
             return nullptr;
         }
     }

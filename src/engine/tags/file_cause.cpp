@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "graphics/image_loader.h"
 #include "resources/pack_file.h"
 #include "resources/script_block.h"
 
@@ -53,8 +54,9 @@ bool FileIsThere(const std::string& name, const std::vector<std::string>& extens
     return false;
 }
 
-std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
-                              const std::vector<std::string>& extensions) {
+namespace {
+std::string Cause(const CScriptBlock& tag, const std::string& key, const std::vector<std::string>& extensions,
+                  bool lackedMemory) {
     const std::string& name = tag.GetAttribute(key);
     if (name.empty()) {
         // A key of the same letters in another order is mostly the one meant (flie=).
@@ -74,8 +76,20 @@ std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
         exists = ReadHead(found, head);
     }
     if (!exists) return "no file \"" + name + "\" in the packs nor loose in the game folder";
+    if (lackedMemory) return "\"" + found + "\" is there, but there is not enough memory to load it";
     const std::string kind = DescribeUnplayedFormat(head);
     return "\"" + found + "\" is there, but " + (kind.empty() ? "not in a format that is read" : "it is " + kind);
+}
+
+}  // namespace
+
+std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
+                              const std::vector<std::string>& extensions) {
+    return Cause(tag, key, extensions, false);
+}
+
+std::string UnloadedPictureCause(const CScriptBlock& tag, const std::string& key) {
+    return Cause(tag, key, {}, ImageLoadLackedMemory());
 }
 
 }  // namespace velmora

@@ -15,6 +15,9 @@ constexpr char kFileNotLoaded[] = "指定されたファイルは見つからな
 // what a loader appends to a name it does not find (".ogg", ".wav").
 std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
                               const std::vector<std::string>& extensions = {});
+// The same for a picture that the image loaders just failed to load on this
+// thread: memory that ran short is the cause then, not the file.
+std::string UnloadedPictureCause(const CScriptBlock& tag, const std::string& key);
 // Whether the name, or the name with one of the extensions, opens in the
 // packs or loose in the game folder.
 bool FileIsThere(const std::string& name, const std::vector<std::string>& extensions = {});

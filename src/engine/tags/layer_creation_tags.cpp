@@ -72,7 +72,7 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
         CSurfaceManager& surfaces = *stage.GetSurfaceManager();
         std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
         if (!picture) picture = MakeRectangle(tag, *stage.GetRenderer());
-        if (!picture) return ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "file").c_str());
+        if (!picture) return ReportScriptError(1, tag, kFileNotLoaded, UnloadedPictureCause(tag, "file").c_str());
         std::shared_ptr<ISurface> mask;
         if (HasAttribute(tag, "mask")) {
             mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
@@ -80,7 +80,7 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
                 if (mask) surfaces.Release(mask.get());  // a mask of the wrong kind is given back too
                 surfaces.Release(picture.get());
                 if (mask) return ReportScriptError(1, tag, kFileNotLoaded, "the mask is not a grey picture");
-                return ReportScriptError(1, tag, kFileNotLoaded, UnloadedFileCause(tag, "mask").c_str());
+                return ReportScriptError(1, tag, kFileNotLoaded, UnloadedPictureCause(tag, "mask").c_str());
             }
         }
         std::shared_ptr<ILayer> layer = MakeImageLayer(stage, std::move(picture), std::move(mask));

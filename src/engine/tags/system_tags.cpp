@@ -125,6 +125,8 @@ void CVelmora::TagDialog(CScriptBlock& tag, bool) {
     m_input->Reset();
     m_touch->SetSuspended(true);
     EnterRunState(kStateDialog);
+    // The text is cut to "textfieldsize" when the dialog closes: typing and pasting stop there already.
+    m_dialog->SetTextLimit(static_cast<size_t>(std::max(m_dialogTextLimit, 0)));
     (void)m_dialog->Show(m_window, ScriptToUtf8(ReadAttribute(tag, "title")), ScriptToUtf8(ReadAttribute(tag, "message")),
                          twoButtons, inputMode,
                          [this](int32_t button, const std::string& text) { OnDialogClosed(button, text); });

@@ -59,6 +59,8 @@ public:
     // message answers before Show returns.
     [[nodiscard]] virtual bool Show(CWindow* owner, const std::string& caption, const std::string& text,
                                     bool twoButtons, bool inputMode, Callback callback);
+    // The most characters the input panels that follow take (0: CTextEdit::kDefaultLimit).
+    void SetTextLimit(size_t characters) { m_edit.SetLimit(characters); }
     virtual void Destroy();  // closes without an answer; safe when closed
     virtual bool IsOpen() const { return m_open; }
     // The owner's listener while an input panel is open: true passes the message on.

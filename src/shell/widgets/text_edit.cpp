@@ -19,13 +19,86 @@ enum : char16_t { kBackspace = 8, kPaste = 22, kDeleteCharacter = 127, kFirstPri
 bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+size_t CountCharacters(const std::u16string& text) {
+    size_t count = 0;
+    for (size_t at = 0; at < text.size(); ++count) at += IsSurrogatePair(text, at) ? 2 : 1;
+    return count;
+}
+
+// The units of the first count characters of text (all of them when it holds fewer).
+size_t UnitsOf(const std::u16string& text, size_t count) {
+    size_t at = 0;
+    for (size_t n = 0; n < count && at < text.size(); ++n) at += IsSurrogatePair(text, at) ? 2 : 1;
+    return at;
+}
+
+// The text as the edit shows it, the composition standing at the caret,
+// read in place: a frame copies only the characters it draws.
+class CShownText {
+public:
+    CShownText(const std::u16string& text, const std::u16string& composition, size_t caret)
+        : m_text(text), m_composition(composition), m_caret(caret) {}
+    size_t Size() const { return m_text.size() + m_composition.size(); }
+    size_t Next(size_t at) const { return IsPair(at) ? at + 2 : at + 1; }
+    size_t Previous(size_t at) const { return at >= 2 && IsPair(at - 2) ? at - 2 : at - 1; }
+    std::u16string Character(size_t at) const {
+        return IsPair(at) ? std::u16string{Unit(at), Unit(at + 1)} : std::u16string(1, Unit(at));
+    }
+
+private:
+    char16_t Unit(size_t at) const {
+        if (at < m_caret) return m_text[at];
+        if (at < m_caret + m_composition.size()) return m_composition[at - m_caret];
+        return m_text[at - m_composition.size()];
+    }
+    bool IsPair(size_t at) const { return at + 1 < Size() && IsHigh(Unit(at)) && IsLow(Unit(at + 1)); }
+
+    const std::u16string& m_text;
+    const std::u16string& m_composition;
+    size_t m_caret;
+};
+
+// Every character takes a pixel at least: no run of characters without
+// pixels, however long, fits into the field, and so none is walked whole.
+int32_t WidthOf(CWidgetFont& font, const CShownText& shown, size_t at) {
+    return std::max(1, MeasureString(font, shown.Character(at)));
+}
+
+// The width of the characters from..to, measured no further than past limit.
+int32_t Measure(CWidgetFont& font, const CShownText& shown, size_t from, size_t to, int32_t limit) {
+    int32_t width = 0;
+    for (size_t at = from; at < to && width <= limit; at = shown.Next(at)) width += WidthOf(font, shown, at);
+    return width;
+}
+
+// The first character of the longest run that ends at end and, with width
+// pixels after it, still fits into room.
+size_t FirstFitting(CWidgetFont& font, const CShownText& shown, size_t end, int32_t width, int32_t room) {
+    size_t first = end;
+    while (first > 0) {
+        const size_t before = shown.Previous(first);
+        width += WidthOf(font, shown, before);
+        if (width > room) break;
+        first = before;
+    }
+    return first;
+}
+
 }  // namespace
+
+void CTextEdit::SetLimit(size_t characters) {
+    m_limit = characters != 0 ? characters : kDefaultLimit;
+    m_text.resize(UnitsOf(m_text, m_limit));
+    m_caret = std::min(m_caret, m_text.size());
+}
 
 void CTextEdit::SetText(const std::string& text) {
     m_text = Utf8ToUtf16(text);
+    m_text.resize(UnitsOf(m_text, m_limit));
     m_caret = m_text.size();
     m_composition.clear();
     m_highSurrogate = 0;
+    m_first = 0;
 }
 
 std::string CTextEdit::GetText() const { return Utf16ToUtf8(m_text); }
@@ -83,9 +156,10 @@ CTextEdit::Effect CTextEdit::Type(char16_t unit) {
         return Erase(true);
     }
     if (unit == kPaste) {
-        std::u16string text = Utf8ToUtf16(GetClipboardText());
-        text.erase(std::min(text.find(u'\r'), text.find(u'\n')), std::u16string::npos);  // one line only
-        return Insert(text);
+        std::string text = GetClipboardText();
+        const size_t lineBreak = text.find_first_of("\r\n");  // one line only: up to a line break, where there is one
+        if (lineBreak != std::string::npos) text.erase(lineBreak);
+        return Insert(Utf8ToUtf16(text));
     }
     if (unit < kFirstPrintable || unit == kDeleteCharacter) return kTaken;
     if (IsHigh(unit)) {
@@ -103,6 +177,8 @@ CTextEdit::Effect CTextEdit::Type(char16_t unit) {
 }
 
 CTextEdit::Effect CTextEdit::Insert(std::u16string text) {
+    const size_t length = CountCharacters(m_text);
+    text.resize(UnitsOf(text, m_limit > length ? m_limit - length : 0));  // what goes past the bound is dropped
     if (text.empty()) return kTaken;
     m_text.insert(m_caret, text);
     m_caret += text.size();
@@ -119,25 +195,26 @@ CTextEdit::Effect CTextEdit::Erase(bool before) {
 }
 
 void CTextEdit::Draw(ISurface& target, const IntRect& rect, bool caret) {
-    const std::u16string before = m_text.substr(0, m_caret);
-    const std::u16string shown = before + m_composition + m_text.substr(m_caret);
-    const int32_t compositionX = MeasureString(m_font, before);
-    const int32_t caretX = compositionX + MeasureString(m_font, m_composition);
-    const int32_t total = MeasureString(m_font, shown);
+    const CShownText shown(m_text, m_composition, m_caret);
+    const size_t caretAt = m_caret + m_composition.size();
     const int32_t room = std::max(1, rect.GetWidth() - 1);  // the caret's column stays inside
-    if (caretX < m_scroll) m_scroll = caretX;
-    if (caretX > m_scroll + room) m_scroll = caretX - room;
-    m_scroll = std::max(0, std::min(m_scroll, total - room));  // no blank beyond the end when text was removed
-    m_scroll = std::min(m_scroll, caretX);
-    m_caretX = caretX - m_scroll;
+    m_first = std::min(m_first, m_caret);  // the caret (or the composition's start) came back left of the rect
+    if (Measure(m_font, shown, m_first, caretAt, room) > room) m_first = FirstFitting(m_font, shown, caretAt, 0, room);
+    // No blank beyond the end when text was removed: what lies left of the rect comes back.
+    m_first = FirstFitting(m_font, shown, m_first, Measure(m_font, shown, m_first, shown.Size(), room), room);
+    m_caretX = Measure(m_font, shown, m_first, caretAt, room);
+    const int32_t compositionX = Measure(m_font, shown, m_first, std::max(m_first, m_caret), room);
 
     FillRect(target, rect, kBackground, rect);
-    const int32_t left = rect.GetLeft() - m_scroll;
     const int32_t top = rect.GetTop() + (rect.GetHeight() - m_font.GetHeight()) / 2;
-    DrawString(target, m_font, left, top, shown, kTextColor, rect);
+    const int32_t right = rect.GetLeft() + rect.GetWidth();
+    int32_t x = rect.GetLeft();
+    for (size_t at = m_first; at < shown.Size() && x < right; at = shown.Next(at))
+        x += std::max(1, DrawString(target, m_font, x, top, shown.Character(at), kTextColor, rect));  // as WidthOf
     if (!m_composition.empty()) {  // the composition is underlined, as input methods show it
         const int32_t underline = std::min(top + m_font.GetAscent() + 1, rect.GetTop() + rect.GetHeight() - 1);
-        FillRect(target, IntRect(left + compositionX, underline, caretX - compositionX, 1), kTextColor, rect);
+        FillRect(target, IntRect(rect.GetLeft() + compositionX, underline, m_caretX - compositionX, 1), kTextColor,
+                 rect);
     }
     if (caret) {
         const int32_t height = std::min(m_font.GetHeight(), rect.GetHeight());

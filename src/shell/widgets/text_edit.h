@@ -1,7 +1,7 @@
 // A one-line text edit of our own, the part the text field and the input
-// dialog share: the text, the caret, the input method's composition shown at
-// the caret, horizontal scrolling that keeps the caret visible, and its
-// picture (black text on white with a caret).
+// dialog share: the text within its bound, the caret, the input method's
+// composition shown at the caret, horizontal scrolling that keeps the caret
+// visible, and its picture (black text on white with a caret).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,9 +22,17 @@ public:
     static constexpr uint32_t kTextColor = 0xFF000000u;
     static constexpr uint32_t kBackground = 0xFFFFFFFFu;
     static constexpr uint32_t kBlinkTime = 530;  // ms of each caret phase, on and off
+    // The bound of a text whose owner sets none, as a system edit box has one.
+    static constexpr size_t kDefaultLimit = 32767;  // characters
 
     [[nodiscard]] bool SetFont(const std::string& face, int32_t height) { return m_font.Open(face, height); }
-    void SetText(const std::string& text);  // UTF-8; the caret goes to the end, the composition is dropped
+    // The most characters the text holds (a character of two UTF-16 units
+    // counts once; 0 is kDefaultLimit): typing and pasting stop there, and a
+    // longer text is cut to it.
+    void SetLimit(size_t characters);
+    size_t GetLimit() const { return m_limit; }
+    // UTF-8, cut to the bound; the caret goes to the end, the composition is dropped.
+    void SetText(const std::string& text);
     std::string GetText() const;            // UTF-8
     size_t GetCaret() const { return m_caret; }  // in UTF-16 units
     const std::u16string& GetComposition() const { return m_composition; }
@@ -35,10 +43,11 @@ public:
     // Escape are the owner's; other control characters are taken and type nothing.
     Effect OnMessage(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam, platform::HIMC context);
 
-    // Draws into rect of target (clipped to it), the caret when asked; scrolls first so that the caret shows.
+    // Draws into rect of target (clipped to it), the caret when asked; scrolls
+    // first so that the caret shows. Only the characters that show are
+    // measured and drawn, so its cost does not grow with the text.
     void Draw(ISurface& target, const IntRect& rect, bool caret);
     int32_t GetCaretX() const { return m_caretX; }  // from the rect's left edge, as last drawn
-    int32_t GetScroll() const { return m_scroll; }
 
 private:
     Effect Insert(std::u16string text);
@@ -49,10 +58,11 @@ private:
 
     CWidgetFont m_font;
     std::u16string m_text;
+    size_t m_limit = kDefaultLimit;
     size_t m_caret = 0;
     std::u16string m_composition;
     char16_t m_highSurrogate = 0;  // the first half of a character typed as two units
-    int32_t m_scroll = 0;          // pixels of the text left of the rect
+    size_t m_first = 0;            // the first unit drawn at the rect's left edge (composition included)
     int32_t m_caretX = 0;
 };
 

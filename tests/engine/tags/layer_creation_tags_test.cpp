@@ -1,7 +1,13 @@
 // "lyc", "lydel", "animedel" and "lyrename": the tree they leave and the
 // layer record that rebuilds it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
 #include "display/tween.h"
 #include "display/tween_registry.h"
+#include "graphics/jpg.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layer_tag_fixture.h"
@@ -73,6 +79,58 @@ TEST_F(LayerTagTest, AFailedLycReportsAndLeavesTheOldLayerAndRecord) {
     const auto& live = surfaces.GetLiveSurfaces();
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live.begin()->first, "blue.png");
+}
+
+// A black RGB PSD: every row of its three channels a PackBits run of zeros.
+std::string BlackPsd(uint32_t width, uint32_t height) {
+    std::string psd = "8BPS";
+    const auto put = [&psd](uint64_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) psd += static_cast<char>(value >> (8 * i));
+    };
+    put(1, 2);  // version
+    put(0, 6);  // reserved
+    put(3, 2);  // channels
+    put(height, 4);
+    put(width, 4);
+    put(8, 2);  // depth
+    put(3, 2);  // RGB
+    for (int section = 0; section < 3; ++section) put(0, 4);  // no colour data, resources or layers
+    put(1, 2);                                  // PackBits
+    const uint32_t runs = (width + 127) / 128;  // 0x81 0x00: 128 zeros
+    for (uint32_t row = 0; row < 3 * height; ++row) put(2 * runs, 2);  // each row's byte count
+    for (uint64_t run = 0; run < uint64_t{3} * height * runs; ++run) psd += std::string("\x81\x00", 2);
+    return psd;
+}
+
+// A picture whose pixels cannot get their memory says so, whichever loader
+// reads it, rather than blaming the file ("a PNG that does not decode").
+TEST_F(LayerTagTest, APictureWithoutMemoryForItsPixelsSaysSo) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    // 64 MiB of pixels, taken by mmap as any block beyond malloc's largest
+    // threshold is: no memory that earlier tests gave back can serve them.
+    constexpr int kSide = 4096;
+    WriteImage("big.png", kSide, kSide, kFormatOpaque, 0xFF000000u);
+    {
+        const auto black = MakeImage(kSide, kSide, kFormatOpaque, [](int, int) { return 0xFF000000u; });
+        std::vector<uint8_t> jpeg(8u << 20);
+        const uint32_t size = CJpg().Save(*black, jpeg.data(), static_cast<int>(jpeg.size()), 50);
+        ASSERT_GT(size, 0u);
+        Write("big.jpg", std::string(reinterpret_cast<const char*>(jpeg.data()), size));
+    }
+    Write("big.psd", BlackPsd(kSide, kSide));
+    const char* const kNames[] = {"big.png", "big.jpg", "big.psd"};
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        const std::string end = RunInChild([&] {
+            if (!LimitAddressSpaceGrowth(8u << 20)) return 2;  // room for the file and the decoder, not the pixels
+            const std::string line =
+                std::string(kNoPicture) + "\"" + name + "\" is there, but there is not enough memory to load it)";
+            return Has(Run("lyc", {{"id", "bg"}, {"file", name}}), line.c_str()) ? 0 : 1;
+        });
+        EXPECT_EQ(end, "exit 0");
+    }
+    for (const char* name : kNames)
+        EXPECT_EQ(Run("lyc", {{"id", "bg"}, {"file", name}}), "") << "with its memory, " << name;
 }
 
 TEST_F(LayerTagTest, LycReplacesAWholeSubtreeAndItsRecords) {

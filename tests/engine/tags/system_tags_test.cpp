@@ -224,6 +224,7 @@ TEST_F(SystemTagsTest, DialogInputAnswersWithTheTypedTextCutToItsSize) {
     };
     EXPECT_TRUE(panelShown());
     Type("cdef");
+    EXPECT_EQ(Engine().GetDialog().GetText(), "abcd") << "typing stops at textfieldsize";
     NewLog();
     Enter();
     Frames(2);
