@@ -49,7 +49,8 @@ int CountRefusedThreadStarts() {
 }  // namespace velmora::test
 
 void std::thread::_M_start_thread(_State_ptr state, void (*depend)()) {
-    if (velmora::test::Refuses(typeid(*state).name())) throw std::system_error(EAGAIN, std::generic_category());
+    const _State& body = *state;
+    if (velmora::test::Refuses(typeid(body).name())) throw std::system_error(EAGAIN, std::generic_category());
     using Start = void (*)(std::thread*, _State_ptr, void (*)());
     static const auto library = reinterpret_cast<Start>(
         dlsym(RTLD_NEXT, "_ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE"));
