@@ -1,6 +1,7 @@
 // The termination signals as a request flag, the watchdog that ends the
-// process when nobody takes it, and the close's saves for an end that cannot
-// wait. The handler only sets flags and posts a semaphore, both safe inside a
+// process when nobody takes it, the close's saves for an end that cannot
+// wait, and std::terminate's handler, which ends through them too. The
+// signal handler only sets flags and posts a semaphore, both safe inside a
 // signal handler.
 #include "platform/termination_signals.h"
 
