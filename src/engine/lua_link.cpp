@@ -2,26 +2,18 @@
 // run state, the execution positions and the loaded scripts.
 #include "engine/velmora.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/termination_signals.h"
-#include "shell/game_window.h"
 #include "stage/stage.h"
 
 namespace velmora {
 
-// Saves as the close button does, then ends at once: the frame that called
-// Lua cannot go on.
+// Ends through the close's saves (once, as every end does), then at once:
+// the frame that called Lua cannot go on.
 void CVelmora::EndAfterLuaPanic(const std::string& error) {
     Log(1, "Lua failed outside any protected call, so the game saves as at a close and ends: %s", error.c_str());
-    platform::RequestTermination();  // the game is ending: a save that fails is logged, never asked about
-    if (GetStatus() != kStatusQuit) {  // a quitting engine has saved already
-        SetVariable("s.status.fullscreenatexit", m_window && m_window->IsFullScreen() ? 1 : 0);
-        Save(IsAutoSave() ? "autosave.dat" : "", 1, true);
-    }
-    std::fflush(nullptr);
-    std::_Exit(EXIT_FAILURE);
+    platform::EndThroughCloseSaves(EXIT_FAILURE);
 }
 
 void CVelmora::RunTagFromLua(const CScriptBlock& tag) { ExecuteTag(tag, false); }

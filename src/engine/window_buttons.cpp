@@ -72,7 +72,7 @@ void CVelmora::OnDisplayChanged() {
     // No image may be loading while the renderer's surfaces change.
     m_stage->GetSurfaceManager()->StopThread();
     m_stage->FollowWindow();
-    m_stage->GetSurfaceManager()->StartThread();
+    (void)m_stage->GetSurfaceManager()->StartThread();  // without one, images load when they are used
     PlaceTextField();
 }
 

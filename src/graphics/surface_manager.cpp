@@ -7,6 +7,7 @@
 #include "display/graphics_renderer.h"
 #include "graphics/image_loaders.h"
 #include "graphics/surface.h"
+#include "platform/thread_start.h"
 
 namespace velmora {
 
@@ -15,7 +16,7 @@ CSurfaceManager::CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
     : m_renderer(std::move(renderer)),
       m_imageLoaders(std::move(imageLoaders)),
       m_budget(static_cast<uint64_t>(std::max(budget, 0))) {
-    StartThread();
+    (void)StartThread();  // without one, images load when they are asked for
 }
 
 CSurfaceManager::~CSurfaceManager() { StopThread(); }
@@ -94,12 +95,16 @@ void CSurfaceManager::RemoveAll() {
     while (!m_cache.empty()) DropCached(m_cache.begin());
 }
 
-void CSurfaceManager::StartThread() {
+bool CSurfaceManager::StartThread() {
     const Lock lock(m_mutex);
-    if (m_thread.joinable()) return;
+    if (m_thread.joinable()) return false;
     m_stop = false;
-    m_thread = std::thread(&CSurfaceManager::LoaderThread, this);
+    if (platform::StartThread(m_thread, &CSurfaceManager::LoaderThread, this)) {
+        m_stop = true;  // no thread serves the queue: a foreground request loads at once
+        return true;
+    }
     if (!m_requests.empty()) m_wake.NotifyAll();
+    return false;
 }
 
 void CSurfaceManager::StopThread() {

@@ -53,7 +53,10 @@ public:
     virtual void RemoveByName(const std::string& name);  // drops a cached surface; live ones stay
     virtual void Remove(ISurface* surface);
     virtual void RemoveAll();  // every cached surface
-    virtual void StartThread();  // when no thread runs
+    // Starts the loader thread when none runs; true when the system gives
+    // none. Without it, images load when they are asked for in the
+    // foreground; background requests wait for a later start.
+    [[nodiscard]] virtual bool StartThread();
     virtual void StopThread();   // never from the loader thread; queued requests wait for the next start
     virtual void ClearRequests();  // a load in progress finishes but is dropped
     virtual bool IsRequested(const std::string& name);

@@ -14,6 +14,7 @@
 #include "graphics/ycbcr.h"
 #include "platform/movie_time.h"
 #include "platform/picture_size.h"
+#include "platform/thread_start.h"
 #include "resources/clock.h"
 #include "resources/file_name.h"
 #include "resources/pack_file.h"
@@ -134,31 +135,37 @@ bool CTheora::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile>
     m_surface = std::move(surface);
     m_file = std::move(file);
     m_loop = loop;
+    m_lackedThread = false;
     if (ReadHeaders()) return true;
-    OpenMaskMovie();
-    Start();
+    // A movie whose decoding (or its mask's) the system gives no thread for
+    // is refused whole: shown without its mask it would be another picture.
+    if (OpenMaskMovie() || Start()) {
+        m_lackedThread = true;
+        Close();
+        return true;
+    }
     return false;
 }
 
-void CTheora::OpenMaskMovie() {
+bool CTheora::OpenMaskMovie() {
     const CFileName name(m_file->GetName());
     std::unique_ptr<CFile> clone = m_file->Clone(false);  // a game data file of the same kind
-    if (dynamic_cast<CPackFile*>(clone.get()) == nullptr) return;
+    if (dynamic_cast<CPackFile*>(clone.get()) == nullptr) return false;
     std::shared_ptr<CPackFile> maskFile(static_cast<CPackFile*>(clone.release()));
-    if (maskFile->Open(name.GetPathWithoutExtension() + "_m." + name.GetExtension())) return;
+    if (maskFile->Open(name.GetPathWithoutExtension() + "_m." + name.GetExtension())) return false;
     auto mask = MakeTheora();
     mask->m_file = std::move(maskFile);
     mask->m_loop = m_loop;
-    if (mask->ReadHeaders()) return;
+    if (mask->ReadHeaders()) return false;
     // The mask is read at this movie's picture place: it must cover it.
     const th_info& own = m_codec->info;
     const th_info& its = mask->m_codec->info;
-    if (its.frame_width < own.pic_x + own.pic_width || its.frame_height < own.pic_y + own.pic_height) return;
+    if (its.frame_width < own.pic_x + own.pic_width || its.frame_height < own.pic_y + own.pic_height) return false;
     m_mask = std::move(mask);
-    m_mask->Start();
+    return m_mask->Start();
 }
 
-void CTheora::Start() {
+bool CTheora::Start() {
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         m_stopped = false;
@@ -167,7 +174,7 @@ void CTheora::Start() {
         m_requested = 0;
     }
     m_startTime = 0;
-    m_decoderThread = std::thread(&CTheora::DecoderThread, this);
+    return platform::StartThread(m_decoderThread, &CTheora::DecoderThread, this);
 }
 
 void CTheora::Close() {

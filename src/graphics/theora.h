@@ -27,9 +27,12 @@ public:
 
     // Reads the headers, opens the mask movie when there is one and starts
     // decoding. True on failure: no Theora stream, one whose headers are not
-    // completed because another stream begins after it, or one whose frames
-    // lie further apart than platform/movie_time.h allows.
+    // completed because another stream begins after it, one whose frames lie
+    // further apart than platform/movie_time.h allows, or no thread to decode
+    // it or its mask (LackedThread).
     [[nodiscard]] bool Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> file, bool loop) override;
+    // The last Open failed because the system gave no thread to decode with.
+    bool LackedThread() const { return m_lackedThread; }
     void Update() override;  // UpdateAt the millisecond clock
     // Shows the frame asked for last, then asks for the one due at now; while
     // the decoder (or the mask's) has not made that frame yet, nothing
@@ -52,8 +55,12 @@ private:
     // Opens the file's Theora stream (closing first) and creates the target
     // at the picture size. True on failure.
     [[nodiscard]] bool ReadHeaders();
-    void OpenMaskMovie();
-    void Start();  // resets the frame numbers and starts the decoder thread
+    // Opens and starts the mask movie when there is one that fits; true when
+    // there is, but no thread to decode it.
+    [[nodiscard]] bool OpenMaskMovie();
+    // Resets the frame numbers and starts the decoder thread; true when the
+    // system gives none.
+    [[nodiscard]] bool Start();
     void DecoderThread();
     void ShowPicture();  // converts the decoded picture (and the mask's) into the target
     void Request(uint32_t now);
@@ -61,6 +68,7 @@ private:
     std::shared_ptr<ISurface> m_surface;  // empty for a mask movie
     std::shared_ptr<CPackFile> m_file;
     bool m_loop = false;
+    bool m_lackedThread = false;
     std::atomic<bool> m_stopped{false};  // out of data or closed; written under m_lock
     int m_delayMargin = -1;
     std::function<void()> m_endCallback;

@@ -33,6 +33,7 @@ HWND CVideo::Handle() const { return m_host ? m_host->GetHandle() : nullptr; }
 bool CVideo::Open(const std::string& name, int volume, int kind) {
     Close();
     m_aborted = false;
+    m_lackedThread = false;
     // A loose file of the game: '\' between folders, any case on disk.
     std::string path;
     if (name.empty() || ToHostPath(name, kCharsetUtf8, path) || Build(path, kind)) {
@@ -41,7 +42,12 @@ bool CVideo::Open(const std::string& name, int volume, int kind) {
     }
     if (m_vmr7 || m_vmr9) UpdateVideoPosition();
     (void)m_graph->put_Volume(m_host ? m_host->VolumeToDecibels(volume) : 0);  // fails only for a silent movie
-    if (FAILED(m_graph->SetNotifyWindow(Handle(), kGraphMessage, 0)) || FAILED(m_graph->Run())) {
+    if (FAILED(m_graph->SetNotifyWindow(Handle(), kGraphMessage, 0))) {
+        Close();
+        return true;
+    }
+    if (const HRESULT ran = m_graph->Run(); FAILED(ran)) {
+        m_lackedThread = ran == E_OUTOFMEMORY;  // the graph found no thread (or memory) to play with
         Close();
         return true;
     }

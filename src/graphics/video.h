@@ -36,6 +36,8 @@ public:
     // The last movie was closed because it could not go on (its graph's
     // EC_ERRORABORT), not at its end or by Close; until the next Open.
     bool WasAborted() const { return m_aborted; }
+    // The last Open failed because the system gave no thread (or memory) to play the movie with.
+    bool LackedThread() const { return m_lackedThread; }
 
     // Fits the picture into the window's client area.
     void UpdateVideoPosition();
@@ -63,6 +65,7 @@ private:
     bool m_pictureReady = false;
     bool m_windowPainted = false;
     bool m_aborted = false;
+    bool m_lackedThread = false;
 };
 
 }  // namespace velmora

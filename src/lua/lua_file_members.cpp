@@ -109,7 +109,15 @@ void CLua::bindSurface(const luabind::object& name) {
 void CLua::bindSurfaceAsync(const luabind::object& name) {
     if (!m_engine) return;
     if (!Holds(name, LUA_TSTRING)) return ReportError(1, "bindSurfaceAsyncの引数が不正です");
-    if (const auto surfaces = m_engine->GetLuaGraphics().surfaces) (void)surfaces->RequestSurface(ToText(name), true);
+    const auto surfaces = m_engine->GetLuaGraphics().surfaces;
+    if (!surfaces) return;
+    // A load ahead needs the loader thread, which the system may not have
+    // given before (it is asked again here): a request no thread serves
+    // would be "loading" for ever.
+    if (surfaces->StartThread())
+        return ReportError(1, "the picture is not loaded ahead, since the system gives the game no thread for it (a cap "
+                              "on threads or processes, or no memory); it is loaded when it is used");
+    (void)surfaces->RequestSurface(ToText(name), true);
 }
 
 void CLua::unbindSurface(const luabind::object& name) {

@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "platform/thread_start.h"
 
 namespace velmora {
 namespace {
@@ -36,19 +36,18 @@ bool CHostLookup::Look(int32_t& error, platform::AddressList& addresses) {
             return false;
         }
         auto state = std::make_shared<State>();
-        try {
-            std::thread([state, host = m_host, port = m_port] {
-                platform::AddressList found;
-                const int32_t result = platform::ResolveHost(host, port, found);
-                {
-                    const std::lock_guard<std::mutex> lock(state->mutex);
-                    state->error = result;
-                    state->addresses = std::move(found);
-                    state->done = true;
-                }
-                g_running.fetch_sub(1);
-            }).detach();
-        } catch (const std::system_error&) {  // no thread to be had: the lookup fails as a resolver would
+        const bool noThread = platform::StartDetachedThread([state, host = m_host, port = m_port] {
+            platform::AddressList found;
+            const int32_t result = platform::ResolveHost(host, port, found);
+            {
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                state->error = result;
+                state->addresses = std::move(found);
+                state->done = true;
+            }
+            g_running.fetch_sub(1);
+        });
+        if (noThread) {  // no thread to be had: the lookup fails as a resolver would
             g_running.fetch_sub(1);
             error = platform::WSATRY_AGAIN;
             return true;

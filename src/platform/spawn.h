@@ -15,7 +15,8 @@ bool IsProgram(const std::string& name);
 // Runs arguments[0], found through PATH, with arguments as its argument list
 // exactly (no shell sees them), its standard output going to our standard
 // error and no descriptor of ours beyond 0..2 inherited; a child not waited
-// for is reaped in the background when it ends, so no zombie stays. With wait
+// for is reaped in the background when it ends, so no zombie stays (when the
+// system gives no thread for that, by the first call after its end). With wait
 // the call returns when the child ends; the result is its exit code (128 +
 // the signal's number when a signal ended it), kStillActive while it runs
 // (it is then reaped in the background). True when nothing was started.

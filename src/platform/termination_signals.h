@@ -18,8 +18,18 @@ namespace velmora::platform {
 
 constexpr uint32_t kAnswerDelay = 1500;  // ms from the first signal (or the last write) to the watchdog's end
 
-void InstallTerminationSignals();  // and starts the watchdog's thread, once; its thread is the main thread
-bool TakeTerminationRequest();  // true once after a signal or RequestTermination
+// Once, on the main thread: also starts the watchdog's thread (when the
+// system gives none, standard error says so and the game goes on without
+// it), and makes std::terminate end the game through the close's saves
+// with status 1, saying on standard error what escaped. An exception that
+// escapes on another thread asks the main thread to end so at its next
+// frame; when it has not within kAnswerDelay, nor written, the process
+// ends without the saves.
+void InstallTerminationSignals();
+// True once after a signal or RequestTermination. After an exception that
+// escaped on another thread it does not return: the close's saves run and
+// the process ends with status 1.
+bool TakeTerminationRequest();
 bool IsTerminationRequested();  // a request waits to be taken
 // A request came (taken or not) or the display is gone: the game is ending,
 // and nothing may ask the player any more.
@@ -38,10 +48,14 @@ void NoteWriterProgress();
 // frame: files only, no window or display calls. Set by the main window;
 // empty clears them.
 void SetCloseSaves(std::function<void()> saves);
-// Runs the close's saves (once in the process), then ends it with status 0,
-// as a close does; never returns. For a caller that cannot go back to what
-// it was called from (a display that is gone). A second caller on another
-// thread waits for the first to end the process.
-[[noreturn]] void EndThroughCloseSaves();
+// Runs the close's saves (once in the process; what they throw is said on
+// standard error), then ends it with status (0, as a close does); never
+// returns. For a caller that cannot go back to what it was called from (a
+// display that is gone, Lua that failed outside any protected call). A
+// second caller on another thread waits for the first to end the process,
+// but no longer than kAnswerDelay after the main thread's last write: then
+// it ends it with status 1, saying so on standard error. A call from within
+// the saves ends the process at once.
+[[noreturn]] void EndThroughCloseSaves(int status = 0);
 
 }  // namespace velmora::platform

@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/termination_signals.h"
+#include "platform/thread_start.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_placement.h"
 #include "resources/dynamic_variables.h"
@@ -252,7 +253,8 @@ bool CMainWindow::MessageHook(HWND window, uint32_t message, WPARAM wParam, LPAR
 void CMainWindow::StartModalLoop(uint32_t kind) {
     if (m_modalLoopThread.joinable()) m_modalLoopThread.join();  // a finished thread is never overwritten
     m_modalKind = kind;
-    m_modalLoopThread = std::thread(&CMainWindow::ModalLoopThread, this);
+    // Without a thread the loop is not tracked: the main loop's frames go on as they do here anyway.
+    if (StartThread(m_modalLoopThread, &CMainWindow::ModalLoopThread, this)) m_modalKind = 0;
 }
 
 void CMainWindow::StopModalLoop() {

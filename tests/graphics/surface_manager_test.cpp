@@ -6,6 +6,7 @@
 
 #include "graphics/fake_image_loading.h"
 #include "graphics/image_loaders.h"
+#include "thread_refusal.h"
 
 namespace velmora {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(SurfaceManagerTest, RequestsSurviveAStopAndLoadAfterTheStart) {
     manager->StopThread();
     EXPECT_FALSE(manager->RequestSurface("a#7", true));
     EXPECT_FALSE(manager->RequestSurface("bad", true));
-    manager->StartThread();
+    ASSERT_FALSE(manager->StartThread());
     EXPECT_FALSE(manager->GetSurface("bad"));
     const auto surface = manager->GetSurface("a#7");  // loaded in the background: a second use
     ASSERT_TRUE(surface);
@@ -164,6 +165,32 @@ TEST_F(SurfaceManagerTest, RequestsSurviveAStopAndLoadAfterTheStart) {
     EXPECT_EQ(manager->GetByteTotal(), 7u);
     manager->StopThread();
     manager->StopThread();  // a second stop does nothing
+}
+
+// A manager the system gives no loader thread (a cap on threads) is made
+// all the same: what is asked for in the foreground loads at once, queued
+// or not, and a start says that none runs. A later start that gets a
+// thread serves the queue.
+TEST_F(SurfaceManagerTest, WithoutALoaderThreadImagesLoadWhenTheyAreAskedFor) {
+    std::unique_ptr<CSurfaceManager> manager;
+    {
+        test::ScopedThreadRefusal refusal("CSurfaceManager");
+        const int refused = test::CountRefusedThreadStarts();
+        manager = MakeManager(1000);
+        EXPECT_TRUE(manager->StartThread());
+        EXPECT_EQ(test::CountRefusedThreadStarts(), refused + 2);
+        EXPECT_FALSE(manager->RequestSurface("a#7", true));
+        EXPECT_FALSE(manager->RequestSurface("b#5", true));
+        const auto surface = manager->GetSurface("a#7");  // loaded here, never waited for
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(manager->GetUseCount(surface.get()), 1);
+        EXPECT_TRUE(manager->GetSurface("c"));
+        EXPECT_TRUE(manager->IsRequested("b#5"));
+    }
+    ASSERT_FALSE(manager->StartThread());
+    const auto queued = manager->GetSurface("b#5");  // loaded by the thread, or here when it was not yet on it
+    ASSERT_TRUE(queued);
+    EXPECT_FALSE(manager->HasRequests());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "graphics/theora_writer.h"
 #include "resources/pack_file.h"
 #include "temp_folder.h"
+#include "thread_refusal.h"
 
 namespace velmora {
 namespace {
@@ -227,6 +228,33 @@ TEST_F(TheoraTest, WhatIsNoTheoraMovieIsRefused) {
         EXPECT_FALSE(m_movie->IsPlaying());
         Update(kStart);  // harmless
     }
+}
+
+// A movie whose decoder thread, or its mask's (started first), the system
+// will not give is refused, saying so, and holds nothing; once threads are
+// to be had again it plays.
+TEST_F(TheoraTest, AMovieWithoutAThreadToDecodeItIsRefused) {
+    const std::string plain = Write("plain/op.ogv", CountingMovie(3));
+    const std::string masked = Write("masked/op.ogv", CountingMovie(3));
+    Write("masked/op_m.ogv", CountingMovie(3));
+    for (const std::string& path : {plain, masked}) {
+        SCOPED_TRACE(path);
+        {
+            test::ScopedThreadRefusal refusal("CTheora");
+            const int refused = test::CountRefusedThreadStarts();
+            EXPECT_TRUE(Open(path));
+            EXPECT_EQ(test::CountRefusedThreadStarts(), refused + 1);
+            EXPECT_TRUE(m_movie->LackedThread());
+            EXPECT_FALSE(m_movie->IsPlaying());
+            Update(kStart);  // harmless
+        }
+        ASSERT_FALSE(Open(path));
+        EXPECT_FALSE(m_movie->LackedThread());
+        Update(kStart);
+        EXPECT_TRUE(m_movie->IsPlaying());
+    }
+    EXPECT_TRUE(Open(Fixture("rgba_2x2.png")));  // not a movie: no thread was lacking
+    EXPECT_FALSE(m_movie->LackedThread());
 }
 
 // A frame rate so low that the next frame would not come within the bound

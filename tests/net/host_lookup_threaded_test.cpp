@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/client_socket.h"
+#include "thread_refusal.h"
 
 namespace velmora {
 namespace {
@@ -54,6 +55,21 @@ TEST(HostLookupThreadedTest, ManyLookupsRunBesideTheCallerWithinTheirBound) {
         (void)dropped.Look(error, addresses);
     }
     EXPECT_TRUE(AllEnded());
+}
+
+// A lookup the system gives no thread (a cap on threads) fails at once, as
+// a resolver that asks to be asked again does, and keeps no place of the bound.
+TEST(HostLookupThreadedTest, ALookupWithoutAThreadFailsAsOneToBeAskedAgain) {
+    ASSERT_TRUE(AllEnded());
+    test::ScopedThreadRefusal refusal("CHostLookup");
+    const int refused = test::CountRefusedThreadStarts();
+    CHostLookup lookup("localhost", 80);
+    int32_t error = 0;
+    platform::AddressList addresses;
+    EXPECT_TRUE(lookup.Look(error, addresses));
+    EXPECT_EQ(error, platform::WSATRY_AGAIN);
+    EXPECT_EQ(test::CountRefusedThreadStarts(), refused + 1);
+    EXPECT_EQ(CHostLookup::CountRunning(), 0);
 }
 
 TEST(HostLookupThreadedTest, ANonBlockingConnectionFindsItsHostOverLaterFlushes) {

@@ -1,11 +1,17 @@
 #include "resources/replacing_file.h"
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "platform/file_system.h"
+#include "platform/termination_signals.h"
 #include "resources/file.h"
 #include "resources/host_path.h"
 #include "resources/string_helpers.h"
@@ -45,6 +51,29 @@ TEST(ReplacingFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
     ASSERT_FALSE(fresh.Open(folder.Path(), "a/b/new.dat", kCharsetUtf8, WrittenBytes::kComposed));
     ASSERT_FALSE(fresh.Commit());
     EXPECT_TRUE(folder.Exists("a/b/new.dat"));
+}
+
+// Each piece written beats the termination watchdog's heart: a long file
+// written piece by piece on the main thread after a termination signal
+// (a save of tens of megabytes, compressed as it goes) is finished, not
+// ended by the watchdog as a stuck main thread would be. The pieces come
+// slower than any disk gives them, and far faster than the watchdog's delay.
+TEST(ReplacingFile, EachPieceWrittenTellsTheWatchdogThatTheMainThreadWorks) {
+    TempFolder folder;
+    const std::string end = RunInChild([&folder] {
+        platform::InstallTerminationSignals();
+        CReplacingFile file;
+        if (file.Open(folder.Path(), "long.dat", kCharsetUtf8, WrittenBytes::kComposed)) return 1;
+        raise(SIGTERM);  // not taken: only the writing keeps the process alive
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(platform::kAnswerDelay + 700);
+        while (std::chrono::steady_clock::now() < until) {
+            if (file.Write("piece", 5)) return 2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return file.Commit() ? 3 : 0;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_TRUE(folder.Exists("long.dat"));
 }
 
 TEST(ReplacingFile, AFailedOrDroppedWriteLeavesNothingItMade) {

@@ -15,6 +15,7 @@
 #include "platform/window_manager.h"
 #include "platform/window_placement.h"
 #include "resources/dynamic_variables.h"
+#include "thread_refusal.h"
 #include "window_style.h"
 
 namespace velmora {
@@ -370,6 +371,27 @@ TEST_F(MainWindowTest, TheNextFrameEndsALoopWhoseEndNeverCame) {
     m_window->OnFrame();
     EXPECT_EQ(m_window->GetModalKind(), 0u);
     EXPECT_EQ(m_engine->m_updates, 1);
+}
+
+// A modal loop the system gives no thread (a cap on threads) is not
+// tracked: the main loop's frames go on as they do on this host anyway, and
+// a later loop starts its thread when one is to be had.
+TEST_F(MainWindowTest, AModalLoopWithoutAThreadIsNotTracked) {
+    ASSERT_FALSE(Create());
+    {
+        test::ScopedThreadRefusal refusal("CMainWindow");
+        const int refused = test::CountRefusedThreadStarts();
+        Send(WM_NCLBUTTONDOWN, HTCLOSE);
+        EXPECT_EQ(test::CountRefusedThreadStarts(), refused + 1);
+        EXPECT_EQ(m_window->GetModalKind(), 0u);
+        m_window->OnFrame();
+        EXPECT_EQ(m_engine->m_updates, 1);
+    }
+    Send(WM_ENTERSIZEMOVE);
+    EXPECT_EQ(m_window->GetModalKind(), WM_ENTERSIZEMOVE);
+    EXPECT_TRUE(WaitFor([&] { return m_engine->m_frameCount > 0; }));
+    Send(WM_EXITSIZEMOVE);
+    EXPECT_EQ(m_window->GetModalKind(), 0u);
 }
 
 TEST_F(MainWindowTest, DestroyingTheWindowJoinsARunningLoop) {

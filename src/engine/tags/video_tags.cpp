@@ -35,14 +35,22 @@ std::shared_ptr<CPackFile> OpenMovieFile(const std::string& name) {
     return nullptr;
 }
 
-// An MJA movie, else a Theora one, playing file into surface; null when it is neither.
+// A movie that is fine, refused because the system gives no thread to play it
+// (a cap on threads or processes, or no memory left).
+const char kNoThreadForMovie[] =
+    "the movie is not played, since the system gives the game no thread for it (a cap on threads or processes, "
+    "or no memory); the game goes on without it";
+
+// An MJA movie, else a Theora one, playing file into surface; null when it is
+// neither, or when no thread could be had to decode it (lackedThread).
 // The extension does not choose: a Theora file may be named ".mja".
 std::shared_ptr<IVideoLayer> OpenMovie(const std::shared_ptr<ISurface>& surface,
-                                       const std::shared_ptr<CPackFile>& file, bool loop) {
+                                       const std::shared_ptr<CPackFile>& file, bool loop, bool& lackedThread) {
     std::shared_ptr<IVideoLayer> movie = MakeMja();
     if (!movie->Open(surface, file, loop)) return movie;
-    movie = MakeTheora();
-    if (!movie->Open(surface, file, loop)) return movie;
+    const std::shared_ptr<CTheora> theora = MakeTheora();
+    if (!theora->Open(surface, file, loop)) return theora;
+    lackedThread = theora->LackedThread();
     return nullptr;
 }
 }  // namespace
@@ -54,8 +62,9 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
         if (m_debugSkipTarget != 0) return;
         const int32_t kind = HasAttribute(tag, "mode") ? ReadInteger(tag, "mode") : 0;
         const std::string path = ScriptToUtf8(ReadAttribute(tag, "file"));
-        if (m_stage->GetVideo()->Open(path, m_variables->GetInt("s.videovol"), kind))
-            return ReportScriptError(1, tag, "再生に失敗しました。");
+        CVideo& video = *m_stage->GetVideo();
+        if (video.Open(path, m_variables->GetInt("s.videovol"), kind))
+            return ReportScriptError(1, tag, video.LackedThread() ? kNoThreadForMovie : "再生に失敗しました。");
         m_videoSkipMode = HasAttribute(tag, "skip") ? ReadInteger(tag, "skip") : 1;
         m_movieWaitTag = tag;
         EnterRunState(kStateVideo);
@@ -68,8 +77,9 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
     const std::shared_ptr<ISurface> surface = m_stage->GetRenderer()->CreateSurface();
     const bool loop = HasAttribute(tag, "loop") && ReadBool(tag, "loop");
     // A failed open drops the file, the movie objects and the surface here.
-    const std::shared_ptr<IVideoLayer> movie = OpenMovie(surface, file, loop);
-    if (!movie) return ReportScriptError(1, tag, "指定されたファイルは非対応形式です。");
+    bool lackedThread = false;
+    const std::shared_ptr<IVideoLayer> movie = OpenMovie(surface, file, loop, lackedThread);
+    if (!movie) return ReportScriptError(1, tag, lackedThread ? kNoThreadForMovie : "指定されたファイルは非対応形式です。");
     if (HasAttribute(tag, "delaymargin")) movie->SetDelayMargin(ReadInteger(tag, "delaymargin"));
 
     const std::shared_ptr<ILayer> layer = m_stage->GetRenderer()->CreateLayer();

@@ -160,13 +160,13 @@ public:
     HRESULT Run() override {
         if (!m_source) return VFW_E_NOT_CONNECTED;
         // The decoding thread ends before this graph goes (Stop in the destructor).
-        m_source->m_decoder.Start([this](CMovieDecoder::Event event) {
+        const bool noThread = m_source->m_decoder.Start([this](CMovieDecoder::Event event) {
             if (event == CMovieDecoder::Event::kFirstPicture) Notify(EC_PAUSED);
             if (event == CMovieDecoder::Event::kEnd) Notify(EC_COMPLETE);
             if (event == CMovieDecoder::Event::kStalled) Notify(EC_ERRORABORT);
             if (event == CMovieDecoder::Event::kFirstPicture || event == CMovieDecoder::Event::kPicture) Invalidate();
         });
-        return S_OK;
+        return noThread ? E_OUTOFMEMORY : S_OK;  // as a graph says that it could not make its thread
     }
     HRESULT Stop() override {
         if (m_source) m_source->m_decoder.Stop();

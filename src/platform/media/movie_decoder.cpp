@@ -10,6 +10,7 @@
 #include "platform/picture_size.h"
 #include "platform/file_system.h"
 #include "platform/termination_signals.h"
+#include "platform/thread_start.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -243,9 +244,9 @@ void CMovieDecoder::Publish() {
     m_hasPicture = true;
 }
 
-void CMovieDecoder::Start(Listener listener) {
+bool CMovieDecoder::Start(Listener listener) {
     Stop();
-    if (!m_state) return;
+    if (!m_state) return false;
     m_listener = std::move(listener);
     m_stop = false;
     {
@@ -256,7 +257,12 @@ void CMovieDecoder::Start(Listener listener) {
     }
     m_resumeAt = m_shownAt;  // a movie run again after a stop goes on from its last picture
     m_start = std::chrono::steady_clock::now();
-    m_thread = std::thread(&CMovieDecoder::Run, this);
+    if (!StartThread(m_thread, &CMovieDecoder::Run, this)) return false;
+    m_listener = nullptr;
+    std::lock_guard<std::mutex> hold(m_soundLock);
+    m_sound.Close();
+    m_playingSound = false;
+    return true;
 }
 
 void CMovieDecoder::Stop() {

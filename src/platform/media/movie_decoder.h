@@ -52,8 +52,9 @@ public:
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
 
-    // Starts the thread that shows pictures on time.
-    void Start(Listener listener);
+    // Starts the thread that shows pictures on time. True when the system
+    // gives no thread: nothing plays, and the sound device is let go.
+    [[nodiscard]] bool Start(Listener listener);
     void Stop();  // joins the thread; the newest picture stays
 
     // Copies the newest picture; false when there is none yet.

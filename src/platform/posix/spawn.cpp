@@ -1,13 +1,17 @@
-// posix_spawnp, and a detached thread that waits for a child the caller does not, so that no zombie stays.
+// posix_spawnp, and a detached thread that waits for a child the caller does
+// not, so that no zombie stays (without a thread, the next call reaps it).
 #include "platform/spawn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include "platform/thread_start.h"
 
 extern char** environ;
 
@@ -21,12 +25,29 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
     return argv;
 }
 
+// Children that no thread could be had to wait for: a later call reaps them.
+std::mutex g_unreapedLock;
+std::vector<pid_t> g_unreaped;
+
+void ReapEnded() {
+    std::lock_guard<std::mutex> lock(g_unreapedLock);
+    g_unreaped.erase(std::remove_if(g_unreaped.begin(), g_unreaped.end(),
+                                    [](pid_t child) {
+                                        int status = 0;
+                                        return waitpid(child, &status, WNOHANG) != 0;
+                                    }),
+                     g_unreaped.end());
+}
+
 void ReapLater(pid_t child) {
-    std::thread([child] {
+    const bool noThread = StartDetachedThread([child] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-    }).detach();
+    });
+    if (!noThread) return;
+    std::lock_guard<std::mutex> lock(g_unreapedLock);
+    g_unreaped.push_back(child);
 }
 
 int32_t ExitCodeOf(int status) {
@@ -60,6 +81,7 @@ bool IsProgram(const std::string& name) {
 }
 
 bool RunProgram(const std::vector<std::string>& arguments, bool wait, int32_t& exitCode) {
+    ReapEnded();
     if (arguments.empty()) return true;
     std::vector<char*> argv = ArgumentVector(arguments);
     posix_spawn_file_actions_t actions;

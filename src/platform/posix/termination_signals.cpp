@@ -1,6 +1,7 @@
 // The termination signals as a request flag, the watchdog that ends the
-// process when nobody takes it, and the close's saves for an end that cannot
-// wait. The handler only sets flags and posts a semaphore, both safe inside a
+// process when nobody takes it, the close's saves for an end that cannot
+// wait, and std::terminate's handler, which ends through them too. The
+// signal handler only sets flags and posts a semaphore, both safe inside a
 // signal handler.
 #include "platform/termination_signals.h"
 
@@ -10,12 +11,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <initializer_list>
 #include <mutex>
-#include <thread>
+#include <string>
+#include <typeinfo>
+
+#include "platform/thread_start.h"
 
 namespace velmora::platform {
 namespace {
@@ -28,6 +37,7 @@ std::atomic<int64_t> g_signalAt{0};  // ms, monotonic: when it came
 std::atomic<int> g_asked{0};      // RequestTermination waits to be taken
 std::atomic<int> g_closing{0};    // the window system ended the game: no signal, but no box either
 std::atomic<int64_t> g_lastProgress{0};  // ms, monotonic: the main thread's last writer step
+std::atomic<int> g_escaped{0};    // an exception escaped on another thread: the main thread ends with this status
 sem_t g_signalled;                // posted by the first signal
 sem_t g_answered;                 // posted when the main thread takes the request
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may touch only lock-free atomics");
@@ -87,6 +97,55 @@ void Watch() {
     }
 }
 
+// For a thread that waits for another to end the process: it ends it
+// itself, saying why, once the main thread has not written for kAnswerDelay
+// since the wait began (a main thread that writes is not stuck).
+[[noreturn]] void EndUnlessEndedInTime(const char* why, int status) {
+    const int64_t start = NowMs();
+    for (;;) {
+        const int64_t deadline = std::max(start, g_lastProgress.load()) + kAnswerDelay;
+        const int64_t now = NowMs();
+        if (now >= deadline) break;
+        const timespec nap = {0, static_cast<long>(std::min<int64_t>(deadline - now, 50)) * 1000000L};
+        nanosleep(&nap, nullptr);
+    }
+    (void)!write(STDERR_FILENO, why, std::char_traits<char>::length(why));
+    _exit(status);
+}
+
+// The type and text of the exception being handled, for a line.
+std::string DescribeEscaped() {
+    const std::exception_ptr escaped = std::current_exception();
+    if (!escaped) return "no exception (std::terminate was called directly)";
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    int failed = 0;
+    char* readable = type ? abi::__cxa_demangle(type->name(), nullptr, nullptr, &failed) : nullptr;
+    std::string text = readable ? readable : type ? type->name() : "an exception";
+    std::free(readable);
+    try {
+        std::rethrow_exception(escaped);
+    } catch (const std::exception& exception) {
+        text += std::string(" (") + exception.what() + ")";
+    } catch (...) {
+    }
+    return text;
+}
+
+// std::terminate's handler: whatever escaped still ends the game through the
+// close's saves. They run on the main thread, never beside a frame of it: from
+// another thread, it is asked to end at its next frame.
+[[noreturn]] void EndAfterEscape() {
+    const bool mainThread = !g_installed.load() || pthread_equal(pthread_self(), g_mainThread);
+    std::fprintf(stderr, "velmora: an exception escaped%s: %s; the game saves as at a close and ends\n",
+                 mainThread ? "" : " on another thread", DescribeEscaped().c_str());
+    if (mainThread) EndThroughCloseSaves(EXIT_FAILURE);
+    g_escaped.store(EXIT_FAILURE);
+    RequestTermination();
+    EndUnlessEndedInTime("velmora: the main thread did not end the game within 1.5 seconds of the exception; "
+                         "it ends now, without its saves.\n",
+                         EXIT_FAILURE);
+}
+
 }  // namespace
 
 void InstallTerminationSignals() {
@@ -101,8 +160,13 @@ void InstallTerminationSignals() {
         sigemptyset(&blocked);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
         pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-        std::thread(Watch).detach();
+        if (StartDetachedThread([] { Watch(); })) {
+            std::fprintf(stderr, "velmora: the system gives the game no thread for its watchdog (a cap on threads or "
+                                 "processes, or no memory), so a game that does not answer a termination signal is "
+                                 "not ended by it; the game starts all the same\n");
+        }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        std::set_terminate(EndAfterEscape);
         return true;
     }();
     (void)watching;
@@ -119,6 +183,7 @@ bool IsTerminationRequested() { return g_requested.load() != 0 || g_asked.load()
 bool IsTerminating() { return g_requested.load() || g_taken.load() || g_closing.load(); }
 
 bool TakeTerminationRequest() {
+    if (const int status = g_escaped.load()) EndThroughCloseSaves(status);  // between the main thread's frames
     if (g_requested.load()) {
         g_taken.store(1);
         g_requested.store(0);
@@ -144,13 +209,15 @@ void SetCloseSaves(std::function<void()> saves) {
     g_closeSaves = std::move(saves);
 }
 
-void EndThroughCloseSaves() {
+void EndThroughCloseSaves(int status) {
     static std::atomic<bool> started{false};
     thread_local bool saving = false;  // this thread runs the saves
     if (!saving) {
-        if (started.exchange(true)) {
-            for (;;) pause();  // the first caller ends the process
-        }
+        // The first caller ends the process, unless its saves hang.
+        if (started.exchange(true))
+            EndUnlessEndedInTime("velmora: the close's saves did not end within 1.5 seconds; the game ends "
+                                 "without them.\n",
+                                 EXIT_FAILURE);
         saving = true;
         g_closing.store(1);  // no box asks during the saves
         std::function<void()> saves;
@@ -158,11 +225,15 @@ void EndThroughCloseSaves() {
             std::lock_guard<std::mutex> lock(g_savesMutex);
             saves = g_closeSaves;
         }
-        if (saves) saves();
+        try {
+            if (saves) saves();
+        } catch (...) {  // nothing escapes the close: what is saved stays saved
+            std::fprintf(stderr, "velmora: the close's saves stopped at an exception: %s\n", DescribeEscaped().c_str());
+        }
     }
     // Also when the saves themselves came back here: nothing more can be done.
     std::fflush(nullptr);
-    _exit(0);
+    _exit(status);
 }
 
 }  // namespace velmora::platform

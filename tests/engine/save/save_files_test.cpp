@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/termination_signals.h"
 #include "resources/pack_writer.h"
 #include "resources/replacing_file.h"
 #include "engine/save/save_fixture.h"
@@ -30,20 +31,39 @@ TEST_F(SaveTest, GlobalAndSystemVariablesComeBackAtTheNextBoot) {
 }
 
 // Lua raising an error outside any protected call (an engine fault) ends the
-// game by its close path: what a close saves is written, then the process ends.
-TEST_F(SaveTest, LuaFailingOutsideAnyProtectedCallSavesAsAtACloseAndEnds) {
-    ASSERT_TRUE(BootStopped("stop\n"));
-    Variables().SetString("g.kept", "1");
+// game by its close path: the close's saves (as the main window sets them)
+// run once, then the process ends with status 1. Failing inside those saves
+// ends it at once: no second save writes what came after the first.
+TEST_F(SaveTest, LuaFailingOutsideAnyProtectedCallEndsThroughTheCloseSavesOnce) {
+    const struct {
+        const char* name;
+        bool inTheSaves;
+    } kCases[] = {{"in a frame", false}, {"in the close's saves", true}};
     GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
-    EXPECT_EXIT(
-        {
-            lua_pushliteral(Engine().GetLua().GetState(), "boom");
-            lua_error(Engine().GetLua().GetState());
-        },
-        testing::ExitedWithCode(1), "");
-    ResetEngine();
-    ASSERT_TRUE(BootStopped("stop\n"));
-    EXPECT_EQ(Variables().GetString("g.kept"), "1");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("stop\n"));
+        lua_State* state = Engine().GetLua().GetState();
+        const auto fail = [state] {
+            lua_pushliteral(state, "boom");
+            lua_error(state);
+        };
+        EXPECT_EXIT(
+            {
+                platform::SetCloseSaves([&] {
+                    Variables().SetString("g.kept", c.name);
+                    Saves().Save("", true, true);
+                    Variables().SetString("g.kept", "after the close's saves");
+                    if (c.inTheSaves) fail();
+                });
+                fail();
+            },
+            testing::ExitedWithCode(1), "");
+        ResetEngine();
+        ASSERT_TRUE(BootStopped("stop\n"));
+        EXPECT_EQ(Variables().GetString("g.kept"), c.name);
+    }
 }
 
 TEST_F(SaveTest, NothingDirtyAndNoNameWritesNothing) {

@@ -32,6 +32,7 @@
 #include "platform/sdl/window_recorder.h"
 #include "platform/sdl/window_pixels.h"
 #include "temp_folder.h"
+#include "thread_refusal.h"
 
 namespace velmora::platform {
 namespace {
@@ -180,6 +181,29 @@ INSTANTIATE_TEST_SUITE_P(, FilterGraphOnBothWindows, ::testing::Values(WindowKin
                          [](const ::testing::TestParamInfo<WindowKind>& info) {
                              return info.param == WindowKind::kSoftware ? "Software" : "Gpu";
                          });
+
+// A graph the system gives no thread to play with (a cap on threads) does
+// not run, and says so as a graph does; once a thread is to be had it runs.
+TEST_F(FilterGraphTest, AGraphWithoutAThreadToPlayWithDoesNotRun) {
+    velmora::test_movies::MovieRecipe recipe;
+    recipe.frames = 6;
+    const std::string path = Movie("silent.avi", recipe);
+    Graph g(m_window);
+    ASSERT_EQ(g.graph->RenderFile(path), S_OK);
+    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+    {
+        velmora::test::ScopedThreadRefusal refusal("CMovieDecoder");
+        const int refused = velmora::test::CountRefusedThreadStarts();
+        EXPECT_EQ(g.graph->Run(), E_OUTOFMEMORY);
+        EXPECT_EQ(velmora::test::CountRefusedThreadStarts(), refused + 1);
+    }
+    EXPECT_EQ(g.graph->Stop(), S_OK);
+    ASSERT_EQ(g.graph->Run(), S_OK);
+    const std::vector<int32_t> seen = WaitForEvent(*g.graph, m_window, EC_COMPLETE);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), EC_COMPLETE);
+    EXPECT_EQ(g.graph->Stop(), S_OK);
+}
 
 TEST_F(FilterGraphTest, OnlyAMovieWithSoundKeepsTheAudioRenderer) {
     velmora::test_movies::MovieRecipe recipe;

@@ -6,7 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+
+#include "thread_refusal.h"
 
 namespace velmora::platform {
 namespace {
@@ -61,6 +69,45 @@ TEST(SpawnTest, ProgramsArePathsOrNamesOnThePath) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IsProgram(c.name), c.program);
     }
+}
+
+// This process's children that have ended and wait to be reaped.
+std::set<pid_t> Zombies() {
+    std::set<pid_t> zombies;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 1));  // the name may hold blanks
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && state == 'Z' && parent == getpid())
+            zombies.insert(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+    }
+    return zombies;
+}
+
+// A program not waited for, whose reaper the system gives no thread (a cap
+// on threads), still runs; the next start reaps it once it has ended, so
+// that no zombie stays.
+TEST(SpawnTest, AChildWithoutAThreadToReapItIsReapedByTheNextStart) {
+    const std::set<pid_t> before = Zombies();
+    int32_t code = -1;
+    {
+        test::ScopedThreadRefusal refusal("ReapLater");
+        const int refused = test::CountRefusedThreadStarts();
+        ASSERT_FALSE(RunProgram({"sleep", "0.2"}, false, code));
+        EXPECT_EQ(code, kStillActive);
+        EXPECT_EQ(test::CountRefusedThreadStarts(), refused + 1);
+    }
+    std::set<pid_t> ended;
+    for (int tries = 0; tries < 500 && ended.size() <= before.size(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = Zombies();
+    }
+    ASSERT_EQ(ended.size(), before.size() + 1) << "the child has ended";
+    ASSERT_FALSE(RunProgram({"true"}, true, code));
+    EXPECT_EQ(Zombies(), before);
 }
 
 }  // namespace

@@ -3,15 +3,22 @@
 // system asks too, and an end that cannot wait runs the close's saves itself.
 #include "platform/termination_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "child_process.h"
 #include "temp_folder.h"
+#include "thread_refusal.h"
 
 namespace velmora::platform {
 namespace {
@@ -96,6 +103,130 @@ TEST(TerminationSignals, AnEndThatCannotWaitRunsTheCloseSavesOnceAndEndsWithZero
         std::ostringstream recorded;
         recorded << std::ifstream(record).rdbuf();
         EXPECT_EQ(recorded.str(), c.recorded);
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// Standard error of this process goes to path from here on.
+void WriteErrorsTo(const std::string& path) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDERR_FILENO);
+    close(file);
+}
+
+// Without a thread for the watchdog (a cap on threads) the game still
+// starts, saying so on standard error, and a signal still asks it to close.
+TEST(TerminationSignals, WithoutAThreadForTheWatchdogTheGameStartsAllTheSame) {
+    TempFolder folder;
+    const std::string errors = folder.Path() + "/errors.txt";
+    const std::string end = RunInChild([&] {
+        WriteErrorsTo(errors);
+        test::ScopedThreadRefusal refusal("InstallTerminationSignals");
+        InstallTerminationSignals();
+        if (test::CountRefusedThreadStarts() != 1) return 1;
+        raise(SIGTERM);
+        return IsTerminationRequested() && TakeTerminationRequest() ? 0 : 2;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_NE(ReadFile(errors).find("no thread for its watchdog"), std::string::npos) << ReadFile(errors);
+}
+
+// An exception that escapes still ends the game through the close's saves,
+// with status 1, and standard error says what escaped. The saves run on the
+// main thread, never beside a frame of it: from another thread the main
+// thread is asked, and ends so at its next frame; when it never comes to
+// that, the process ends within the watchdog's delay, without the saves.
+TEST(TerminationSignals, AnEscapedExceptionEndsThroughTheCloseSaves) {
+    TempFolder folder;
+    enum Where { kMainThread, kOtherThread, kOtherThreadWhileTheMainOneIsStuck };
+    const struct {
+        const char* name;
+        Where where;
+        const char* saved;
+        const char* said;
+    } kCases[] = {
+        {"on the main thread", kMainThread, "saved on the main thread\n", "std::runtime_error (boom)"},
+        {"on another thread", kOtherThread, "saved on the main thread\n", "on another thread: std::runtime_error"},
+        {"on another thread, the main one stuck", kOtherThreadWhileTheMainOneIsStuck, "",
+         "did not end the game within 1.5 seconds"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string record = folder.Path() + "/saves.txt", errors = folder.Path() + "/errors.txt";
+        std::ofstream(record, std::ios::trunc).close();
+        const auto start = std::chrono::steady_clock::now();
+        const std::string end = RunInChild([&]() -> int {
+            alarm(20);  // a hang fails the case instead of the test run
+            WriteErrorsTo(errors);
+            InstallTerminationSignals();
+            const pthread_t mainThread = pthread_self();
+            SetCloseSaves([&] {
+                const bool onMain = pthread_equal(pthread_self(), mainThread) != 0;
+                std::ofstream(record, std::ios::app) << "saved on " << (onMain ? "the main" : "another") << " thread\n";
+            });
+            if (c.where == kMainThread) {
+                try {
+                    throw std::runtime_error("boom");
+                } catch (...) {
+                    std::terminate();  // as at a boundary that lets nothing through
+                }
+            }
+            std::thread([] { throw std::runtime_error("boom"); }).detach();
+            for (int frame = 0; frame < 1000; ++frame) {  // frames of 10 ms
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (c.where == kOtherThread) (void)TakeTerminationRequest();
+            }
+            return 3;  // never ended
+        });
+        EXPECT_EQ(end, "exit 1");
+        EXPECT_EQ(ReadFile(record), c.saved);
+        EXPECT_NE(ReadFile(errors).find(c.said), std::string::npos) << ReadFile(errors);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    }
+}
+
+// An end asked for while another end's saves run waits for them, as long as
+// the main thread writes (as the watchdog spares it); saves that hang do not
+// hold it for ever: it ends the process within the delay, with status 1,
+// saying so on standard error.
+TEST(TerminationSignals, ASecondEndWaitsForTheFirstOnlyWhileItWrites) {
+    TempFolder folder;
+    const struct {
+        const char* name;
+        bool hang;  // the first end's saves hang; else they write for 2.2 s
+        const char* end;
+        bool said;
+    } kCases[] = {{"saves that write", false, "exit 0", false}, {"saves that hang", true, "exit 1", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string errors = folder.Path() + "/errors.txt";
+        const std::string end = RunInChild([&]() -> int {
+            alarm(20);  // a hang fails the case instead of the test run
+            WriteErrorsTo(errors);
+            InstallTerminationSignals();
+            std::atomic<bool> saving{false};
+            SetCloseSaves([&] {
+                saving = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerDelay + 700);
+                while (c.hang || std::chrono::steady_clock::now() < until) {
+                    if (!c.hang) NoteWriterProgress();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+            std::thread([&saving] {
+                while (!saving) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                EndThroughCloseSaves(3);
+            }).detach();
+            EndThroughCloseSaves(0);
+        });
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(ReadFile(errors).find("the close's saves did not end within 1.5 seconds") != std::string::npos, c.said)
+            << ReadFile(errors);
     }
 }
 
