@@ -328,6 +328,16 @@ HWND GetForegroundWindow() {
     return window;
 }
 
+void LoseNativeWindow(HWND window) {
+    WindowState* state = FindWindowState(window);
+    if (!state || !state->native) return;
+    SDL_Window* gone = state->native;
+    SDL_SetWindowData(gone, kHandleKey, nullptr);  // its late events name no window of ours
+    // The OpenGL context drawing to it lets go (no wait): it then draws to its own window again.
+    if (SDL_GL_GetCurrentWindow() == gone) SDL_GL_MakeCurrent(gone, nullptr);
+    state->native = nullptr;
+}
+
 SDL_Window* GetNativeWindow(HWND window) {
     const WindowState* state = FindWindowState(window);
     return state ? state->native : nullptr;

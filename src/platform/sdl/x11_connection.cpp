@@ -59,6 +59,7 @@ void OnX11WindowDestroyed(unsigned long id) {
         const WindowState* state = FindWindowState(window);
         if (!state || GetX11WindowId(state->native) != id) continue;
         std::fprintf(stderr, "video: another program destroyed the game's window; the game saves and ends\n");
+        LoseNativeWindow(window);
         RequestTermination();
         return;
     }
