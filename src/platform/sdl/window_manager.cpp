@@ -59,6 +59,7 @@ bool CreateNative(WindowState& state, int32_t x, int32_t y, int32_t width, int32
     SDL_SetWindowData(native, kHandleKey, state.handle);
     SetX11ClassHint(native, state.className);
     state.native = native;
+    ++state.stateChanges;
     return false;
 }
 
@@ -341,6 +342,11 @@ void LoseNativeWindow(HWND window) {
 SDL_Window* GetNativeWindow(HWND window) {
     const WindowState* state = FindWindowState(window);
     return state ? state->native : nullptr;
+}
+
+uint32_t GetWindowStateChanges(HWND window) {
+    const WindowState* state = FindWindowState(window);
+    return state ? state->stateChanges : 0;
 }
 
 bool EnableOpenGl(HWND window) {

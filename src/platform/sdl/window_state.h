@@ -33,6 +33,7 @@ struct WindowState {
     bool maximized = false;
     bool fullScreen = false;
     bool paintPending = false;  // a WM_PAINT waits in the queue
+    uint32_t stateChanges = 0;  // GetWindowStateChanges
     bool destroying = false;
     bool wantsTouch = false;    // RegisterTouchWindow: finger events come as WM_TOUCH
     std::weak_ptr<IPicturePresenter> presenter;  // draws pictures when the software surface cannot
