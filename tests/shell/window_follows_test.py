@@ -64,16 +64,10 @@ class Failure(Exception):
     pass
 
 
-def read_ppm(name):
-    """(width, height, rows of RGB bytes) of a window read back."""
-    width, height, _, rows = ppm_rows(name)
-    return width, height, rows
-
-
 def check_scaled(capture, label):
     """The scene scaled into a window of the capture's size, with the square
     wherever it is along its rows: every pixel is looked at."""
-    width, height, rows = capture
+    width, height, _, rows = capture
     scale = min(width / LOGICAL[0], height / LOGICAL[1])
     left, top = (width - LOGICAL[0] * scale) / 2, (height - LOGICAL[1] * scale) / 2
 
@@ -151,7 +145,7 @@ class Game:
         name = os.path.join(self.folder, "capture%d.ppm" % self.captures)
         self.captures += 1
         subprocess.run([self.pixels, self.window, "-o", name], env=self.env, check=True)
-        return read_ppm(name)
+        return ppm_rows(name)
 
     def wait_for_size(self, size, seconds=20):
         for _ in range(seconds * 4):
@@ -254,8 +248,7 @@ def run_case(engine, pixels, manager):
             finally:
                 game.end(failed)
         if rests["gpu"] != rests["software"]:
-            width, height, gpu = rests["gpu"]
-            software = rests["software"][2]
+            height, gpu, software = rests["gpu"][1], rests["gpu"][3], rests["software"][3]
             row = next(y for y in range(height) if gpu[y] != software[y])
             raise Failure("at rest the GPU renderer's window differs from the software renderer's, first in row %d"
                           % row)
