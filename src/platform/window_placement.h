@@ -17,7 +17,9 @@ bool ShowWindow(HWND window, int32_t command);
 // WM_SIZE at once for what changed. A window without a frame (WS_POPUP
 // without WS_CAPTION) placed over a whole monitor becomes full screen on that
 // monitor, as it is on Windows; placed anywhere else it leaves full screen.
-// The z-order argument is not used.
+// Where a window manager is asked for that switch (X11), the window keeps its
+// place and size until the window manager gives it new ones, with WM_MOVE
+// and WM_SIZE then. The z-order argument is not used.
 bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
                   uint32_t flags);
 bool GetWindowRect(HWND window, RECT* rect);

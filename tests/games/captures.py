@@ -1,5 +1,6 @@
-# Pictures the engine captured ("savess", "lysave"), looked at by pixels for
-# the whole-game tests: what a region holds, and whether two captures agree.
+# Pictures the engine captured ("savess", "lysave"), and windows read back
+# from the X server (binary PPM), looked at by pixels for the whole-game
+# tests: what a region holds, and whether two captures agree.
 #   python3 captures.py compare SETTINGS FOLDER_A FOLDER_B
 # compares every PNG of FOLDER_A with the one of the same name in FOLDER_B;
 # SETTINGS lines (after "#" a comment) may say "tolerance N" (the largest
@@ -12,10 +13,19 @@ import sys
 from png_data import rows
 
 
+def ppm_rows(name):
+    """(width, height, 3, rows) of a binary PPM of 8-bit channels."""
+    with open(name, "rb") as f:
+        magic, size, depth, data = f.read().split(b"\n", 3)
+    assert magic == b"P6" and depth == b"255", name + ": not a binary PPM of 8-bit channels"
+    width, height = map(int, size.split())
+    return width, height, 3, [data[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+
 class Capture:
     def __init__(self, name):
         self.name = name
-        self.width, self.height, self.channels, self.rows = rows(name)
+        self.width, self.height, self.channels, self.rows = (ppm_rows if name.endswith(".ppm") else rows)(name)
 
     def pixel(self, x, y):
         """(r, g, b) of a pixel; grey pictures repeat their one channel."""

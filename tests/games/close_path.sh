@@ -4,6 +4,8 @@
 # full-screen state at exit), then exit status 0. One case per run:
 #   display_lost      the X server is killed under the game
 #   window_destroyed  another program destroys the game's window
+#   window_destroyed_wm  the same under a reparenting window manager
+#                     (evilwm), which SDL's own hide would wait on
 #   alt_enter         81 Alt+Enter presses 10 ms apart (enough for each
 #                     toggle waiting on the window system to show), then
 #                     SIGTERM at once, toggles still pending
@@ -32,12 +34,13 @@ server=$!
 for attempt in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "no X server"
 export DISPLAY=":$(cat "$work/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VELMORA_NO_MESSAGEBOX=1
-if [ "$case" = alt_enter_wm ]; then
+case "$case" in *_wm)
     evilwm -fn '*' >/dev/null 2>&1 &  # with no font named it ends at once
     wm=$!
     sleep 0.3
     kill -0 "$wm" 2>/dev/null || fail "evilwm did not stay up"
-fi
+    ;;
+esac
 if [ "$case" = full_disk ]; then
     # No file may grow, the log's neither: it and standard error go through
     # a pipe. The box is shown (on the display), as a player would see it.
@@ -73,7 +76,7 @@ case "$case" in
 display_lost)
     kill -9 "$server"
     ;;
-window_destroyed)
+window_destroyed | window_destroyed_wm)
     "$wm_request" destroy "$window" || fail "the window could not be destroyed"
     ;;
 alt_enter | alt_enter_wm)

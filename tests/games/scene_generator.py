@@ -9,7 +9,11 @@
 # the window and shows it again, opens the back-log and closes it, or
 # resizes the window, and text fields in which the player moves the sliders
 # with the pointer and types before Enter, the values printed after. Captures
-# are taken at rest, when every tween, fade and reveal has ended.
+# are taken at rest, when every tween, fade and reveal has ended. Where the
+# player resizes the window, what the window shows is read back from the X
+# server too (VELMORA_WINDOW_PIXELS names the reader): with the mode on and
+# off alike to the last bit, and alike on both renderers but for their
+# scaling's rounding. No run may meet an X error.
 import os
 import random
 import shutil
@@ -26,6 +30,10 @@ CHECK_LINE = "描画を省いたフレーム"  # the mode's line (docs/messages.
 REST = 800            # ms: longer than any tween or cross-fade below
 FADE = 1.4            # s: layers step aside and back over a second
 WITH_PLAYER = bool(os.environ.get("DISPLAY")) and shutil.which("xdotool") is not None
+WINDOW_PIXELS = os.environ.get("VELMORA_WINDOW_PIXELS")
+# The renderers scale a resized scene each its own way: the channels of a
+# pixel may differ by this much, and this share of the pixels by more (edges).
+RENDERERS_TOLERANCE, RENDERERS_OUTLIERS = 16, 0.01
 
 
 class Scene:
@@ -264,6 +272,17 @@ class Player:
             time.sleep(0.05)
         raise RuntimeError("no capture " + name)
 
+    def read_window(self, name):
+        """What the window shows, into window/NAME.ppm: it must be the window's size."""
+        if not WINDOW_PIXELS:
+            return
+        os.makedirs("window", exist_ok=True)
+        subprocess.run([WINDOW_PIXELS, self.window, "-o", "window/%s.ppm" % name], check=True)
+        shown = Capture("window/%s.ppm" % name)
+        if (shown.width, shown.height) != self.window_size:
+            raise RuntimeError("window capture %s is %dx%d, the window %dx%d" % (
+                name, shown.width, shown.height, *self.window_size))
+
     def at(self, point):
         """The window pixel that shows the middle of a logical pixel, through the letterbox."""
         (w, h), (ww, wh) = self.size, self.window_size
@@ -332,9 +351,11 @@ class Player:
                 width, height = self.size
                 factor = 1 + index % 3
                 self.window_size = (width * factor + 17 * (index % 2), height * factor)
+                self.xdo("windowmove", self.window, "0", "0")  # X reads back only what lies on the screen
                 self.xdo("windowsize", self.window, *map(str, self.window_size))
                 time.sleep(1.0)
                 self.shoot("p%02d_resized" % index)
+                self.read_window("p%02d_resized" % index)
             self.click()
 
 
@@ -380,7 +401,32 @@ def play(engine, folder, scene, renderer, checking):
             failures.append(str(error))
     with open(log, encoding="utf-8", errors="replace") as f:
         failures += ["checking mode: " + line.strip() for line in f if CHECK_LINE in line]
-    return os.path.join(work, "save"), failures
+    with open(os.path.join(work, "stderr.log"), encoding="utf-8", errors="replace") as f:
+        failures += ["standard error: " + line.strip() for line in f if "X error" in line][:3]
+    return work, failures
+
+
+def captures_in(folder, kind):
+    return sorted(n for n in os.listdir(folder) if n.endswith(kind)) if os.path.isdir(folder) else []
+
+
+def alike(first, second, folder, kind, tolerance, outliers):
+    """Failures where a capture of the first run's folder differs from the
+    second's beyond the tolerance in more than that share of its pixels."""
+    failures = []
+    for name in captures_in(os.path.join(first, folder), kind):
+        other = os.path.join(second, folder, name)
+        if not os.path.exists(other):
+            failures.append("%s is missing from the second" % name)
+            continue
+        a, b = Capture(os.path.join(first, folder, name)), Capture(other)
+        if (a.width, a.height) != (b.width, b.height):
+            failures.append("%s is %dx%d and %dx%d" % (name, a.width, a.height, b.width, b.height))
+            continue
+        beyond, worst = difference(a, b, tolerance)
+        if beyond > outliers * a.width * a.height:
+            failures.append("%s differs in %d pixels, by up to %d" % (name, beyond, worst))
+    return failures
 
 
 def run_seed(engine, seed, keep):
@@ -401,23 +447,20 @@ def run_seed(engine, seed, keep):
     finally:
         os.chdir(cwd)
     failures = []
+    windows = {}
     for renderer in ("gpu", "software"):
-        saves = {}
+        works = {}
         for checking in (True, False):
-            saves[checking], found = play(engine, folder, scene, renderer, checking)
+            works[checking], found = play(engine, folder, scene, renderer, checking)
             failures += ["%s, mode %s: %s" % (renderer, "on" if checking else "off", f) for f in found]
-        names = sorted(n for n in os.listdir(saves[True]) if n.endswith(".png")) if os.path.isdir(saves[True]) else []
-        if not names:
+        if not captures_in(os.path.join(works[True], "save"), ".png"):
             failures.append("%s: no capture" % renderer)
-        for name in names:
-            other = os.path.join(saves[False], name)
-            if not os.path.exists(other):
-                failures.append("%s: %s only with the mode on" % (renderer, name))
-                continue
-            beyond, worst = difference(Capture(os.path.join(saves[True], name)), Capture(other), 0)
-            if beyond:
-                failures.append("%s: %s differs with the mode off in %d pixels, by up to %d" % (
-                    renderer, name, beyond, worst))
+        for captures, kind in (("save", ".png"), ("window", ".ppm")):
+            failures += ["%s, the mode on against off: %s" % (renderer, f)
+                         for f in alike(works[True], works[False], captures, kind, 0, 0)]
+        windows[renderer] = works[True]
+    failures += ["the GPU renderer's windows against the software one's: %s" % f for f in alike(
+        windows["gpu"], windows["software"], "window", ".ppm", RENDERERS_TOLERANCE, RENDERERS_OUTLIERS)]
     if failures or keep:
         print("seed %d: kept in %s" % (seed, folder), file=sys.stderr)
     else:

@@ -4,7 +4,7 @@
 # changed; once the window's swaps are seen not to wait for the display, only
 # that part of the window is brought up to date. The window must show the
 # whole scene all the same: the layer where it stopped, the scene wherever it
-# passed. The pixels are read back from the X server.
+# passed. Every pixel is read back from the X server.
 # Usage: window_parts_test.sh path/to/velmora path/to/window_pixels
 set -u
 test=window_parts_test
@@ -28,4 +28,6 @@ write_scene '((255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0))[(x >= 160) +
 start_game
 # X reads back only what lies on the screen.
 xdotool windowmove "$(window)" 0 0
-expect "16 48 FF0000 200 48 00FF00 300 48 00FF00 100 188 0000FF 300 188 FFFF00 16 188 FFFFFF 30 188 0000FF"
+# Every pixel: the scene wherever the mark passed, the mark where it stopped.
+expect_picture '(255, 255, 255) if 8 <= x < 24 and 180 <= y < 196 else
+    ((255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0))[(x >= 160) + 2 * (y >= 120)]'

@@ -43,6 +43,31 @@ expect() {
     fail "expected $colours at $points, the window shows $got"
 }
 
+# expect_picture PIXEL: polls up to 10 s until every pixel of the window has
+# the colour (r, g, b) of the Python expression PIXEL of x and y.
+expect_picture() {
+    got="no capture"
+    for attempt in $(seq 40); do
+        if "$pixels" "$(window)" -o capture.ppm 2>/dev/null; then
+            got=$(PYTHONPATH="$tests/games" python3 -B -c '
+import sys
+from captures import Capture
+shown = Capture("capture.ppm")
+pixel = eval("lambda x, y: (" + sys.argv[1] + ")")
+width, height = shown.width, shown.height
+wrong = [(x, y) for x, y, colour in shown.pixels() if colour != pixel(x, y)]
+if wrong:
+    print("%d of its %d pixels are not, the first at %s" % (len(wrong), width * height, wrong[0]))
+else:
+    print("ok")
+' "$1")
+            [ "$got" = ok ] && return 0
+        fi
+        sleep 0.25
+    done
+    fail "the window does not show the picture expected: $got"
+}
+
 # make_game path/to/velmora path/to/window_pixels: a game folder of the
 # engine's own ($game), where the shell works from here on; at exit the
 # engine run ($pid) ends and the folder goes.

@@ -141,12 +141,25 @@ void CGlSwapChain::KeepPresentedImage(const RECT& changed) {
     m_presentedWhole = true;
 }
 
-RECT CGlSwapChain::DrawIntoWindow(SDL_Window* window, const RECT& changed, int width, int height) {
-    if (window != m_partsWindow) {  // a window made again: its swaps are not known yet
-        m_partsWindow = window;
-        m_quickSwaps = 0;
-        m_showsParts = m_windowHolds = false;
-    }
+// What the window's back buffer holds, and whether its swaps were measured,
+// are known only for the window as it was: a change of its size (GLX makes
+// its back buffer again only at a swap, so a part copied into a larger window
+// would read beyond it), of full screen, an expose or a window made again
+// starts over from a swap.
+void CGlSwapChain::FollowWindowState(SDL_Window* window, int width, int height) {
+    const SWindowState now{window, width, height, GetWindowStateChanges(m_window)};
+    if (now == m_windowState) return;
+    m_windowState = now;
+    LeaveParts(window);
+}
+
+void CGlSwapChain::LeaveParts(SDL_Window* window) {
+    if (m_showsParts) m_gl->SwapWindow(window);  // the back buffer takes the window's size now, before any drawing
+    m_quickSwaps = 0;
+    m_showsParts = m_windowHolds = false;
+}
+
+RECT CGlSwapChain::DrawIntoWindow(const RECT& changed, int width, int height) {
     const D3D11_TEXTURE2D_DESC& d = m_buffers[0]->Desc();
     const RECT whole{0, 0, int32_t(d.Width), int32_t(d.Height)}, all{0, 0, width, height};
     const bool sameSize = width == whole.right && height == whole.bottom;
@@ -163,10 +176,14 @@ RECT CGlSwapChain::DrawIntoWindow(SDL_Window* window, const RECT& changed, int w
 // A window whose swaps never wait is shown by copies to it anyway: a part of
 // its back buffer serves as well, and costs only its area. True when the
 // swap waited for the display's vertical blank.
-bool CGlSwapChain::ShowInWindow(SDL_Window* window, const RECT& shown, int height) {
+bool CGlSwapChain::ShowInWindow(SDL_Window* window, const RECT& shown, int width, int height) {
     if (m_showsParts) {
-        ShowBackBufferPart(window, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, height);
-        return false;
+        if (!ShowBackBufferPart(window, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top,
+                                height))
+            return false;
+        // The window refused the part: it is shown whole, and its swaps measured again.
+        LeaveParts(window);
+        (void)DrawIntoWindow(RECT{0, 0, 0, 0}, width, height);
     }
     const uint64_t swapStart = m_pacer.Now();
     m_gl->SwapWindow(window);
@@ -189,14 +206,14 @@ HRESULT CGlSwapChain::Present1(uint32_t syncInterval, uint32_t, const DXGI_PRESE
     if (!m_gl->IsOwnerThread()) return DXGI_ERROR_INVALID_CALL;
     const RECT changed = ChangedArea(parameters);
     SDL_Window* window = nullptr;
-    int height = 0;
+    int width = 0, height = 0;
     RECT shown{0, 0, 0, 0};
     if (m_window) {
         window = GetNativeWindow(m_window);
         if (m_gl->UseWindow(window)) return DXGI_ERROR_INVALID_CALL;  // the window is gone
-        int width = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);
-        shown = DrawIntoWindow(window, changed, width, height);
+        FollowWindowState(window, width, height);
+        shown = DrawIntoWindow(changed, width, height);
     } else {
         m_gl->Use();
     }
@@ -218,7 +235,7 @@ HRESULT CGlSwapChain::Present1(uint32_t syncInterval, uint32_t, const DXGI_PRESE
     if (sleepFirst) m_pacer.WaitForPresent();
     bool waited = false;
     if (window) {
-        waited = ShowInWindow(window, shown, height);
+        waited = ShowInWindow(window, shown, width, height);
         m_swapWaits = waited;
     }
     if (!paced || (!sleepFirst && waited)) {

@@ -47,10 +47,14 @@ private:
     // coordinates) of the draw framebuffer, a window's back buffer.
     void BlitToWindow(CGlTexture2D& texture, const RECT& source, const RECT& target, int windowHeight);
     RECT ChangedArea(const DXGI_PRESENT_PARAMETERS* parameters) const;  // of buffer 0, within it
+    // The window as the next present finds it: parts are left when it changed.
+    void FollowWindowState(SDL_Window* window, int width, int height);
+    // Back to whole swaps, measured again before parts are shown.
+    void LeaveParts(SDL_Window* window);
     // Buffer 0 into the window's back buffer: the part that changed where the
     // window keeps the rest; the part of the window to show.
-    RECT DrawIntoWindow(SDL_Window* window, const RECT& changed, int width, int height);
-    bool ShowInWindow(SDL_Window* window, const RECT& shown, int height);
+    RECT DrawIntoWindow(const RECT& changed, int width, int height);
+    bool ShowInWindow(SDL_Window* window, const RECT& shown, int width, int height);
     void KeepPresentedImage(const RECT& changed);  // buffer 1 takes that part of buffer 0, for captures
 
     std::shared_ptr<CGlContext> m_gl;
@@ -62,7 +66,15 @@ private:
     uint64_t m_refreshPeriod = 16666667;  // nanoseconds: 60 Hz unless the display says otherwise
     bool m_swapWaits = false;             // the last swap waited for the display's vertical blank
     bool m_presentedWhole = false;        // buffer 1 holds the last presented picture (not so after a resize)
-    SDL_Window* m_partsWindow = nullptr;  // the window the next three are about
+    // The window the next three are about, as it was at the last present.
+    struct SWindowState {
+        SDL_Window* window = nullptr;
+        int width = 0, height = 0;  // of its drawable
+        uint32_t changes = 0;       // GetWindowStateChanges
+        bool operator==(const SWindowState& o) const {
+            return window == o.window && width == o.width && height == o.height && changes == o.changes;
+        }
+    } m_windowState;
     int m_quickSwaps = 0;                 // its swaps in a row that did not wait for the display
     bool m_showsParts = false;            // it is shown by parts of its back buffer, never swapped
     bool m_windowHolds = false;           // its back buffer holds the last presented picture, pixel for pixel

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/sdl/x11_connection.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -50,12 +52,16 @@ bool CanShowBackBufferParts(SDL_Window* window) {
     return extensions && HasWord(extensions, "GLX_MESA_copy_sub_buffer");
 }
 
-void ShowBackBufferPart(SDL_Window* window, int left, int top, int width, int height, int windowHeight) {
+bool ShowBackBufferPart(SDL_Window* window, int left, int top, int width, int height, int windowHeight) {
+    if (width <= 0 || height <= 0) return false;  // nothing to show
     Display* display = nullptr;
     Window drawable = 0;
     const auto copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
-    if (!copy || width <= 0 || height <= 0 || !X11WindowOf(window, &display, &drawable)) return;
+    if (!copy || !X11WindowOf(window, &display, &drawable)) return true;
+    const unsigned long errors = CountX11Errors();
     copy(display, drawable, left, windowHeight - top - height, width, height);
+    XSync(display, False);  // an error of the copy reaches the handler now
+    return CountX11Errors() != errors;
 }
 
 }  // namespace velmora::platform

@@ -12,7 +12,9 @@ namespace velmora::platform {
 // show parts of its back buffer; false on any other window system.
 bool CanShowBackBufferParts(SDL_Window* window);
 // Shows the rectangle of the window's back buffer, counted from the window's
-// top left, in a window of that height.
-void ShowBackBufferPart(SDL_Window* window, int left, int top, int width, int height, int windowHeight);
+// top left, in a window of that height. True when it was not shown: the copy
+// could not be made, or the X server refused it.
+[[nodiscard]] bool ShowBackBufferPart(SDL_Window* window, int left, int top, int width, int height,
+                                      int windowHeight);
 
 }  // namespace velmora::platform

@@ -145,12 +145,14 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
+        ++state->stateChanges;
         OnNativeResized(window, event.data1, event.data2);
         break;
     case SDL_WINDOWEVENT_MOVED:
         OnNativeMoved(window, event.data1, event.data2);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
+        ++state->stateChanges;
         if (!state->paintPending) state->paintPending = PostMessage(window, WM_PAINT, 0, 0);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:

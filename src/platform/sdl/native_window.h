@@ -36,6 +36,12 @@ void SetPicturePresenter(HWND window, std::weak_ptr<IPicturePresenter> presenter
 // The SDL window of a top-level window; null for a child window or a handle that is not a window.
 SDL_Window* GetNativeWindow(HWND window);
 
+// Counts the changes that may have left the window showing another picture
+// than the last one drawn into it: its SDL window made again, a change of its
+// size or of full screen, an expose. A picture kept in the window holds only
+// while the count stays the same. 0 for a handle that is not a window.
+uint32_t GetWindowStateChanges(HWND window);
+
 // Makes the window's SDL window one that OpenGL can draw into. SDL fixes that
 // when a window is made, so the SDL window is made again, with the same
 // handle, title, place, size and show state. Set the SDL_GL attributes first.

@@ -59,6 +59,7 @@ bool CreateNative(WindowState& state, int32_t x, int32_t y, int32_t width, int32
     SDL_SetWindowData(native, kHandleKey, state.handle);
     SetX11ClassHint(native, state.className);
     state.native = native;
+    ++state.stateChanges;
     return false;
 }
 
@@ -328,9 +329,24 @@ HWND GetForegroundWindow() {
     return window;
 }
 
+void LoseNativeWindow(HWND window) {
+    WindowState* state = FindWindowState(window);
+    if (!state || !state->native) return;
+    SDL_Window* gone = state->native;
+    SDL_SetWindowData(gone, kHandleKey, nullptr);  // its late events name no window of ours
+    // The OpenGL context drawing to it lets go (no wait): it then draws to its own window again.
+    if (SDL_GL_GetCurrentWindow() == gone) SDL_GL_MakeCurrent(gone, nullptr);
+    state->native = nullptr;
+}
+
 SDL_Window* GetNativeWindow(HWND window) {
     const WindowState* state = FindWindowState(window);
     return state ? state->native : nullptr;
+}
+
+uint32_t GetWindowStateChanges(HWND window) {
+    const WindowState* state = FindWindowState(window);
+    return state ? state->stateChanges : 0;
 }
 
 bool EnableOpenGl(HWND window) {

@@ -111,11 +111,16 @@ bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
         target.bottom = target.top + std::max(height, 0);
     }
     if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
+    // A window manager asked to switch full screen places the window when it
+    // answers, with events that bring its new place and size; without one
+    // the window stays as it is. Until then the window is what it was, so that
+    // what is drawn for it fits it.
+    bool placedByManager = false;
     if (state->native) {
         const bool fullScreen = !IsFramed(state->style) && CoversMonitor(target);
-        bool placedByManager = false;  // the window manager puts it back where it was
         if (fullScreen != state->fullScreen) {
             state->fullScreen = fullScreen;
+            ++state->stateChanges;
             placedByManager = SetNativeFullScreen(state->native, fullScreen);
         }
         if (!fullScreen && !placedByManager) {
@@ -123,7 +128,7 @@ bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
             SDL_SetWindowSize(state->native, std::max(Width(target), 1), std::max(Height(target), 1));
         }
     }
-    MoveWindowState(window, target);
+    if (!placedByManager) MoveWindowState(window, target);
     if (flags & SWP_SHOWWINDOW) ShowWindow(window, SW_SHOW);
     return true;
 }

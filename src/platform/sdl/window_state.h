@@ -33,6 +33,7 @@ struct WindowState {
     bool maximized = false;
     bool fullScreen = false;
     bool paintPending = false;  // a WM_PAINT waits in the queue
+    uint32_t stateChanges = 0;  // GetWindowStateChanges
     bool destroying = false;
     bool wantsTouch = false;    // RegisterTouchWindow: finger events come as WM_TOUCH
     std::weak_ptr<IPicturePresenter> presenter;  // draws pictures when the software surface cannot
@@ -51,6 +52,12 @@ bool IsWindowThread();
 WindowState* FindWindowState(HWND window);  // null unless a live window
 WindowState* FindWindowStateByNativeId(uint32_t nativeWindowId);
 std::vector<HWND> TopLevelWindows();  // in creation order
+
+// The window's SDL window was destroyed by another program. SDL's own calls
+// on it would wait for events that never come (its hide waits for an
+// UnmapNotify), so it is left as it is until the process ends, and the
+// window goes on without one: nothing asks the window system about it again.
+void LoseNativeWindow(HWND window);
 
 // Size and position changes that the window manager made on its own: the
 // procedure gets WM_SIZING (when the user sized the window) and then WM_SIZE or WM_MOVE.

@@ -8,4 +8,8 @@ namespace velmora::platform {
 // Installs the handlers on Xlib and SDL's events; once SDL's x11 driver runs.
 void WatchX11Connection();
 
+// The X errors reported so far: a caller that syncs with the X server after
+// its requests sees whether they failed.
+unsigned long CountX11Errors();
+
 }  // namespace velmora::platform

@@ -83,6 +83,8 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     }
     EXPECT_TRUE(TakeTerminationRequest());
     EXPECT_TRUE(IsTerminating());
+    // Its SDL window is let go: SDL's hide, inside its destroy, would wait for an UnmapNotify.
+    EXPECT_EQ(GetNativeWindow(window), nullptr);
     DestroyWindow(window);
     while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -91,6 +93,41 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     EXPECT_NE(said.find("another program destroyed the game's window"), std::string::npos) << said;
     EXPECT_NE(said.find("X error BadWindow"), std::string::npos) << said;
     EXPECT_NE(said.find("the window or resource is gone; the game goes on"), std::string::npos) << said;
+}
+
+// An error that comes again and again (a request made every frame) is
+// written once; a few seconds later its next one is written with the count of
+// those left unsaid. Another error is written at once.
+TEST(X11Test, AnErrorThatRepeatsIsWrittenOnceThenWithItsCount) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    SDL_SysWMinfo info;
+    const HWND window = ShowX11Window(info);
+    ASSERT_NE(window, nullptr);
+    Display* display = info.info.x11.display;
+    const Window nowhere = 0x7ffff00;  // no client's window
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i) XMapWindow(display, nowhere);
+    XSync(display, False);
+    XUnmapWindow(display, nowhere);
+    XSync(display, False);
+    std::string said = testing::internal::GetCapturedStderr();
+    const auto count = [&](const std::string& text) {
+        size_t found = 0;
+        for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("X error BadWindow"), 2u) << said;
+    EXPECT_EQ(count("(X_MapWindow)"), 1u) << said;
+    EXPECT_EQ(count("(X_UnmapWindow)"), 1u) << said;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(5100));
+    testing::internal::CaptureStderr();
+    XMapWindow(display, nowhere);
+    XSync(display, False);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count("(X_MapWindow)"), 1u) << said;
+    EXPECT_EQ(count("(99 more like it in the 5 s before, not written)"), 1u) << said;
+    DestroyWindow(window);
 }
 
 // A window not shown yet says full screen in its own state, which the
