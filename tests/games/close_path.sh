@@ -19,26 +19,13 @@ set -eu
 engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); wm_request=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); game=$(cd "$3" && pwd); case="$4"
 games=$(cd "$(dirname "$0")" && pwd)
 . "$games/player.sh"
-work=$(mktemp -d)
-export XDG_DATA_HOME="$work/data"  # the save-signing key, never in the real home
-server=""; wm=""; pid=""
-trap 'kill -9 $pid $wm $server 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "close_path ($case): $*" >&2; tail -n 20 "$work/game/actual.log" "$work/game/stderr.log" >&2 2>/dev/null; exit 1; }
-
-mkdir "$work/game"
-cp -r "$game"/. "$work/game"/
-cp "$engine" "$work/game/velmora"
-cd "$work/game"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-server=$!
-for attempt in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "no X server"
-export DISPLAY=":$(cat "$work/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VELMORA_NO_MESSAGEBOX=1
+driver="close_path ($case)"
+. "$games/x_game.sh"
 case "$case" in *_wm)
     evilwm -fn '*' >/dev/null 2>&1 &  # with no font named it ends at once
-    wm=$!
+    others=$!
     sleep 0.3
-    kill -0 "$wm" 2>/dev/null || fail "evilwm did not stay up"
+    kill -0 "$others" 2>/dev/null || fail "evilwm did not stay up"
     ;;
 esac
 if [ "$case" = full_disk ]; then
@@ -53,19 +40,6 @@ else
     ./velmora >actual.log 2>stderr.log &
 fi
 pid=$!
-
-# ended SECONDS: the game is gone within that time; sets status.
-ended() {
-    for attempt in $(seq $(($1 * 20))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            status=0
-            wait "$pid" || status=$?
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
 
 if [ "$case" != full_disk ]; then  # which waits in the box of its first save
     reached waiting || fail "the game never waited"

@@ -17,7 +17,9 @@ SAVE = "[save file=slot1.dat]"
 LOVE = '[var name=love data="$love+1"]'
 PATCH = "[var name=a data=1][var name=b data=2]"  # added at the end of line 1 of every script
 ENGINE = "velmora"
-SYSTEM_INI = "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=3\nBOOT=main\n"
+# The software renderer: it starts in a fraction of the GPU one's time, and
+# 28 starts are made.
+SYSTEM_INI = "[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=3\nBOOT=main\n"
 
 # name, then the scripts' text after their first line: story.iet (jumped to),
 # and sub.iet (a called label) and macros.iet (a macro) where a case has them.

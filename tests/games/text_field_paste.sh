@@ -15,22 +15,9 @@ set -eu
 engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); game=$(cd "$2" && pwd); case="$3"
 games=$(cd "$(dirname "$0")" && pwd)
 . "$games/player.sh"
-work=$(mktemp -d)
-export XDG_DATA_HOME="$work/data"  # the save-signing key, never in the real home
-server=""; clipboard=""; pid=""
-trap 'kill -9 $pid $clipboard $server 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "text_field_paste ($case): $*" >&2; tail -n 20 "$work/game/actual.log" "$work/game/stderr.log" >&2 2>/dev/null; exit 1; }
-
-mkdir "$work/game"
-cp -r "$game"/. "$work/game"/
-cp "$engine" "$work/game/velmora"
-cd "$work/game"
+driver="text_field_paste ($case)"
+. "$games/x_game.sh"
 case "$case" in dialog_*) touch ask_by_dialog ;; esac
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-server=$!
-for attempt in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "no X server"
-export DISPLAY=":$(cat "$work/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VELMORA_NO_MESSAGEBOX=1
 
 # The clipboard as another program holds it, until the test ends.
 case "$case" in
@@ -38,7 +25,7 @@ case "$case" in
 *_million) python3 -c 'import sys; sys.stdout.write("x" * 1000000 + "\n")' ;;
 esac >"$work/clipboard"
 xclip -selection clipboard -quiet <"$work/clipboard" >/dev/null 2>&1 &
-clipboard=$!
+others=$!
 for attempt in $(seq 100); do
     [ "$(xclip -o -selection clipboard 2>/dev/null | wc -c)" -eq "$(wc -c <"$work/clipboard")" ] && break
     sleep 0.05
@@ -64,17 +51,7 @@ case "$case" in
 esac
 kill -TERM "$pid" 2>/dev/null || fail "the game ended before the signal"
 
-# The game is gone within 10 s, ended by itself.
-status=""
-for attempt in $(seq 200); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        status=0
-        wait "$pid" || status=$?
-        break
-    fi
-    sleep 0.05
-done
-[ -n "$status" ] || fail "the game did not end within 10 s"
+ended 10 || fail "the game did not end within 10 s"
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
 [ autosave.dat -nt pasted ] && [ saveg.dat -nt pasted ] || fail "autosave.dat and saveg.dat were not written after the paste"
 echo "text_field_paste ($case): the game took the paste and ended through its close path"

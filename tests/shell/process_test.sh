@@ -68,23 +68,28 @@ check "/S runs the game" [ "$status" -eq 0 ]
 
 # Single instance: a second start ends while the first runs, saying why on
 # standard error; after the first is killed, a new one starts. The script
-# keeps the first busy.
+# says it runs (the lock is taken before), then keeps the game busy.
 instance="velmora-process-test-$$"  # not "name", which check sets
 lock="$XDG_RUNTIME_DIR/velmora-$(id -u)-$instance.lock"
-printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nPREVENT_MULTIPLE_PROCESS=%s\n' "$instance" >"$game/system.ini"
-printf '[lua]\nwhile true do end\n[/lua]\n' >"$game/main.iet"
-"$game/velmora" 2>/dev/null &
+printf '[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\nPREVENT_MULTIPLE_PROCESS=%s\n' \
+    "$instance" >"$game/system.ini"
+printf '[lua]\nfunction spin() while true do end end\n[/lua]\n[debugprint level=1 data=running]\n[calllua function=spin]\n' \
+    >"$game/main.iet"
+# running OUTPUT: the instance writing OUTPUT has booted (and so holds the lock); 30 s at most.
+running() {
+    for attempt in $(seq 300); do grep -q "running" "$1" 2>/dev/null && return 0; sleep 0.1; done
+    return 1
+}
+"$game/velmora" >"$game/first" 2>/dev/null &
 first=$!
-sleep 1
-check "the first instance runs" kill -0 "$first"
+check "the first instance runs" running "$game/first"
 "$game/velmora" 2>"$game/err"; status=$?
 check "a second instance ends with status 0" [ "$status" -eq 0 ]
 check "... saying why" grep -qF "The game does not start, since a copy of it is running already (PREVENT_MULTIPLE_PROCESS \"$instance\" of system.ini)." "$game/err"
 kill -9 "$first"; wait "$first" 2>/dev/null
-"$game/velmora" 2>/dev/null &
+"$game/velmora" >"$game/third" 2>/dev/null &
 third=$!
-sleep 1
-check "after kill -9 a new instance starts" kill -0 "$third"
+check "after kill -9 a new instance starts" running "$game/third"
 kill -9 "$third"; wait "$third" 2>/dev/null
 
 # A lock file that is not the player's own, made and held by another user

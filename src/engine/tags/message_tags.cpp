@@ -69,15 +69,18 @@ void CVelmora::TagPrint(CScriptBlock& tag, bool replay) {
         const char* resume = data.c_str();
         const int32_t result = text->Print(data.c_str(), &resume);
         ReportUnusableFace(*this, tag, *text);
-        if (result == CTextLayer::kUnitTooWide) return ReportScriptError(1, tag, kTooWide, resume);
-        if (result == CTextLayer::kPageFull) {
-            ReportScriptError(1, tag, kOverflowed, resume);
-            m_variables->SetInt("s.overflowed", 1);
+        if (result == CTextLayer::kUnitTooWide || result == CTextLayer::kPageFull) {
             const size_t printed = static_cast<size_t>(resume - data.c_str());
-            if (CurrentOverflow() == 0) {
-                CScriptBlock rest = tag;
-                rest.SetAttribute("data", data.substr(printed));
-                QueueRestOnNewPage(std::move(rest));
+            if (result == CTextLayer::kUnitTooWide) {
+                ReportScriptError(1, tag, kTooWide, resume);  // it and the rest of the text are dropped
+            } else {
+                ReportScriptError(1, tag, kOverflowed, resume);
+                m_variables->SetInt("s.overflowed", 1);
+                if (CurrentOverflow() == 0) {
+                    CScriptBlock rest = tag;
+                    rest.SetAttribute("data", data.substr(printed));
+                    QueueRestOnNewPage(std::move(rest));
+                }
             }
             CScriptBlock shown = tag;  // a load rebuilds the page with what it showed
             shown.SetAttribute("data", data.substr(0, printed));
@@ -142,7 +145,9 @@ void CVelmora::TagEndRuby(CScriptBlock& tag, bool replay) {
     if (result == CTextLayer::kUnitTooWide) {
         ReportScriptError(1, tag, kTooWide, m_rubyBase.c_str());
         m_inRuby = false;
-        return;
+        // Recorded all the same: a load closes the group as the game did,
+        // or the text after it would be taken into the group and not shown.
+        return RecordTag(tag, replay);
     }
     if (result == CTextLayer::kPageFull) {
         ReportScriptError(1, tag, kOverflowed, m_rubyBase.c_str());

@@ -30,7 +30,6 @@ public:
     // counts once; 0 is kDefaultLimit): typing and pasting stop there, and a
     // longer text is cut to it.
     void SetLimit(size_t characters);
-    size_t GetLimit() const { return m_limit; }
     // UTF-8, cut to the bound; the caret goes to the end, the composition is dropped.
     void SetText(const std::string& text);
     std::string GetText() const;            // UTF-8

@@ -3,6 +3,7 @@
 // older saves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -191,6 +192,39 @@ TEST_F(SceneRebuildTest, APageShowsThroughItsLastSceneEffect) {
         EXPECT_EQ(text.AreInTweensFinished(), !c.shown);
         text.FinishInTweens();
         for (CTextLayer::COneChar* glyph : glyphs) EXPECT_EQ(glyph->GetAlpha(), c.shown ? 1.0f : 0.0f);
+    }
+}
+
+// A load shows the page as the game showed it where text did not fit: the
+// text a print showed before a unit wider than the line, and the text after
+// a ruby group too wide (the group ends there, as it did in the game).
+TEST_F(SceneRebuildTest, ALoadShowsThePageAsShownAroundTextWiderThanTheLine) {
+    // The fixture face: "あ" 20 px, "A" 10 px, in a box 100 px wide.
+    std::filesystem::copy_file(std::string(VELMORA_FIXTURES) + "/text/metrics.ttf", m_folder.Path() + "/metrics.ttf");
+    Engine().ExecuteTag(Tag("fontdefault", {{"face", "metrics.ttf"}, {"rubyface", "metrics.ttf"}, {"size", "20"},
+                                            {"rubysize", "10"}, {"width", "100"}, {"height", "90"}}),
+                        false);
+    Engine().ExecuteTag(Tag("fontinit"), false);
+    const std::string tooWide = "AAAAAAAAAAAA";  // 120 px
+    const struct {
+        const char* what;
+        std::vector<CScriptBlock> tags;
+        int32_t shown;  // glyphs on the page
+    } kCases[] = {
+        {"a word too wide after text", {Tag("print", {{"data", "ああ" + tooWide + "いう"}})}, 2},
+        {"a ruby group too wide, then text",
+         {Tag("ruby", {{"text", "よ"}}), Tag("print", {{"data", tooWide}}), Tag("/ruby"), Tag("print", {{"data", "いう"}})},
+         2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Engine().ExecuteTag(Tag("rp"), false);
+        for (const CScriptBlock& tag : c.tags) Engine().ExecuteTag(tag, false);
+        ASSERT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetCharCount(), c.shown);
+        SaveAndLoad();
+        EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetCharCount(), c.shown);
+        Engine().ExecuteTag(Tag("print", {{"data", "え"}}), false);
+        EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetCharCount(), c.shown + 1) << "printed, not taken into a group";
     }
 }
 

@@ -52,10 +52,11 @@ TEST_F(MessageTagsTest, AFullPageQueuesTheRestAfterAClickUnlessTheFontDropsIt) {
     }
 }
 
-TEST_F(MessageTagsTest, AUnitWiderThanALineIsReportedAndNothingIsRecorded) {
+TEST_F(MessageTagsTest, AUnitWiderThanALineIsReportedAndOnlyWhatShowsIsRecorded) {
     const std::string log = Run("print", {{"data", "ああAAAAAAAAAAAA"}});
     EXPECT_TRUE(Has(log, (std::string(kTooWide) + "(AAAAAAAAAAAA)").c_str())) << log;
-    EXPECT_EQ(Page(), "");
+    EXPECT_EQ(Text().GetCharCount(), 2);
+    EXPECT_EQ(Page(), "[print data=\"ああ\"]") << "a load shows what was printed";
     EXPECT_EQ(Pending(), "");
     EXPECT_EQ(Variables().GetInt("s.overflowed"), 0);
 }

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -100,16 +99,8 @@ TEST(TerminationSignals, AnEndThatCannotWaitRunsTheCloseSavesOnceAndEndsWithZero
             EndThroughCloseSaves();
         });
         EXPECT_EQ(end, "exit 0");
-        std::ostringstream recorded;
-        recorded << std::ifstream(record).rdbuf();
-        EXPECT_EQ(recorded.str(), c.recorded);
+        EXPECT_EQ(folder.Read("saves.txt"), c.recorded);
     }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ostringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
 }
 
 // Standard error of this process goes to path from here on.
@@ -133,7 +124,7 @@ TEST(TerminationSignals, WithoutAThreadForTheWatchdogTheGameStartsAllTheSame) {
         return IsTerminationRequested() && TakeTerminationRequest() ? 0 : 2;
     });
     EXPECT_EQ(end, "exit 0");
-    EXPECT_NE(ReadFile(errors).find("no thread for its watchdog"), std::string::npos) << ReadFile(errors);
+    EXPECT_NE(folder.Read("errors.txt").find("no thread for its watchdog"), std::string::npos) << folder.Read("errors.txt");
 }
 
 // An exception that escapes still ends the game through the close's saves,
@@ -184,8 +175,8 @@ TEST(TerminationSignals, AnEscapedExceptionEndsThroughTheCloseSaves) {
             return 3;  // never ended
         });
         EXPECT_EQ(end, "exit 1");
-        EXPECT_EQ(ReadFile(record), c.saved);
-        EXPECT_NE(ReadFile(errors).find(c.said), std::string::npos) << ReadFile(errors);
+        EXPECT_EQ(folder.Read("saves.txt"), c.saved);
+        EXPECT_NE(folder.Read("errors.txt").find(c.said), std::string::npos) << folder.Read("errors.txt");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     }
 }
@@ -225,8 +216,8 @@ TEST(TerminationSignals, ASecondEndWaitsForTheFirstOnlyWhileItWrites) {
             EndThroughCloseSaves(0);
         });
         EXPECT_EQ(end, c.end);
-        EXPECT_EQ(ReadFile(errors).find("the close's saves did not end within 1.5 seconds") != std::string::npos, c.said)
-            << ReadFile(errors);
+        EXPECT_EQ(folder.Read("errors.txt").find("the close's saves did not end within 1.5 seconds") != std::string::npos, c.said)
+            << folder.Read("errors.txt");
     }
 }
 
