@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "graphics/image_loader.h"
+#include "platform/file_system.h"
 #include "resources/pack_file.h"
 #include "resources/script_block.h"
 
@@ -69,6 +70,9 @@ std::string Cause(const CScriptBlock& tag, const std::string& key, const std::ve
         }
         return "no \"" + key + "\" given";
     }
+    if (name.size() > platform::kMaxPathBytes)
+        return "its name is " + std::to_string(name.size()) + " bytes long, more than the " +
+               std::to_string(platform::kMaxPathBytes) + " a file's name may have";
     std::string head, found = name;
     bool exists = ReadHead(name, head);
     for (size_t i = 0; !exists && i < extensions.size(); ++i) {
