@@ -86,17 +86,10 @@ public:
     // asked to end during the read (the script is then not kept).
     [[nodiscard]] bool LoadScript(std::string& name, bool stopWhenEnding = false);
     // Reads and parses a script as LoadScript does, without running or
-    // keeping it: name, else name + ".iet" (which name then becomes), from
-    // the packs or, under a script file's name only, loose. True when
-    // neither form is a script of the game. The warnings are the parser's
-    // "(line): message" and lines about the whole file, ": message" (a
-    // loose file refused for its name, a script in the other charset). A
-    // script in UTF-16 or UTF-32 is not read. macros: the file holds macros,
-    // whose bodies the parser checks too. stopWhenEnding: the read stops,
-    // and fails with a line, once the game is asked to end.
+    // keeping it (CScriptRead: name may gain ".iet"; the warnings). True
+    // when it is not a script of the game.
     [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
-                                         std::vector<std::string>& warnings, bool macros = false,
-                                         bool stopWhenEnding = false);
+                                         std::vector<std::string>& warnings, bool macros = false);
     void InitSystemVariables();
     // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
     void DebugReload(bool showBox);
