@@ -212,6 +212,7 @@ bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
         return true;
     }
     if (!read.IsRead()) {
+        m_readStopped = true;
         read.AddFileNote(kReadStopped);
         LogScriptWarnings(name, warnings);
         return true;
