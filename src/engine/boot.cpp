@@ -4,8 +4,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <new>
-#include <string_view>
 
 #include "display/tween_queue.h"
 #include "display/tween_registry.h"
@@ -16,17 +14,12 @@
 #include "platform/message_box.h"
 #include "platform/termination_signals.h"
 #include "resources/dynamic_variables.h"
-#include "resources/file.h"
-#include "resources/globals.h"
-#include "resources/ini.h"
 #include "resources/pack_file.h"
 #include "resources/read_names.h"
 #include "resources/string_helpers.h"
-#include "resources/text_encoding.h"
 #include "save/save_data.h"
-#include "script/compiled_script.h"
 #include "engine/velmora.h"
-#include "script/velmora_parser.h"
+#include "script/script_read.h"
 #include "script/velmora_variables.h"
 #include "shell/game_window.h"
 #include "shell/platform_helpers.h"
@@ -65,75 +58,7 @@ std::string BuildDate() {
     return std::string(text) + __TIME__ + " " + std::to_string(time.tm_year + 1900);
 }
 
-// The whole file, or its first most bytes, with a zero byte after it (size
-// bytes before it); true when it does not open. The buffer is not cleared
-// first: the read touches each page of a large script once.
-[[nodiscard]] bool ReadWholeFile(CFile& file, const std::string& name, std::unique_ptr<char[]>& bytes, size_t& size,
-                                 size_t most = SIZE_MAX) {
-    if (file.Open(name)) return true;
-    const int32_t length = file.GetSize();
-    const size_t capacity = length > 0 ? std::min(static_cast<size_t>(length), most) : 0;
-    bytes.reset(new char[capacity + 1]);
-    size = static_cast<size_t>(file.Read(bytes.get(), capacity));
-    bytes[size] = 0;
-    return false;
-}
-
-constexpr char kLooseScriptRefused[] =
-    "the file was not read as a script, since a script outside the packs must be named *.iet";
-constexpr char kUtf8InShiftJisGame[] = "the script is UTF-8, but CHARSET in system.ini is \"";
-constexpr char kUtf8InShiftJisGameEnd[] =
-    "\", so it is read as Shift_JIS and its text comes out garbled: save it as Shift_JIS, or set CHARSET=UTF-8";
-constexpr char kNotUtf8InUtf8Game[] =
-    "the script is not UTF-8, but CHARSET in system.ini is \"UTF-8\": save it as UTF-8, or leave CHARSET out "
-    "for Shift_JIS";
-
-constexpr char kWideScript[] =
-    ", by its byte-order mark, which the engine does not read, so the script is not loaded: save it as ";
-constexpr char kWideScriptFixUtf8[] = "UTF-8";
-constexpr char kWideScriptFixShiftJis[] = "Shift_JIS, or as UTF-8 and set CHARSET=UTF-8";
-
-// A line about the whole file among the parser's warnings: ": message",
-// which the log writes after the file's name.
-void AddFileNote(std::vector<std::string>& warnings, const std::string& note) { warnings.push_back(": " + note); }
-
-// A script in the other charset reads as garbage and may swallow its click
-// waits and tags: said at once, with the setting that decides.
-void NoteOtherCharset(std::string_view text, std::vector<std::string>& warnings) {
-    if (!IsInOtherScriptCharset(text, g_charset)) return;
-    if (g_charset == kCharsetUtf8) return AddFileNote(warnings, kNotUtf8InUtf8Game);
-    const std::string setting = CDynamicVariables::GetInstance()->GetString("ini.Charset");
-    AddFileNote(warnings, kUtf8InShiftJisGame + setting + kUtf8InShiftJisGameEnd);
-}
-
-// A script in UTF-16 or UTF-32 would parse as a few stray bytes: it is named
-// for what it is, with the charset that the game reads; true when it is one.
-bool NoteWideUnicode(std::string_view text, std::vector<std::string>& warnings) {
-    const char* form = WideUnicodeFormByMark(text);
-    if (!form) return false;
-    AddFileNote(warnings, "the script is " + std::string(form) + kWideScript +
-                              (g_charset == kCharsetUtf8 ? kWideScriptFixUtf8 : kWideScriptFixShiftJis));
-    return true;
-}
-
 constexpr char kReadStopped[] = "the script was not read to its end, since the game is ending";
-
-constexpr char kTagSettingsRefused[] =
-    "tag.ini is not read, since it is larger than settings may be (1 MiB): line commands are dropped";
-static_assert(CIni::kMaxTextBytes == 1u << 20, "the note above names the bound");
-
-// "tag.ini" from the packs, or null when the game has none or it is too
-// large (refused then true).
-std::shared_ptr<const CIni> LoadTagSettings(bool& refused) {
-    CVelmoraPackFile file;
-    std::unique_ptr<char[]> text;
-    size_t size = 0;
-    // One byte beyond what the parser takes: a longer file is refused, never read whole.
-    if (ReadWholeFile(file, kTagIniName, text, size, CIni::kMaxTextBytes + 1)) return nullptr;
-    auto settings = std::make_shared<CIni>(g_charset);
-    refused = settings->Parse(text.get());
-    return refused ? nullptr : settings;
-}
 
 }  // namespace
 
@@ -263,53 +188,14 @@ void CVelmora::InitSystemVariables() {
 }
 
 bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings,
-                          bool macros, bool stopWhenEnding) {
-    try {
-        CVelmoraPackFile file;
-        std::unique_ptr<char[]> bytes;  // the text, held only while it is parsed
-        size_t size = 0;
-        // A loose file runs only under a script's name, which the engine never
-        // writes: nothing it saved or downloaded is ever taken for a script.
-        bool refused = false;
-        const auto open = [&](const std::string& candidate) {
-            if (ReadWholeFile(file, candidate, bytes, size)) return true;
-            if (!file.GetPackName().empty() || IsScriptFileName(candidate)) return false;
-            refused = true;
-            return true;
-        };
-        if (open(name)) {
-            if (!open(name + kScriptExtension)) {
-                name += kScriptExtension;
-            } else {
-                if (refused) AddFileNote(warnings, kLooseScriptRefused);  // name itself was found, loose
-                return true;
-            }
-        }
-        if (NoteWideUnicode(std::string_view(bytes.get(), size), warnings)) return true;
-        const bool compiled = IsCompiledScript(bytes.get(), size);
-        bool tagSettingsRefused = false;
-        CVelmoraParser parser(compiled ? nullptr : LoadTagSettings(tagSettingsRefused));
-        if (tagSettingsRefused) AddFileNote(warnings, kTagSettingsRefused);
-        if (compiled) {
-            ReadCompiledScript(bytes.get(), size, parser.GetBlocks(), parser.GetLabels());
-        } else {
-            NoteOtherCharset(std::string_view(bytes.get(), size), warnings);
-            parser.SetSource(bytes.get());
-            if (stopWhenEnding) parser.SetStopCheck(platform::IsTerminating);
-            parser.Parse();
-            if (parser.WasStopped()) {
-                AddFileNote(warnings, kReadStopped);
-                return true;
-            }
-            if (macros) parser.CheckMacroBodies();
-        }
-        blocks = std::move(parser.GetBlocks());
-        labels = std::move(parser.GetLabels());
-        warnings.insert(warnings.end(), parser.GetWarnings().begin(), parser.GetWarnings().end());
-        return false;
-    } catch (const std::bad_alloc&) {
-        return true;  // a script too large for memory fails to load like a missing one
-    }
+                          bool macros) {
+    CScriptRead read;
+    const bool failed = read.Open(name, macros) || read.ReadOn(nullptr);
+    warnings.insert(warnings.end(), read.GetWarnings().begin(), read.GetWarnings().end());
+    if (failed) return true;
+    blocks = std::move(read.GetBlocks());
+    labels = std::move(read.GetLabels());
+    return false;
 }
 
 bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
@@ -318,14 +204,20 @@ bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
         name += kScriptExtension;
         return false;
     }
-    Blocks blocks;
-    Labels labels;
-    std::vector<std::string> warnings;
     const bool macros = std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
-    if (ReadScript(name, blocks, labels, warnings, macros, stopWhenEnding)) {
+    CScriptRead read;
+    std::vector<std::string>& warnings = read.GetWarnings();
+    if (read.Open(name, macros) || read.ReadOn(stopWhenEnding ? platform::IsTerminating : nullptr)) {
         LogScriptWarnings(name, warnings);
         return true;
     }
+    if (!read.IsRead()) {
+        m_readStopped = true;
+        read.AddFileNote(kReadStopped);
+        LogScriptWarnings(name, warnings);
+        return true;
+    }
+    Blocks& blocks = read.GetBlocks();
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks.GetName(i) != "lua") continue;
         CScriptBlock block = blocks.Get(i);
@@ -339,7 +231,7 @@ bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
         blocks.Set(i, block);
     }
     // The labels first: a file is loaded once its blocks are in m_scripts.
-    m_labels[name] = std::move(labels);
+    m_labels[name] = std::move(read.GetLabels());
     m_scripts[name] = std::move(blocks);
     LogScriptWarnings(name, warnings);
     return false;

@@ -10,7 +10,9 @@ namespace velmora {
 
 bool CVelmora::Jump(std::string file, const std::string& label) {
     if (file.empty()) file = m_caret.m_file;
-    if (LoadScript(file)) return true;
+    // A long script's read stops at a close: the tag that asked for it stays
+    // to run, and a load of the close's save runs it again.
+    if (LoadScript(file, true)) return true;
     int32_t index = 0;
     if (!label.empty()) {
         const Labels& labels = m_labels[file];
@@ -36,6 +38,7 @@ bool CVelmora::Call(const std::string& file, const std::string& label) {
 }
 
 void CVelmora::ReportPlaceNotFound(const CScriptBlock& tag, std::string file, const std::string& label) {
+    if (m_readStopped) return;
     if (file.empty()) file = m_caret.m_file;
     // The jump loaded the script if it could (and said why not): it is known by now.
     if (m_scripts.count(file + kScriptExtension)) file += kScriptExtension;

@@ -84,7 +84,10 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
     }
 
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
-        if (Call(*file, name)) continue;
+        if (Call(*file, name)) {
+            if (m_readStopped) return;  // the game is ending before the file was read: the tag stays to run
+            continue;
+        }
         // The attributes become the macro's local variables.
         CVelmoraVariables* scope = m_variables->GetLocalScope();
         for (const auto& [key, value] : tag.GetAttributes()) scope->SetString(key, value);

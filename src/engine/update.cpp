@@ -183,13 +183,35 @@ void CVelmora::RunStateMachine(uint32_t now) {
 }
 
 CVelmora::Flow CVelmora::ScriptStep(bool& again) {
+    // A tag that asked for a script whose read stopped, since the game is
+    // ending, is not spent: the position stays on it (unless the tag moved
+    // it first), so the close's save resumes at it and a load runs it again.
+    // The frame ends there, and the close comes at its end.
+    std::string file;  // where the position stands once the tag is taken
+    size_t depth = 0;
+    const auto taken = [&] {
+        file = m_caret.m_file;
+        depth = m_callStack.size();
+        m_readStopped = false;
+    };
+    const auto standsStill = [&](int32_t index) {
+        return m_readStopped && m_caret.m_file == file && m_caret.m_index == index && m_callStack.size() == depth;
+    };
     if (!m_caret.m_pendingTags.empty()) {
         CScriptBlock tag = std::move(m_caret.m_pendingTags.front());
         m_caret.m_pendingTags.pop_front();
-        m_runningLoadedTag = m_caret.m_loadedTags > 0;
-        if (m_runningLoadedTag) --m_caret.m_loadedTags;
-        ExecuteTag(std::move(tag), false);
+        const bool loaded = m_caret.m_loadedTags > 0;
+        if (loaded) --m_caret.m_loadedTags;
+        const int32_t index = m_caret.m_index;
+        taken();
+        m_runningLoadedTag = loaded;
+        ExecuteTag(tag, false);  // a copy: the tag may stay to run
         m_runningLoadedTag = false;
+        if (standsStill(index)) {
+            m_caret.m_pendingTags.push_front(std::move(tag));
+            if (loaded) ++m_caret.m_loadedTags;
+            return Flow::kEndFrame;
+        }
     } else {
         const auto script = m_scripts.find(m_caret.m_file);
         const size_t count = script == m_scripts.end() ? 0 : script->second.size();
@@ -217,8 +239,13 @@ CVelmora::Flow CVelmora::ScriptStep(bool& again) {
             static_cast<size_t>(m_caret.m_index) >= moved->second.size())
             return Flow::kLoop;
         CScriptBlock copy = *moved->second[static_cast<size_t>(m_caret.m_index)];
-        ++m_caret.m_index;
+        const int32_t index = m_caret.m_index++;
+        taken();
         ExecuteTag(std::move(copy), false);
+        if (standsStill(index + 1)) {
+            m_caret.m_index = index;
+            return Flow::kEndFrame;
+        }
     }
     if (m_caret.m_status == kStateQuit) return Flow::kEndFrame;
     if (m_caret.m_status != kStateRun) again = true;

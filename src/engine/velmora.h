@@ -83,20 +83,14 @@ public:
     [[nodiscard]] bool Boot(bool reset) override;
     // Loads a script once, running its "lua" blocks; name may gain ".iet".
     // True when neither form opens, or when stopWhenEnding and the game is
-    // asked to end during the read (the script is then not kept).
+    // asked to end during the read (the script is then not kept, and
+    // m_readStopped says so).
     [[nodiscard]] bool LoadScript(std::string& name, bool stopWhenEnding = false);
     // Reads and parses a script as LoadScript does, without running or
-    // keeping it: name, else name + ".iet" (which name then becomes), from
-    // the packs or, under a script file's name only, loose. True when
-    // neither form is a script of the game. The warnings are the parser's
-    // "(line): message" and lines about the whole file, ": message" (a
-    // loose file refused for its name, a script in the other charset). A
-    // script in UTF-16 or UTF-32 is not read. macros: the file holds macros,
-    // whose bodies the parser checks too. stopWhenEnding: the read stops,
-    // and fails with a line, once the game is asked to end.
+    // keeping it (CScriptRead: name may gain ".iet"; the warnings). True
+    // when it is not a script of the game.
     [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
-                                         std::vector<std::string>& warnings, bool macros = false,
-                                         bool stopWhenEnding = false);
+                                         std::vector<std::string>& warnings, bool macros = false);
     void InitSystemVariables();
     // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
     void DebugReload(bool showBox);
@@ -135,12 +129,15 @@ public:
     void WriteLog(const std::string& text) override;
 
     // Moving the execution position. Jump and Call: true when the file or the
-    // label is not found, or for Call when the call stack is full (nothing
-    // changes). Return: true when the call stack was empty (nothing changes).
+    // label is not found, when the file's read stopped since the game is
+    // ending (m_readStopped: no failure to report), or for Call when the call
+    // stack is full (nothing changes). Return: true when the call stack was
+    // empty (nothing changes).
     [[nodiscard]] bool Jump(std::string file, const std::string& label);
     [[nodiscard]] bool Call(const std::string& file, const std::string& label);
     // The line of a jump, call or event whose place is not there, with the
     // cause: the script that is missing, or the label that its script lacks.
+    // Nothing when the read stopped at the game's end: the place may be there.
     void ReportPlaceNotFound(const CScriptBlock& tag, std::string file, const std::string& label);
     // Calls, macros and calling events nest at most this deep: far beyond any
     // real game, and a script that calls itself stays within some 50 MB
@@ -671,6 +668,9 @@ private:
     std::string m_rightClickFile = "rclick.iet";
     bool m_inRightClick = false;
     bool m_runningLoadedTag = false;  // a pending tag that the last load brought runs now
+    // A script's read stopped, since the game is ending (cleared at each
+    // script step, whose tag then stays to run).
+    bool m_readStopped = false;
     bool m_loadUnwaited = false;      // a save from elsewhere loaded, running on, and the game has not waited since
     CScriptBlock m_loadAfterScripts;  // a "load" of a save from elsewhere waiting for the game's scripts
     int32_t m_rightClickDepth = 0;                // calls made inside the right-click script

@@ -22,25 +22,7 @@ bool HasJisEscape(const unsigned char* p, size_t n) {
 }
 
 // Each scanner returns false at a byte its rules forbid; a trail cut by the
-// end of the sample counts as kept. multibyte tells whether any character
-// took more than one byte.
-bool KeepsUtf8(const unsigned char* p, size_t n, bool& multibyte) {
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        size_t trail = 0;
-        if (c < 0x80) trail = 0;
-        else if (InRange(c, 0xC2, 0xDF)) trail = 1;
-        else if (InRange(c, 0xE0, 0xEF)) trail = 2;
-        else if (InRange(c, 0xF0, 0xF4)) trail = 3;
-        else return false;
-        if (trail != 0) multibyte = true;
-        for (size_t k = 1; k <= trail && i + k < n; ++k)
-            if (!InRange(p[i + k], 0x80, 0xBF)) return false;
-        i += trail + 1;
-    }
-    return true;
-}
-
+// end of the sample counts as kept. (UTF-8's is COtherCharsetScan.)
 bool KeepsShiftJis(const unsigned char* p, size_t n) {
     for (size_t i = 0; i < n;) {
         const unsigned char c = p[i];
@@ -72,18 +54,38 @@ TextEncoding GuessTextEncoding(const std::string& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size() < kGuessSample ? text.size() : kGuessSample;
     if (HasJisEscape(p, n)) return TextEncoding::kIso2022Jp;
-    bool multibyte = false;
-    if (KeepsUtf8(p, n, multibyte) && multibyte) return TextEncoding::kUtf8;
+    COtherCharsetScan utf8(kCharsetShiftJis);  // UTF-8 with a character of several bytes is the other
+    utf8.Scan(std::string_view(text.data(), n));
+    if (utf8.IsInOtherCharset()) return TextEncoding::kUtf8;
     if (!KeepsShiftJis(p, n) && KeepsEucJp(p, n)) return TextEncoding::kEucJp;
     return TextEncoding::kShiftJis;
 }
 
 bool IsInOtherScriptCharset(std::string_view text, int32_t charset) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    bool multibyte = false;
-    const bool utf8 = KeepsUtf8(p, text.size(), multibyte);
-    if (charset == kCharsetShiftJis) return utf8 && multibyte;
-    return charset == kCharsetUtf8 && !utf8;
+    COtherCharsetScan scan(charset);
+    scan.Scan(text);
+    return scan.IsInOtherCharset();
+}
+
+void COtherCharsetScan::Scan(std::string_view part) {
+    for (size_t i = 0; i < part.size() && m_utf8; ++i) {
+        const auto c = static_cast<unsigned char>(part[i]);
+        if (m_trail > 0) {
+            m_utf8 = InRange(c, 0x80, 0xBF);
+            --m_trail;
+        } else if (c >= 0x80) {
+            if (InRange(c, 0xC2, 0xDF)) m_trail = 1;
+            else if (InRange(c, 0xE0, 0xEF)) m_trail = 2;
+            else if (InRange(c, 0xF0, 0xF4)) m_trail = 3;
+            else m_utf8 = false;
+            m_multibyte = true;
+        }
+    }
+}
+
+bool COtherCharsetScan::IsInOtherCharset() const {
+    if (m_charset == kCharsetShiftJis) return m_utf8 && m_multibyte;
+    return m_charset == kCharsetUtf8 && !m_utf8;
 }
 
 const char* WideUnicodeFormByMark(std::string_view text) {

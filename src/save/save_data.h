@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "save/save_key.h"
 #include "resources/script_block.h"
 #include "script/script_blocks.h"
+#include "script/script_read.h"
 #include "text/font_property.h"
 
 namespace velmora {
@@ -164,22 +166,27 @@ public:
         std::map<std::string, std::vector<size_t>> byName;
         std::set<std::string> names;
         // What is left to read: the game folder's listing, then each script
-        // (or, when it is not there, its alternative name) and each pack.
+        // and each pack.
         struct Pending {
             std::string name;
-            std::string alternative;
             bool pack = false;
         };
         bool listed = false;
         std::deque<Pending> pending;
+        // The script being read, a part at a time: its text, then its tags.
+        std::unique_ptr<CScriptRead> reading;
+        std::string readingName;
+        size_t readingTag = 0;  // the next of its tags to look at
     };
     const GameScripts& GetGameScripts() const { return m_gameScripts; }
-    // Reads the game's scripts on for about that long (a file or a pack at
+    // Reads the game's scripts on for about that long (a part of a file at
     // least), or until a close is asked for; true once every one is read.
     bool ReadGameScripts(uint32_t milliseconds);
     static constexpr uint32_t kAllScripts = UINT32_MAX;
     static constexpr uint32_t kScriptSlice = 8;  // milliseconds of a frame
-    // Reads a script of that name into the game's scripts, unless it is there.
+    // Reads a script of that name into the game's scripts, unless it is
+    // there. A close asked for stops the read: the name is not found, and
+    // is left to read (the scripts are not all read then).
     void ReadGameScript(std::string name);
     // Whether a load of the file must wait for the game's scripts, which a
     // slot save from elsewhere is held to: before its first load they are

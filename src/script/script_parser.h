@@ -30,7 +30,8 @@ public:
     // Reads from the current position to the NUL, calling the hooks below.
     virtual void Parse();
     // Asked now and then during a parse: true stops it where it stands, so a
-    // long text does not hold a program that is ending.
+    // long text does not hold a program that is ending, or a frame; Parse
+    // again reads on from there.
     void SetStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
     bool WasStopped() const { return m_stopped; }
 

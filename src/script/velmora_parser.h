@@ -25,8 +25,9 @@ public:
     // tagSettings is the parsed "tag.ini", or null when the game has none.
     explicit CVelmoraParser(std::shared_ptr<const CIni> tagSettings);
 
-    // Reads the text given to SetSource to its end. An "if" or "loop" still
-    // open at the end then continues at the end of the file.
+    // Reads the text given to SetSource to its end (or on to it, after a
+    // stop). An "if" or "loop" still open at the end then continues at the
+    // end of the file.
     void Parse() override;
 
     // For a file of macros, after Parse: warns of each macro whose code can run

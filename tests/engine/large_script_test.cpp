@@ -37,27 +37,74 @@ TEST_F(EngineTest, AScriptOfManyTagsLoadsWhole) {
 }
 
 // Once the game is asked to end, a long boot script is read no further: the
-// start does not fail, no tag of it is kept or run, and the log says why. A
-// script that a jump reads then is still read whole, so the jump happens and
-// the close saves the place the script reached. In a child: the request
-// cannot be taken back.
-TEST_F(EngineTest, TheGameEndingStopsTheBootScriptsReadButNotAJumps) {
+// start does not fail, no tag of it is kept or run, and the log says why.
+// In a child: the request cannot be taken back.
+TEST_F(EngineTest, TheGameEndingStopsTheBootScriptsRead) {
     const std::string large = LargeScript(2u << 20);
-    Write("large.iet", large);
     const std::string end = RunInChild([&] {
         platform::RequestTermination();
         if (!Boot(large)) return 1;
         if (Engine().GetScripts().count("main.iet")) return 2;
-        if (NewLog().find("main.iet: the script was not read to its end, since the game is ending") ==
-            std::string::npos)
-            return 3;
-        if (Engine().Jump("large.iet", "label1000")) return 4;
-        return Engine().GetScripts().at("large.iet").size() > 40000u ? 0 : 5;
+        const std::string log = NewLog();
+        return log.find("main.iet: the script was not read to its end, since the game is ending") != std::string::npos
+                   ? 0
+                   : 3;
     });
     EXPECT_EQ(end, "exit 0");
     // Without the request the same boot reads the whole script.
     ASSERT_TRUE(Boot(large));
     EXPECT_GT(Engine().GetScripts().at("main.iet").size(), 40000u);
+}
+
+// A long script read for a jump, a call or a macro, whatever runs the tag
+// that asks for it, stops too once the game is ending (here the request came
+// and the main window took it, so the script still runs; a short script is
+// still read). The read is no failure: nothing says the place is not there,
+// and the tag that asked stays to run, with the call stack as it was, so the
+// close's save resumes at it and a load runs it again. In a child: the
+// request cannot be taken back.
+TEST_F(EngineTest, AReadTheGameEndingStopsLeavesTheTagThatAskedForItToRun) {
+    Write("large.iet", LargeScript(2u << 20));
+    Write("macro.iet", "*far\n" + LargeScript(2u << 20));
+    const struct {
+        const char* script;
+        int32_t index;        // where the position stands after the frame
+        const char* pending;  // its first pending tag
+    } kCases[] = {
+        {"[jump file=large label=label1000]\n[s]\n", 0, ""},
+        {"[call file=large label=label1000]\n[s]\n", 0, ""},
+        {"[far]\n[s]\n", 0, ""},  // a macro, whose file is long
+        {"[lua]\nfunction now(e) e:tag{\"jump\", file = \"large\"} end\n[/lua]\n[calllua function=now]\n[s]\n", 1,
+         ""},
+        {"[lua]\nfunction later(e) e:enqueueTag{\"call\", file = \"large\"} end\n[/lua]\n"
+         "[calllua function=later]\n[s]\n",
+         2, "call"},
+    };
+    const std::string end = RunInChild([&] {
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            const int failure = 10 * static_cast<int>(i);
+            ResetEngine();
+            if (!Boot(kCases[i].script)) return failure + 1;
+            if (i == 0) {
+                platform::RequestTermination();
+                (void)platform::TakeTerminationRequest();
+            }
+            Engine().Update(0);
+            const CCaret& caret = Engine().GetCaret();
+            if (caret.m_file != "main.iet" || caret.m_index != kCases[i].index || !Engine().GetCallStack().empty())
+                return failure + 2;
+            const std::string pending = caret.m_pendingTags.empty() ? "" : caret.m_pendingTags.front().GetName();
+            if (pending != kCases[i].pending || caret.m_pendingTags.size() > 1) return failure + 3;
+            if (Engine().GetScripts().count("large.iet") || Engine().GetScripts().count("macro.iet")) return failure + 4;
+            const std::string log = NewLog();
+            if (log.find(": the script was not read to its end, since the game is ending") == std::string::npos)
+                return failure + 5;
+            if (log.find("見つかりません") != std::string::npos || log.find("未知のタグ") != std::string::npos)
+                return failure + 6;
+        }
+        return 0;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 TEST_F(EngineTest, AScriptTooLargeForMemoryFailsToLoadAndTheEngineGoesOn) {

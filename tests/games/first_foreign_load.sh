@@ -5,6 +5,8 @@
 # a SIGTERM meanwhile closes the game with its saves before the load is made,
 # whether the script's tag, Lua or a tag during a debug skip asks for it (the
 # frames that came before the signal show that the load did not hold them).
+# A script of millions of tags is read in parts as well: a SIGTERM during its
+# read is answered too.
 # Arguments: the engine binary and the first_foreign_load game folder.
 set -eu
 engine="$1"; game="$2"
@@ -47,3 +49,15 @@ PY
         exit 1
     fi
 done
+# One long script (some 2.5 million tags) in place of the 300: the signal
+# comes half a second into the reading, while that script is read.
+rm -f s[0-9][0-9][0-9].iet
+python3 -c 'print("[var name=v data=1]\n" * 2500000, end="")' >long.iet
+cp by_tag.iet issue.iet
+rm -f actual.log autosave.dat
+terminate_at_line '^issue.iet(2): \[load' "asked for the load" 0.5
+if [ "$status" -ne 0 ] || [ ! -f autosave.dat ]; then
+    echo "one long script: exit $status after SIGTERM during its read, or nothing saved:" >&2
+    cat actual.log stderr.log >&2
+    exit 1
+fi

@@ -15,9 +15,9 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless 
 export VELMORA_CHECK_SKIPPED_FRAMES=1
 
 # Starts the engine, waits until its log (actual.log) has a line matching
-# $1, sends it SIGTERM and waits for its end; its exit status goes to
-# $status. After a minute without that line it kills the engine and fails,
-# saying it never $2.
+# $1 (and then $3 seconds more, when given), sends it SIGTERM and waits for
+# its end; its exit status goes to $status. After a minute without that line
+# it kills the engine and fails, saying it never $2.
 terminate_at_line() {
     ./velmora >actual.log 2>stderr.log &
     pid=$!
@@ -27,6 +27,7 @@ terminate_at_line() {
         if [ "$tries" -gt 1200 ]; then echo "the engine never $2" >&2; kill -9 "$pid"; exit 1; fi
         sleep 0.05
     done
+    sleep "${3:-0}"
     kill -TERM "$pid"
     status=0
     wait "$pid" || status=$?

@@ -77,12 +77,13 @@ public:
 
 private:
     // The first number after "port " in the first line (http.server), or the
-    // line itself (the raw peer). Waits at most ten seconds.
+    // line itself (the raw peer). Waits at most thirty seconds: a loaded
+    // machine can take that long to start python.
     static uint16_t ReadPort(int fd) {
         std::string line;
         for (char c = 0; c != '\n';) {
             pollfd entry{fd, POLLIN, 0};
-            if (poll(&entry, 1, 10000) <= 0 || read(fd, &c, 1) != 1) return 0;
+            if (poll(&entry, 1, 30000) <= 0 || read(fd, &c, 1) != 1) return 0;
             line += c;
         }
         const size_t at = line.find("port ");

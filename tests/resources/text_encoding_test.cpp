@@ -45,7 +45,15 @@ TEST(TextEncodingTest, TellsAScriptInTheOtherCharset) {
         // the whole text counts, not a sample of it
         {"a broken byte far down a UTF-8 game's script", std::string(20000, 'a') + "\x82", kCharsetUtf8, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.other, IsInOtherScriptCharset(c.text, c.charset)) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.other, IsInOtherScriptCharset(c.text, c.charset)) << c.what;
+        // In parts cut anywhere, a character too, the answer is the whole text's.
+        for (const size_t part : {1, 2, 3, 5}) {
+            COtherCharsetScan scan(c.charset);
+            for (size_t at = 0; at < c.text.size(); at += part) scan.Scan(std::string_view(c.text).substr(at, part));
+            EXPECT_EQ(c.other, scan.IsInOtherCharset()) << c.what << ", in parts of " << part;
+        }
+    }
 }
 
 TEST(TextEncodingTest, ConvertsBetweenAllFour) {

@@ -31,12 +31,21 @@ inline std::shared_ptr<const CIni> MakeTagSettings(const char* text, int32_t cha
     return ini;
 }
 
+// stopEvery: the parse is stopped at every stopEvery-th look of its stop
+// check, and started again until it reads to the end (parts counts them).
 inline ParseResult ParseScript(const std::string& text, int32_t charset = kCharsetUtf8,
-                               const char* tagIni = kTagIni) {
+                               const char* tagIni = kTagIni, int stopEvery = 0, int* parts = nullptr) {
     CVelmoraParser parser(MakeTagSettings(tagIni, charset));
     parser.SetCharset(charset);
     parser.SetSource(text.c_str());
-    parser.Parse();
+    int looks = 0;
+    if (stopEvery > 0) parser.SetStopCheck([&] { return ++looks % stopEvery == 0; });
+    int started = 0;
+    do {
+        ++started;
+        parser.Parse();
+    } while (parser.WasStopped());
+    if (parts) *parts = started;
     ParseResult result;
     for (const auto& block : parser.GetBlocks())
         result.blocks.push_back(block->ToString() + ":" + std::to_string(block->GetLine()));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "large_script.h"
 #include "parse_helpers.h"
 
 namespace velmora {
@@ -108,6 +109,24 @@ TEST(VelmoraParser, AStopCheckEndsTheParseWhereItStands) {
             EXPECT_LT(parser.GetBlocks().size(), whole);
         }
         EXPECT_TRUE(parser.GetWarnings().empty());
+    }
+}
+
+// A parse stopped and started again reads on where it stopped, however
+// often: the blocks, labels and warnings are those of one whole parse, and
+// an [if] still open is named once, at the text's real end.
+TEST(VelmoraParser, AStoppedParseStartedAgainReadsOnWhereItStopped) {
+    const std::string source = "*twice\n" + test::LargeScript(1u << 20) + "*twice\n[if estimate=1]\n[x]\n";
+    const test::ParseResult whole = ParseScript(source);
+    ASSERT_EQ(whole.warnings.size(), 2u);  // the label met again, the [if] left open
+    for (const int stopEvery : {1, 2, 5}) {
+        SCOPED_TRACE(stopEvery);
+        int parts = 0;
+        const test::ParseResult pieces = ParseScript(source, kCharsetUtf8, test::kTagIni, stopEvery, &parts);
+        EXPECT_GT(parts, 1);
+        EXPECT_EQ(pieces.blocks, whole.blocks);
+        EXPECT_EQ(pieces.labels, whole.labels);
+        EXPECT_EQ(pieces.warnings, whole.warnings);
     }
 }
 
