@@ -12,10 +12,16 @@ class ISurface;
 
 // Why the last load on this thread found no picture, as errno tells a C
 // call's cause: a decoder notes where memory (a picture's pixels, its
-// library's own) could not be had, and CImageLoaders clears the note as each
-// load starts, so that the log can say "out of memory" rather than blame the file.
-void NoteImageMemoryShortage();
-[[nodiscard]] bool ImageLoadLackedMemory();
+// library's own) could not be had, or what it refused to decode, and
+// CImageLoaders clears the note as each load starts, so that the log can
+// give the true cause rather than blame the file. The first note of a load
+// counts; its words (of static storage) follow "is there, but".
+void NoteImageRefusal(const char* why);
+void NoteImageMemoryShortage();  // "there is not enough memory to load it"
+[[nodiscard]] const char* ImageLoadRefusal();  // the note, or null
+// Asked by decoders now and then: true, with the note "the game is ending",
+// once it is, so that a long decode does not hold the close.
+[[nodiscard]] bool IsImageDecodeToStop();
 
 class IImageLoader {
 public:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "display/surface.h"
+#include "platform/termination_signals.h"
 #include "resources/file.h"
 #include "resources/file_factory.h"
 #include "resources/loader_search.h"
@@ -42,14 +43,14 @@ private:
     bool m_sized = false;
 };
 
-thread_local bool t_lackedMemory = false;  // ImageLoadLackedMemory's note
+thread_local const char* t_refusal = nullptr;  // ImageLoadRefusal's note
 
 // Runs a search of the loaders with a fresh note. Memory that the loaders'
 // own containers cannot get (a whole file's bytes) ends the load as a
 // decoder's would, not the program, on the loader thread too.
 template <typename Search>
 bool Searching(Search search) {
-    t_lackedMemory = false;
+    t_refusal = nullptr;
     try {
         return search();
     } catch (const std::bad_alloc&) {
@@ -60,9 +61,19 @@ bool Searching(Search search) {
 
 }  // namespace
 
-void NoteImageMemoryShortage() { t_lackedMemory = true; }
+void NoteImageRefusal(const char* why) {
+    if (t_refusal == nullptr) t_refusal = why;
+}
 
-bool ImageLoadLackedMemory() { return t_lackedMemory; }
+void NoteImageMemoryShortage() { NoteImageRefusal("there is not enough memory to load it"); }
+
+const char* ImageLoadRefusal() { return t_refusal; }
+
+bool IsImageDecodeToStop() {
+    if (!platform::IsTerminating()) return false;
+    NoteImageRefusal("the game is ending");
+    return true;
+}
 
 CImageLoaders::CImageLoaders(std::shared_ptr<CFileFactory> fileFactory) : m_fileFactory(std::move(fileFactory)) {}
 
@@ -85,10 +96,13 @@ bool CImageLoaders::LoadFile(const std::shared_ptr<ISurface>& surface, const std
     if (!m_fileFactory) return true;
     const std::shared_ptr<CFile> file = m_fileFactory->Create();
     if (!file) return true;
+    // A picture that a loader refused, or had no memory for, is tried by no
+    // other loader nor under another name: the search ends with the note.
     return Searching([&] {
         return LoadByName(
-            *file, name, m_loaders, [&](IImageLoader& loader) { return loader.Load(surface, file); },
-            [&] { return Load(surface, file); });
+            *file, name, m_loaders,
+            [&](IImageLoader& loader) { return ImageLoadRefusal() != nullptr || loader.Load(surface, file); },
+            [&] { return ImageLoadRefusal() != nullptr || Load(surface, file); });
     });
 }
 

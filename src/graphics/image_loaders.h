@@ -24,8 +24,9 @@ public:
     [[nodiscard]] virtual bool AddLoader(const std::shared_ptr<IImageLoader>& loader);
     // Loads the image called name: by the loader of its extension (matched
     // exactly, case included), else by any loader, else as name + "." + each
-    // claimed extension in turn. True when nothing could read it;
-    // ImageLoadLackedMemory then tells whether memory ran short.
+    // claimed extension in turn, until a loader notes why it did not load it
+    // (image_loader.h). True when nothing could read it; ImageLoadRefusal
+    // then tells any cause other than the file's bytes.
     [[nodiscard]] virtual bool LoadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
     // The size of the image called name, found as LoadFile finds it, read
     // from its header without decoding its pixels. True when nothing could

@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <new>
 
@@ -44,8 +45,49 @@ struct SCodec {
     SCodec(const SCodec&) = delete;
     SCodec& operator=(const SCodec&) = delete;
 };
-using SDecompressor = SCodec<jpeg_decompress_struct>;
 using SCompressor = SCodec<jpeg_compress_struct>;
+
+// What a decode may cost. A scan goes over the blocks of 8x8 coefficients it
+// covers, at a cost of its own for each block and one for each coefficient
+// of the scan's band; a pass over the picture takes every coefficient of
+// every block once. A baseline JPEG goes over its picture once, a
+// progressive one three or four times in all. Scans repeated (ten bytes
+// each: the library makes up the data when it runs short) could make it
+// thousands of times and hold the frame for minutes.
+constexpr uint64_t kBlockCost = 8;  // in coefficients
+constexpr uint64_t kMaxPasses = 6;
+constexpr char kTooCostly[] =
+    "its scans would go over its picture more than 6 times (a progressive JPEG's go over it about 3 times)";
+static_assert(kMaxPasses == 6, "the words above name the bound");
+
+struct SCost {
+    jpeg_progress_mgr manager{};  // first: the library hands back its address
+    uint64_t budget = 0;
+    uint64_t spent = 0;
+    int countedScan = 0;
+};
+
+// Called by the library before each row it reads or writes: counts each
+// scan's cost as it begins, and stops the decode beyond its budget or when
+// the game is ending.
+void Monitor(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* cost = reinterpret_cast<SCost*>(info->progress);
+    if (IsImageDecodeToStop()) common->err->error_exit(common);
+    if (info->input_scan_number == cost->countedScan) return;
+    cost->countedScan = info->input_scan_number;
+    const uint64_t blocks = uint64_t{info->MCUs_per_row} * info->MCU_rows_in_scan * info->blocks_in_MCU;
+    // A sequential scan decodes every coefficient, whatever band it names.
+    const int band = info->progressive_mode ? std::max(info->Se - info->Ss + 1, 1) : 64;
+    cost->spent += blocks * (static_cast<uint64_t>(band) + kBlockCost);
+    if (cost->spent <= cost->budget) return;
+    NoteImageRefusal(kTooCostly);
+    common->err->error_exit(common);
+}
+
+struct SDecompressor : SCodec<jpeg_decompress_struct> {
+    SCost cost;
+};
 
 // Reads the header of bytes and fixes the output size; true on failure.
 bool ReadHeader(SDecompressor& decoder, const uint8_t* bytes, uint32_t size) {
@@ -54,6 +96,12 @@ bool ReadHeader(SDecompressor& decoder, const uint8_t* bytes, uint32_t size) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, size);
     jpeg_read_header(&info, TRUE);
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    decoder.cost.budget = kMaxPasses * (64 + kBlockCost) * blocks;
+    decoder.cost.manager.progress_monitor = Monitor;
+    info.progress = &decoder.cost.manager;
     info.dct_method = JDCT_IFAST;
     info.do_fancy_upsampling = FALSE;
     info.quantize_colors = FALSE;

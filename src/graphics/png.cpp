@@ -132,7 +132,10 @@ bool DecodeImage(png_structp png, png_infop info, ISurface* surface, uint64_t fi
     if (surface->Create(static_cast<int>(width), static_cast<int>(height), format, 0)) return true;
     surface->MarkDirty();
     for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, surface->GetRow(static_cast<int>(y)), nullptr);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (IsImageDecodeToStop()) png_error(png, "the game is ending");
+            png_read_row(png, surface->GetRow(static_cast<int>(y)), nullptr);
+        }
     }
     png_read_end(png, nullptr);
     surface->ExtendEdges();

@@ -151,7 +151,7 @@ void PlacePackBits(const uint8_t* in, size_t count, uint8_t* out, int width) {
         for (size_t j = 0; j < bytes.size(); ++j) {
             for (int y = 0; y < height; ++y) {
                 const uint8_t* row = in.Here();
-                if (in.Skip(static_cast<uint64_t>(width))) return true;
+                if (IsImageDecodeToStop() || in.Skip(static_cast<uint64_t>(width))) return true;
                 PlaceRaw(row, target(j, y), width);
             }
         }
@@ -165,7 +165,7 @@ void PlacePackBits(const uint8_t* in, size_t count, uint8_t* out, int width) {
     }
     for (size_t r = 0; r < rows; ++r) {
         const uint8_t* row = in.Here();
-        if (in.Skip(counts[r])) return true;
+        if (IsImageDecodeToStop() || in.Skip(counts[r])) return true;
         PlacePackBits(row, counts[r], target(r / height, static_cast<int>(r % height)), width);
     }
     return false;

@@ -122,14 +122,14 @@ bool ChooseDebugServerToken(const std::string& configured, std::string& token) {
 }
 
 DebugAccess CheckDebugAccess(const std::map<std::string, std::string>& headers, const std::string& peer,
-                             const std::string& token, bool changes) {
+                             const std::string& token, bool guarded) {
     const auto host = headers.find("host");
     // From this machine under its own name (or with no Host at all, as an
     // HTTP/1.0 client asks) no token is needed.
     const bool local = IsLoopbackAddress(peer) && (host == headers.end() || IsLoopbackHost(host->second));
     if (!local && !CarriesToken(headers, token)) return token.empty() ? DebugAccess::kForeign : DebugAccess::kNeedsToken;
     // A browser sends its stored password with another site's requests too.
-    if (changes && ComesFromAnotherSite(headers)) return DebugAccess::kForeign;
+    if (guarded && ComesFromAnotherSite(headers)) return DebugAccess::kForeign;
     return DebugAccess::kAllowed;
 }
 

@@ -5,8 +5,9 @@
 // - a request from another machine (the server listens beyond loopback only
 //   when the game's settings ask for it) must carry the server's token, as
 //   the password of HTTP Basic authentication under any user name;
-// - a request that changes anything must not come from another site's page
-//   in the developer's browser, whatever its method.
+// - a request that changes anything or reads the game's files must not
+//   come from another site's page in the developer's browser, whatever its
+//   method.
 #pragma once
 #include <map>
 #include <string>
@@ -31,9 +32,9 @@ enum class DebugAccess {
 
 // headers: the request's, names lower-cased; peer: the client's numeric
 // address; token: empty while the server listens on loopback only;
-// changes: the request writes files or runs code.
+// guarded: the request writes files, runs code or reads the game's files.
 DebugAccess CheckDebugAccess(const std::map<std::string, std::string>& headers, const std::string& peer,
-                             const std::string& token, bool changes);
+                             const std::string& token, bool guarded);
 
 // 127.0.0.0/8 and ::1, also as IPv4 addresses mapped into IPv6.
 bool IsLoopbackAddress(const std::string& address);

@@ -24,6 +24,18 @@ constexpr size_t kMaxPathBytes = 4095;  // PATH_MAX without the terminating NUL
 // do all after it).
 std::string ResolvePathCase(const std::string& path);
 
+// Which leading parts of a path name regular files, looked up as
+// OpenFileForReading looks up a path (any ASCII case, Shift_JIS names), and
+// folder by folder, each from the one before, so that the cost grows once
+// with the path's length. parts: the path's names between '/', none empty;
+// absolute: the path starts at the root, else at the current folder.
+// Element j tells of the first j + 1 parts: kFileAsWritten when they name a
+// regular file, kFileWithSuffix when they do with suffix appended. The walk
+// ends after the first part that names no folder, since nothing can lie
+// below it: the list may be shorter than parts.
+enum : uint8_t { kFileAsWritten = 1, kFileWithSuffix = 2 };
+std::vector<uint8_t> FindFilesAlongPath(const std::vector<std::string>& parts, bool absolute,
+                                        const std::string& suffix);
 // Opens an existing regular file for binary reading; null on failure.
 std::FILE* OpenFileForReading(const std::string& path);
 // True when path (as it stands) is a regular file that can be opened for

@@ -44,7 +44,10 @@ void CFile::SetCharset(int32_t charset) { m_charset = charset; }
 bool CFile::Open(const std::string& name) {
     Close();
     std::string path;
-    if (name.empty() || name[0] == '\0' || ToHostPath(name, m_charset, path)) return true;
+    // A name is read as long as it may be written: a longer one is refused
+    // before any lookup, whose cost grows with it.
+    if (name.empty() || name[0] == '\0' || name.size() > platform::kMaxPathBytes || ToHostPath(name, m_charset, path))
+        return true;
     m_stream = platform::OpenFileForReading(path);
     if (m_stream == nullptr) return true;
     m_name = name;

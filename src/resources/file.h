@@ -26,7 +26,9 @@ public:
     virtual std::unique_ptr<CFile> Clone(bool copyState) const;
     virtual int32_t GetCharset() const;
     virtual void SetCharset(int32_t charset);
-    // Closes any open stream first. An empty name fails; true on failure.
+    // Closes any open stream first. An empty name fails, and one longer than
+    // a path may be (platform::kMaxPathBytes, as for files written), before
+    // any lookup; true on failure.
     [[nodiscard]] virtual bool Open(const std::string& name);
     virtual uint64_t Read(void* buffer, uint64_t count);  // bytes read; 0 when closed
     virtual int32_t Seek(int32_t offset, int32_t origin);  // origin 0 set, 1 current, 2 end; 0 or -1

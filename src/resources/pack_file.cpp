@@ -7,7 +7,9 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/file_system.h"
 #include "resources/globals.h"
+#include "resources/host_path.h"
 #include "resources/pack_directory.h"
 #include "resources/read_names.h"
 #include "resources/serializer.h"
@@ -81,6 +83,36 @@ const CPackFile::CFileInfo* FindEntry(const CPackFile::PackPointer& pack, const 
     return found != pack->entries.end() ? &found->second : nullptr;
 }
 
+// The folders of a name, as the folder packs are looked for by them: ""
+// and "." are dropped and ".." takes away the folder before it (kept at the
+// start), so that each leading folder is one place, found once. A name that
+// goes down and up again ("bgm/../bgm/../…") would otherwise find a pack
+// again and again, under ever longer names, each mounted anew.
+struct SFolderPath {
+    bool absolute = false;  // the name starts with a separator
+    std::vector<std::string> parts;
+
+    SFolderPath(const std::string& name, int32_t charset) {
+        const char* part = name.c_str();
+        absolute = *part != '\0' && FindSeparator(part, charset) == part;
+        for (const char* cut = part;; part = ++cut) {
+            cut = FindSeparator(cut, charset);
+            const std::string text(part, cut);
+            if (text == ".." && !parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!text.empty() && text != ".")
+                parts.push_back(text);
+            if (*cut == '\0') return;
+        }
+    }
+    // Parts from, from + 1, ... with '\' between.
+    std::string Join(size_t from) const {
+        std::string joined;
+        for (size_t i = from; i < parts.size(); ++i) (joined += i > from ? "\\" : "") += parts[i];
+        return joined;
+    }
+};
+
 }  // namespace
 
 // --- directory entries ---
@@ -141,6 +173,7 @@ bool CPackFile::Open(const std::string& name) {
         kept.stream = TakeStream();
     }
     Reset();
+    if (name.size() > platform::kMaxPathBytes) return true;  // as CFile::Open, before any lookup
     std::string path = name;
     std::replace(path.begin(), path.end(), '/', '\\');
 
@@ -175,18 +208,41 @@ const CPackFile::CFileInfo* CPackFile::FindInFolderPacks(const std::string& path
     // extension or, when pj has no '.', without it, holding the rest of the
     // path (empty for j = k). A name with a '.' is mounted only with the
     // extension: so every name mounted is one that no writer writes
-    // (read_names.h). ('.' is never part of a multibyte character.)
-    for (const char* part = path.c_str(), *cut = part;; part = ++cut) {
-        cut = FindSeparator(cut, GetCharset());
-        const std::string prefix(path.c_str(), cut);
-        const std::string rest = *cut != '\0' ? std::string(cut + 1) : std::string();
-        const std::string withExtension = prefix + g_folderPackExtension;
-        PackPointer pack;
-        if (std::find(part, cut, '.') == cut) pack = mount ? MountRoot(prefix) : FindRegistered(prefix);
-        if (!pack) pack = mount ? MountRoot(withExtension) : FindRegistered(withExtension);
-        if (const CFileInfo* entry = FindEntry(pack, rest)) return entry;
-        if (*cut == '\0') return nullptr;
+    // (read_names.h). ('.' is never part of a multibyte character.) A step
+    // costs what its own folder's name does, however long the path: the
+    // registered packs are asked only for names as short as one of theirs,
+    // and packs are mounted only where the host has a file of the name.
+    const SFolderPath folders(path, GetCharset());
+    size_t longest = 0;
+    for (const auto& [name, pack] : g_packRegistry) longest = std::max(longest, name.size());
+    std::vector<uint8_t> files;
+    if (mount) {
+        std::vector<std::string> hostParts(folders.parts.size());
+        size_t converted = 0;
+        while (converted < hostParts.size() && !ToHostPath(folders.parts[converted], GetCharset(), hostParts[converted]))
+            ++converted;
+        hostParts.resize(converted);  // a part with no host name names no file, nor does anything below it
+        files = platform::FindFilesAlongPath(hostParts, folders.absolute, g_folderPackExtension);
     }
+    const std::string& extension = g_folderPackExtension;
+    std::string prefix = folders.absolute ? "\\" : "";
+    for (size_t j = 0; j < folders.parts.size(); ++j) {
+        if (mount && j >= files.size()) return nullptr;  // below a folder that is not there
+        if (j > 0) prefix += '\\';
+        prefix += folders.parts[j];
+        const bool bare = folders.parts[j].find('.') == std::string::npos;
+        PackPointer pack;
+        if (mount) {
+            if (bare && (files[j] & platform::kFileAsWritten) != 0) pack = MountRoot(prefix);
+            if (!pack && (files[j] & platform::kFileWithSuffix) != 0) pack = MountRoot(prefix + extension);
+        } else {
+            if (bare && prefix.size() <= longest) pack = FindRegistered(prefix);
+            if (!pack && prefix.size() + extension.size() <= longest) pack = FindRegistered(prefix + extension);
+        }
+        if (!pack) continue;
+        if (const CFileInfo* entry = FindEntry(pack, folders.Join(j + 1))) return entry;
+    }
+    return nullptr;
 }
 
 bool CPackFile::OpenEntry(const CFileInfo& entry, const std::string& requested, KeptStream& kept) {

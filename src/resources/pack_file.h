@@ -48,7 +48,7 @@ public:
     std::unique_ptr<CFile> Clone(bool copyState) const override;
     // '/' becomes '\'; the loose file first (unless packs only), then the
     // root pack, registered folder packs, then folder packs mounted now. True
-    // on failure.
+    // on failure, at once for a name longer than CFile::Open takes.
     [[nodiscard]] bool Open(const std::string& name) override;
     // Opens that follow read the packs alone, never a loose file.
     void SetPacksOnly(bool packsOnly) { m_packsOnly = packsOnly; }
@@ -96,7 +96,9 @@ private:
     // on the kept stream when that is the same pack file.
     [[nodiscard]] bool OpenEntry(const CFileInfo& entry, const std::string& requested, KeptStream& kept);
     // The entry of path in the folder pack of one of its leading folders, or
-    // null; with mount, packs not yet registered are mounted. Under g_packMutex.
+    // null; with mount, packs not yet registered are mounted where the host
+    // has a file of their name. The folders are path's parts without "", "."
+    // and a ".." with the folder it undoes. Under g_packMutex.
     const CFileInfo* FindInFolderPacks(const std::string& path, bool mount);
 
     CFileInfo m_entry;

@@ -3,10 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
 
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "graphics/image_loaders.h"
 #include "graphics/image_test_files.h"
 #include "graphics/png.h"
+#include "resources/file_factory.h"
+#include "temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -153,6 +164,111 @@ TEST(JpgTest, ATruncatedJpegKeepsTheRowsItHas) {
     const auto half = DecodeBytes(jpg, bytes);  // the library fills in the rest and warns
     ASSERT_TRUE(whole && half);
     for (int x = 0; x < 512; ++x) ASSERT_EQ(Pixel(*half, x, 0), Pixel(*whole, x, 0));
+}
+
+// A progressive JPEG as libjpeg writes one: its own scan script, or with
+// deeper successive approximation (AC coefficients sent a bit at a time from
+// bit 3, DC from bit 2); colour is subsampled 2x2.
+std::vector<uint8_t> EncodeProgressive(int width, int height, bool colour, bool deep) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = colour ? 3 : 1;
+    info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> script;
+    if (deep) {
+        const int components = info.num_components;
+        script.push_back({components, {0, 1, 2, 3}, 0, 0, 0, 2});
+        for (int c = 0; c < components; ++c) {
+            script.push_back({1, {c}, 1, 63, 0, 3});
+            for (int bit = 3; bit > 0; --bit) script.push_back({1, {c}, 1, 63, bit, bit - 1});
+        }
+        script.push_back({components, {0, 1, 2, 3}, 0, 0, 2, 1});
+        script.push_back({components, {0, 1, 2, 3}, 0, 0, 1, 0});
+        info.scan_info = script.data();
+        info.num_scans = static_cast<int>(script.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * info.input_components);
+    for (int y = 0; y < height; ++y) {
+        for (size_t x = 0; x < row.size(); ++x) row[x] = static_cast<JSAMPLE>(rand());  // noise: every coefficient
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> result(bytes, bytes + size);
+    free(bytes);
+    return result;
+}
+
+TEST(JpgTest, ProgressiveJpegsOfEveryShapeDecode) {
+    CJpg jpg;
+    const struct { int width, height; } kSizes[] = {{1, 1}, {8, 8}, {17, 9}, {1, 300}, {640, 480}};
+    for (const auto& size : kSizes) {
+        for (const bool colour : {false, true}) {
+            for (const bool deep : {false, true}) {
+                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << (colour ? " colour" : " grey")
+                                                << (deep ? " deep" : ""));
+                const auto surface = DecodeBytes(jpg, EncodeProgressive(size.width, size.height, colour, deep));
+                ASSERT_TRUE(surface);
+                EXPECT_EQ(surface->GetWidth(), size.width);
+            }
+        }
+    }
+}
+
+double ProcessSeconds() {  // this process's processor time, whatever else runs on the machine
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The processor time that loading bytes from a file through the loaders
+// takes; refusal: what the JPEG loader noted, or null.
+double LoadSeconds(const std::vector<uint8_t>& bytes, const char*& refusal) {
+    TempFolder folder;
+    folder.Write("picture.jpg", std::string(bytes.begin(), bytes.end()));
+    CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
+    EXPECT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
+    const double start = ProcessSeconds();
+    (void)loaders.LoadFile(MakeSurface(), folder.Path() + "/picture.jpg");
+    refusal = ImageLoadRefusal();
+    return ProcessSeconds() - start;
+}
+
+// The largest picture with one scan repeated a thousand times (a few bytes
+// each) is refused as soon as its scans would go over it more often than
+// any progressive JPEG's, and says why. Its load then takes little more
+// than one of the same picture with its first scan alone (what the memory
+// of a progressive picture takes to set up); unbounded, the library works
+// on the scans for some 5 and 35 seconds more.
+TEST(JpgTest, AJpegThatRepeatsAScanIsRefusedWithinItsBudget) {
+    for (const char* name : {"malformed/repeated_dc_scans.jpg", "malformed/repeated_refinement_scans.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = ReadBytes(Fixture(name));
+        const uint8_t kScan[] = {0xFF, 0xDA};
+        const auto first = std::search(bytes.begin(), bytes.end(), kScan, kScan + 2);
+        const auto second = std::search(first + 2, bytes.end(), kScan, kScan + 2);
+        ASSERT_NE(second, bytes.end());
+        std::vector<uint8_t> firstScan(bytes.begin(), second);
+        firstScan.insert(firstScan.end(), {0xFF, 0xD9});
+        const char* refusal = nullptr;
+        const double alone = LoadSeconds(firstScan, refusal);
+        EXPECT_EQ(refusal, nullptr);
+        const double all = LoadSeconds(bytes, refusal);
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(std::string(refusal).rfind("its scans would go over its picture more than 6 times", 0), 0u);
+        EXPECT_LT(all - alone, 1.0);
+    }
 }
 
 TEST(JpgTest, QualityIsClampedToOneToAHundred) {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "pack_test_folder.h"
+#include "platform/file_system.h"
 #include "resources/file_factory.h"
 #include "resources/pack_directory.h"
 
@@ -273,6 +274,54 @@ TEST(PackOpen, MissingNamesAreRememberedUntilTheCacheIsCleared) {
     EXPECT_TRUE(g_packMisses.empty());
     ASSERT_FALSE(file.Open("a/b.png"));
     EXPECT_EQ(ReadRest(file), "late folder pack");
+}
+
+// Counts the packs that opens try to mount (the root pack once an open).
+class CMountCountingFile : public CPackFile {
+public:
+    PackPointer MountRoot(const std::string& name) override {
+        ++mounts;
+        return CPackFile::MountRoot(name);
+    }
+    int mounts = 0;
+};
+
+// A lookup's cost grows with its name once: folder packs are mounted only
+// where the host has a file of the name, each folder is one place however
+// the name goes down and up, and a name longer than a path may be is
+// refused before anything is looked at.
+TEST(PackOpen, ALookupMountsOnlyThePacksThatAreThere) {
+    PackTestFolder folder;
+    folder.WritePack("root.pfs", {{"a.txt", "root"}}, PackLayout{6});
+    folder.WritePack("bgm.pfs", {{"x.ogg", "bgm x"}}, PackLayout{7});
+    folder.Write("bgm/loose.txt", "a folder of the pack's name");
+    std::string deep, upAndDown;
+    for (int i = 0; i < 2000; ++i) deep += "a/";  // no folder "a"
+    for (int i = 0; i < 500; ++i) upAndDown += "bgm/../";
+    const struct {
+        std::string name;
+        const char* pack;  // null: not found
+        int mounts;
+    } kCases[] = {
+        {deep + "x.png", nullptr, 1},
+        {upAndDown + "bgm/x.ogg", "bgm.pfs", 2},
+        {"./bgm/x.ogg", "bgm.pfs", 1},  // registered by now
+        {"se/../bgm/x.ogg", "bgm.pfs", 1},
+        {std::string(platform::kMaxPathBytes - 6, 'b') + "/x.ogg", nullptr, 1},
+        {std::string(platform::kMaxPathBytes - 5, 'b') + "/x.ogg", nullptr, 0},  // one byte too long
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        CMountCountingFile file;
+        ASSERT_EQ(file.Open(c.name), c.pack == nullptr);
+        if (c.pack != nullptr) {
+            EXPECT_EQ(ReadRest(file), "bgm x");
+            EXPECT_EQ(file.GetPackName(), c.pack);
+        }
+        EXPECT_EQ(file.mounts, c.mounts);
+    }
+    EXPECT_EQ(g_packRegistry.size(), 2u);  // the root pack and "bgm.pfs", each mounted once
+    EXPECT_EQ(g_packMisses.count(std::string(platform::kMaxPathBytes - 5, 'b') + "\\x.ogg"), 0u);  // not looked for
 }
 
 TEST(PackOpen, WithoutARootPackOnlyLooseFilesAndFolderPacksRemain) {

@@ -45,8 +45,8 @@ void CDebugActor::Reply(const std::string& status, const std::string& body, cons
     SendResponseWithHeaders(status, body.data(), body.size(), false, headers);
 }
 
-bool CDebugActor::Refuse(bool changes) {
-    switch (CheckDebugAccess(GetHeaders(), GetPeer(), m_token, changes)) {
+bool CDebugActor::Refuse(bool guarded) {
+    switch (CheckDebugAccess(GetHeaders(), GetPeer(), m_token, guarded)) {
     case DebugAccess::kAllowed:
         Trust();  // the server keeps room for it among the untrusted
         return false;
@@ -65,7 +65,11 @@ void CDebugActor::OnGet(const std::string& path) {
     std::vector<std::string> segments;
     SplitStringSimple(path.empty() ? "" : path.c_str() + 1, segments, "/", charset);
     const std::string& first = segments[0];
-    if (Refuse(first == "font_cache")) return;  // the glyph cache is written into the game folder
+    // Another site's page reaches the game's pages, never its files: the
+    // glyph cache is written into the game folder, and a file's lookup may
+    // cost what its name makes it.
+    const bool page = first == "var" || first == "trace" || first == "memory_layer";
+    if (Refuse(!page)) return;
     if (first == "var" && segments.size() == 1) return Reply("200", VariablesPage());
     if (first == "var") {
         const CVariant* value = m_engine->GetVariables().Find(segments[1]);

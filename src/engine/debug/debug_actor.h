@@ -27,8 +27,8 @@ protected:
 
 private:
     // True, with the refusal queued, when the request may not be served
-    // (net/debug_access.h); changes: it writes files or runs code.
-    bool Refuse(bool changes);
+    // (net/debug_access.h); guarded: it reaches the game's files or code.
+    bool Refuse(bool guarded);
     void Reply(const std::string& status, const std::string& body, const Headers& headers = {});
     std::string VariablesPage() const;
     std::string TracePage() const;

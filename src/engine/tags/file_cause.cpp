@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "graphics/image_loader.h"
+#include "platform/file_system.h"
 #include "resources/pack_file.h"
 #include "resources/script_block.h"
 
@@ -56,7 +57,7 @@ bool FileIsThere(const std::string& name, const std::vector<std::string>& extens
 
 namespace {
 std::string Cause(const CScriptBlock& tag, const std::string& key, const std::vector<std::string>& extensions,
-                  bool lackedMemory) {
+                  const char* refusal) {
     const std::string& name = tag.GetAttribute(key);
     if (name.empty()) {
         // A key of the same letters in another order is mostly the one meant (flie=).
@@ -69,6 +70,9 @@ std::string Cause(const CScriptBlock& tag, const std::string& key, const std::ve
         }
         return "no \"" + key + "\" given";
     }
+    if (name.size() > platform::kMaxPathBytes)
+        return "its name is " + std::to_string(name.size()) + " bytes long, more than the " +
+               std::to_string(platform::kMaxPathBytes) + " a file's name may have";
     std::string head, found = name;
     bool exists = ReadHead(name, head);
     for (size_t i = 0; !exists && i < extensions.size(); ++i) {
@@ -76,7 +80,7 @@ std::string Cause(const CScriptBlock& tag, const std::string& key, const std::ve
         exists = ReadHead(found, head);
     }
     if (!exists) return "no file \"" + name + "\" in the packs nor loose in the game folder";
-    if (lackedMemory) return "\"" + found + "\" is there, but there is not enough memory to load it";
+    if (refusal != nullptr) return "\"" + found + "\" is there, but " + refusal;
     const std::string kind = DescribeUnplayedFormat(head);
     return "\"" + found + "\" is there, but " + (kind.empty() ? "not in a format that is read" : "it is " + kind);
 }
@@ -85,11 +89,11 @@ std::string Cause(const CScriptBlock& tag, const std::string& key, const std::ve
 
 std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
                               const std::vector<std::string>& extensions) {
-    return Cause(tag, key, extensions, false);
+    return Cause(tag, key, extensions, nullptr);
 }
 
 std::string UnloadedPictureCause(const CScriptBlock& tag, const std::string& key) {
-    return Cause(tag, key, {}, ImageLoadLackedMemory());
+    return Cause(tag, key, {}, ImageLoadRefusal());
 }
 
 }  // namespace velmora

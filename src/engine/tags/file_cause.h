@@ -16,7 +16,8 @@ constexpr char kFileNotLoaded[] = "指定されたファイルは見つからな
 std::string UnloadedFileCause(const CScriptBlock& tag, const std::string& key,
                               const std::vector<std::string>& extensions = {});
 // The same for a picture that the image loaders just failed to load on this
-// thread: memory that ran short is the cause then, not the file.
+// thread: what a loader noted (memory that ran short, a decode refused) is
+// the cause then, not the file.
 std::string UnloadedPictureCause(const CScriptBlock& tag, const std::string& key);
 // Whether the name, or the name with one of the extensions, opens in the
 // packs or loose in the game folder.

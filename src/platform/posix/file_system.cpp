@@ -30,6 +30,18 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// A folder to look names up in: the one that path (empty, or ending in '/')
+// names from dir (a folder's descriptor, or AT_FDCWD).
+struct SFolder {
+    int dir;
+    const std::string& path;
+};
+
+bool ExistsIn(const SFolder& folder, const std::string& name) {
+    struct stat info;
+    return fstatat(folder.dir, (folder.path + name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsShiftJisLead(char c) {
@@ -55,9 +67,13 @@ bool EqualIgnoringCase(const char* a, const std::string& b, bool shiftJis) {
 
 // The entry of folder whose name equals name in any ASCII case, empty when
 // there is none; of several, the smallest, so that the choice is stable.
-std::string FindIgnoringCase(const std::string& folder, const std::string& name, bool shiftJis) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return {};
+std::string FindIgnoringCase(const SFolder& folder, const std::string& name, bool shiftJis) {
+    const int fd = openat(folder.dir, folder.path.empty() ? "." : folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) close(fd);
+        return {};
+    }
     std::string best;
     while (const dirent* entry = readdir(dir)) {
         if (EqualIgnoringCase(entry->d_name, name, shiftJis) && (best.empty() || best > entry->d_name))
@@ -69,12 +85,20 @@ std::string FindIgnoringCase(const std::string& folder, const std::string& name,
 
 // A game unpacked from a Windows archive without converting its names keeps
 // them as Shift_JIS bytes: the entry that is the name's Shift_JIS form, or empty.
-std::string FindShiftJisName(const std::string& folder, const std::string& name) {
+std::string FindShiftJisName(const SFolder& folder, const std::string& name) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return {};  // the same bytes in both
     std::string shiftJis;
     if (ConvertCodepage(name, Codepage::kUtf8, Codepage::kShiftJis, shiftJis)) return {};  // not all of it exists there
-    return Exists(folder + shiftJis) ? shiftJis : FindIgnoringCase(folder, shiftJis, true);
+    return ExistsIn(folder, shiftJis) ? shiftJis : FindIgnoringCase(folder, shiftJis, true);
+}
+
+// The entry of folder that part names: itself, else one that differs only
+// in ASCII case, else its Shift_JIS form; empty when none is there.
+std::string FindPart(const SFolder& folder, const std::string& part) {
+    if (ExistsIn(folder, part)) return part;
+    std::string match = FindIgnoringCase(folder, part, false);
+    return match.empty() ? FindShiftJisName(folder, part) : match;
 }
 
 // A descriptor of a regular file, or -1. O_NONBLOCK keeps the open of a pipe
@@ -123,9 +147,8 @@ std::string Resolve(const std::string& path, bool& found) {
         const size_t end = path.find('/', start);
         std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         // once a component matches nothing, the rest cannot be looked up
-        if (found && !part.empty() && part != "." && part != ".." && !Exists(resolved + part)) {
-            std::string match = FindIgnoringCase(resolved, part, false);
-            if (match.empty()) match = FindShiftJisName(resolved, part);
+        if (found && !part.empty() && part != "." && part != "..") {
+            std::string match = FindPart({AT_FDCWD, resolved}, part);
             if (match.empty())
                 found = false;
             else
@@ -179,6 +202,30 @@ std::FILE* OpenFileForReading(const std::string& path) {
     bool found;
     const std::string resolved = Resolve(path, found);
     return found ? StreamOf(OpenRegular(resolved, O_RDONLY), "rb") : nullptr;
+}
+
+std::vector<uint8_t> FindFilesAlongPath(const std::vector<std::string>& parts, bool absolute,
+                                        const std::string& suffix) {
+    std::vector<uint8_t> found;
+    // Each folder is held open while the next part is looked up in it: no
+    // lookup walks the path again from its start.
+    int dir = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string here;  // names are looked up in dir itself
+    for (size_t j = 0; dir >= 0 && j < parts.size(); ++j) {
+        const SFolder folder{dir, here};
+        const auto isFile = [dir](const std::string& name) {
+            struct stat info;
+            return !name.empty() && fstatat(dir, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+        };
+        const std::string name = FindPart(folder, parts[j]);
+        found.push_back(static_cast<uint8_t>((isFile(name) ? kFileAsWritten : 0) |
+                                             (isFile(FindPart(folder, parts[j] + suffix)) ? kFileWithSuffix : 0)));
+        const int next = name.empty() ? -1 : openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(dir);
+        dir = next;
+    }
+    if (dir >= 0) close(dir);
+    return found;
 }
 
 bool IsReadableRegularFile(const std::string& path) {

@@ -1,5 +1,6 @@
 // "lyc", "lydel", "animedel" and "lyrename": the tree they leave and the
 // layer record that rebuilds it.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,6 +132,32 @@ TEST_F(LayerTagTest, APictureWithoutMemoryForItsPixelsSaysSo) {
     }
     for (const char* name : kNames)
         EXPECT_EQ(Run("lyc", {{"id", "bg"}, {"file", name}}), "") << "with its memory, " << name;
+}
+
+// A name's lookup costs what its length does: 2000 folders that are not
+// there are looked for at once, and a name longer than a path may be is not
+// looked for at all, its line saying so (where the line, cut at 16 KiB,
+// still shows it). Unbounded, 20000 folders took more than a minute.
+TEST_F(LayerTagTest, ALycOfALongNameIsAnsweredAtOnce) {
+    const auto folders = [](int count) {
+        std::string name;
+        for (int i = 0; i < count; ++i) name += "a/";
+        return name + "x.png";
+    };
+    const struct {
+        std::string name;
+        const char* cause;
+    } kCases[] = {
+        {folders(2000), "(no file \""},
+        {folders(2100), "(its name is 4205 bytes long, more than the 4095 a file's name may have)"},
+        {folders(20000), "..."},  // a line cut before its cause
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name.size());
+        EXPECT_TRUE(Has(Run("lyc", {{"id", "a"}, {"file", c.name.c_str()}}), c.cause));
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5.0);
 }
 
 TEST_F(LayerTagTest, LycReplacesAWholeSubtreeAndItsRecords) {

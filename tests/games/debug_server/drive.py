@@ -83,6 +83,23 @@ for path, expected, content_type in [
     check("file " + path, (status, body, headers.get("content-type")) == ("HTTP/1.1 200", expected, content_type),
           (status, body, headers))
 
+# Another site's page reaches none of the files either (an image of it could
+# make the engine look up names of its choosing); the pages it may read.
+for header in ["Sec-Fetch-Site: cross-site", "Origin: http://evil.example"]:
+    check("cross-site file " + header, curl("/a%20b.css", "-H", header)[0] == "HTTP/1.1 403")
+    check("cross-site page " + header, curl("/var/a", "-H", header)[2] == b"1")
+
+# A name's lookup costs what its length does: 2000 folders that are not
+# there, and 20000 (longer than any file's name may be), are answered at
+# once, and another client is served meanwhile. Unbounded, the first took
+# about a second and the second more than 10, the whole server waiting.
+for count in [2000, 20000]:
+    started = time.monotonic()
+    status, _, _ = curl("/" + "a/" * count + "x.png")
+    took = time.monotonic() - started
+    check("%d folders" % count, status == "HTTP/1.1 404" and took < 2, (status, took))
+check("served after long names", curl("/var/a")[2] == b"1")
+
 # Nothing outside the document root's game folder is served.
 for path in ["/../secret.txt", "/%2e%2e/secret.txt", "/..%5csecret.txt", "/dir/..%2f..%2fsecret.txt",
              "/etc/passwd", "/%2fetc/passwd", "/nosuch.html", "/index.html%00.png"]:

@@ -73,6 +73,45 @@ TEST(ResolvePathCase, RelativePathsStartInTheCurrentFolder) {
     EXPECT_EQ(resolved, "Sub/File");
 }
 
+// Which leading parts of a path name files, with or without a suffix,
+// found as files are found; the walk ends below a part that is no folder.
+TEST(FindFilesAlongPath, TellsWhichLeadingPartsNameFiles) {
+    TempFolder folder;
+    folder.Write("bgm.pfs", "x");
+    folder.Write("bgm/loose.ogg", "x");
+    folder.Write("Voice/CH1.PFS", "x");
+    folder.Write("se", "x");
+    folder.Write("deep/er/x", "x");
+    ASSERT_EQ(mkfifo((folder.Path() + "/pipe.pfs").c_str(), 0600), 0);
+    const uint8_t kBare = kFileAsWritten, kSuffixed = kFileWithSuffix;
+    const struct {
+        std::vector<std::string> parts;
+        std::vector<uint8_t> found;
+    } kCases[] = {
+        {{"bgm", "x.ogg"}, {kSuffixed, 0}},
+        {{"voice", "ch1", "line.ogg"}, {0, kSuffixed}},  // in any case; no folder ch1 to go on in
+        {{"se", "click.wav"}, {kBare}},                     // a file: nothing below it
+        {{"deep", "er", "x"}, {0, 0, kBare}},
+        {{"deep", "..", "bgm", "loose.ogg"}, {0, 0, kSuffixed, kBare}},
+        {{"nothing", "a", "a", "a"}, {0}},
+        {{"pipe", "x"}, {0}},  // not a regular file
+        {{}, {}},
+    };
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.parts.empty() ? "" : c.parts.back());
+        EXPECT_EQ(FindFilesAlongPath(c.parts, false, ".pfs"), c.found);
+    }
+    std::filesystem::current_path(saved);
+    std::vector<std::string> absolute;
+    for (const auto& part : std::filesystem::path(folder.Path()).relative_path()) absolute.push_back(part.string());
+    absolute.push_back("bgm");
+    const std::vector<uint8_t> found = FindFilesAlongPath(absolute, true, ".pfs");
+    ASSERT_EQ(found.size(), absolute.size());
+    EXPECT_EQ(found.back(), kSuffixed);
+}
+
 TEST(FileSystem, OnlyRegularFilesOpen) {
     TempFolder folder;
     folder.Write("dir/file", "x");
