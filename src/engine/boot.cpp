@@ -77,11 +77,9 @@ bool CVelmora::Boot(bool reset) {
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
     for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
-    // Only the boot script's read stops when the game is asked to end: no tag
-    // has run yet, so nothing is lost, and the first frame closes the game
-    // with its saves. A script read for a jump or a call is read whole, else
-    // the jump would not happen and the close would save a place the script
-    // never reaches that way.
+    // The boot script's read stops when the game is asked to end: no tag has
+    // run yet, so nothing is lost, and the first frame closes the game with
+    // its saves.
     const bool failed = LoadScript(bootScript, true);
     LogPackRefusals();  // a refused pack may be why it failed
     if (failed && !platform::IsTerminating()) return true;
@@ -258,9 +256,19 @@ void CVelmora::LogPackRefusals() {
 }
 
 void CVelmora::DebugReload(bool showBox) {
-    m_scripts.clear();
-    for (CCaret& caret : m_callStack) (void)LoadScript(caret.m_file);
-    (void)LoadScript(m_caret.m_file);
+    // A close stops a long read: the scripts then stay as they were, so that
+    // every position still stands in its script when the close saves it.
+    decltype(m_scripts) scripts;
+    std::swap(scripts, m_scripts);
+    auto labels = m_labels;
+    m_readStopped = false;
+    for (CCaret& caret : m_callStack) (void)LoadScript(caret.m_file, true);
+    (void)LoadScript(m_caret.m_file, true);
+    if (m_readStopped) {
+        m_scripts = std::move(scripts);
+        m_labels = std::move(labels);
+        return;
+    }
     if (showBox) platform::MessageBox(m_window ? m_window->GetHandle() : nullptr, kReloadText, kReloadCaption, 0);
 }
 
