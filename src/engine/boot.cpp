@@ -185,36 +185,36 @@ void CVelmora::InitSystemVariables() {
     m_previousScreenDirection = m_screenDirection;
 }
 
-bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings,
-                          bool macros) {
-    CScriptRead read;
-    const bool failed = read.Open(name, macros) || read.ReadOn(nullptr);
-    warnings.insert(warnings.end(), read.GetWarnings().begin(), read.GetWarnings().end());
-    if (failed) return true;
-    blocks = std::move(read.GetBlocks());
-    labels = std::move(read.GetLabels());
-    return false;
-}
-
 bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
     if (m_scripts.count(name)) return false;
     if (m_scripts.count(name + kScriptExtension)) {
         name += kScriptExtension;
         return false;
     }
-    const bool macros = std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
     CScriptRead read;
-    std::vector<std::string>& warnings = read.GetWarnings();
-    if (read.Open(name, macros) || read.ReadOn(stopWhenEnding ? platform::IsTerminating : nullptr)) {
-        LogScriptWarnings(name, warnings);
+    if (read.Open(name, IsMacroFile(name)) || read.ReadOn(stopWhenEnding ? platform::IsTerminating : nullptr)) {
+        LogScriptWarnings(name, read.GetWarnings());
         return true;
     }
     if (!read.IsRead()) {
-        m_readStopped = true;
-        read.AddFileNote(kReadStopped);
-        LogScriptWarnings(name, warnings);
+        NoteReadStopped(name, read);
         return true;
     }
+    KeepScript(name, read);
+    return false;
+}
+
+bool CVelmora::IsMacroFile(const std::string& name) const {
+    return std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
+}
+
+void CVelmora::NoteReadStopped(const std::string& name, CScriptRead& read) {
+    m_readStopped = true;
+    read.AddFileNote(kReadStopped);
+    LogScriptWarnings(name, read.GetWarnings());
+}
+
+void CVelmora::KeepScript(const std::string& name, CScriptRead& read) {
     Blocks& blocks = read.GetBlocks();
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks.GetName(i) != "lua") continue;
@@ -231,8 +231,7 @@ bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
     // The labels first: a file is loaded once its blocks are in m_scripts.
     m_labels[name] = std::move(read.GetLabels());
     m_scripts[name] = std::move(blocks);
-    LogScriptWarnings(name, warnings);
-    return false;
+    LogScriptWarnings(name, read.GetWarnings());
 }
 
 void CVelmora::LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings) {
