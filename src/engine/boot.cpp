@@ -77,11 +77,9 @@ bool CVelmora::Boot(bool reset) {
     ApplyVolumes();
     m_saveData->ClearRecordedTags();
     for (const auto& [layer, fonts] : m_fontProperties) m_saveData->GetFontStacks()[layer] = fonts;  // their first fonts
-    // Only the boot script's read stops when the game is asked to end: no tag
-    // has run yet, so nothing is lost, and the first frame closes the game
-    // with its saves. A script read for a jump or a call is read whole, else
-    // the jump would not happen and the close would save a place the script
-    // never reaches that way.
+    // The boot script's read stops when the game is asked to end: no tag has
+    // run yet, so nothing is lost, and the first frame closes the game with
+    // its saves.
     const bool failed = LoadScript(bootScript, true);
     LogPackRefusals();  // a refused pack may be why it failed
     if (failed && !platform::IsTerminating()) return true;
@@ -187,36 +185,36 @@ void CVelmora::InitSystemVariables() {
     m_previousScreenDirection = m_screenDirection;
 }
 
-bool CVelmora::ReadScript(std::string& name, Blocks& blocks, Labels& labels, std::vector<std::string>& warnings,
-                          bool macros) {
-    CScriptRead read;
-    const bool failed = read.Open(name, macros) || read.ReadOn(nullptr);
-    warnings.insert(warnings.end(), read.GetWarnings().begin(), read.GetWarnings().end());
-    if (failed) return true;
-    blocks = std::move(read.GetBlocks());
-    labels = std::move(read.GetLabels());
-    return false;
-}
-
 bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
     if (m_scripts.count(name)) return false;
     if (m_scripts.count(name + kScriptExtension)) {
         name += kScriptExtension;
         return false;
     }
-    const bool macros = std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
     CScriptRead read;
-    std::vector<std::string>& warnings = read.GetWarnings();
-    if (read.Open(name, macros) || read.ReadOn(stopWhenEnding ? platform::IsTerminating : nullptr)) {
-        LogScriptWarnings(name, warnings);
+    if (read.Open(name, IsMacroFile(name)) || read.ReadOn(stopWhenEnding ? platform::IsTerminating : nullptr)) {
+        LogScriptWarnings(name, read.GetWarnings());
         return true;
     }
     if (!read.IsRead()) {
-        m_readStopped = true;
-        read.AddFileNote(kReadStopped);
-        LogScriptWarnings(name, warnings);
+        NoteReadStopped(name, read);
         return true;
     }
+    KeepScript(name, read);
+    return false;
+}
+
+bool CVelmora::IsMacroFile(const std::string& name) const {
+    return std::find(m_macroFiles.begin(), m_macroFiles.end(), name) != m_macroFiles.end();
+}
+
+void CVelmora::NoteReadStopped(const std::string& name, CScriptRead& read) {
+    m_readStopped = true;
+    read.AddFileNote(kReadStopped);
+    LogScriptWarnings(name, read.GetWarnings());
+}
+
+void CVelmora::KeepScript(const std::string& name, CScriptRead& read) {
     Blocks& blocks = read.GetBlocks();
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks.GetName(i) != "lua") continue;
@@ -233,8 +231,7 @@ bool CVelmora::LoadScript(std::string& name, bool stopWhenEnding) {
     // The labels first: a file is loaded once its blocks are in m_scripts.
     m_labels[name] = std::move(read.GetLabels());
     m_scripts[name] = std::move(blocks);
-    LogScriptWarnings(name, warnings);
-    return false;
+    LogScriptWarnings(name, read.GetWarnings());
 }
 
 void CVelmora::LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings) {
@@ -258,9 +255,19 @@ void CVelmora::LogPackRefusals() {
 }
 
 void CVelmora::DebugReload(bool showBox) {
-    m_scripts.clear();
-    for (CCaret& caret : m_callStack) (void)LoadScript(caret.m_file);
-    (void)LoadScript(m_caret.m_file);
+    // A close stops a long read: the scripts then stay as they were, so that
+    // every position still stands in its script when the close saves it.
+    decltype(m_scripts) scripts;
+    std::swap(scripts, m_scripts);
+    auto labels = m_labels;
+    m_readStopped = false;
+    for (CCaret& caret : m_callStack) (void)LoadScript(caret.m_file, true);
+    (void)LoadScript(m_caret.m_file, true);
+    if (m_readStopped) {
+        m_scripts = std::move(scripts);
+        m_labels = std::move(labels);
+        return;
+    }
     if (showBox) platform::MessageBox(m_window ? m_window->GetHandle() : nullptr, kReloadText, kReloadCaption, 0);
 }
 

@@ -134,7 +134,7 @@ void CVelmora::ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock
 
 void CVelmora::TagMacroadd(CScriptBlock& tag, bool replay) {
     const std::string& file = tag.GetAttribute("file");
-    if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) != m_macroFiles.end()) return;
+    if (IsMacroFile(file)) return;
     m_macroFiles.push_back(file);  // kept all the same: the list is what the script gave
     // The file is read when a macro is looked for; a name that no file answers is told now.
     if (replay || m_scripts.count(file) || m_scripts.count(file + kScriptExtension) ||

@@ -39,6 +39,7 @@ class CLayerSet;
 class CLua;
 class CProcessCommunication;
 class CSaveData;
+class CScriptRead;
 class CServerSocket;
 class CSoundLoaders;
 class CSoundManager;
@@ -86,13 +87,19 @@ public:
     // asked to end during the read (the script is then not kept, and
     // m_readStopped says so).
     [[nodiscard]] bool LoadScript(std::string& name, bool stopWhenEnding = false);
-    // Reads and parses a script as LoadScript does, without running or
-    // keeping it (CScriptRead: name may gain ".iet"; the warnings). True
-    // when it is not a script of the game.
-    [[nodiscard]] static bool ReadScript(std::string& name, Blocks& blocks, Labels& labels,
-                                         std::vector<std::string>& warnings, bool macros = false);
+    // Keeps a script read to its end elsewhere (a load's check of its
+    // positions) under that name, as LoadScript keeps what it reads: its
+    // "lua" blocks run, and its warnings are logged.
+    void KeepScript(const std::string& name, CScriptRead& read);
+    // A read that stopped before its end since the game is ending (LoadScript's,
+    // a load's check's): the log says so, no failure is told, and the tag that
+    // asked for it stays to run (m_readStopped).
+    void NoteReadStopped(const std::string& name, CScriptRead& read);
+    // LoadScript reads name as a file of macros (whose bodies it checks).
+    bool IsMacroFile(const std::string& name) const;
     void InitSystemVariables();
-    // Drops every script and loads the positions' files again; the "デバッグ" box tells so.
+    // Drops every script and loads the positions' files again; the "デバッグ"
+    // box tells so. A close stops it, and the scripts stay as they were.
     void DebugReload(bool showBox);
     std::string Utf8ToScript(const std::string& text) const;
     std::string ScriptToUtf8(const std::string& text) const;
@@ -539,7 +546,7 @@ private:
     static int32_t Negate(int32_t line) { return static_cast<int32_t>(0u - static_cast<uint32_t>(line)); }
     void RegisterTags();
     void ResetState();  // Boot's steps before the variables
-    // ReadScript's warnings after the script's name; the lines about the
+    // A script's warnings after its name; the lines about the
     // whole file go to standard error too while the log does not show them.
     void LogScriptWarnings(const std::string& name, const std::vector<std::string>& warnings);
     // The packs refused at their mount since the last call, a line each (also

@@ -45,6 +45,8 @@ public:
     using Blocks = std::map<std::string, CScriptBlock>;
     using FontStacks = std::map<std::string, FontStack>;
     using ReadMarks = std::map<std::string, std::unordered_set<int32_t>>;  // script file -> block indices
+    // Scripts read to their end by a load's check, by the name they were found under.
+    using FreshScripts = std::map<std::string, std::unique_ptr<CScriptRead>>;
 
     // First chunk sizes of the serializers of each kind; doubled up to the largest body written.
     static constexpr uint32_t kSlotBufferHint = 20480;
@@ -116,14 +118,14 @@ public:
     // autosave and debug modes in range and the script names in the game;
     // and what the load would replay holds only what the engine records
     // (engine/save/replay_check.h). The positions' scripts as they are read
-    // now go to *fresh, by the name they were found under. A state from
+    // now go to *fresh, by the name they were found under; a close stops a
+    // long one's read, and the load with it. A state from
     // elsewhere (foreign) must also have a script at its current position,
     // keep within the bounds and the cost a load takes (load_budget.h), and
     // what it queues beyond the scene must stand in the game's scripts (its
     // hooks are held to the game's own after the read: KeepOwnHooks).
     // The serializer is then back at the start of the body.
-    [[nodiscard]] std::string CheckState(CSerializer& serializer,
-                                         std::map<std::string, CScriptBlocks>* fresh, bool foreign);
+    [[nodiscard]] std::string CheckState(CSerializer& serializer, FreshScripts* fresh, bool foreign);
     int32_t GetLoadedVersion() const { return m_loadedVersion; }
     uint32_t GetSlotBufferHint() const { return m_slotBufferHint; }
 
@@ -261,7 +263,7 @@ private:
     // else why it is not loaded (no one could be asked, or the player said no).
     std::string AskToLoadForeignSave(const std::string& name, const SaveSignature& signature);
     // CheckState's reading, in the record's writing order.
-    std::string CheckRecord(CSerializer& serializer, std::map<std::string, CScriptBlocks>& fresh, bool foreign);
+    std::string CheckRecord(CSerializer& serializer, FreshScripts& fresh, bool foreign);
     // After a read: every position's queued tags count as the load's own
     // (a load they ask for is refused); from a foreign state, they and the
     // handlers of its event blocks are marked to run as written, never
@@ -288,11 +290,12 @@ private:
     // read (edited since it was loaded) is dropped, so that the repair and the
     // game run it as a new process would; unchanged ones stay as they are, and
     // their Lua is not run again.
-    void ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& fresh);
-    // After a read: loads the positions' scripts and moves each position
-    // (bottom of the call stack first, the current one last) back onto the
-    // block it was saved on when an edit of its script moved that block.
-    void RepairPositions();
+    void ForgetEditedScripts(const FreshScripts& fresh);
+    // After a read: loads the positions' scripts (those not loaded from
+    // their fresh reads) and moves each position (bottom of the call stack
+    // first, the current one last) back onto the block it was saved on when
+    // an edit of its script moved that block.
+    void RepairPositions(FreshScripts& fresh);
     // After the repair: the scene of the save from the recorded tags, in its
     // one order (layerTree is field 64), and the modes off.
     void RebuildScene(const std::vector<std::string>& layerTree, int32_t version);

@@ -33,6 +33,7 @@ public:
     // large for memory (it fails to load like a missing one).
     [[nodiscard]] bool ReadOn(const std::function<bool()>& stop);
     bool IsRead() const { return m_read; }  // to its end
+    bool IsMacroFile() const { return m_macros; }  // as Open was told
 
     // Once read: the blocks and labels, and the warnings: the parser's
     // "(line): message" and lines about the whole file, ": message" (a loose

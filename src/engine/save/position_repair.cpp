@@ -1,9 +1,11 @@
 // The self-repair of a load: positions saved in a script that has been edited
 // since are moved to where their block went; what cannot be found is logged
 // and the load goes on.
+#include "resources/read_names.h"
 #include "save/save_data.h"
 #include "save/saved_position.h"
 #include "engine/velmora.h"
+#include "script/script_read.h"
 
 namespace velmora {
 namespace {
@@ -15,11 +17,28 @@ constexpr char kRepaired[] = "ロードデータを自己修復しました file
 
 }  // namespace
 
-void CSaveData::RepairPositions() {
+void CSaveData::RepairPositions(FreshScripts& fresh) {
     CVelmora& engine = *m_engine;
     const CVelmora::SavedState state = engine.GetSavedState();
-    for (CCaret& caret : state.callStack) (void)engine.LoadScript(caret.m_file);
-    (void)engine.LoadScript(state.caret.m_file);
+    // The check has just read them: a long script is not read again. A read
+    // is kept where LoadScript would read the file now, and as it would read
+    // it; the position takes the name it was found under, as LoadScript gives.
+    const auto load = [&engine, &fresh](std::string& file) {
+        const auto& scripts = engine.GetScripts();
+        if (!scripts.count(file) && !scripts.count(file + kScriptExtension)) {
+            auto read = fresh.find(file);
+            if (read == fresh.end()) read = fresh.find(file + kScriptExtension);
+            if (read != fresh.end() && read->second->IsMacroFile() == engine.IsMacroFile(file)) {
+                file = read->first;
+                engine.KeepScript(file, *read->second);
+                fresh.erase(read);
+                return;
+            }
+        }
+        (void)engine.LoadScript(file);
+    };
+    for (CCaret& caret : state.callStack) load(caret.m_file);
+    load(state.caret.m_file);
 
     const auto repair = [&engine](CCaret& caret) {
         // No tag held: the position lay outside its script, or an older save

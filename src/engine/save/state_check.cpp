@@ -1,6 +1,8 @@
 // The check a slot save passes before its load changes anything: a damaged,
 // edited or crafted record is refused whole, and the game goes on as it was.
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/save/load_budget.h"
 #include "engine/save/record_fields.h"
 #include "engine/save/replay_check.h"
+#include "platform/termination_signals.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 
@@ -41,10 +44,9 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string, CScriptBlocks>* fresh,
-                                  bool foreign) {
+std::string CSaveData::CheckState(CSerializer& serializer, FreshScripts* fresh, bool foreign) {
     if (serializer.IsUntagged()) return {};  // our own state, written in memory
-    std::map<std::string, CScriptBlocks> scripts;  // the positions' scripts as they read now
+    FreshScripts scripts;  // the positions' scripts as they read now
     // What the scene would cost is counted first, for a save from elsewhere
     // alone: it stops where the budget runs out, and the record's other
     // checks read every record in full. The player's own saves come back as
@@ -59,7 +61,7 @@ std::string CSaveData::CheckState(CSerializer& serializer, std::map<std::string,
     return why;
 }
 
-std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScriptBlocks>& fresh, bool foreign) {
+std::string CSaveData::CheckRecord(CSerializer& s, FreshScripts& fresh, bool foreign) {
     if (s.HasDamagedIndex()) return "its field index lists more scopes than its body holds";
     for (const uint32_t id : kRequiredFields)
         if (s.SeekField(id, false)) return "it holds no game state (field " + std::to_string(id) + " is missing)";
@@ -106,13 +108,20 @@ std::string CSaveData::CheckRecord(CSerializer& s, std::map<std::string, CScript
         auto count = blockCounts.find(position.m_file);
         if (count == blockCounts.end()) {
             std::string name = position.m_file;
-            CVelmora::Blocks blocks;
-            CVelmora::Labels labels;
-            std::vector<std::string> warnings;
-            if (!IsNameConfined(name, charset) || CVelmora::ReadScript(name, blocks, labels, warnings))
+            auto read = std::make_unique<CScriptRead>();
+            // As the load will read it, with the record's macro files (the last
+            // of files is no macro file); the repair reads again one read otherwise.
+            const bool macros = std::count(files.begin(), files.end() - 1, name) > 0;
+            if (!IsNameConfined(name, charset) || read->Open(name, macros) || read->ReadOn(platform::IsTerminating))
                 return "it names " + Quoted(position.m_file) + ", which is not a script of the game";
-            count = blockCounts.emplace(position.m_file, blocks.size()).first;
-            fresh[name] = std::move(blocks);
+            // A close stops a long script's read: the load is not made, and
+            // the tag that asked for it stays to run after the close's save.
+            if (!read->IsRead()) {
+                m_engine->NoteReadStopped(name, *read);
+                return "the game is ending before " + Quoted(position.m_file) + " was read";
+            }
+            count = blockCounts.emplace(position.m_file, read->GetBlocks().size()).first;
+            fresh[name] = std::move(read);
         }
         // The end of a file is a position too: the script returns from there.
         // A position that carries the block it stood on may lie beyond a

@@ -90,7 +90,7 @@ bool CSaveData::WriteState(CSerializer& serializer, bool withBackLog) {
 bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string* refusal, bool foreign) {
     std::vector<std::string> ownHooks;  // as the game has named them in this run
     for (const record::HookField& field : record::kHookFields) ownHooks.push_back(m_engine->GetHookName(field.hook));
-    std::map<std::string, CScriptBlocks> fresh;  // a file's positions' scripts as they are now
+    FreshScripts fresh;  // a file's positions' scripts as they are now
     std::string why = CheckState(serializer, &fresh, foreign);
     if (why.empty()) {
         ForgetEditedScripts(fresh);
@@ -108,7 +108,7 @@ bool CSaveData::ReadState(CSerializer& serializer, int32_t version, std::string*
         m_loadedForeign = foreign;
     }
     ResumeWaits();
-    RepairPositions();
+    RepairPositions(fresh);
     RebuildScene(layerTree, version);
     return false;
 }
@@ -130,7 +130,7 @@ void CSaveData::KeepOwnHooks(const std::vector<std::string>& ownHooks) {
     }
 }
 
-void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& fresh) {
+void CSaveData::ForgetEditedScripts(const FreshScripts& fresh) {
     // A loaded script's Lua blocks were run and emptied; their text is no
     // edit. The reader's targets are: an [/if] moved on its line moves them.
     const auto same = [](const CScriptBlocks& loaded, const CScriptBlocks& now) {
@@ -146,9 +146,9 @@ void CSaveData::ForgetEditedScripts(const std::map<std::string, CScriptBlocks>& 
         return true;
     };
     const auto& scripts = m_engine->GetScripts();
-    for (const auto& [name, blocks] : fresh) {
+    for (const auto& [name, read] : fresh) {
         const auto loaded = scripts.find(name);
-        if (loaded != scripts.end() && !same(loaded->second, blocks)) m_engine->ForgetScript(name);
+        if (loaded != scripts.end() && !same(loaded->second, read->GetBlocks())) m_engine->ForgetScript(name);
     }
 }
 
