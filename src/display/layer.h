@@ -155,6 +155,7 @@ protected:
     const CMatrix2D& GetInverseWorldMatrix() const { return m_inverseWorldMatrix; }
 
 private:
+    bool CopyServesMove(const CMatrix2D& world) const;  // the copy, drawn at world's place, is a fresh one
     static bool IsEventKind(int kind) { return kind >= 0 && kind < kEventCount; }
     bool IsHandlerActive(int kind) const { return m_handlers[kind] && m_handlerEnabled[kind]; }
     // Runs a copy: the handler may replace itself, or change this layer and the tree.
@@ -195,6 +196,7 @@ private:
     CMatrix2D m_inverseWorldMatrix;
     IntRect m_transformedBounds;                   // the copy's place on the target
     std::shared_ptr<ISurface> m_transformedSurface;  // the copy resampled for the screen, or the surface itself
+    FloatPoint m_copyOrigin;                       // the world matrix's translation when the copy was made
     bool m_worldMatrixChanged = false;
     bool m_transformedSurfaceStale = false;        // cut at the target's edges, or scaled or turned: rebuild at the next draw
 };

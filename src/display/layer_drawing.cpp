@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "display/blit_rect.h"
@@ -26,6 +27,13 @@ int FloorToInt(float value) {
     return static_cast<int>(std::floor(value));
 }
 
+// Rounded up; NaN and huge values land far outside any target, as FloorToInt's do.
+int CeilToInt(double value) {
+    if (!(value > -kFarAway)) return -kFarAway;
+    if (!(value < kFarAway)) return kFarAway;
+    return static_cast<int>(std::ceil(value));
+}
+
 // The pixels from first to last, both included, held to int: corners rounded
 // to -kFarAway and kFarAway are further apart than an int counts.
 int SpanOf(int first, int last) {
@@ -33,8 +41,8 @@ int SpanOf(int first, int last) {
 }
 
 // 16.16 fixed point, truncated; 64 bits so that the inverse of a tiny scale cannot overflow.
-int64_t ToFixed(float value) {
-    const double scaled = static_cast<double>(value) * 65536.0;
+int64_t ToFixed(double value) {
+    const double scaled = value * 65536.0;
     constexpr double kLimit = 140737488355328.0;  // 2^47
     if (!(scaled > -kLimit)) return -static_cast<int64_t>(kLimit);
     if (!(scaled < kLimit)) return static_cast<int64_t>(kLimit);
@@ -114,27 +122,32 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
         shownHeight = std::min(shownHeight, m_clipRect.GetHeight());
     }
     // The target pixels whose centres the picture covers, from its outer
-    // corners, so that a scaled picture reaches its edges as on the GPU.
-    // Rounded down, not toward zero: a layer hanging off the left or top
-    // edge would lose a column or row.
-    const FloatPoint corners[] = {world.TransformPoint(0.0f, 0.0f), world.TransformPoint(shownWidth, 0.0f),
-                                  world.TransformPoint(0.0f, shownHeight),
-                                  world.TransformPoint(shownWidth, shownHeight)};
-    float minX = corners[0].GetX(), maxX = minX, minY = corners[0].GetY(), maxY = minY;
-    for (const FloatPoint& p : corners) {
-        minX = std::min(minX, p.GetX()), maxX = std::max(maxX, p.GetX());
-        minY = std::min(minY, p.GetY()), maxY = std::max(maxY, p.GetY());
+    // corners, so that a scaled picture reaches its edges as on the GPU; as
+    // there, a centre on the left or top edge is covered and one on the right
+    // or bottom edge is not, which is also where the samples below fall: a
+    // picture at half a pixel loses no row. Rounded, not truncated toward
+    // zero: a layer hanging off the left or top edge would lose a column or
+    // row. In double precision, like the samples' start: a move by whole
+    // pixels then moves both by exactly as much.
+    const double tx = world[2], ty = world[5];
+    double minX = tx, maxX = tx, minY = ty, maxY = ty;
+    const std::pair<double, double> kFarCorners[] = {{shownWidth, 0.0}, {0.0, shownHeight}, {shownWidth, shownHeight}};
+    for (const auto& [x, y] : kFarCorners) {
+        const double cornerX = world[0] * x + world[1] * y + tx, cornerY = world[3] * x + world[4] * y + ty;
+        minX = std::min(minX, cornerX), maxX = std::max(maxX, cornerX);
+        minY = std::min(minY, cornerY), maxY = std::max(maxY, cornerY);
     }
-    int left = FloorToInt(minX + 0.5f), top = FloorToInt(minY + 0.5f);
-    int right = FloorToInt(maxX + 0.5f) - 1, bottom = FloorToInt(maxY + 0.5f) - 1;
+    int left = CeilToInt(minX - 0.5), top = CeilToInt(minY - 0.5);
+    int right = CeilToInt(maxX - 0.5) - 1, bottom = CeilToInt(maxY - 0.5) - 1;
     if (right < left || bottom < top) {  // thinner than a pixel: still one pixel, as drawn before
         right = std::max(right, left), bottom = std::max(bottom, top);
     }
     m_transformedBounds = IntRect(left, top, SpanOf(left, right), SpanOf(top, bottom));
     m_worldMatrixChanged = false;
 
-    if (!m_transformedSurfaceStale && !(bits & kChangeContent) && m_transformedSurface) return;  // moved only
+    if (!m_transformedSurfaceStale && !(bits & kChangeContent) && m_transformedSurface && CopyServesMove(world)) return;
     m_transformedSurfaceStale = false;
+    m_copyOrigin = FloatPoint(world[2], world[5]);
     if (world[0] == 1.0f && world[1] == 0.0f && world[3] == 0.0f && world[4] == 1.0f) {
         if (!clipped && !m_mask) {
             m_transformedSurface = m_surface;  // translated only: drawn straight from the surface
@@ -167,20 +180,23 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     // The source area e..E, d..F.
     int areaLeft = 0, areaTop = 0, areaRight = m_surface->GetWidth() - 1, areaBottom = m_surface->GetHeight() - 1;
     // Each target pixel samples at its centre, in source coordinates whose
-    // whole numbers are the source pixels' centres.
-    FloatPoint start = m_inverseWorldMatrix.TransformPoint(static_cast<float>(left) + 0.5f, static_cast<float>(top) + 0.5f);
-    start = FloatPoint(start.GetX() - 0.5f, start.GetY() - 0.5f);
+    // whole numbers are the source pixels' centres: the centre's offset from
+    // the picture's origin, through the inverse's scale and turn.
+    const double offsetX = left + 0.5 - tx, offsetY = top + 0.5 - ty;
+    const CMatrix2D& inverse = m_inverseWorldMatrix;
+    double startX = inverse[0] * offsetX + inverse[1] * offsetY - 0.5;
+    double startY = inverse[3] * offsetX + inverse[4] * offsetY - 0.5;
     if (clipped) {
         // Positive edges are truncated, which is rounding down.
         if (m_clipRect.GetLeft() > 0.0f) areaLeft = FloorToInt(m_clipRect.GetLeft());
         if (m_clipRect.GetTop() > 0.0f) areaTop = FloorToInt(m_clipRect.GetTop());
         areaRight = std::min(areaRight, FloorToInt(std::trunc(m_clipRect.GetRight())));
         areaBottom = std::min(areaBottom, FloorToInt(std::trunc(m_clipRect.GetBottom())));
-        start = FloatPoint(start.GetX() + areaLeft, start.GetY() + areaTop);
+        startX += areaLeft, startY += areaTop;
     }
-    const int64_t columnX = ToFixed(m_inverseWorldMatrix[0]), columnY = ToFixed(m_inverseWorldMatrix[3]);
-    const int64_t rowX = ToFixed(m_inverseWorldMatrix[1]), rowY = ToFixed(m_inverseWorldMatrix[4]);
-    int64_t rowStartX = ToFixed(start.GetX()), rowStartY = ToFixed(start.GetY());
+    const int64_t columnX = ToFixed(inverse[0]), columnY = ToFixed(inverse[3]);
+    const int64_t rowX = ToFixed(inverse[1]), rowY = ToFixed(inverse[4]);
+    int64_t rowStartX = ToFixed(startX), rowStartY = ToFixed(startY);
 
     // The mask, when one fits the image: the transition's alpha while a transition runs.
     ISurface* mask = m_maskTransitionVague >= 0 ? m_maskTransitionSurface.get() : m_mask.get();
@@ -226,6 +242,17 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
             if (mask) out[3] = static_cast<uint8_t>((m + 1) * out[3] >> 8);
         }
     }
+}
+
+// A copy that is not resampled (no scale or turn) is the picture whatever
+// its place. A resampled one holds the picture at its place's fraction of a
+// pixel, so it serves a move by whole pixels only: drawn elsewhere, it would
+// show what no fresh copy at the new place shows, and the screen at rest
+// would depend on the places the layer passed through.
+bool CLayer::CopyServesMove(const CMatrix2D& world) const {
+    if (world[0] == 1.0f && world[1] == 0.0f && world[3] == 0.0f && world[4] == 1.0f) return true;
+    const float dx = world[2] - m_copyOrigin.GetX(), dy = world[5] - m_copyOrigin.GetY();
+    return dx == std::round(dx) && dy == std::round(dy);
 }
 
 void CLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {

@@ -151,10 +151,10 @@ TEST_F(LayerDrawingTest, ARotatedCopyMatchesTheReferenceResampler) {
         minY = std::fmin(minY, corner.GetY()), maxY = std::fmax(maxY, corner.GetY());
     }
     const IntRect& bounds = layer->GetTransformedBounds();
-    ASSERT_EQ(bounds.GetLeft(), static_cast<int>(std::floor(minX + 0.5f)));
-    ASSERT_EQ(bounds.GetRight(), static_cast<int>(std::floor(maxX + 0.5f)) - 1);
-    ASSERT_EQ(bounds.GetTop(), static_cast<int>(std::floor(minY + 0.5f)));
-    ASSERT_EQ(bounds.GetBottom(), static_cast<int>(std::floor(maxY + 0.5f)) - 1);
+    ASSERT_EQ(bounds.GetLeft(), static_cast<int>(std::ceil(minX - 0.5f)));
+    ASSERT_EQ(bounds.GetRight(), static_cast<int>(std::ceil(maxX - 0.5f)) - 1);
+    ASSERT_EQ(bounds.GetTop(), static_cast<int>(std::ceil(minY - 0.5f)));
+    ASSERT_EQ(bounds.GetBottom(), static_cast<int>(std::ceil(maxY - 0.5f)) - 1);
     ASSERT_EQ(copy->GetWidth(), bounds.GetWidth());
     ASSERT_EQ(copy->GetHeight(), bounds.GetHeight());
 
@@ -265,6 +265,105 @@ TEST_F(LayerDrawingTest, ACopyCutAtTheEdgeIsRebuiltWhenItMovesAndAWholeOneIsKept
     Frame(*layer);
     EXPECT_EQ(layer->GetTransformedSurface(), whole);
     EXPECT_EQ(layer->GetTransformedBounds().GetWidth(), whole->GetWidth());
+}
+
+// A picture at half a pixel covers, as on the GPU, the pixel whose centre
+// lies on its top or left edge and not the one on its bottom or right edge,
+// and shows every row and column of itself there: one cut from a larger
+// surface (a glyph's cell) as well as a whole one.
+TEST_F(LayerDrawingTest, APictureAtHalfAPixelShowsEveryRowFromItsTopEdge) {
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "cut from a larger surface" : "a whole surface");
+        m_target.Fill(0xFF102030u);
+        auto layer = MakeLayer(MakeCoordinates(20, 20, kFormatOpaque));
+        if (clipped) layer->SetClipRect(FloatRect(0.0f, 0.0f, 10.0f, 10.0f));
+        layer->SetX(30.5f), layer->SetY(14.5f);
+        Frame(*layer);
+        const IntRect& bounds = layer->GetTransformedBounds();
+        EXPECT_EQ(bounds.GetLeft(), 30);
+        EXPECT_EQ(bounds.GetTop(), 14);
+        EXPECT_EQ(TargetAt(30, 14), 0xFF000000u) << "row and column 0 on the edge pixels";
+        EXPECT_EQ(TargetAt(39, 23), 0xFF000909u) << "row and column 9";
+        EXPECT_EQ(TargetAt(40, 23), clipped ? 0xFF102030u : 0xFF000A09u);
+        EXPECT_EQ(TargetAt(29, 14), 0xFF102030u);
+        EXPECT_EQ(TargetAt(30, 13), 0xFF102030u);
+    }
+}
+
+// Whatever places, scales and turns a layer passed through, the frame drawn
+// with its last pose shows what a new layer drawn once in that pose shows,
+// to the bit: the copy kept between frames never shows an earlier place's
+// resampling or rounding. Over random walks of each kind of picture.
+TEST_F(LayerDrawingTest, ALayerAtRestShowsWhatANewOneShowsWhereverItCameFrom) {
+    const struct {
+        const char* what;
+        bool clipped, masked;
+        float scale, rotate;  // of the last pose; the walk scales and turns too
+    } kCases[] = {
+        {"whole", false, false, 1.0f, 0.0f},
+        {"cut", true, false, 1.0f, 0.0f},
+        {"masked", false, true, 1.0f, 0.0f},
+        {"scaled", false, false, 1.5f, 0.0f},
+        {"cut and scaled", true, false, 0.75f, 0.0f},
+        {"turned", false, false, 1.0f, 30.0f},
+        {"cut, scaled and turned", true, false, 1.25f, -45.0f},
+    };
+    std::mt19937 random(7);
+    const auto place = [&random] {  // whole pixels, halves and quarters, and any fraction
+        const float whole = static_cast<float>(random() % 60 + 40);
+        switch (random() % 4) {
+        case 0: return whole;
+        case 1: return whole + 0.5f;
+        case 2: return whole + 0.25f;
+        default: return whole + static_cast<float>(random() % 1000) / 1000.0f;
+        }
+    };
+    const auto surface = MakeNoise(24, 18, kFormatAlpha, 3);
+    auto mask = std::make_shared<CSurface>();
+    ASSERT_FALSE(mask->Create(24, 18, kFormat8Bit, 0));
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 24; ++x) mask->GetRow(y)[x] = static_cast<uint8_t>(x * 10 + y);
+    const auto makeLayer = [&](const auto& c) {
+        auto layer = MakeLayer(surface);
+        if (c.clipped) layer->SetClipRect(FloatRect(2.0f, 3.0f, 16.0f, 12.0f));
+        if (c.masked) layer->SetMask(mask);
+        layer->SetAnchorX(8.0f), layer->SetAnchorY(6.0f);
+        return layer;
+    };
+    const auto pose = [](CLayer& layer, float x, float y, float scale, float rotate) {
+        layer.SetX(x), layer.SetY(y);
+        layer.SetScaleX(scale), layer.SetScaleY(scale);
+        layer.SetRotate(rotate);
+    };
+    CSurface fresh;
+    ASSERT_FALSE(fresh.Create(200, 150, kFormatOpaque, 0));
+    for (const auto& c : kCases) {
+        for (int walk = 0; walk < 40; ++walk) {
+            SCOPED_TRACE(testing::Message() << c.what << ", walk " << walk);
+            auto walked = makeLayer(c);
+            // Some steps turn or scale on the way, most only move, as a tween's last frames do.
+            for (int step = 0; step < 6; ++step) {
+                const bool reshaped = random() % 3 == 0;
+                pose(*walked, place(), place(), reshaped ? 1.1f : c.scale, reshaped ? 10.0f : c.rotate);
+                Frame(*walked);
+            }
+            const float x = place(), y = place();
+            pose(*walked, x, y, c.scale, c.rotate);
+            m_target.Fill(0xFF102030u);
+            Frame(*walked);
+
+            auto once = makeLayer(c);
+            pose(*once, x, y, c.scale, c.rotate);
+            fresh.Fill(0xFF102030u);
+            m_renderer->SetRenderTarget(&fresh);
+            Frame(*once);
+            m_renderer->SetRenderTarget(&m_target);
+            int differing = 0;
+            for (int row = 0; row < 150; ++row)
+                differing += std::memcmp(m_target.GetRow(row), fresh.GetRow(row), 200 * 4) != 0;
+            ASSERT_EQ(differing, 0) << "rows differ at " << x << ", " << y;
+        }
+    }
 }
 
 // Far-off places and scales from a script: corners beyond the int range are
