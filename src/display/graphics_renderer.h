@@ -31,6 +31,12 @@ public:
     // After EndFrame said true: the frame drawn whole into target, a render
     // target of the back buffer's size, from what the frame drew.
     virtual void DrawLastFrameWhole(ISurface& target) { (void)target; }
+    // While on, a renderer whose layers keep resampled copies between frames
+    // draws each from a copy made for that draw alone, and the kept copies
+    // stay as they were: the checking mode of skipped frames so compares the
+    // picture the kept copies show with the one new copies would.
+    virtual void SetDrawingFreshCopies(bool on) { (void)on; }
+    virtual bool IsDrawingFreshCopies() { return false; }
     virtual int GetWidth() = 0;          // back buffer
     virtual int GetHeight() = 0;
     virtual ISurface* GetRenderTarget() = 0;           // borrowed; null for the back buffer

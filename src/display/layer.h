@@ -156,6 +156,7 @@ protected:
 
 private:
     bool CopyServesMove(const CMatrix2D& world) const;  // the copy, drawn at world's place, is a fresh one
+    void DrawCopy(const CMatrix2D& world, float alpha, uint32_t bits);  // the copy, made again when it must be
     static bool IsEventKind(int kind) { return kind >= 0 && kind < kEventCount; }
     bool IsHandlerActive(int kind) const { return m_handlers[kind] && m_handlerEnabled[kind]; }
     // Runs a copy: the handler may replace itself, or change this layer and the tree.

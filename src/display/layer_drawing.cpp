@@ -257,6 +257,24 @@ bool CLayer::CopyServesMove(const CMatrix2D& world) const {
 
 void CLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
     if (!m_surface) return;
+    if (m_renderer && m_renderer->IsDrawingFreshCopies()) {
+        // A copy for this draw alone: the kept one, its place and its state are put back after it.
+        const std::shared_ptr<ISurface> keptCopy = m_transformedSurface;
+        const IntRect keptBounds = m_transformedBounds;
+        const FloatPoint keptOrigin = m_copyOrigin;
+        const bool keptChanged = m_worldMatrixChanged, keptStale = m_transformedSurfaceStale;
+        m_transformedSurfaceStale = true;
+        DrawCopy(world, alpha, bits | kChangeContent);
+        m_transformedSurface = keptCopy;
+        m_transformedBounds = keptBounds;
+        m_copyOrigin = keptOrigin;
+        m_worldMatrixChanged = keptChanged, m_transformedSurfaceStale = keptStale;
+        return;
+    }
+    DrawCopy(world, alpha, bits);
+}
+
+void CLayer::DrawCopy(const CMatrix2D& world, float alpha, uint32_t bits) {
     BuildMaskTransition();
     BuildTransformedSurface(world, bits, true);
     ISurface* target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;

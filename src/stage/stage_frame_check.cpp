@@ -40,9 +40,15 @@ bool CStage::IsSkippedFrameCheckAsked() {
 // Drawn as a drawn frame would be, but into the mode's own target: nothing
 // is presented, and the next drawn frame finds the stage as it would have
 // without the mode. A skipped frame changes no root (the roots and their
-// change bits are those of the last drawn frame), so its drawing takes no change.
+// change bits are those of the last drawn frame), so its drawing takes no
+// change. Layers draw from copies made afresh: a kept copy that shows what
+// its layer no longer is (an earlier place's rounding, say) is found too.
 void CStage::CheckSkippedFrame() {
-    CheckShownPicture([this](ISurface& target) { (void)DrawFrame(&target, true); });
+    CheckShownPicture([this](ISurface& target) {
+        m_renderer->SetDrawingFreshCopies(true);
+        (void)DrawFrame(&target, true);
+        m_renderer->SetDrawingFreshCopies(false);
+    });
 }
 
 // The frame just drawn in part, drawn again whole from what it drew. Not from

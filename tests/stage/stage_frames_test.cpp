@@ -296,6 +296,29 @@ TEST_F(StageFramesTest, TheCheckingModeReportsAFrameLeftUndrawnThatWouldHaveShow
     }
 }
 
+// The mode draws each layer from a copy made afresh: a scaled picture whose
+// kept copy no longer shows what the picture holds is found as well, and the
+// kept copy stays, so that the window's frames are those of a game without the mode.
+TEST_F(StageFramesTest, TheCheckingModeDrawsFromCopiesMadeAfresh) {
+    const ScopedEnvironment checking("VELMORA_CHECK_SKIPPED_FRAMES", "1");
+    CStage& stage = MakeStage(8, 8, 8, 8);
+    int reports = 0;
+    stage.SetSkippedFrameReport([&] { ++reports; });
+    const std::shared_ptr<CSurface> picture = Filled(4, 4, kFormatOpaque, 0xFF0000FFu);
+    stage.GetRootLayer()->SetChild("bg", ImageOf(picture));
+    stage.GetRootLayer()->FindLayer("bg")->SetScaleX(2.0f);
+    stage.GetRootLayer()->FindLayer("bg")->SetScaleY(2.0f);
+    stage.GetRootLayer()->Flip();
+    EXPECT_EQ(Frames(3).presents, 1);
+    EXPECT_EQ(reports, 0) << "a copy kept as it should be is what a new one shows";
+    picture->Fill(0xFFFF0000u);  // the kept copy still shows blue
+    EXPECT_EQ(Frames(3).presents, 0);
+    EXPECT_EQ(reports, 1);
+    stage.RequestRedraw();
+    EXPECT_EQ(Frames(1).presents, 1);
+    EXPECT_TRUE(Near(ScreenPixel(7, 7), 0x0000FFu)) << "the frame is drawn from the kept copy, as without the mode";
+}
+
 // Changes that the screen cannot show cost no frame: those of a hidden layer
 // (a menu), of what a hidden or transparent container holds, and of a back
 // page not yet flipped. They are drawn once they can be seen.
