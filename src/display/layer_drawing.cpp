@@ -34,6 +34,9 @@ int CeilToInt(double value) {
     return static_cast<int>(std::ceil(value));
 }
 
+// No scale, turn or mirror: the picture is only moved.
+bool IsTranslationOnly(const CMatrix2D& m) { return m[0] == 1.0f && m[1] == 0.0f && m[3] == 0.0f && m[4] == 1.0f; }
+
 // The pixels from first to last, both included, held to int: corners rounded
 // to -kFarAway and kFarAway are further apart than an int counts.
 int SpanOf(int first, int last) {
@@ -148,7 +151,7 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     if (!m_transformedSurfaceStale && !(bits & kChangeContent) && m_transformedSurface && CopyServesMove(world)) return;
     m_transformedSurfaceStale = false;
     m_copyOrigin = FloatPoint(world[2], world[5]);
-    if (world[0] == 1.0f && world[1] == 0.0f && world[3] == 0.0f && world[4] == 1.0f) {
+    if (IsTranslationOnly(world)) {
         if (!clipped && !m_mask) {
             m_transformedSurface = m_surface;  // translated only: drawn straight from the surface
             return;
@@ -250,8 +253,10 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
 // show what no fresh copy at the new place shows, and the screen at rest
 // would depend on the places the layer passed through.
 bool CLayer::CopyServesMove(const CMatrix2D& world) const {
-    if (world[0] == 1.0f && world[1] == 0.0f && world[3] == 0.0f && world[4] == 1.0f) return true;
-    const float dx = world[2] - m_copyOrigin.GetX(), dy = world[5] - m_copyOrigin.GetY();
+    if (IsTranslationOnly(world)) return true;
+    // In double precision the difference of two floats is exact.
+    const double dx = static_cast<double>(world[2]) - m_copyOrigin.GetX();
+    const double dy = static_cast<double>(world[5]) - m_copyOrigin.GetY();
     return dx == std::round(dx) && dy == std::round(dy);
 }
 
