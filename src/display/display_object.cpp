@@ -56,8 +56,9 @@ void CDisplayObject::Process(const CMatrix2D& parent, float parentAlpha, bool dr
     if (m_scaleX <= 0.0f || m_scaleY <= 0.0f) return;  // collapsed: nothing runs, nothing is consumed
     uint32_t bits = m_changeBits;
     // A moved parent moves this object for this pass only; a scaled or rotated
-    // one also changes its shape.
-    if (!parent.IsNearlyEqual(m_parentMatrix)) {
+    // one also changes its shape. Any change counts, however small: a parent's
+    // tween that ends a hair's breadth from its last frame still ends there.
+    if (!(parent == m_parentMatrix)) {
         bits |= parent.IsLinearPartNearlyEqual(m_parentMatrix) ? kChangeTransform
                                                                 : kChangeTransform | kChangeContent;
         m_parentMatrix = parent;

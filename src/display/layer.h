@@ -197,7 +197,8 @@ private:
     CMatrix2D m_inverseWorldMatrix;
     IntRect m_transformedBounds;                   // the copy's place on the target
     std::shared_ptr<ISurface> m_transformedSurface;  // the copy resampled for the screen, or the surface itself
-    FloatPoint m_copyOrigin;                       // the world matrix's translation when the copy was made
+    CMatrix2D m_copyMatrix;                        // the world matrix the copy was made for
+    bool m_copyServesAnyPlace = false;             // a copy of whole pixels, not resampled
     bool m_worldMatrixChanged = false;
     bool m_transformedSurfaceStale = false;        // cut at the target's edges, or scaled or turned: rebuild at the next draw
 };

@@ -150,7 +150,10 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
 
     if (!m_transformedSurfaceStale && !(bits & kChangeContent) && m_transformedSurface && CopyServesMove(world)) return;
     m_transformedSurfaceStale = false;
-    m_copyOrigin = FloatPoint(world[2], world[5]);
+    m_copyMatrix = world;
+    // Only moved and of whole pixels, the copy holds the same pixels wherever it is drawn.
+    m_copyServesAnyPlace = IsTranslationOnly(world) && shownWidth == std::floor(shownWidth) &&
+                           shownHeight == std::floor(shownHeight);
     if (IsTranslationOnly(world)) {
         if (!clipped && !m_mask) {
             m_transformedSurface = m_surface;  // translated only: drawn straight from the surface
@@ -247,16 +250,21 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     }
 }
 
-// A copy that is not resampled (no scale or turn) is the picture whatever
-// its place. A resampled one holds the picture at its place's fraction of a
-// pixel, so it serves a move by whole pixels only: drawn elsewhere, it would
-// show what no fresh copy at the new place shows, and the screen at rest
-// would depend on the places the layer passed through.
+// A copy serves only the scale and turn it was made for, to the last bit: a
+// parent's tween may end a hair's breadth from 1, within the tolerance that
+// counts as no change of shape, and a copy resampled there would stay for
+// good. A copy of whole pixels that is not resampled is the picture whatever
+// its place; any other holds the picture at its place's fraction of a pixel
+// (resampled, or cut to a fraction of a pixel), so it serves a move by whole
+// pixels only: drawn elsewhere, it would show what no new copy at the new
+// place shows, and the screen at rest would depend on the places the layer
+// passed through.
 bool CLayer::CopyServesMove(const CMatrix2D& world) const {
-    if (IsTranslationOnly(world)) return true;
+    const CMatrix2D& made = m_copyMatrix;
+    if (world[0] != made[0] || world[1] != made[1] || world[3] != made[3] || world[4] != made[4]) return false;
+    if (m_copyServesAnyPlace) return true;
     // In double precision the difference of two floats is exact.
-    const double dx = static_cast<double>(world[2]) - m_copyOrigin.GetX();
-    const double dy = static_cast<double>(world[5]) - m_copyOrigin.GetY();
+    const double dx = static_cast<double>(world[2]) - made[2], dy = static_cast<double>(world[5]) - made[5];
     return dx == std::round(dx) && dy == std::round(dy);
 }
 
@@ -266,13 +274,15 @@ void CLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
         // A copy for this draw alone: the kept one, its place and its state are put back after it.
         const std::shared_ptr<ISurface> keptCopy = m_transformedSurface;
         const IntRect keptBounds = m_transformedBounds;
-        const FloatPoint keptOrigin = m_copyOrigin;
+        const CMatrix2D keptMatrix = m_copyMatrix;
+        const bool keptAnyPlace = m_copyServesAnyPlace;
         const bool keptChanged = m_worldMatrixChanged, keptStale = m_transformedSurfaceStale;
         m_transformedSurfaceStale = true;
         DrawCopy(world, alpha, bits | kChangeContent);
         m_transformedSurface = keptCopy;
         m_transformedBounds = keptBounds;
-        m_copyOrigin = keptOrigin;
+        m_copyMatrix = keptMatrix;
+        m_copyServesAnyPlace = keptAnyPlace;
         m_worldMatrixChanged = keptChanged, m_transformedSurfaceStale = keptStale;
         return;
     }

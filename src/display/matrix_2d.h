@@ -31,6 +31,7 @@ public:
     void Scale(float sx, float sy);
     void Snap();  // entries below 2^-23 in magnitude become exactly 0
 
+    bool operator==(const CMatrix2D& other) const { return m_entries == other.m_entries; }  // NaN equals nothing
     bool IsNearlyEqual(const CMatrix2D& other) const;
     bool IsLinearPartNearlyEqual(const CMatrix2D& other) const;  // m0, m1, m3, m4 only
     FloatPoint TransformPoint(float x, float y) const;

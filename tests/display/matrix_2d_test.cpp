@@ -65,15 +65,20 @@ TEST(CMatrix2D, InverseUndoesTheTransform) {
     ExpectEntries(CMatrix2D::InverseOf(singular), {1.0f, 2.0f, 3.0f, 2.0f, 4.0f, 5.0f});
 }
 
-TEST(CMatrix2D, NearlyEqualWithinTheSnapThreshold) {
+// Equal to the bit, however small the difference; nearly equal within the
+// snap threshold, the whole or the linear part alone.
+TEST(CMatrix2D, EqualToTheBitOrNearlyWithinTheSnapThreshold) {
     const CMatrix2D a;
+    EXPECT_TRUE(a == CMatrix2D(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_FALSE(a == CMatrix2D(std::nextafter(1.0f, 0.0f), 0.0f, 0.0f, 0.0f, 1.0f, 0.0f));
     EXPECT_TRUE(a.IsNearlyEqual(CMatrix2D(1.0f, 1e-8f, 0.0f, 0.0f, 1.0f, 0.0f)));
     EXPECT_FALSE(a.IsNearlyEqual(CMatrix2D(1.0f, 0.0f, 1e-6f, 0.0f, 1.0f, 0.0f)));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const CMatrix2D withNan(1.0f, 0.0f, nan, 0.0f, 1.0f, 0.0f);
+    EXPECT_FALSE(withNan == withNan);
     EXPECT_FALSE(withNan.IsNearlyEqual(withNan));
-    // Only the translation differs: the linear part still matches.
-    EXPECT_TRUE(a.IsLinearPartNearlyEqual(CMatrix2D(1.0f, 0.0f, 9.0f, 0.0f, 1.0f, 9.0f)));
+    EXPECT_TRUE(a.IsLinearPartNearlyEqual(CMatrix2D(1.0f, 1e-8f, 9.0f, 0.0f, 1.0f, 9.0f)));
+    EXPECT_FALSE(a.IsLinearPartNearlyEqual(CMatrix2D(1.0f, 1e-6f, 0.0f, 0.0f, 1.0f, 0.0f)));
 }
 
 TEST(CMatrix2D, RectangleBecomesAClosedRing) {

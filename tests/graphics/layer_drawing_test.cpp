@@ -290,23 +290,27 @@ TEST_F(LayerDrawingTest, APictureAtHalfAPixelShowsEveryRowFromItsTopEdge) {
     }
 }
 
-// Whatever places, scales and turns a layer passed through, the frame drawn
-// with its last pose shows what a new layer drawn once in that pose shows,
-// to the bit: the copy kept between frames never shows an earlier place's
+// Whatever places, scales and turns a layer passed through, its own or a
+// parent's (one ending a hair's breadth from 1), the frame drawn with its
+// last pose shows what a new layer drawn once in that pose shows, to the
+// bit: the copy kept between frames never shows an earlier place's
 // resampling or rounding. Over random walks of each kind of picture.
 TEST_F(LayerDrawingTest, ALayerAtRestShowsWhatANewOneShowsWhereverItCameFrom) {
     const struct {
         const char* what;
         bool clipped, masked;
+        float clipWidth;  // of a cut picture
+        bool opaque;      // a picture without alpha, where a column sampled beyond the cut shows
         float scale, rotate;  // of the last pose; the walk scales and turns too
     } kCases[] = {
-        {"whole", false, false, 1.0f, 0.0f},
-        {"cut", true, false, 1.0f, 0.0f},
-        {"masked", false, true, 1.0f, 0.0f},
-        {"scaled", false, false, 1.5f, 0.0f},
-        {"cut and scaled", true, false, 0.75f, 0.0f},
-        {"turned", false, false, 1.0f, 30.0f},
-        {"cut, scaled and turned", true, false, 1.25f, -45.0f},
+        {"whole", false, false, 0.0f, false, 1.0f, 0.0f},
+        {"cut", true, false, 16.0f, false, 1.0f, 0.0f},
+        {"cut to a fraction of a pixel", true, false, 15.5f, true, 1.0f, 0.0f},
+        {"masked", false, true, 0.0f, false, 1.0f, 0.0f},
+        {"scaled", false, false, 0.0f, false, 1.5f, 0.0f},
+        {"cut and scaled", true, false, 16.0f, false, 0.75f, 0.0f},
+        {"turned", false, false, 0.0f, false, 1.0f, 30.0f},
+        {"cut, scaled and turned", true, false, 16.0f, false, 1.25f, -45.0f},
     };
     std::mt19937 random(7);
     const auto place = [&random] {  // whole pixels, halves and quarters, and any fraction
@@ -319,13 +323,14 @@ TEST_F(LayerDrawingTest, ALayerAtRestShowsWhatANewOneShowsWhereverItCameFrom) {
         }
     };
     const auto surface = MakeNoise(24, 18, kFormatAlpha, 3);
+    const auto opaqueSurface = MakeNoise(24, 18, kFormatOpaque, 4);
     auto mask = std::make_shared<CSurface>();
     ASSERT_FALSE(mask->Create(24, 18, kFormat8Bit, 0));
     for (int y = 0; y < 18; ++y)
         for (int x = 0; x < 24; ++x) mask->GetRow(y)[x] = static_cast<uint8_t>(x * 10 + y);
     const auto makeLayer = [&](const auto& c) {
-        auto layer = MakeLayer(surface);
-        if (c.clipped) layer->SetClipRect(FloatRect(2.0f, 3.0f, 16.0f, 12.0f));
+        auto layer = MakeLayer(c.opaque ? opaqueSurface : surface);
+        if (c.clipped) layer->SetClipRect(FloatRect(2.0f, 3.0f, c.clipWidth, 12.0f));
         if (c.masked) layer->SetMask(mask);
         layer->SetAnchorX(8.0f), layer->SetAnchorY(6.0f);
         return layer;
@@ -341,12 +346,20 @@ TEST_F(LayerDrawingTest, ALayerAtRestShowsWhatANewOneShowsWhereverItCameFrom) {
         for (int walk = 0; walk < 40; ++walk) {
             SCOPED_TRACE(testing::Message() << c.what << ", walk " << walk);
             auto walked = makeLayer(c);
-            // Some steps turn or scale on the way, most only move, as a tween's last frames do.
+            // Some steps turn or scale on the way, the layer or its parent,
+            // most only move, as a tween's last frames do.
+            const float kParentScales[] = {1.0f, std::nextafter(1.0f, 0.0f), 1.1f};
             for (int step = 0; step < 6; ++step) {
                 const bool reshaped = random() % 3 == 0;
                 pose(*walked, place(), place(), reshaped ? 1.1f : c.scale, reshaped ? 10.0f : c.rotate);
-                Frame(*walked);
+                CMatrix2D parent;
+                const float parentScale = kParentScales[random() % 3];
+                parent.Scale(parentScale, parentScale);
+                walked->Render(parent, 1.0f);
+                walked->ClearChangeFlags();
             }
+            pose(*walked, place(), place(), c.scale, c.rotate);  // the last frames only move
+            Frame(*walked);
             const float x = place(), y = place();
             pose(*walked, x, y, c.scale, c.rotate);
             m_target.Fill(0xFF102030u);
