@@ -41,8 +41,10 @@ bool CStage::IsSkippedFrameCheckAsked() {
 // is presented, and the next drawn frame finds the stage as it would have
 // without the mode. A skipped frame changes no root (the roots and their
 // change bits are those of the last drawn frame), so its drawing takes no
-// change. Layers draw from copies made afresh: a kept copy that shows what
-// its layer no longer is (an earlier place's rounding, say) is found too.
+// change. Software layers draw from copies made afresh: a kept copy that
+// shows what its layer no longer is (an earlier place's rounding, say) is
+// found too. A container composed off screen is still drawn from its kept
+// image, which its change bits keep.
 void CStage::CheckSkippedFrame() {
     CheckShownPicture([this](ISurface& target) {
         m_renderer->SetDrawingFreshCopies(true);
