@@ -35,8 +35,8 @@ public:
     // draws each from a copy made for that draw alone, and the kept copies
     // stay as they were: the checking mode of skipped frames so compares the
     // picture the kept copies show with the one new copies would.
-    virtual void SetDrawingFreshCopies(bool on) { (void)on; }
-    virtual bool IsDrawingFreshCopies() { return false; }
+    void SetDrawingFreshCopies(bool on) { m_drawingFreshCopies = on; }
+    bool IsDrawingFreshCopies() const { return m_drawingFreshCopies; }
     virtual int GetWidth() = 0;          // back buffer
     virtual int GetHeight() = 0;
     virtual ISurface* GetRenderTarget() = 0;           // borrowed; null for the back buffer
@@ -63,6 +63,9 @@ public:
     virtual std::shared_ptr<ISurface> CreateSurface() = 0; // empty, of this renderer's kind
     // The compiler's error text, empty on success.
     virtual std::string CompileShader(const std::string& name, const std::string& text) = 0;
+
+private:
+    bool m_drawingFreshCopies = false;
 };
 
 }  // namespace velmora

@@ -45,7 +45,7 @@ bool CLayer::IsHandlerEnabled(int kind) { return IsEventKind(kind) && m_handlerE
 void CLayer::SetSurface(std::shared_ptr<ISurface> surface) {
     m_surface = std::move(surface);
     m_mask.reset();  // a mask fits one surface only
-    m_transformedSurface.reset();
+    m_copy.surface.reset();
     AddChangeFlags(m_layerMode == kLayerColorKey ? kChangeContent | kChangeColorKey : kChangeContent);
 }
 
@@ -215,10 +215,10 @@ void CLayer::UpdateWorldMatrix() {
     const CMatrix2D old = GetWorldMatrix();
     CDisplayObject::UpdateWorldMatrix();
     m_inverseWorldMatrix = CMatrix2D::InverseOf(GetWorldMatrix());
-    m_worldMatrixChanged = true;
+    m_copy.worldMatrixChanged = true;
     // A scale or turn that an update pass saw (a parent scaled, the window
     // resized) leaves the draw pass no content bit: the copy is resampled all the same.
-    if (!GetWorldMatrix().IsLinearPartNearlyEqual(old)) m_transformedSurfaceStale = true;
+    if (!GetWorldMatrix().IsLinearPartNearlyEqual(old)) m_copy.stale = true;
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,7 @@ public:
     void SetHandlerEnabled(int kind, bool enabled) override;
     void BeginDrag() override;
 
-    virtual std::shared_ptr<ISurface> GetTransformedSurface() { return m_transformedSurface; }
+    virtual std::shared_ptr<ISurface> GetTransformedSurface() { return m_copy.surface; }
     virtual void SetRolloutHandler(const Handler& handler) { SetHandler(kEventRollout, handler); }
     // Whether the pointer of the current input object is over a pixel of the
     // layer whose alpha reaches the clickable threshold (any pixel with 0).
@@ -130,7 +131,7 @@ public:
     // from the mask (layer_drawing.cpp).
     virtual void BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool filter);
     virtual void BuildMaskTransition();
-    const IntRect& GetTransformedBounds() const { return m_transformedBounds; }  // where the copy stands
+    const IntRect& GetTransformedBounds() const { return m_copy.bounds; }  // where the copy stands
 
     // Showing a layer that has a rollout handler records whether the pointer
     // is already over it, so that a resting pointer fires no rollover or rollout.
@@ -156,6 +157,7 @@ protected:
 
 private:
     bool CopyServesMove(const CMatrix2D& world) const;  // the copy, drawn at world's place, is a fresh one
+    std::pair<float, float> ShownSize() const;           // of the surface, or of its clip within it
     void DrawCopy(const CMatrix2D& world, float alpha, uint32_t bits);  // the copy, made again when it must be
     static bool IsEventKind(int kind) { return kind >= 0 && kind < kEventCount; }
     bool IsHandlerActive(int kind) const { return m_handlers[kind] && m_handlerEnabled[kind]; }
@@ -195,12 +197,14 @@ private:
     FloatPoint m_dragStartPointer{-1.0f, -1.0f};   // (-1, -1): no drag in progress
     FloatPoint m_dragStartPosition;                // the layer's origin when the drag began
     CMatrix2D m_inverseWorldMatrix;
-    IntRect m_transformedBounds;                   // the copy's place on the target
-    std::shared_ptr<ISurface> m_transformedSurface;  // the copy resampled for the screen, or the surface itself
-    CMatrix2D m_copyMatrix;                        // the world matrix the copy was made for
-    bool m_copyServesAnyPlace = false;             // a copy of whole pixels, not resampled
-    bool m_worldMatrixChanged = false;
-    bool m_transformedSurfaceStale = false;        // cut at the target's edges, or scaled or turned: rebuild at the next draw
+    // The copy resampled for the screen, or the surface itself, kept between frames.
+    struct KeptCopy {
+        std::shared_ptr<ISurface> surface;
+        IntRect bounds;                  // its place on the target
+        CMatrix2D matrix;                // the world matrix it was made for
+        bool worldMatrixChanged = false;
+        bool stale = false;              // cut at the target's edges, or scaled or turned: rebuild at the next draw
+    } m_copy;
 };
 
 }  // namespace velmora

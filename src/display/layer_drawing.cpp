@@ -116,14 +116,9 @@ void CLayer::BuildMaskTransition() {
 
 void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool filter) {
     if (!m_surface || GetScaleX() <= 0.0f || GetScaleY() <= 0.0f || !GetVisible()) return;
-    if (!m_worldMatrixChanged && !(bits & kChangeContent)) return;
+    if (!m_copy.worldMatrixChanged && !(bits & kChangeContent)) return;
     const bool clipped = m_clipRect.GetWidth() != 0.0f && m_clipRect.GetHeight() != 0.0f;
-    float shownWidth = static_cast<float>(m_surface->GetWidth());
-    float shownHeight = static_cast<float>(m_surface->GetHeight());
-    if (clipped) {
-        shownWidth = std::min(shownWidth, m_clipRect.GetWidth());
-        shownHeight = std::min(shownHeight, m_clipRect.GetHeight());
-    }
+    const auto [shownWidth, shownHeight] = ShownSize();
     // The target pixels whose centres the picture covers, from its outer
     // corners, so that a scaled picture reaches its edges as on the GPU; as
     // there, a centre on the left or top edge is covered and one on the right
@@ -145,18 +140,15 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     if (right < left || bottom < top) {  // thinner than a pixel: still one pixel, as drawn before
         right = std::max(right, left), bottom = std::max(bottom, top);
     }
-    m_transformedBounds = IntRect(left, top, SpanOf(left, right), SpanOf(top, bottom));
-    m_worldMatrixChanged = false;
+    m_copy.bounds = IntRect(left, top, SpanOf(left, right), SpanOf(top, bottom));
+    m_copy.worldMatrixChanged = false;
 
-    if (!m_transformedSurfaceStale && !(bits & kChangeContent) && m_transformedSurface && CopyServesMove(world)) return;
-    m_transformedSurfaceStale = false;
-    m_copyMatrix = world;
-    // Only moved and of whole pixels, the copy holds the same pixels wherever it is drawn.
-    m_copyServesAnyPlace = IsTranslationOnly(world) && shownWidth == std::floor(shownWidth) &&
-                           shownHeight == std::floor(shownHeight);
+    if (!m_copy.stale && !(bits & kChangeContent) && m_copy.surface && CopyServesMove(world)) return;
+    m_copy.stale = false;
+    m_copy.matrix = world;
     if (IsTranslationOnly(world)) {
         if (!clipped && !m_mask) {
-            m_transformedSurface = m_surface;  // translated only: drawn straight from the surface
+            m_copy.surface = m_surface;  // translated only: drawn straight from the surface
             return;
         }
         filter = false;
@@ -165,23 +157,23 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
     const int targetRight = target ? target->GetWidth() - 1 : kFarAway;
     const int targetBottom = target ? target->GetHeight() - 1 : kFarAway;
     if (right < 0 || bottom < 0 || left > targetRight || top > targetBottom) {
-        m_transformedSurfaceStale = true;  // wholly outside: built when it comes in
+        m_copy.stale = true;  // wholly outside: built when it comes in
         return;
     }
     // A copy cut at the target's edges is rebuilt at the next draw, when the layer may have moved.
-    if (left < 0 || top < 0 || right > targetRight || bottom > targetBottom) m_transformedSurfaceStale = true;
+    if (left < 0 || top < 0 || right > targetRight || bottom > targetBottom) m_copy.stale = true;
     left = std::max(left, 0), top = std::max(top, 0);
     right = std::min(right, targetRight), bottom = std::min(bottom, targetBottom);
-    m_transformedBounds = IntRect(left, top, right - left + 1, bottom - top + 1);
+    m_copy.bounds = IntRect(left, top, right - left + 1, bottom - top + 1);
 
     // Only 32-bit images are drawn; an 8-bit one gets no copy.
     std::shared_ptr<ISurface> copy = m_renderer ? m_renderer->CreateSurface() : nullptr;
     if (m_surface->GetBytesPerPixel() != 4 || !m_surface->GetRow(0) || !copy ||
         copy->Create(right - left + 1, bottom - top + 1, m_surface->GetFormat(), 0)) {
-        m_transformedSurface.reset();
+        m_copy.surface.reset();
         return;
     }
-    m_transformedSurface = copy;
+    m_copy.surface = copy;
 
     // The source area e..E, d..F.
     int areaLeft = 0, areaTop = 0, areaRight = m_surface->GetWidth() - 1, areaBottom = m_surface->GetHeight() - 1;
@@ -260,30 +252,31 @@ void CLayer::BuildTransformedSurface(const CMatrix2D& world, uint32_t bits, bool
 // place shows, and the screen at rest would depend on the places the layer
 // passed through.
 bool CLayer::CopyServesMove(const CMatrix2D& world) const {
-    const CMatrix2D& made = m_copyMatrix;
+    const CMatrix2D& made = m_copy.matrix;
     if (world[0] != made[0] || world[1] != made[1] || world[3] != made[3] || world[4] != made[4]) return false;
-    if (m_copyServesAnyPlace) return true;
+    const auto [shownWidth, shownHeight] = ShownSize();
+    if (IsTranslationOnly(made) && shownWidth == std::floor(shownWidth) && shownHeight == std::floor(shownHeight)) {
+        return true;
+    }
     // In double precision the difference of two floats is exact.
     const double dx = static_cast<double>(world[2]) - made[2], dy = static_cast<double>(world[5]) - made[5];
     return dx == std::round(dx) && dy == std::round(dy);
 }
 
+std::pair<float, float> CLayer::ShownSize() const {
+    const float width = static_cast<float>(m_surface->GetWidth()), height = static_cast<float>(m_surface->GetHeight());
+    if (m_clipRect.GetWidth() == 0.0f || m_clipRect.GetHeight() == 0.0f) return {width, height};
+    return {std::min(width, m_clipRect.GetWidth()), std::min(height, m_clipRect.GetHeight())};
+}
+
 void CLayer::Draw(const CMatrix2D& world, float alpha, uint32_t bits) {
     if (!m_surface) return;
     if (m_renderer && m_renderer->IsDrawingFreshCopies()) {
-        // A copy for this draw alone: the kept one, its place and its state are put back after it.
-        const std::shared_ptr<ISurface> keptCopy = m_transformedSurface;
-        const IntRect keptBounds = m_transformedBounds;
-        const CMatrix2D keptMatrix = m_copyMatrix;
-        const bool keptAnyPlace = m_copyServesAnyPlace;
-        const bool keptChanged = m_worldMatrixChanged, keptStale = m_transformedSurfaceStale;
-        m_transformedSurfaceStale = true;
+        // A copy for this draw alone: the kept one is put back after it.
+        const KeptCopy kept = m_copy;
+        m_copy.stale = true;
         DrawCopy(world, alpha, bits | kChangeContent);
-        m_transformedSurface = keptCopy;
-        m_transformedBounds = keptBounds;
-        m_copyMatrix = keptMatrix;
-        m_copyServesAnyPlace = keptAnyPlace;
-        m_worldMatrixChanged = keptChanged, m_transformedSurfaceStale = keptStale;
+        m_copy = kept;
         return;
     }
     DrawCopy(world, alpha, bits);
@@ -293,14 +286,14 @@ void CLayer::DrawCopy(const CMatrix2D& world, float alpha, uint32_t bits) {
     BuildMaskTransition();
     BuildTransformedSurface(world, bits, true);
     ISurface* target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
-    if (!target || !m_transformedSurface) return;
+    if (!target || !m_copy.surface) return;
     const int targetWidth = target->GetWidth(), targetHeight = target->GetHeight();
     // The copy at its bounds, never beyond the copy itself: a copy that was
     // only moved may be a pixel smaller than its new bounds.
-    const IntRect& bounds = m_transformedBounds;
+    const IntRect& bounds = m_copy.bounds;
     const IntRect placed(bounds.GetLeft(), bounds.GetTop(),
-                         std::min(bounds.GetWidth(), m_transformedSurface->GetWidth()),
-                         std::min(bounds.GetHeight(), m_transformedSurface->GetHeight()));
+                         std::min(bounds.GetWidth(), m_copy.surface->GetWidth()),
+                         std::min(bounds.GetHeight(), m_copy.surface->GetHeight()));
     const BlitRect blit = ClipBlitRects(placed, IntRect(0, 0, targetWidth, targetHeight));
     if (!blit.valid) return;
     if (m_renderer->GetRenderState() == 1) {  // the copy replaces an off-screen target
@@ -308,11 +301,11 @@ void CLayer::DrawCopy(const CMatrix2D& world, float alpha, uint32_t bits) {
             bounds.GetBottom() < targetHeight - 1) {
             target->Clear();
         }
-        CopyPixels(*target, *m_transformedSurface, blit);
+        CopyPixels(*target, *m_copy.surface, blit);
         m_renderer->SetRenderState(0);
         return;
     }
-    BlendLayerPixels(*target, *m_transformedSurface, m_mask ? kFormatAlpha : m_surface->GetFormat(), blit, m_layerMode,
+    BlendLayerPixels(*target, *m_copy.surface, m_mask ? kFormatAlpha : m_surface->GetFormat(), blit, m_layerMode,
                      OpacityOf(alpha), m_colorKey);
 }
 

@@ -59,8 +59,6 @@ public:
     std::shared_ptr<ILayer> CreateLayer() override;
     std::shared_ptr<ISurface> CreateSurface() override;  // an empty CSurface of format 2
     std::string CompileShader(const std::string& name, const std::string& text) override { return {}; }
-    void SetDrawingFreshCopies(bool on) override { m_drawingFreshCopies = on; }
-    bool IsDrawingFreshCopies() override { return m_drawingFreshCopies; }
 
 private:
     void ReleaseBackBuffer();
@@ -72,7 +70,6 @@ private:
     std::unique_ptr<platform::BITMAPINFO> m_header;
     ISurface* m_renderTarget = nullptr;  // null: the back buffer
     int m_renderState = 0;
-    bool m_drawingFreshCopies = false;
 };
 
 }  // namespace velmora

@@ -47,8 +47,6 @@ public:
     std::shared_ptr<ILayer> CreateLayer() override { return std::make_shared<CLayer>(shared_from_this()); }
     std::shared_ptr<ISurface> CreateSurface() override { return std::make_shared<CSurface>(); }
     std::string CompileShader(const std::string&, const std::string&) override { return {}; }
-    void SetDrawingFreshCopies(bool on) override { m_drawingFreshCopies = on; }
-    bool IsDrawingFreshCopies() override { return m_drawingFreshCopies; }
 
     int m_presents = 0;
     int m_clears = 0;
@@ -56,7 +54,6 @@ public:
 private:
     ISurface* m_target = this;
     int m_renderState = 0;
-    bool m_drawingFreshCopies = false;
 };
 
 }  // namespace velmora
