@@ -49,38 +49,68 @@ using SCompressor = SCodec<jpeg_compress_struct>;
 
 // What a decode may cost. A scan goes over the blocks of 8x8 coefficients it
 // covers, at a cost of its own for each block and one for each coefficient
-// of the scan's band; a pass over the picture takes every coefficient of
-// every block once. A baseline JPEG goes over its picture once, a
-// progressive one three or four times in all. Scans repeated (ten bytes
-// each: the library makes up the data when it runs short) could make it
-// thousands of times and hold the frame for minutes.
+// of its band. A valid file brings each coefficient of each component at
+// most once for each of its bits: a first scan down to some bit (13 at most),
+// then refinements of one bit each, so however many scans it has, their
+// work is bounded by the format. What could hold the frame for minutes are
+// scans that bring nothing new (a scan repeated, a refinement of bits
+// already there: ten bytes each, the library making up the data when it runs
+// short); their work is refused beyond twice the work of the picture.
 constexpr uint64_t kBlockCost = 8;  // in coefficients
-constexpr uint64_t kMaxPasses = 6;
+constexpr uint64_t kMaxRepeatedPasses = 2;
 constexpr char kTooCostly[] =
-    "its scans would go over its picture more than 6 times (a progressive JPEG's go over it about 3 times)";
-static_assert(kMaxPasses == 6, "the words above name the bound");
+    "its scans repeat what earlier ones brought, more than twice the work of its picture (a valid JPEG's never do)";
+static_assert(kMaxRepeatedPasses == 2, "the words above name the bound");
+
+constexpr int8_t kNotYetSent = -1;
 
 struct SCost {
     jpeg_progress_mgr manager{};  // first: the library hands back its address
     uint64_t budget = 0;
-    uint64_t spent = 0;
+    uint64_t repeated = 0;
     int countedScan = 0;
+    // The lowest bit sent so far of each coefficient of each component.
+    int8_t sentBits[MAX_COMPONENTS][DCTSIZE2];
+    SCost() { std::fill(&sentBits[0][0], &sentBits[0][0] + MAX_COMPONENTS * DCTSIZE2, kNotYetSent); }
 };
 
-// Called by the library before each row it reads or writes: counts each
-// scan's cost as it begins, and stops the decode beyond its budget or when
-// the game is ending.
+// The work of the scan just begun that brings nothing new, in coefficients.
+uint64_t RepeatedWork(const jpeg_decompress_struct& info, SCost& cost) {
+    // A sequential scan sends every coefficient whole, whatever its header says.
+    const bool progressive = info.progressive_mode != 0;
+    const int first = progressive ? info.Ss : 0, last = progressive ? info.Se : DCTSIZE2 - 1;
+    const int before = progressive ? info.Ah : 0, after = progressive ? info.Al : 0;
+    uint64_t work = 0;
+    for (int c = 0; c < info.comps_in_scan; ++c) {
+        const jpeg_component_info& component = *info.cur_comp_info[c];
+        int8_t* sent = cost.sentBits[component.component_index];
+        uint64_t repeated = 0;
+        for (int k = first; k <= last; ++k) {
+            // New: the first scan of a coefficient, or the refinement of the bit below the last one sent.
+            const bool fresh = sent[k] == kNotYetSent ? before == 0 : sent[k] > 0 && before == sent[k];
+            if (fresh) {
+                sent[k] = static_cast<int8_t>(after);
+            } else {
+                ++repeated;
+            }
+        }
+        if (repeated == static_cast<uint64_t>(last - first + 1)) repeated += kBlockCost;  // the whole scan
+        work += repeated * info.MCUs_per_row * info.MCU_rows_in_scan * component.MCU_blocks;
+    }
+    return work;
+}
+
+// Called by the library before each row it reads or writes: counts what
+// each scan repeats as it begins, and stops the decode beyond its budget or
+// when the game is ending.
 void Monitor(j_common_ptr common) {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     auto* cost = reinterpret_cast<SCost*>(info->progress);
     if (IsImageDecodeToStop()) common->err->error_exit(common);
     if (info->input_scan_number == cost->countedScan) return;
     cost->countedScan = info->input_scan_number;
-    const uint64_t blocks = uint64_t{info->MCUs_per_row} * info->MCU_rows_in_scan * info->blocks_in_MCU;
-    // A sequential scan decodes every coefficient, whatever band it names.
-    const int band = info->progressive_mode ? std::max(info->Se - info->Ss + 1, 1) : 64;
-    cost->spent += blocks * (static_cast<uint64_t>(band) + kBlockCost);
-    if (cost->spent <= cost->budget) return;
+    cost->repeated += RepeatedWork(*info, *cost);
+    if (cost->repeated <= cost->budget) return;
     NoteImageRefusal(kTooCostly);
     common->err->error_exit(common);
 }
@@ -99,7 +129,7 @@ bool ReadHeader(SDecompressor& decoder, const uint8_t* bytes, uint32_t size) {
     uint64_t blocks = 0;
     for (int c = 0; c < info.num_components; ++c)
         blocks += uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
-    decoder.cost.budget = kMaxPasses * (64 + kBlockCost) * blocks;
+    decoder.cost.budget = kMaxRepeatedPasses * (DCTSIZE2 + kBlockCost) * blocks;
     decoder.cost.manager.progress_monitor = Monitor;
     info.progress = &decoder.cost.manager;
     info.dct_method = JDCT_IFAST;

@@ -166,10 +166,52 @@ TEST(JpgTest, ATruncatedJpegKeepsTheRowsItHas) {
     for (int x = 0; x < 512; ++x) ASSERT_EQ(Pixel(*half, x, 0), Pixel(*whole, x, 0));
 }
 
-// A progressive JPEG as libjpeg writes one: its own scan script, or with
-// deeper successive approximation (AC coefficients sent a bit at a time from
-// bit 3, DC from bit 2); colour is subsampled 2x2.
-std::vector<uint8_t> EncodeProgressive(int width, int height, bool colour, bool deep) {
+// The scan scripts of the progressive JPEGs below.
+enum class Script {
+    kLibrary,  // libjpeg's own
+    kDeep,     // AC coefficients sent a bit at a time from bit 3, DC from bit 2
+    kEachBit,  // AC a bit at a time from bit 7, DC from bit 3: 28 scans in colour
+    kMost,     // every coefficient alone, a bit at a time from bit 10: all that an encoder may send
+};
+
+// The scans of script for a picture of the given components.
+std::vector<jpeg_scan_info> ScanScript(Script script, int components) {
+    std::vector<jpeg_scan_info> scans;
+    const auto dc = [&](int top) {  // all components at once
+        scans.push_back({components, {0, 1, 2, 3}, 0, 0, 0, top});
+        for (int bit = top; bit > 0; --bit) scans.push_back({components, {0, 1, 2, 3}, 0, 0, bit, bit - 1});
+    };
+    const auto ac = [&](int c, int first, int last, int top) {
+        scans.push_back({1, {c}, first, last, 0, top});
+        for (int bit = top; bit > 0; --bit) scans.push_back({1, {c}, first, last, bit, bit - 1});
+    };
+    switch (script) {
+    case Script::kLibrary:
+        break;
+    case Script::kDeep:
+        scans.push_back({components, {0, 1, 2, 3}, 0, 0, 0, 2});
+        for (int c = 0; c < components; ++c) ac(c, 1, 63, 3);
+        scans.push_back({components, {0, 1, 2, 3}, 0, 0, 2, 1});
+        scans.push_back({components, {0, 1, 2, 3}, 0, 0, 1, 0});
+        break;
+    case Script::kEachBit:
+        dc(3);
+        for (int c = 0; c < components; ++c) ac(c, 1, 63, 7);
+        break;
+    case Script::kMost:
+        dc(10);
+        for (int c = 0; c < components; ++c) {
+            for (int k = 1; k < DCTSIZE2; ++k) ac(c, k, k, 10);
+        }
+        break;
+    }
+    return scans;
+}
+
+// A JPEG of noise (every coefficient counts) as libjpeg writes one: baseline
+// without a script, else progressive by it; colour is subsampled 2x2. The
+// same seed gives the same picture.
+std::vector<uint8_t> EncodeNoise(int width, int height, bool colour, const Script* script, unsigned seed = 1) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -182,24 +224,19 @@ std::vector<uint8_t> EncodeProgressive(int width, int height, bool colour, bool 
     info.input_components = colour ? 3 : 1;
     info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    std::vector<jpeg_scan_info> script;
-    if (deep) {
-        const int components = info.num_components;
-        script.push_back({components, {0, 1, 2, 3}, 0, 0, 0, 2});
-        for (int c = 0; c < components; ++c) {
-            script.push_back({1, {c}, 1, 63, 0, 3});
-            for (int bit = 3; bit > 0; --bit) script.push_back({1, {c}, 1, 63, bit, bit - 1});
+    std::vector<jpeg_scan_info> scans;
+    if (script != nullptr) {
+        jpeg_simple_progression(&info);
+        scans = ScanScript(*script, info.num_components);
+        if (!scans.empty()) {
+            info.scan_info = scans.data();
+            info.num_scans = static_cast<int>(scans.size());
         }
-        script.push_back({components, {0, 1, 2, 3}, 0, 0, 2, 1});
-        script.push_back({components, {0, 1, 2, 3}, 0, 0, 1, 0});
-        info.scan_info = script.data();
-        info.num_scans = static_cast<int>(script.size());
     }
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * info.input_components);
     for (int y = 0; y < height; ++y) {
-        for (size_t x = 0; x < row.size(); ++x) row[x] = static_cast<JSAMPLE>(rand());  // noise: every coefficient
+        for (size_t x = 0; x < row.size(); ++x) row[x] = static_cast<JSAMPLE>(rand_r(&seed));
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -210,19 +247,45 @@ std::vector<uint8_t> EncodeProgressive(int width, int height, bool colour, bool 
     return result;
 }
 
+size_t CountScans(const std::vector<uint8_t>& bytes) {
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) count += bytes[i] == 0xFF && bytes[i + 1] == 0xDA;
+    return count;
+}
+
 TEST(JpgTest, ProgressiveJpegsOfEveryShapeDecode) {
     CJpg jpg;
     const struct { int width, height; } kSizes[] = {{1, 1}, {8, 8}, {17, 9}, {1, 300}, {640, 480}};
     for (const auto& size : kSizes) {
         for (const bool colour : {false, true}) {
-            for (const bool deep : {false, true}) {
+            for (const Script script : {Script::kLibrary, Script::kDeep, Script::kEachBit}) {
                 SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << (colour ? " colour" : " grey")
-                                                << (deep ? " deep" : ""));
-                const auto surface = DecodeBytes(jpg, EncodeProgressive(size.width, size.height, colour, deep));
+                                                << " script " << static_cast<int>(script));
+                const auto surface = DecodeBytes(jpg, EncodeNoise(size.width, size.height, colour, &script));
                 ASSERT_TRUE(surface);
                 EXPECT_EQ(surface->GetWidth(), size.width);
             }
         }
+    }
+}
+
+// A progressive JPEG holds the coefficients of the baseline one of the same
+// picture: it must show the same pixels, however its scans send them. Sent a
+// bit at a time (28 scans, as a transcoder's scan script may ask), or each
+// coefficient alone at every bit (some 2,000 scans), the work of the scans
+// is many times the picture's; each once refused as too costly.
+TEST(JpgTest, ValidScanScriptsShowAsTheirBaseline) {
+    CJpg jpg;
+    const struct { Script script; int width, height; size_t scans; } kCases[] = {
+        {Script::kEachBit, 640, 480, 28}, {Script::kEachBit, 33, 17, 28}, {Script::kMost, 64, 48, 2090}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "script " << static_cast<int>(c.script) << ", " << c.width << "x" << c.height);
+        const std::vector<uint8_t> progressive = EncodeNoise(c.width, c.height, true, &c.script);
+        EXPECT_EQ(CountScans(progressive), c.scans);
+        const auto shown = DecodeBytes(jpg, progressive);
+        const auto baseline = DecodeBytes(jpg, EncodeNoise(c.width, c.height, true, nullptr));
+        ASSERT_TRUE(shown && baseline);
+        ASSERT_EQ(Pixels(*shown), Pixels(*baseline));
     }
 }
 
@@ -266,9 +329,25 @@ TEST(JpgTest, AJpegThatRepeatsAScanIsRefusedWithinItsBudget) {
         EXPECT_EQ(refusal, nullptr);
         const double all = LoadSeconds(bytes, refusal);
         ASSERT_NE(refusal, nullptr);
-        EXPECT_EQ(std::string(refusal).rfind("its scans would go over its picture more than 6 times", 0), 0u);
+        EXPECT_EQ(std::string(refusal).rfind("its scans repeat what earlier ones brought", 0), 0u);
         EXPECT_LT(all - alone, 1.0);
     }
+}
+
+// A scan sent again is a writer's slip the library passes over with a
+// warning: within the budget of repeated work the picture still shows.
+TEST(JpgTest, AScanSentTwiceStillDecodes) {
+    CJpg jpg;
+    const Script script = Script::kEachBit;
+    std::vector<uint8_t> bytes = EncodeNoise(640, 480, true, &script);
+    const uint8_t kScan[] = {0xFF, 0xDA};
+    const auto last = std::find_end(bytes.begin(), bytes.end(), kScan, kScan + 2);
+    const std::vector<uint8_t> lastScan(last, bytes.end() - 2);  // up to the end marker
+    bytes.insert(bytes.end() - 2, lastScan.begin(), lastScan.end());
+    const char* refusal = nullptr;
+    (void)LoadSeconds(bytes, refusal);
+    EXPECT_EQ(refusal, nullptr);
+    EXPECT_TRUE(DecodeBytes(jpg, bytes));
 }
 
 TEST(JpgTest, QualityIsClampedToOneToAHundred) {
