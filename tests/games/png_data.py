@@ -41,11 +41,37 @@ def rows(name):
     return width, height, n, out
 
 
+def _chunk(tag, body):
+    return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+
+
+def _file(name, width, height, depth, kind, interlace, data):
+    with open(name, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, kind, 0, 0, interlace))
+                + _chunk(b"IDAT", data) + _chunk(b"IEND", b""))
+
+
 def write(name, width, height, kind, pixel):
     """An 8-bit PNG file of colour type kind (0 grey, 2 RGB, 6 RGBA) whose pixel(x, y) gives each pixel's channels."""
-    def chunk(tag, body):
-        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
     data = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y)) for y in range(height))
-    with open(name, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, kind, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(data)) + chunk(b"IEND", b""))
+    _file(name, width, height, 8, kind, 0, zlib.compress(data))
+
+
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def write_heavy(name, width, height, kind):
+    """A black 16-bit PNG of colour type kind that costs its decoder the most
+    it can: interlaced, each row under the Paeth filter. Written in moments."""
+    pixel = {0: 2, 2: 6, 4: 4, 6: 8}[kind]
+    deflate = zlib.compressobj(1)
+    parts = []
+    for left, top, across, down in ADAM7:
+        columns, rows = (width - left + across - 1) // across, (height - top + down - 1) // down
+        if columns == 0 or rows == 0:
+            continue
+        row = b"\4" + bytes(columns * pixel)
+        for y in range(0, rows, 64):
+            parts.append(deflate.compress(row * min(64, rows - y)))
+    parts.append(deflate.flush())
+    _file(name, width, height, 16, kind, 1, b"".join(parts))
