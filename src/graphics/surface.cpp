@@ -33,9 +33,9 @@ bool CSurface::Create(int width, int height, int format, int flags) {
     m_pixels = nullptr;
     m_format = format;
     m_flags = flags;
-    // Sizes are checked in 64 bits: a crafted image header must neither make us
-    // allocate a little and write a lot nor take gigabytes.
-    const int64_t bytes = int64_t{width} * height * BytesPerPixelOf(format);
+    // The size is checked before any arithmetic on it: a crafted image header
+    // or a script's -2147483648 must neither make us allocate a little and
+    // write a lot nor take gigabytes, nor overflow the product.
     if (!platform::IsPictureSizeAllowed(width, height)) {
         m_width = m_height = 0;
         return true;
@@ -43,7 +43,7 @@ bool CSurface::Create(int width, int height, int format, int flags) {
     m_width = width;
     m_height = height;
     if (!IsValidFormat(format)) return true;
-    m_buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+    m_buffer.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * size_t(BytesPerPixelOf(format))]);
     m_pixels = m_buffer.get();
     if (!m_pixels) {
         m_width = m_height = 0;

@@ -44,6 +44,9 @@ bool CWindow::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHe
     m_showCommand = showCommand;
     m_parent = parent;
     ReadDesktopSize();
+    // A size below 0 fits no desktop; refused before any arithmetic on it
+    // (a HEIGHT of -2147483648 would overflow the centring).
+    if (clientWidth < 0 || clientHeight < 0) return true;
 
     int32_t outerWidth = m_desktopWidth, outerHeight = m_desktopHeight;
     if (clientWidth != 0 && clientHeight != 0) {

@@ -1,5 +1,6 @@
 // Putting layers into the stage's tree, taking them out and moving them:
 // "lyc", "lydel" (also "animedel") and "lyrename", with their layer records.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
+#include "platform/picture_size.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "engine/tags/file_cause.h"
@@ -48,6 +50,22 @@ std::shared_ptr<ISurface> MakeRectangle(CScriptBlock& tag, IGraphicsRenderer& re
     return surface;
 }
 
+// Why "lyc" made no rectangle of a size it was given; empty when the size
+// was not the cause (or no rectangle was asked for).
+std::string RectangleSizeCause(CScriptBlock& tag) {
+    for (const char* key : {"width", "height", "color"}) {
+        if (!HasAttribute(tag, key)) return {};
+    }
+    const int32_t width = ReadInteger(tag, "width"), height = ReadInteger(tag, "height");
+    if (width < 0 || height < 0)
+        return "a rectangle of " + std::to_string(width) + " x " + std::to_string(height) + ": a side below 0";
+    if (!platform::IsPictureSizeAllowed(width, height))
+        return "a rectangle of " + std::to_string(width) + " x " + std::to_string(height) +
+               ": beyond the largest picture, " + std::to_string(platform::kMaxPictureSide) + " pixels a side and " +
+               std::to_string(platform::kMaxPicturePixels) + " in all";
+    return {};
+}
+
 // Renames a map entry, replacing whatever the new name held.
 template <typename TMap>
 void RenameEntry(TMap& map, const std::string& from, const std::string& to) {
@@ -72,7 +90,11 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
         CSurfaceManager& surfaces = *stage.GetSurfaceManager();
         std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
         if (!picture) picture = MakeRectangle(tag, *stage.GetRenderer());
-        if (!picture) return ReportScriptError(1, tag, kFileNotLoaded, UnloadedPictureCause(tag, "file").c_str());
+        if (!picture) {
+            std::string cause = RectangleSizeCause(tag);
+            if (cause.empty()) cause = UnloadedPictureCause(tag, "file");
+            return ReportScriptError(1, tag, kFileNotLoaded, cause.c_str());
+        }
         std::shared_ptr<ISurface> mask;
         if (HasAttribute(tag, "mask")) {
             mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
