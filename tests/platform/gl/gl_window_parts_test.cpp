@@ -1,7 +1,8 @@
 // A game window shown by parts of its back buffer (X11 and GLX): once the
 // window may show another picture than the one drawn into it (an expose, a
-// switch of full screen) or a part was not shown (the X server refused it),
-// the next present shows the whole picture, however small its change. What
+// change of its size or of full screen) or a part was not shown (the X
+// server refused it), the next present shows the whole picture, however
+// small its change. What
 // the window shows is read back from the X server. Runs under Xvfb (see
 // CMakeLists.txt); skipped elsewhere.
 #include <gtest/gtest.h>  // before X11, whose macros (None, Bool) break it
@@ -22,6 +23,7 @@
 #include "platform/message_queue.h"
 #include "platform/sdl/fake_ticks.h"
 #include "platform/sdl/native_window.h"
+#include "platform/sdl/x11_connection.h"
 #include "platform/window_placement.h"
 
 namespace {
@@ -84,14 +86,8 @@ protected:
         ASSERT_TRUE(m_buffer);
         m_other = XOpenDisplay(nullptr);
         ASSERT_NE(m_other, nullptr);
-        // The picture whole, then a mark crossing it by small changes until
-        // the window is shown by parts.
         Present(0, 0, kWidth, kHeight, kBlue);
-        for (int x = 0; x < 12 && g_partsShown == 0; ++x) {
-            Present(x * 4, 0, 4, 4, kWhite);
-            Present(x * 4, 0, 4, 4, kBlue);
-        }
-        ASSERT_GT(g_partsShown, 0) << "the window is never shown by parts";
+        ShowByParts();
         ASSERT_TRUE(Shows());
     }
     void TearDown() override {
@@ -103,6 +99,13 @@ protected:
         if (m_window) {
             EXPECT_TRUE(DestroyWindow(m_window));
         }
+    }
+
+    // Small changes that change nothing until the window is shown by parts.
+    void ShowByParts() {
+        const int shown = g_partsShown;
+        for (int i = 0; i < 24 && g_partsShown == shown; ++i) Present(0, 0, 4, 4, m_picture[0]);
+        ASSERT_GT(g_partsShown, shown) << "the window is never shown by parts";
     }
 
     // The picture with that rectangle in that colour, presented as the frame's change.
@@ -189,6 +192,47 @@ TEST_F(GlWindowParts, AWindowSwitchedToFullScreenIsShownWhole) {
     ASSERT_TRUE(SetWindowPos(m_window, nullptr, 0, 0, WidthOfScreen(screen), HeightOfScreen(screen), SWP_NOZORDER));
     Present(60, 44, 4, 4, kWhite);
     EXPECT_TRUE(Shows());
+}
+
+// The window resized by the player, and the frame drawn once SDL knows its
+// new size but before the window's messages are handled (as after the frame
+// pacer's wait for events): GLX makes the window's back buffer again only at
+// a swap, so no part of it may be shown at the new size. The frame shows
+// the picture, a blue top half over a white one, scaled to the window; no
+// part is refused.
+TEST_F(GlWindowParts, AResizedWindowIsShownWholeAtItsNewSize) {
+    Present(0, kHeight / 2, kWidth, kHeight / 2, kWhite);
+    const struct {
+        const char* what;
+        int width, height;
+    } kCases[] = {{"grown", 96, 72}, {"shrunk", 48, 36}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ShowByParts();
+        XResizeWindow(m_other, m_x11.info.x11.window, c.width, c.height);
+        XSync(m_other, False);
+        XSync(m_x11.info.x11.display, False);
+        SDL_PumpEvents();
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(GetNativeWindow(m_window), &width, &height);
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        const unsigned long errors = CountX11Errors();
+        Present(0, 0, 4, 4, kBlue);
+        EXPECT_EQ(CountX11Errors(), errors) << "a part was refused";
+        XImage* image = XGetImage(m_x11.info.x11.display, m_x11.info.x11.window, 0, 0, width, height, AllPlanes,
+                                  ZPixmap);
+        ASSERT_TRUE(image);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            if (std::abs(2 * y + 1 - height) <= 4) continue;  // the halves' edge, blended by the scaling
+            const uint32_t half = 2 * y < height ? kBlue : kWhite;
+            for (int x = 0; x < width; ++x) wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != (half & 0xFFFFFF);
+        }
+        XDestroyImage(image);
+        EXPECT_EQ(wrong, 0);
+        (void)Painted();  // the resize's messages
+    }
 }
 
 // A part the X server refuses is not lost: the picture is swapped whole,
