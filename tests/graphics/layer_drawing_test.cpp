@@ -379,6 +379,55 @@ TEST_F(LayerDrawingTest, ALayerAtRestShowsWhatANewOneShowsWhereverItCameFrom) {
     }
 }
 
+// A parent's tween that ends a hair's breadth from 1 (within 2^-23, what
+// counts as no change of shape) and then at 1, or the other way round: the child
+// keeps its place on the target, at a fraction of a pixel, so only the
+// scale tells the copy made in the first frame from the one the second needs
+// (one resampled there, the other the picture itself). The second frame
+// shows what a new layer drawn once there shows.
+TEST_F(LayerDrawingTest, AParentsScaleAHairFromOneIsNotTakenForOne) {
+    const float below = std::nextafter(1.0f, 0.0f);  // 1 - 2^-24
+    const struct {
+        const char* what;
+        float first, last;  // the parent's scale in the two frames
+        bool masked;
+    } kCases[] = {
+        {"ending at 1 from below", below, 1.0f, false},
+        {"ending a hair below 1", 1.0f, below, false},
+        {"masked, ending at 1", below, 1.0f, true},
+        {"masked, ending a hair below 1", 1.0f, below, true},
+    };
+    const auto surface = MakeNoise(24, 18, kFormatAlpha, 5);
+    auto mask = std::make_shared<CSurface>();
+    ASSERT_FALSE(mask->Create(24, 18, kFormat8Bit, 0));
+    mask->Fill(0xFFFFFFFFu);
+    // The parent holds the place: the child's own is its origin, so the
+    // child's place on the target stays the same at any scale.
+    const auto parentAt = [](float scale) { return CMatrix2D(scale, 0.0f, 40.25f, 0.0f, scale, 30.5f); };
+    CSurface fresh;
+    ASSERT_FALSE(fresh.Create(200, 150, kFormatOpaque, 0));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto walked = MakeLayer(surface);
+        if (c.masked) walked->SetMask(mask);
+        walked->Render(parentAt(c.first), 1.0f);
+        walked->ClearChangeFlags();
+        m_target.Fill(0xFF102030u);
+        walked->Render(parentAt(c.last), 1.0f);
+
+        auto once = MakeLayer(surface);
+        if (c.masked) once->SetMask(mask);
+        fresh.Fill(0xFF102030u);
+        m_renderer->SetRenderTarget(&fresh);
+        once->Render(parentAt(c.last), 1.0f);
+        m_renderer->SetRenderTarget(&m_target);
+        int differing = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) differing += TargetAt(x, y) != fresh.GetPixel(IntPoint(x, y));
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // Far-off places and scales from a script: corners beyond the int range are
 // rounded to a far edge, the bounds between two far edges are held to int,
 // and what lies on the target is still drawn, pixel for pixel.

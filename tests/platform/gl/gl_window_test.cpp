@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/d3d11.h"
+#include "platform/gl/game_window.h"
 #include "platform/gl/gl_swap_chain.h"
 #include "platform/gl/loaded_modules.h"
 #include "platform/sdl/fake_ticks.h"
-#include "platform/window_manager.h"
 
 namespace {
 // Where set, each swap of a window's buffers records the clock's reading.
@@ -53,18 +53,7 @@ extern "C" void glCopyImageSubData(GLuint source, GLenum sourceTarget, GLint sou
 namespace velmora::platform {
 namespace {
 
-LRESULT GameWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
-// A shown game window of a class of its own; null when none can be made.
-HWND MakeGameWindow(const char* className, int width, int height) {
-    WNDCLASS windowClass;
-    windowClass.lpfnWndProc = GameWindowProc;
-    windowClass.lpszClassName = className;
-    RegisterClass(&windowClass);
-    return CreateWindowEx(0, className, "gpu", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
-}
+using testing::MakeGameWindow;
 
 TEST(GlWindow, SwapChainPresentsToTheGameWindow) {
     HWND window = MakeGameWindow("VelmoraGpuTest", 64, 48);
