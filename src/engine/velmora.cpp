@@ -66,7 +66,8 @@ void CVelmora::MakeSoundManagers() {
 // hears of it; then every tween goes, while all it may reach is whole: the
 // registry outlives the engine, and its functions hold the stage, layers,
 // sound channels and this object, which point in turn at the game window.
-// The members go last, the last made first.
+// The members go last, the last made first (Lua's state lets go of this
+// engine before its finalizers run).
 CVelmora::~CVelmora() {
     m_scripts.clear();
     if (m_debuggerLink) (void)m_debuggerLink->Send("EXIT", 5);

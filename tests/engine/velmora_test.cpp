@@ -238,5 +238,16 @@ TEST_F(EngineTest, TheEngineEndsEveryTweenBeforeItsMembers) {
     ClearGlobalTweens();  // what a failure left
 }
 
+// Lua's state goes with the engine's members: a finalizer of a game's object
+// that calls the engine then finds none (it would find members gone).
+TEST_F(EngineTest, AtTheEngineEndLuaReachesNoEngine) {
+    RunWithEngine("kept = newproxy(true)\n"
+                  "getmetatable(kept).__gc = function()\n"
+                  "  local f = io.open('finalized', 'w') f:write(tostring(e:getFrameNumber())) f:close()\n"
+                  "end");
+    ResetEngine();
+    EXPECT_EQ(m_folder.Read("finalized"), "nil");
+}
+
 }  // namespace
 }  // namespace velmora::test
