@@ -74,6 +74,12 @@ STATES = {
     "lua_hook": "[lua]\nfunction frame(e) e:getFrameNumber() end\n"
                 "function start(e) e:setEventHandler({onEnterFrame = \"frame\"}) end\n[/lua]\n"
                 "[calllua function=start]\n[debugprint level=1 data=running]\n[wait time=60000]\n",
+    # Pictures loaded ahead, let go and asked for again every frame: the
+    # loader thread is always decoding one, with the other queued.
+    "surfaces_ahead": "[lua]\nfunction frame(e)\n"
+                      "  for i = 1, 2 do e:unbindSurface(\"ahead\" .. i .. \".png\") e:bindSurfaceAsync(\"ahead\" .. i .. \".png\") end\n"
+                      "end\nfunction start(e) e:setEventHandler({onEnterFrame = \"frame\"}) end\n[/lua]\n"
+                      "[calllua function=start]\n[debugprint level=1 data=running]\n[wait time=60000]\n",
     # A game's Lua object whose finalizer calls the engine, at the end.
     "lua_finalizer": "[lua]\nfunction start(e)\n  kept = newproxy(true)\n"
                      "  getmetatable(kept).__gc = function() e:tag({\"sestop\", id=\"1\"}) e:tag({\"dialog\"}) end\n"
@@ -96,6 +102,16 @@ def write_wave(name, periods):
         f.write(header + frames)
 
 
+def write_plain_png(name, width, height, rgb):
+    """An RGB PNG file of one colour, written at once whatever its size."""
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+    rows = (b"\0" + bytes(rgb) * width) * height
+    with open(name, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
+
+
 def make_game(folder, theora_file):
     shutil.copytree(os.path.join(GAMES, "close_states"), folder)
     here = os.getcwd()
@@ -105,6 +121,8 @@ def make_game(folder, theora_file):
         png_data.write("rule_small.png", 80, 60, 0, lambda x, y: ((x * 3) % 256,))
         png_data.write("rule_screen.png", 320, 240, 0, lambda x, y: ((x + y) % 256,))
         write_wave("tone.wav", 441)
+        for i in (1, 2):  # large, so that each keeps the loader thread at work for a while
+            write_plain_png("ahead%d.png" % i, 4096, 2048, (i * 30, 90, 160))
         subprocess.run([theora_file, "clip.ogv", "30", "30"], check=True, stdout=subprocess.DEVNULL)
     finally:
         os.chdir(here)
