@@ -14,7 +14,6 @@ import concurrent.futures
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -93,25 +92,6 @@ SAVES = ("autosave.dat", "saveg.dat", "system.dat")
 AT_ONCE = 4  # engines running together; CI has two cores
 
 
-def write_wave(name, periods):
-    """A 16-bit mono 44100 Hz square wave of periods of 100 frames."""
-    frames = b"".join(struct.pack("<h", 8192 if i < 50 else -8192) for i in range(100)) * periods
-    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(frames), b"WAVE", b"fmt ", 16, 1, 1, 44100,
-                         88200, 2, 16, b"data", len(frames))
-    with open(name, "wb") as f:
-        f.write(header + frames)
-
-
-def write_plain_png(name, width, height, rgb):
-    """An RGB PNG file of one colour, written at once whatever its size."""
-    def chunk(tag, body):
-        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-    rows = (b"\0" + bytes(rgb) * width) * height
-    with open(name, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
-
-
 def make_game(folder, theora_file):
     shutil.copytree(os.path.join(GAMES, "close_states"), folder)
     here = os.getcwd()
@@ -120,9 +100,9 @@ def make_game(folder, theora_file):
         png_data.write("bg.png", 320, 240, 2, lambda x, y: (x % 256, y, 128))
         png_data.write("rule_small.png", 80, 60, 0, lambda x, y: ((x * 3) % 256,))
         png_data.write("rule_screen.png", 320, 240, 0, lambda x, y: ((x + y) % 256,))
-        write_wave("tone.wav", 441)
+        subprocess.run(["sh", os.path.join(GAMES, "write_wave.sh"), "tone.wav", "441"], check=True)
         for i in (1, 2):  # large, so that each keeps the loader thread at work for a while
-            write_plain_png("ahead%d.png" % i, 4096, 2048, (i * 30, 90, 160))
+            png_data.write_plain("ahead%d.png" % i, 4096, 2048, 2, (i * 30, 90, 160))
         subprocess.run([theora_file, "clip.ogv", "30", "30"], check=True, stdout=subprocess.DEVNULL)
     finally:
         os.chdir(here)

@@ -43,9 +43,18 @@ def rows(name):
 
 def write(name, width, height, kind, pixel):
     """An 8-bit PNG file of colour type kind (0 grey, 2 RGB, 6 RGBA) whose pixel(x, y) gives each pixel's channels."""
+    data = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y)) for y in range(height))
+    _write_rows(name, width, height, kind, data)
+
+
+def write_plain(name, width, height, kind, channels):
+    """The same, every pixel of the channels given: at once, whatever its size."""
+    _write_rows(name, width, height, kind, (b"\0" + bytes(channels) * width) * height)
+
+
+def _write_rows(name, width, height, kind, data):
     def chunk(tag, body):
         return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-    data = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y)) for y in range(height))
     with open(name, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, kind, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(data)) + chunk(b"IEND", b""))
