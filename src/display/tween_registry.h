@@ -25,7 +25,8 @@ bool IsTweenRunning(uint32_t id);
 
 // Advances every tween with the frame time in ms and deletes those that end.
 void UpdateTweens(uint32_t now);
-// At exit: deletes every tween.
+// Deletes every tween without running its functions: at the engine's end,
+// before what those functions reach goes, and again at exit.
 void ClearGlobalTweens();
 
 }  // namespace velmora

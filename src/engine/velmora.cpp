@@ -62,11 +62,16 @@ void CVelmora::MakeSoundManagers() {
     m_soundEffectManager = std::make_shared<CSoundManager>(m_soundPlayerFactory, m_soundLoaders);
 }
 
+// The end of the engine, in this order: the scripts; the outside debugger
+// hears of it; then every tween goes, while all it may reach is whole: the
+// registry outlives the engine, and its functions hold the stage, layers,
+// sound channels and this object, which point in turn at the game window.
+// The members go last, the last made first (Lua's state lets go of this
+// engine before its finalizers run).
 CVelmora::~CVelmora() {
     m_scripts.clear();
-    StopTween(m_transitionTween);  // its on-finish would reach this engine after it is gone
-    // The outside debugger hears of the end before any member goes.
     if (m_debuggerLink) (void)m_debuggerLink->Send("EXIT", 5);
+    ClearGlobalTweens();
 }
 
 CVelmora::SavedState CVelmora::GetSavedState() {

@@ -91,8 +91,11 @@ CLua::CLua(ILuaEngine* engine)
     if (m_state) m_memory->SetPanicHandler([this](const std::string& error) { Panic(error); });
 }
 
-// The filters' registry references go with the state.
+// The filters' registry references go with the state. The finalizers of a
+// game's objects run then, as the engine's members go: what they call of
+// the engine does nothing.
 CLua::~CLua() {
+    m_engine = nullptr;
     if (!m_state) return;
     m_memory->OpenClosingReserve();
     lua_close(m_state);

@@ -24,6 +24,10 @@ constexpr LPARAM kKeyWasDown = 1 << 30;  // a key message's bit: a repeat of a h
 
 CMainWindow::CMainWindow() = default;
 
+// In this order: nothing saves for a window that goes; no other thread
+// works on the engine; the engine goes (its tweens first, then its
+// members, which listen to this window); then the native window, as the
+// base classes go.
 CMainWindow::~CMainWindow() {
     SetCloseSaves(nullptr);
     StopModalLoop();

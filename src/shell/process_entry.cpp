@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 
-#include "display/tween_registry.h"
 #include "platform/charset.h"
 #include "platform/file_system.h"
 #include "platform/named_mutex.h"
@@ -103,12 +102,14 @@ bool TakeSingleInstance(const std::string& name) {
     return true;
 }
 
-// The end of every run after the settings exist, in this order.
+// The end of every run after the settings exist, in this order: the main
+// window (see ~CMainWindow: the engine goes before the native window, and
+// its tweens before its members); the settings store; the plug-ins. The
+// process globals go last, emptied by ReleaseProcessGlobals.
 void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
     mainWindow.reset();
     CDynamicVariables::DeleteInstance();
     FreePluginDlls();
-    ClearGlobalTweens();
 }
 
 }  // namespace

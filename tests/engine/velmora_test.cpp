@@ -3,7 +3,11 @@
 
 #include <filesystem>
 
+#include "display/tween.h"
+#include "display/tween_registry.h"
 #include "engine_fixture.h"
+#include "graphics/velmora_layer.h"
+#include "stage/stage.h"
 #include "resources/pack_writer.h"
 
 namespace velmora::test {
@@ -211,6 +215,38 @@ TEST_F(EngineTest, TheMainWindowRunsTheEngineThroughItsInterface) {
     EXPECT_FALSE(engine->OnWindowButton(0));  // the window does its default
     engine->SetVariable("s.status.fullscreenatexit", 1);
     EXPECT_EQ(static_cast<CVelmora&>(*engine).GetVariables().GetInt("s.status.fullscreenatexit"), 1);
+}
+
+// The tween registry outlives the engine, and a tween's functions may hold
+// what the engine owns (the stage, its layers), which points at the window:
+// every tween goes with the engine, while all it holds is still whole.
+TEST_F(EngineTest, TheEngineEndsEveryTweenBeforeItsMembers) {
+    struct SProbe {
+        std::weak_ptr<CVelmoraLayer> stageLayer;
+        std::shared_ptr<bool> wholeAtItsEnd;
+        ~SProbe() { *wholeAtItsEnd = !stageLayer.expired(); }
+    };
+    const auto whole = std::make_shared<bool>(false);
+    auto probe = std::make_shared<SProbe>();
+    probe->stageLayer = Engine().GetStage().GetRootLayer();
+    probe->wholeAtItsEnd = whole;
+    const uint32_t running = RegisterTween(std::make_unique<TTween<int>>([probe](int) {}, 0, 1, 60000));
+    probe.reset();
+    ResetEngine();
+    EXPECT_EQ(FindTween(running), nullptr);
+    EXPECT_TRUE(*whole);
+    ClearGlobalTweens();  // what a failure left
+}
+
+// Lua's state goes with the engine's members: a finalizer of a game's object
+// that calls the engine then finds none (it would find members gone).
+TEST_F(EngineTest, AtTheEngineEndLuaReachesNoEngine) {
+    RunWithEngine("kept = newproxy(true)\n"
+                  "getmetatable(kept).__gc = function()\n"
+                  "  local f = io.open('finalized', 'w') f:write(tostring(e:getFrameNumber())) f:close()\n"
+                  "end");
+    ResetEngine();
+    EXPECT_EQ(m_folder.Read("finalized"), "nil");
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ def write(name, width, height, kind, pixel):
     _file(name, width, height, 8, kind, 0, zlib.compress(data))
 
 
+def write_plain(name, width, height, kind, channels):
+    """The same, every pixel of the channels given: at once, whatever its size."""
+    _file(name, width, height, 8, kind, 0, zlib.compress((b"\0" + bytes(channels) * width) * height))
+
+
 ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
 
 

@@ -49,8 +49,12 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
     } else if (type == "1") {
         m_stage->SetTransitionMode(CStage::kCrossFade);
         const std::shared_ptr<ILayer> capture = m_stage->GetTransitionLayer();
-        auto fade = std::make_unique<TTween<float>>([capture](float alpha) { capture->SetAlpha(alpha); }, 0.0f, 1.0f,
-                                                    time, 0);
+        const std::weak_ptr<ILayer> weak = capture;  // the stage owns it, not the tween
+        auto fade = std::make_unique<TTween<float>>(
+            [weak](float alpha) {
+                if (const auto held = weak.lock()) held->SetAlpha(alpha);
+            },
+            0.0f, 1.0f, time, 0);
         fade->SetOnFinish([this] { OnTransitionDone(); });
         tween = std::move(fade);
         capture->SetAlpha(0.0f);
@@ -70,9 +74,12 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
         m_stage->SetTransitionMode(CStage::kRuleTransition);
         m_stage->SetTransitionVague(vague);
         m_stage->SetTransitionStep(-vague);
-        const std::shared_ptr<CStage> stage = m_stage;
-        auto steps = std::make_unique<TTween<int>>([stage](int step) { stage->SetTransitionStep(step); }, -vague,
-                                                   vague + 255, time);
+        const std::weak_ptr<CStage> stage = m_stage;  // the engine owns it, not the tween
+        auto steps = std::make_unique<TTween<int>>(
+            [stage](int step) {
+                if (const auto held = stage.lock()) held->SetTransitionStep(step);
+            },
+            -vague, vague + 255, time);
         steps->SetOnFinish([this] { OnTransitionDone(); });
         tween = std::move(steps);
     } else {
