@@ -36,6 +36,11 @@ std::string ResolvePathCase(const std::string& path);
 enum : uint8_t { kFileAsWritten = 1, kFileWithSuffix = 2 };
 std::vector<uint8_t> FindFilesAlongPath(const std::vector<std::string>& parts, bool absolute,
                                         const std::string& suffix);
+// The work that looking names up (ResolvePathCase, FindFilesAlongPath,
+// OpenFileForReading) has done in this process so far: the bytes of names
+// handed to the system and the folder entries read. Tests measure by it
+// that a lookup costs what its name's length does.
+uint64_t NameLookupWork();
 // Opens an existing regular file for binary reading; null on failure.
 std::FILE* OpenFileForReading(const std::string& path);
 // True when path (as it stands) is a regular file that can be opened for

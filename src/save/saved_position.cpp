@@ -1,6 +1,7 @@
 // Finding a saved script position again in an edited script.
 #include "save/saved_position.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -43,6 +44,21 @@ size_t Occurrence(const CScriptBlocks& blocks, size_t tag) {
     return before;
 }
 
+// What the game maker wrote of a tag but its line, as one text: its name
+// and its own attributes, each after its length. Two tags of one line have
+// the same text exactly when ScriptBlocksEqual holds.
+std::string OwnText(const CScriptBlock& tag) {
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += std::to_string(part.size()) + ":" + part; };
+    add(tag.GetName());
+    for (const auto& [key, value] : tag.GetAttributes()) {
+        if (IsInternalName(key)) continue;
+        add(key);
+        add(value);
+    }
+    return text;
+}
+
 }  // namespace
 
 bool ScriptBlocksEqual(const CScriptBlock& a, const CScriptBlock& b) {
@@ -72,33 +88,68 @@ CScriptBlock HeldBlock(const CScriptBlocks& blocks, int32_t index) {
     return held;
 }
 
-PositionRepair RepairIndex(const CScriptBlocks& blocks, const CScriptBlock& held, int32_t& index) {
+CScriptTagIndex::CScriptTagIndex(const CScriptBlocks& blocks) : m_blocks(blocks) {
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const int32_t line = blocks.GetLine(k);
+        if (line != 0 && (m_runs.empty() || m_runs.back().line != line)) m_runs.push_back({k, line});
+    }
+    m_runsByLine.resize(m_runs.size());
+    for (size_t r = 0; r < m_runs.size(); ++r) m_runsByLine[r] = r;
+    const auto byLine = [this](size_t a, size_t b) { return m_runs[a].line < m_runs[b].line; };
+    if (!std::is_sorted(m_runsByLine.begin(), m_runsByLine.end(), byLine))  // mostly they are: no sort then
+        std::stable_sort(m_runsByLine.begin(), m_runsByLine.end(), byLine);
+}
+
+const std::vector<size_t>* CScriptTagIndex::EqualTags(const CScriptBlock& tag) {
+    const int32_t line = tag.GetLine();
+    const auto [groups, fresh] = m_lines.try_emplace(line);
+    if (fresh) {
+        const auto before = [this](size_t run, int32_t value) { return m_runs[run].line < value; };
+        for (auto r = std::lower_bound(m_runsByLine.begin(), m_runsByLine.end(), line, before);
+             r != m_runsByLine.end() && m_runs[*r].line == line; ++r) {
+            const size_t end = *r + 1 < m_runs.size() ? m_runs[*r + 1].first : m_blocks.size();
+            for (size_t k = m_runs[*r].first; k < end; ++k)
+                if (m_blocks.GetLine(k) == line) groups->second[OwnText(m_blocks.Get(k))].push_back(k);
+        }
+    }
+    const auto equal = groups->second.find(OwnText(tag));
+    return equal == groups->second.end() ? nullptr : &equal->second;
+}
+
+size_t CScriptTagIndex::OccurrenceOnLine(const std::vector<size_t>& equal,
+                                         std::vector<size_t>::const_iterator at) const {
+    const auto run = std::prev(std::upper_bound(m_runs.begin(), m_runs.end(), *at,
+                                                [](size_t place, const Run& r) { return place < r.first; }));
+    return static_cast<size_t>(at - std::lower_bound(equal.begin(), at, run->first));
+}
+
+bool CScriptTagIndex::FollowedAsHeld(size_t tag, size_t after) const {
+    if (after > m_blocks.size() - tag) return false;
+    for (size_t k = tag + 1; k < tag + after; ++k)
+        if (m_blocks.GetLine(k) != 0) return false;
+    return true;
+}
+
+PositionRepair CScriptTagIndex::Repair(const CScriptBlock& held, int32_t& index) {
     const std::optional<size_t> after = HeldCount(held, kHeldAfter, 1);
     const std::optional<size_t> occurrence = HeldCount(held, kHeldOccurrence, 1);
     // A negative index or count only comes from a damaged save.
     if (index < 0 || !after || !occurrence) return PositionRepair::kFailed;
-    // Only blocks of the reader's between the held tag at tag and the position.
-    const auto followedAsHeld = [&blocks, after](size_t tag) {
-        if (*after > blocks.size() - tag) return false;
-        for (size_t k = tag + 1; k < tag + *after; ++k)
-            if (blocks.GetLine(k) != 0) return false;
-        return true;
-    };
+    const std::vector<size_t>* equal = EqualTags(held);
+    if (equal == nullptr) return PositionRepair::kFailed;
     const size_t position = static_cast<size_t>(index);
-    if (position >= *after && position - *after < blocks.size()) {
+    if (position >= *after && position - *after < m_blocks.size()) {
         const size_t tag = position - *after;
-        if (EqualAt(blocks, tag, held) && Occurrence(blocks, tag) == *occurrence && followedAsHeld(tag))
+        const auto at = std::lower_bound(equal->begin(), equal->end(), tag);
+        if (at != equal->end() && *at == tag && OccurrenceOnLine(*equal, at) == *occurrence &&
+            FollowedAsHeld(tag, *after))
             return PositionRepair::kKept;
     }
     // Equal tags stand on one line: the held one is the one as many equal tags follow as before.
-    size_t seen = 0;
-    for (size_t k = 0; k < blocks.size(); ++k) {
-        if (!EqualAt(blocks, k, held) || seen++ < *occurrence) continue;
-        if (!followedAsHeld(k)) return PositionRepair::kFailed;
-        index = static_cast<int32_t>(k + *after);
-        return PositionRepair::kMoved;
-    }
-    return PositionRepair::kFailed;
+    if (*occurrence >= equal->size() || !FollowedAsHeld((*equal)[*occurrence], *after))
+        return PositionRepair::kFailed;
+    index = static_cast<int32_t>((*equal)[*occurrence] + *after);
+    return PositionRepair::kMoved;
 }
 
 }  // namespace velmora

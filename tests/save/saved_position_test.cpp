@@ -47,7 +47,7 @@ TEST(ScriptBlocksEqualTest, ComparesLineNameAndEveryAttributeButNotTheFile) {
     }
 }
 
-TEST(RepairIndexTest, FindsTheSavedBlockWhereTheEditMovedIt) {
+TEST(ScriptTagIndexTest, FindsTheSavedBlockWhereTheEditMovedIt) {
     // Line 3 gained two tags before the saved one; "t" 5 sits at index 4 and, further on, again at line 9.
     CScriptBlocks blocks;
     for (const CScriptBlock& block : {Block("t", 1, {{"n", "1"}}), Block("t", 2, {{"n", "2"}}), Block("x", 3, {}),
@@ -83,11 +83,12 @@ TEST(RepairIndexTest, FindsTheSavedBlockWhereTheEditMovedIt) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         int32_t index = c.index;
-        EXPECT_EQ(RepairIndex(blocks, c.saved, index), c.result);
+        EXPECT_EQ(CScriptTagIndex(blocks).Repair(c.saved, index), c.result);
         EXPECT_EQ(index, c.repaired);
     }
     int32_t index = 0;
-    EXPECT_EQ(RepairIndex(CScriptBlocks(), Block("t", 1, {}), index), PositionRepair::kFailed);  // an empty script
+    const CScriptBlocks empty;
+    EXPECT_EQ(CScriptTagIndex(empty).Repair(Block("t", 1, {}), index), PositionRepair::kFailed);
 }
 
 CScriptBlocks Parse(const std::string& text) {
@@ -109,7 +110,7 @@ const char kLowered[] =
     "[if estimate=7][n][else][o][/if][if estimate=7][n][else][o][/if]\n"
     "[loop estimate=5][loop estimate=6][j][/loop][/loop]\n";
 
-TEST(RepairIndexTest, EveryPositionOfALoweredScriptFollowsTagsAddedOnAnEarlierLine) {
+TEST(ScriptTagIndexTest, EveryPositionOfALoweredScriptFollowsTagsAddedOnAnEarlierLine) {
     // Two tags at the end of line 1 move every block after them by two and
     // every target the reader wrote; no line moves.
     const CScriptBlocks saved = Parse(std::string("[start]\n") + kLowered);
@@ -120,14 +121,15 @@ TEST(RepairIndexTest, EveryPositionOfALoweredScriptFollowsTagsAddedOnAnEarlierLi
         const CScriptBlock held = HeldBlock(saved, position);
         EXPECT_GT(held.GetLine(), 0);  // a tag the game maker wrote, also for the reader's jumps and the end
         int32_t index = position;
-        EXPECT_EQ(RepairIndex(saved, held, index), PositionRepair::kKept);
+        EXPECT_EQ(CScriptTagIndex(saved).Repair(held, index), PositionRepair::kKept);
         EXPECT_EQ(index, position);
-        EXPECT_EQ(RepairIndex(edited, held, index), position == 0 ? PositionRepair::kKept : PositionRepair::kMoved);
+        EXPECT_EQ(CScriptTagIndex(edited).Repair(held, index),
+                  position == 0 ? PositionRepair::kKept : PositionRepair::kMoved);
         EXPECT_EQ(index, position == 0 ? 0 : position + 2);
     }
 }
 
-TEST(RepairIndexTest, APositionAfterATagThatIsGoneIsKept) {
+TEST(ScriptTagIndexTest, APositionAfterATagThatIsGoneIsKept) {
     // The position on the jump that [else] becomes, held by [a] before it.
     const CScriptBlocks saved = Parse("[if estimate=1][a][else][b][/if]\n");
     ASSERT_EQ(saved.GetName(2), kJumpTag);
@@ -147,7 +149,7 @@ TEST(RepairIndexTest, APositionAfterATagThatIsGoneIsKept) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         int32_t index = 2;
-        EXPECT_EQ(RepairIndex(Parse(c.script), held, index), c.result);
+        EXPECT_EQ(CScriptTagIndex(Parse(c.script)).Repair(held, index), c.result);
         EXPECT_EQ(index, c.index);
     }
     EXPECT_EQ(HeldBlock(CScriptBlocks(), 0).GetLine(), 0);  // an empty script holds nothing

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <ctime>
@@ -25,21 +26,21 @@ namespace {
 constexpr char kTemporaryMark[] = "XXXXXX";
 constexpr char kTemporarySuffix[] = ".tmp";
 
+std::atomic<uint64_t> g_lookupWork{0};
+
+void CountLookupWork(size_t work) { g_lookupWork.fetch_add(work, std::memory_order_relaxed); }
+
 bool Exists(const std::string& path) {
+    CountLookupWork(path.size());
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
 
-// A folder to look names up in: the one that path (empty, or ending in '/')
-// names from dir (a folder's descriptor, or AT_FDCWD).
-struct SFolder {
-    int dir;
-    const std::string& path;
-};
-
-bool ExistsIn(const SFolder& folder, const std::string& name) {
+// Whether folder (a folder's descriptor) has an entry of that name.
+bool ExistsIn(int folder, const std::string& name) {
+    CountLookupWork(name.size());
     struct stat info;
-    return fstatat(folder.dir, (folder.path + name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -67,8 +68,9 @@ bool EqualIgnoringCase(const char* a, const std::string& b, bool shiftJis) {
 
 // The entry of folder whose name equals name in any ASCII case, empty when
 // there is none; of several, the smallest, so that the choice is stable.
-std::string FindIgnoringCase(const SFolder& folder, const std::string& name, bool shiftJis) {
-    const int fd = openat(folder.dir, folder.path.empty() ? "." : folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string FindIgnoringCase(int folder, const std::string& name, bool shiftJis) {
+    CountLookupWork(1);
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
         if (fd >= 0) close(fd);
@@ -76,6 +78,7 @@ std::string FindIgnoringCase(const SFolder& folder, const std::string& name, boo
     }
     std::string best;
     while (const dirent* entry = readdir(dir)) {
+        CountLookupWork(1);
         if (EqualIgnoringCase(entry->d_name, name, shiftJis) && (best.empty() || best > entry->d_name))
             best = entry->d_name;
     }
@@ -85,7 +88,7 @@ std::string FindIgnoringCase(const SFolder& folder, const std::string& name, boo
 
 // A game unpacked from a Windows archive without converting its names keeps
 // them as Shift_JIS bytes: the entry that is the name's Shift_JIS form, or empty.
-std::string FindShiftJisName(const SFolder& folder, const std::string& name) {
+std::string FindShiftJisName(int folder, const std::string& name) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return {};  // the same bytes in both
     std::string shiftJis;
@@ -95,15 +98,55 @@ std::string FindShiftJisName(const SFolder& folder, const std::string& name) {
 
 // The entry of folder that part names: itself, else one that differs only
 // in ASCII case, else its Shift_JIS form; empty when none is there.
-std::string FindPart(const SFolder& folder, const std::string& part) {
+std::string FindPart(int folder, const std::string& part) {
     if (ExistsIn(folder, part)) return part;
     std::string match = FindIgnoringCase(folder, part, false);
     return match.empty() ? FindShiftJisName(folder, part) : match;
 }
 
+// A walk down a path's folders, each held open while the next part is
+// looked up in it: no lookup walks the path again from its start, so a
+// path costs what its length does.
+class CFolderWalk {
+public:
+    // From the root, or from the current folder.
+    explicit CFolderWalk(bool absolute) : m_dir(open(absolute ? "/" : ".", kFolderFlags)) {}
+    ~CFolderWalk() {
+        if (m_dir >= 0) close(m_dir);
+    }
+    CFolderWalk(const CFolderWalk&) = delete;
+    CFolderWalk& operator=(const CFolderWalk&) = delete;
+
+    // The entry of the folder that part names (FindPart); empty when there
+    // is none, or when the walk came to something that is no folder.
+    std::string Find(const std::string& part) const { return m_dir < 0 ? std::string() : FindPart(m_dir, part); }
+    // Whether the folder's entry name is (or leads to) a regular file.
+    bool IsFile(const std::string& name) const {
+        struct stat info;
+        return m_dir >= 0 && !name.empty() && fstatat(m_dir, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+    }
+    // Goes on into the folder's entry name ("..": back up); what is no
+    // folder ends the walk.
+    void Enter(const std::string& name) {
+        int next = -1;
+        if (m_dir >= 0 && !name.empty()) {
+            CountLookupWork(name.size());
+            next = openat(m_dir, name.c_str(), kFolderFlags);
+        }
+        if (m_dir >= 0) close(m_dir);
+        m_dir = next;
+    }
+    bool IsLost() const { return m_dir < 0; }
+
+private:
+    static constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // only to look names up in
+    int m_dir;
+};
+
 // A descriptor of a regular file, or -1. O_NONBLOCK keeps the open of a pipe
 // from waiting for a peer; the file is checked before anything is truncated.
 int OpenRegular(const std::string& path, int flags) {
+    CountLookupWork(path.size());
     const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat info;
@@ -137,25 +180,30 @@ std::string CutName(const std::string& name, size_t length) {
     return name.substr(0, length);
 }
 
-// ResolvePathCase's work; found becomes false when a component matched
-// nothing, so the path names nothing that exists.
+// ResolvePathCase's work, folder by folder; found becomes false when a
+// component matched nothing, so the path names nothing that exists.
 std::string Resolve(const std::string& path, bool& found) {
     found = true;
     if (path.empty() || Exists(path)) return path;
+    CFolderWalk walk(path[0] == '/');
     std::string resolved;
     for (size_t start = 0;;) {
         const size_t end = path.find('/', start);
-        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const bool last = end == std::string::npos;
+        std::string part = path.substr(start, last ? std::string::npos : end - start);
         // once a component matches nothing, the rest cannot be looked up
-        if (found && !part.empty() && part != "." && part != "..") {
-            std::string match = FindPart({AT_FDCWD, resolved}, part);
-            if (match.empty())
-                found = false;
-            else
-                part = std::move(match);
+        if (found && !part.empty() && part != ".") {
+            if (part != "..") {
+                std::string match = walk.Find(part);
+                if (match.empty())
+                    found = false;
+                else
+                    part = std::move(match);
+            }
+            if (found && !last) walk.Enter(part);
         }
         resolved += part;
-        if (end == std::string::npos) return resolved;
+        if (last) return resolved;
         resolved += '/';
         start = end + 1;
     }
@@ -207,26 +255,17 @@ std::FILE* OpenFileForReading(const std::string& path) {
 std::vector<uint8_t> FindFilesAlongPath(const std::vector<std::string>& parts, bool absolute,
                                         const std::string& suffix) {
     std::vector<uint8_t> found;
-    // Each folder is held open while the next part is looked up in it: no
-    // lookup walks the path again from its start.
-    int dir = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const std::string here;  // names are looked up in dir itself
-    for (size_t j = 0; dir >= 0 && j < parts.size(); ++j) {
-        const SFolder folder{dir, here};
-        const auto isFile = [dir](const std::string& name) {
-            struct stat info;
-            return !name.empty() && fstatat(dir, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
-        };
-        const std::string name = FindPart(folder, parts[j]);
-        found.push_back(static_cast<uint8_t>((isFile(name) ? kFileAsWritten : 0) |
-                                             (isFile(FindPart(folder, parts[j] + suffix)) ? kFileWithSuffix : 0)));
-        const int next = name.empty() ? -1 : openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        close(dir);
-        dir = next;
+    CFolderWalk walk(absolute);
+    for (size_t j = 0; !walk.IsLost() && j < parts.size(); ++j) {
+        const std::string name = walk.Find(parts[j]);
+        found.push_back(static_cast<uint8_t>((walk.IsFile(name) ? kFileAsWritten : 0) |
+                                             (walk.IsFile(walk.Find(parts[j] + suffix)) ? kFileWithSuffix : 0)));
+        walk.Enter(name);
     }
-    if (dir >= 0) close(dir);
     return found;
 }
+
+uint64_t NameLookupWork() { return g_lookupWork.load(std::memory_order_relaxed); }
 
 bool IsReadableRegularFile(const std::string& path) {
     const int fd = OpenRegular(path, O_RDONLY);

@@ -2,6 +2,7 @@
 // layer record that rebuilds it.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layer_tag_fixture.h"
+#include "platform/file_system.h"
 #include "text/text_layer.h"
 
 namespace velmora::test {
@@ -134,29 +136,32 @@ TEST_F(LayerTagTest, APictureWithoutMemoryForItsPixelsSaysSo) {
         EXPECT_EQ(Run("lyc", {{"id", "bg"}, {"file", name}}), "") << "with its memory, " << name;
 }
 
-// A name's lookup costs what its length does: 2000 folders that are not
-// there are looked for at once, and a name longer than a path may be is not
-// looked for at all, its line saying so (where the line, cut at 16 KiB,
-// still shows it). Unbounded, 20000 folders took more than a minute.
+// A name's lookup costs what its length does: through 2,000 real folders
+// named in another case, whose last file is missing, twice the folders take
+// twice the work (a walk from the root for each folder took four times as
+// much), and a name longer than a path may be is not looked for at all, its
+// line saying so (where the line, cut at 16 KiB, still shows it). Unbounded,
+// 20,000 folders took more than a minute.
 TEST_F(LayerTagTest, ALycOfALongNameIsAnsweredAtOnce) {
-    const auto folders = [](int count) {
+    const auto folders = [](const char* folder, int count) {
         std::string name;
-        for (int i = 0; i < count; ++i) name += "a/";
-        return name + "x.png";
+        for (int i = 0; i < count; ++i) name += folder;
+        return name;
     };
-    const struct {
-        std::string name;
-        const char* cause;
-    } kCases[] = {
-        {folders(2000), "(no file \""},
-        {folders(2100), "(its name is 4205 bytes long, more than the 4095 a file's name may have)"},
-        {folders(20000), "..."},  // a line cut before its cause
-    };
+    for (int depth = 1; depth <= 2000; ++depth) std::filesystem::create_directory(folders("a/", depth));
     const auto started = std::chrono::steady_clock::now();
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name.size());
-        EXPECT_TRUE(Has(Run("lyc", {{"id", "a"}, {"file", c.name.c_str()}}), c.cause));
-    }
+    const auto work = [this](const std::string& name, const char* cause) {
+        SCOPED_TRACE(name.size());
+        const uint64_t before = platform::NameLookupWork();
+        EXPECT_TRUE(Has(Run("lyc", {{"id", "a"}, {"file", name.c_str()}}), cause));
+        return platform::NameLookupWork() - before;
+    };
+    const uint64_t half = work(folders("A/", 1000) + "x.png", "(no file \"");
+    EXPECT_LT(work(folders("A/", 2000) + "x.png", "(no file \""), 3 * half);
+    EXPECT_EQ(work(folders("a/", 2100) + "x.png",
+                   "(its name is 4205 bytes long, more than the 4095 a file's name may have)"),
+              0u);
+    EXPECT_EQ(work(folders("a/", 20000) + "x.png", "..."), 0u);  // a line cut before its cause
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5.0);
 }
 

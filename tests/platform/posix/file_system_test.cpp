@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "temp_folder.h"
@@ -15,6 +17,7 @@ TEST(ResolvePathCase, MatchesEachMissingComponentInAnyCase) {
     TempFolder folder;
     folder.Write("Game/Data/Image.PNG", "x");
     folder.Write("Game/data2/a", "x");
+    std::filesystem::create_directory_symlink("Data", folder.Path() + "/Game/Link");
     const std::string base = folder.Path() + "/";
     const struct { const char* path; const char* resolved; } kCases[] = {
         {"Game/Data/Image.PNG", "Game/Data/Image.PNG"},
@@ -22,6 +25,9 @@ TEST(ResolvePathCase, MatchesEachMissingComponentInAnyCase) {
         {"GAME/./data/../Data2/A", "Game/./Data/../data2/a"},
         {"game/nothing/image.png", "Game/nothing/image.png"},  // lost after the first miss
         {"game//data/", "Game//Data/"},
+        {"game/LINK/image.png", "Game/Link/Image.PNG"},  // a link to a folder is followed
+        {"game/link/../DATA2/a", "Game/Link/../data2/a"},  // and back up from where it leads
+        {"game/data2/A/b", "Game/data2/a/b"},            // a file holds nothing
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
