@@ -240,7 +240,7 @@ double LoadSeconds(const std::vector<uint8_t>& bytes, const char*& refusal) {
     CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
     EXPECT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
     const double start = ProcessSeconds();
-    (void)loaders.LoadFile(MakeSurface(), folder.Path() + "/picture.jpg");
+    (void)loaders.LoadFile(MakeSurface(), folder.Path() + "/picture.jpg", EImageUse::kPicture);
     refusal = ImageLoadRefusal();
     return ProcessSeconds() - start;
 }
