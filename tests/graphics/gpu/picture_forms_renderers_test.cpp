@@ -16,7 +16,6 @@
 #include "graphics/surface_manager.h"
 #include "graphics/theora.h"
 #include "graphics/velmora_layer.h"
-#include "resources/dynamic_variables.h"
 #include "resources/pack_file.h"
 #include "stage/stage.h"
 
@@ -31,25 +30,16 @@ std::string Form(const std::string& name) { return std::string(VELMORA_FIXTURES)
 
 uint32_t Grey(uint32_t value) { return value * 0x010101u; }
 
-class PictureFormsOnBothRenderers : public CBothRenderersFixture {
+class PictureFormsOnBothRenderers : public CStageOnBothRenderersFixture {
 protected:
     void SetUp() override {
-        CBothRenderersFixture::SetUp();
+        CStageOnBothRenderersFixture::SetUp();
         if (HasFatalFailure()) return;
-        CDynamicVariables::GetInstance()->SetInt("ini.Width", kSize);
-        CDynamicVariables::GetInstance()->SetInt("ini.Height", kSize);
-        m_stage = std::make_unique<CStage>(nullptr, m_renderer);
         std::shared_ptr<ISurface> ground = m_renderer->CreateSurface();
         ASSERT_FALSE(ground->Create(kSize, kSize, kFormatOpaque, 0));
         ground->Fill(0xFF000000u | kGround);
         m_stage->GetRootLayer()->SetChild("ground", ShowingLayer(*m_stage, ground, 0, 0));
     }
-    void TearDown() override {
-        m_stage.reset();
-        CDynamicVariables::DeleteInstance();
-        CBothRenderersFixture::TearDown();
-    }
-
     // Shows the picture (with its mask) as the only layer over the ground.
     void Show(const std::shared_ptr<ISurface>& picture, const std::shared_ptr<ISurface>& mask = nullptr) {
         std::shared_ptr<ILayer> image = m_renderer->CreateLayer();
@@ -77,8 +67,6 @@ protected:
             EXPECT_LE(difference, tolerance) << "column " << x << " shows " << std::hex << pixel << ", not " << expected;
         }
     }
-
-    std::unique_ptr<CStage> m_stage;
 };
 
 // Each file as a layer's picture, through the surface manager as "lyc" takes
