@@ -60,7 +60,7 @@ std::shared_ptr<ISurface> Tile(const std::string& source, int width, int height)
     (void)loaders.AddLoader(std::make_shared<CPng>());
     const auto tile = MakeSurface();
     const auto image = MakeSurface();
-    if (loaders.LoadFile(tile, source) || image->Create(width, height, kFormatAlpha, 0)) std::abort();
+    if (loaders.LoadFile(tile, source, EImageUse::kPicture) || image->Create(width, height, kFormatAlpha, 0)) std::abort();
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = tile->GetRow(y % tile->GetHeight());
         uint8_t* out = image->GetRow(y);
@@ -107,7 +107,7 @@ int64_t DecodeWithEngine(CImageLoaders& loaders) {
     int64_t pixels = 0;
     for (const std::string& path : Images().Paths()) {
         const auto surface = MakeSurface();
-        if (loaders.LoadFile(surface, path)) std::abort();
+        if (loaders.LoadFile(surface, path, EImageUse::kPicture)) std::abort();
         pixels += int64_t{surface->GetWidth()} * surface->GetHeight();
     }
     return pixels;

@@ -7,6 +7,7 @@
 // "frames_per_second" is frames decoded and shown per second of one core, and
 // "x_real_time" that over the movie's 30 frames a second. The goal: at least
 // 3 x real time. The movie is encoded at start with the tests' movie writer.
+// Beside it, the conversion of a decoded picture into the surface alone.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -18,10 +19,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "graphics/surface.h"
 #include "graphics/theora.h"
 #include "graphics/theora_writer.h"
+#include "graphics/ycbcr.h"
 #include "resources/pack_file.h"
 
 namespace {
@@ -88,5 +91,33 @@ void BM_TheoraDecode720p(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) / kMovieRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TheoraDecode720p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3.0);
+
+// The conversion of one decoded 1280 x 720 4:2:0 picture into the surface,
+// alone: without a mask (argument 0) and with a mask movie's alpha (1). The
+// time per iteration is the cost per frame.
+void BM_ConvertYCbCr720p(benchmark::State& state) {
+    const int width = 1280, height = 720;
+    std::vector<uint8_t> luma(width * height), cb(width * height / 4), cr(width * height / 4), alpha(width * height);
+    for (size_t i = 0; i < luma.size(); ++i) {
+        luma[i] = static_cast<uint8_t>(16 + i * 7 % 220);
+        alpha[i] = static_cast<uint8_t>(16 + i * 3 % 220);
+    }
+    for (size_t i = 0; i < cb.size(); ++i) {
+        cb[i] = static_cast<uint8_t>(16 + i * 5 % 225);
+        cr[i] = static_cast<uint8_t>(16 + i * 11 % 225);
+    }
+    SYCbCrPicture picture;
+    picture.y = {luma.data(), width};
+    picture.cb = {cb.data(), width / 2};
+    picture.cr = {cr.data(), width / 2};
+    const SPlane mask{alpha.data(), width};
+    auto surface = MakeSurface();
+    if (surface->Create(width, height, kFormatAlpha, 0)) std::abort();
+    for (auto _ : state) {
+        ConvertYCbCr(picture, state.range(0) != 0 ? &mask : nullptr, IntPoint(0, 0), *surface);
+        benchmark::DoNotOptimize(surface->GetRow(0));
+    }
+}
+BENCHMARK(BM_ConvertYCbCr720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,12 @@ void NoteImageMemoryShortage();  // "there is not enough memory to load it"
 // once it is, so that a long decode does not hold the close.
 [[nodiscard]] bool IsImageDecodeToStop();
 
+// What a picture is loaded for. A grey picture (one byte a pixel, format 0)
+// is read as those values where it is a mask or a rule picture; shown as a
+// picture it is opaque grey colour, so that every use that draws it, or
+// reads its colours or alpha, sees the 32-bit form that other pictures have.
+enum class EImageUse { kPicture, kMask };
+
 class IImageLoader {
 public:
     virtual ~IImageLoader() = default;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "display/surface.h"
 #include "platform/termination_signals.h"
@@ -44,6 +45,27 @@ private:
 };
 
 thread_local const char* t_refusal = nullptr;  // ImageLoadRefusal's note
+
+// A grey surface (format 0) becomes format 1 of the same greys, opaque; true
+// when the new pixels cannot be had. Other formats stay as they are.
+bool ExpandGrey(ISurface& surface) {
+    if (surface.GetFormat() != kFormat8Bit) return false;
+    const int width = surface.GetWidth(), height = surface.GetHeight();
+    std::vector<uint8_t> greys(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) std::copy_n(surface.GetRow(y), width, greys.data() + size_t(y) * width);
+    if (surface.Create(width, height, kFormatOpaque, surface.GetFlags())) return true;
+    surface.MarkDirty();
+    const uint8_t* grey = greys.data();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = surface.GetRow(y);
+        for (int x = 0; x < width; ++x, ++grey, out += 4) {
+            out[0] = out[1] = out[2] = *grey;
+            out[3] = 255;
+        }
+    }
+    surface.ExtendEdges();
+    return false;
+}
 
 // Runs a search of the loaders with a fresh note. Memory that the loaders'
 // own containers cannot get (a whole file's bytes) ends the load as a
@@ -92,7 +114,7 @@ bool CImageLoaders::Load(const std::shared_ptr<ISurface>& surface, const std::sh
     return true;
 }
 
-bool CImageLoaders::LoadFile(const std::shared_ptr<ISurface>& surface, const std::string& name) {
+bool CImageLoaders::LoadFile(const std::shared_ptr<ISurface>& surface, const std::string& name, EImageUse use) {
     if (!m_fileFactory) return true;
     const std::shared_ptr<CFile> file = m_fileFactory->Create();
     if (!file) return true;
@@ -100,9 +122,10 @@ bool CImageLoaders::LoadFile(const std::shared_ptr<ISurface>& surface, const std
     // other loader nor under another name: the search ends with the note.
     return Searching([&] {
         return LoadByName(
-            *file, name, m_loaders,
-            [&](IImageLoader& loader) { return ImageLoadRefusal() != nullptr || loader.Load(surface, file); },
-            [&] { return ImageLoadRefusal() != nullptr || Load(surface, file); });
+                   *file, name, m_loaders,
+                   [&](IImageLoader& loader) { return ImageLoadRefusal() != nullptr || loader.Load(surface, file); },
+                   [&] { return ImageLoadRefusal() != nullptr || Load(surface, file); }) ||
+               (use == EImageUse::kPicture && ExpandGrey(*surface));
     });
 }
 

@@ -25,9 +25,11 @@ public:
     // Loads the image called name: by the loader of its extension (matched
     // exactly, case included), else by any loader, else as name + "." + each
     // claimed extension in turn, until a loader notes why it did not load it
-    // (image_loader.h). True when nothing could read it; ImageLoadRefusal
-    // then tells any cause other than the file's bytes.
-    [[nodiscard]] virtual bool LoadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
+    // (image_loader.h). A grey image loaded as a picture becomes opaque
+    // colour (format 1); as a mask it keeps format 0. True when nothing could
+    // read it; ImageLoadRefusal then tells any cause other than the file's bytes.
+    [[nodiscard]] virtual bool LoadFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                                        EImageUse use);
     // The size of the image called name, found as LoadFile finds it, read
     // from its header without decoding its pixels. True when nothing could
     // read it, as for LoadFile.

@@ -237,7 +237,7 @@ bool Encode(SCompressor& encoder, SDestination& destination, ISurface& surface, 
 
 }  // namespace
 
-CJpg::CJpg() = default;
+CJpg::CJpg(bool greyAsColour) : m_greyAsColour(greyAsColour) {}
 CJpg::~CJpg() = default;
 
 void CJpg::GetExtensions(std::vector<std::string>& extensions) { extensions = {"jpg", "jpeg", "JPG", "JPEG"}; }
@@ -268,8 +268,10 @@ bool CJpg::LoadFromMemory(const std::shared_ptr<ISurface>& surface, const uint8_
                             maskDecoder.info.output_height != info.output_height)) {
         return true;
     }
+    const bool greyAsColour = m_greyAsColour && info.num_components == 1;
+    if (greyAsColour) imageDecoder.info.out_color_space = JCS_RGB;  // the library repeats the one channel
     int format;
-    if (info.num_components == 3 && info.output_components == 3) {
+    if ((info.num_components == 3 && info.output_components == 3) || greyAsColour) {
         format = mask != nullptr ? kFormatAlpha : kFormatOpaque;
     } else if (info.num_components == 1 && info.output_components == 1 && mask == nullptr) {
         format = kFormat8Bit;

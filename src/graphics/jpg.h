@@ -13,7 +13,9 @@ namespace velmora {
 
 class CJpg : public IImageLoader {
 public:
-    CJpg();
+    // greyAsColour: greyscale images come out as colour too, as a movie's
+    // frames, which are only ever drawn, need.
+    explicit CJpg(bool greyAsColour = false);
     ~CJpg() override;
 
     void GetExtensions(std::vector<std::string>& extensions) override;  // "jpg", "jpeg", "JPG", "JPEG"
@@ -21,8 +23,10 @@ public:
     [[nodiscard]] bool Load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
     // Colour images give format 1 (alpha 255), or format 2 with a mask whose
     // grey values become the alpha; greyscale images without a mask give
-    // format 0. The mask must be a greyscale image of the same size. True on
-    // failure: no JPEG, a decoding error, CMYK, or a mask that does not fit.
+    // format 0, or as colour (greyAsColour) format 1, and with a mask format
+    // 2 when greyAsColour is set. The mask must be a greyscale image of the
+    // same size. True on failure: no JPEG, a decoding error, CMYK, a grey
+    // image with a mask without greyAsColour, or a mask that does not fit.
     [[nodiscard]] virtual bool LoadFromMemory(const std::shared_ptr<ISurface>& surface, const uint8_t* image,
                                               uint32_t imageSize, const uint8_t* mask, uint32_t maskSize);
     // Encodes the surface as a colour JPEG of quality 1-100 (clamped) into
@@ -31,6 +35,7 @@ public:
     virtual uint32_t Save(ISurface& surface, uint8_t* buffer, int size, int quality);
 
 private:
+    bool m_greyAsColour;
     std::unique_ptr<uint8_t[]> m_maskBuffer;  // decoded mask pixels; grows, never shrinks
     uint32_t m_maskCapacity = 0;              // bytes at m_maskBuffer
 };

@@ -26,7 +26,7 @@ const uint8_t kMaskFlag = 0x01;
 
 }  // namespace
 
-CMja::CMja() : m_decoder(std::make_shared<CJpg>()) {}
+CMja::CMja() : m_decoder(std::make_shared<CJpg>(true)) {}  // its frames are drawn: a grey one as grey
 CMja::~CMja() = default;
 
 std::shared_ptr<CMja> MakeMja() { return std::make_shared<CMja>(); }

@@ -78,25 +78,38 @@ png_voidp Allocate(png_structp, png_alloc_size_t size) {
 }
 void Free(png_structp, png_voidp memory) { std::free(memory); }
 
+// Whether the file has a transparency chunk: alphas for a palette's
+// entries, or the one grey or RGB value that is transparent.
+bool HasTransparency(png_structp png, png_infop info, int colorType) {
+    png_bytep alphas = nullptr;
+    int count = 0;
+    png_color_16p colour = nullptr;
+    if (png_get_tRNS(png, info, &alphas, &count, &colour) == 0) return false;
+    return colorType == PNG_COLOR_TYPE_PALETTE ? count > 0 : colour != nullptr;
+}
+
 // The surface format for a colour type and depth, with libpng told how to
-// produce it; -1 for a combination the engine does not read.
+// produce it; -1 for a combination the engine does not read. A transparency
+// chunk becomes an alpha channel whatever the colour type.
 int ChooseFormat(png_structp png, png_infop info, int colorType, int depth) {
+    const bool transparent = HasTransparency(png, info, colorType);
+    if (transparent) png_set_tRNS_to_alpha(png);
     switch (colorType) {
     case PNG_COLOR_TYPE_GRAY:
         if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-        return kFormat8Bit;
+        if (!transparent) return kFormat8Bit;
+        png_set_gray_to_rgb(png);
+        return kFormatAlpha;
     case PNG_COLOR_TYPE_RGB:
         if (depth != 8 && depth != 16) return -1;
+        if (transparent) return kFormatAlpha;
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
         return kFormatOpaque;
-    case PNG_COLOR_TYPE_PALETTE: {
-        png_set_palette_to_rgb(png);  // also turns the transparency chunk into alpha
-        png_bytep alphas = nullptr;
-        int count = 0;
-        if (png_get_tRNS(png, info, &alphas, &count, nullptr) != 0 && count > 0) return kFormatAlpha;
+    case PNG_COLOR_TYPE_PALETTE:
+        png_set_palette_to_rgb(png);
+        if (transparent) return kFormatAlpha;
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
         return kFormatOpaque;
-    }
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         png_set_gray_to_rgb(png);
         return kFormatAlpha;

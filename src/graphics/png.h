@@ -27,9 +27,10 @@ public:
     ~CPng() override;
 
     void GetExtensions(std::vector<std::string>& extensions) override;  // "png", "PNG"
-    // Grey gives format 0, RGB and a palette without transparency format 1,
-    // a palette with transparency, grey+alpha and RGBA format 2; 16-bit
-    // samples are cut to 8. An empty surface only checks that the header
+    // Grey gives format 0, RGB and a palette format 1; any of them with a
+    // transparency chunk, grey+alpha and RGBA give format 2, the chunk's
+    // colour (or a palette's alphas) becoming the alpha. 16-bit samples are
+    // cut to 8. An empty surface only checks that the header
     // reads. True on failure, a damaged file included.
     [[nodiscard]] bool Load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
     // Collects the "tEXt" chunks of a PNG read from the file's current

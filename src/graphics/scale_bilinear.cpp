@@ -10,6 +10,9 @@
 namespace velmora {
 namespace {
 
+// One source pixel in the 16.16 fixed point: a whole 65536, so that a scale of
+// 1 reads every pixel as it is, and a halving takes every other pixel.
+constexpr float kOnePixel = 65536.0f;
 constexpr float kLargest = 1073741824.0f;  // 2^30: no surface is larger, and the fixed point stays in 64 bits
 
 bool IsReasonable(float value) { return value > -kLargest && value < kLargest; }  // false for NaN
@@ -45,10 +48,10 @@ void ScaleBilinear(float sourceX, float sourceY, float sourceWidth, float source
         dest.GetWidth() <= 0 || dest.GetHeight() <= 0 || !source.GetRow(0) || !dest.GetRow(0)) {
         return;
     }
-    const auto stepX = static_cast<int64_t>(sourceWidth * 65535.0f / static_cast<float>(destWidth));
-    const auto stepY = static_cast<int64_t>(sourceHeight * 65535.0f / static_cast<float>(destHeight));
-    const auto startX = static_cast<int64_t>(static_cast<float>(stepX) * destX + sourceX * 65535.0f);
-    int64_t fy = static_cast<int64_t>(static_cast<float>(stepY) * destY + sourceY * 65535.0f);
+    const auto stepX = static_cast<int64_t>(sourceWidth * kOnePixel / static_cast<float>(destWidth));
+    const auto stepY = static_cast<int64_t>(sourceHeight * kOnePixel / static_cast<float>(destHeight));
+    const auto startX = static_cast<int64_t>(static_cast<float>(stepX) * destX + sourceX * kOnePixel);
+    int64_t fy = static_cast<int64_t>(static_cast<float>(stepY) * destY + sourceY * kOnePixel);
     const int64_t firstRow = static_cast<int64_t>(destY), firstColumn = static_cast<int64_t>(destX);
     for (int i = 0; i < destHeight; ++i, fy += stepY) {
         const int64_t row = firstRow + i;

@@ -5,10 +5,11 @@ namespace velmora {
 
 class ISurface;
 
-// Bilinear in 16.16 fixed point, one source pixel counting as 65535; a
-// reduction below one half on either axis first halves both axes into a
-// temporary surface, as often as needed. Destination pixel (x, y) (absolute)
-// samples the source at (sourceX + x·stepX/65535, sourceY + y·stepY/65535).
+// Bilinear in 16.16 fixed point; a reduction below one half on either axis
+// first halves both axes into a temporary surface, as often as needed.
+// Destination pixel (x, y) (absolute) samples the source at
+// (sourceX + x·stepX/65536, sourceY + y·stepY/65536): at a scale of 1 each
+// pixel is copied as it is.
 // Samples beyond the source surface take its nearest row and column, and
 // destination pixels outside the destination surface are left out. Nothing
 // happens for an empty rectangle, a size beyond 2^30 or a surface that is not 32-bit.

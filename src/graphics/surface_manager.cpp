@@ -10,6 +10,19 @@
 #include "platform/thread_start.h"
 
 namespace velmora {
+namespace {
+
+constexpr char kMaskMark = '\0';  // before a mask's name in its key
+
+std::string KeyOf(const std::string& name, EImageUse use) {
+    return use == EImageUse::kMask ? kMaskMark + name : name;
+}
+EImageUse UseOf(const std::string& key) {
+    return !key.empty() && key[0] == kMaskMark ? EImageUse::kMask : EImageUse::kPicture;
+}
+std::string NameOf(const std::string& key) { return UseOf(key) == EImageUse::kMask ? key.substr(1) : key; }
+
+}  // namespace
 
 CSurfaceManager::CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
                                  std::shared_ptr<CImageLoaders> imageLoaders, int budget)
@@ -24,28 +37,39 @@ CSurfaceManager::~CSurfaceManager() { StopThread(); }
 std::shared_ptr<ISurface> CSurfaceManager::GetSurface(const std::string& name) { return RequestSurface(name, false); }
 
 std::shared_ptr<ISurface> CSurfaceManager::RequestSurface(const std::string& name, bool background) {
+    // Such a name opens no file, and could stand for a mask's key.
+    if (name.find(kMaskMark) != std::string::npos) return nullptr;
+    return Request(KeyOf(name, EImageUse::kPicture), background);
+}
+
+std::shared_ptr<ISurface> CSurfaceManager::GetMask(const std::string& name) {
+    if (name.find(kMaskMark) != std::string::npos) return nullptr;
+    return Request(KeyOf(name, EImageUse::kMask), false);
+}
+
+std::shared_ptr<ISurface> CSurfaceManager::Request(const std::string& key, bool background) {
     Lock lock(m_mutex);
     for (;;) {
-        if (const auto live = m_live.find(name); live != m_live.end()) {
+        if (const auto live = m_live.find(key); live != m_live.end()) {
             ++m_useCounts[live->second.get()];
             return live->second;
         }
-        if (const auto cached = m_cache.find(name); cached != m_cache.end()) {
+        if (const auto cached = m_cache.find(key); cached != m_cache.end()) {
             const std::shared_ptr<ISurface> surface = cached->second;
             m_cache.erase(cached);
-            m_cacheOrder.erase(std::find(m_cacheOrder.begin(), m_cacheOrder.end(), name));
-            m_live[name] = surface;
-            m_names[surface.get()] = name;
+            m_cacheOrder.erase(std::find(m_cacheOrder.begin(), m_cacheOrder.end(), key));
+            m_live[key] = surface;
+            m_keys[surface.get()] = key;
             m_useCounts[surface.get()] = 1;
             return surface;
         }
         TrimCache();
-        const auto request = FindRequest(name);
+        const auto request = FindRequest(key);
         if (request == m_requests.end()) {
-            if (!background) return LoadNow(name);
+            if (!background) return LoadNow(key);
             std::shared_ptr<ISurface> surface = m_renderer->CreateSurface();
             if (surface) {
-                m_requests.push_back({name, std::move(surface)});
+                m_requests.push_back({key, std::move(surface)});
                 m_wake.NotifyAll();
             }
             return nullptr;
@@ -55,7 +79,7 @@ std::shared_ptr<ISurface> CSurfaceManager::RequestSurface(const std::string& nam
         // leave us waiting for ever): load it here instead.
         if (request != m_requests.begin() || m_stop) {
             m_requests.erase(request);
-            return LoadNow(name);
+            return LoadNow(key);
         }
         // The loader thread is on it: wait until it is done, whatever the outcome, then look again.
         m_wake.Wait(lock);
@@ -64,7 +88,7 @@ std::shared_ptr<ISurface> CSurfaceManager::RequestSurface(const std::string& nam
 
 void CSurfaceManager::ReleaseByName(const std::string& name) {
     const Lock lock(m_mutex);
-    if (const auto request = FindRequest(name); request != m_requests.end()) {
+    if (const auto request = FindRequest(name); request != m_requests.end()) {  // a picture's key is its name
         m_requests.erase(request);
         // A caller may wait for it before the loader thread has taken it: no load would wake it.
         m_wake.NotifyAll();
@@ -80,7 +104,9 @@ void CSurfaceManager::Release(ISurface* surface) {
 
 void CSurfaceManager::RemoveByName(const std::string& name) {
     const Lock lock(m_mutex);
-    if (const auto cached = m_cache.find(name); cached != m_cache.end()) DropCached(cached);
+    for (const EImageUse use : {EImageUse::kPicture, EImageUse::kMask}) {
+        if (const auto cached = m_cache.find(KeyOf(name, use)); cached != m_cache.end()) DropCached(cached);
+    }
 }
 
 void CSurfaceManager::Remove(ISurface* surface) {
@@ -159,8 +185,11 @@ uint64_t CSurfaceManager::GetByteTotal() {
 
 void CSurfaceManager::ListSurfaceSizes(SurfaceSizes& live, SurfaceSizes& cached) {
     const Lock lock(m_mutex);
-    for (const auto& [name, surface] : m_live) live.emplace_back(name, surface->GetByteSize());
-    for (const auto& [name, surface] : m_cache) cached.emplace_back(name, surface->GetByteSize());
+    const auto shown = [](const std::string& key) {
+        return UseOf(key) == EImageUse::kMask ? NameOf(key) + " (mask)" : key;
+    };
+    for (const auto& [key, surface] : m_live) live.emplace_back(shown(key), surface->GetByteSize());
+    for (const auto& [key, surface] : m_cache) cached.emplace_back(shown(key), surface->GetByteSize());
 }
 
 void CSurfaceManager::LoaderThread() {
@@ -172,28 +201,32 @@ void CSurfaceManager::LoaderThread() {
         }
         const SEntry entry = m_requests.front();  // stays queued while it loads
         lock.unlock();
-        const bool failed = m_imageLoaders->LoadFile(entry.surface, entry.name);
+        const bool failed = Load(entry.key, entry.surface);
         lock.lock();
         // Unless the request was withdrawn, cleared or taken over meanwhile.
         if (!m_requests.empty() && m_requests.front().surface == entry.surface) {
             m_requests.pop_front();
-            if (!failed) MakeLive(entry.name, entry.surface);
+            if (!failed) MakeLive(entry.key, entry.surface);
         }
         // Also after a failure or a drop: a caller waiting for this name must look again.
         m_wake.NotifyAll();
     }
 }
 
-std::shared_ptr<ISurface> CSurfaceManager::LoadNow(const std::string& name) {
+std::shared_ptr<ISurface> CSurfaceManager::LoadNow(const std::string& key) {
     std::shared_ptr<ISurface> surface = m_renderer->CreateSurface();
-    if (!surface || m_imageLoaders->LoadFile(surface, name)) return nullptr;
-    MakeLive(name, surface);
+    if (!surface || Load(key, surface)) return nullptr;
+    MakeLive(key, surface);
     return surface;
 }
 
-void CSurfaceManager::MakeLive(const std::string& name, const std::shared_ptr<ISurface>& surface) {
-    m_live[name] = surface;
-    m_names[surface.get()] = name;
+bool CSurfaceManager::Load(const std::string& key, const std::shared_ptr<ISurface>& surface) {
+    return m_imageLoaders->LoadFile(surface, NameOf(key), UseOf(key));
+}
+
+void CSurfaceManager::MakeLive(const std::string& key, const std::shared_ptr<ISurface>& surface) {
+    m_live[key] = surface;
+    m_keys[surface.get()] = key;
     m_useCounts[surface.get()] = 1;
     m_byteTotal += static_cast<uint64_t>(std::max(surface->GetByteSize(), 0));
 }
@@ -202,9 +235,9 @@ void CSurfaceManager::ReleaseLive(ISurface* surface) {
     const auto count = m_useCounts.find(surface);
     if (count == m_useCounts.end() || --count->second > 0) return;
     m_useCounts.erase(count);
-    const auto name = m_names.find(surface);
-    const std::string key = name->second;
-    m_names.erase(name);
+    const auto found = m_keys.find(surface);
+    const std::string key = found->second;
+    m_keys.erase(found);
     const auto live = m_live.find(key);
     const std::shared_ptr<ISurface> kept = live->second;
     m_live.erase(live);
@@ -228,8 +261,8 @@ void CSurfaceManager::Subtract(const ISurface& surface) {
     m_byteTotal -= std::min(m_byteTotal, static_cast<uint64_t>(std::max(surface.GetByteSize(), 0)));
 }
 
-std::deque<CSurfaceManager::SEntry>::iterator CSurfaceManager::FindRequest(const std::string& name) {
-    return std::find_if(m_requests.begin(), m_requests.end(), [&name](const SEntry& entry) { return entry.name == name; });
+std::deque<CSurfaceManager::SEntry>::iterator CSurfaceManager::FindRequest(const std::string& key) {
+    return std::find_if(m_requests.begin(), m_requests.end(), [&key](const SEntry& entry) { return entry.key == key; });
 }
 
 }  // namespace velmora

@@ -22,9 +22,11 @@ class ISurface;
 
 class CSurfaceManager {
 public:
+    // A picture is held under its name; a mask (a grey picture kept as one
+    // byte a pixel) under its name after a NUL byte, which no name holds.
     using SurfaceMap = std::unordered_map<std::string, std::shared_ptr<ISurface>>;
     struct SEntry {  // one background load
-        std::string name;
+        std::string key;
         std::shared_ptr<ISurface> surface;
     };
 
@@ -38,19 +40,25 @@ public:
 
     // RequestSurface(name, false).
     virtual std::shared_ptr<ISurface> GetSurface(const std::string& name);
-    // A live or cached surface is returned with one more use. Otherwise, in
-    // the background, the name is queued once for the loader thread and
-    // nothing is returned; in the foreground the image is loaded at once (or,
-    // when the loader thread is working on it, waited for) and returned with
-    // use count 1. Empty when no loader can read it.
+    // The picture of that name, loaded as a picture (image_loader.h: a grey
+    // one as opaque colour). A live or cached surface is returned with one
+    // more use. Otherwise, in the background, the name is queued once for the
+    // loader thread and nothing is returned; in the foreground the image is
+    // loaded at once (or, when the loader thread is working on it, waited
+    // for) and returned with use count 1. Empty when no loader can read it,
+    // or for a name holding a NUL byte.
     virtual std::shared_ptr<ISurface> RequestSurface(const std::string& name, bool background);
+    // As GetSurface, but the image loaded as a mask (a grey one keeps one
+    // byte a pixel): a surface apart from the picture of the same name,
+    // released as any other.
+    virtual std::shared_ptr<ISurface> GetMask(const std::string& name);
     // A queued request of that name is withdrawn; otherwise one use of the
-    // live surface of that name is given back.
+    // live picture of that name is given back.
     virtual void ReleaseByName(const std::string& name);
     // One use given back; at none the surface is cached, or dropped when the
     // manager already holds more than the budget.
     virtual void Release(ISurface* surface);
-    virtual void RemoveByName(const std::string& name);  // drops a cached surface; live ones stay
+    virtual void RemoveByName(const std::string& name);  // drops the cached picture and mask; live ones stay
     virtual void Remove(ISurface* surface);
     virtual void RemoveAll();  // every cached surface
     // Starts the loader thread when none runs; true when the system gives
@@ -69,8 +77,8 @@ public:
     virtual void TrimCache();
 
     uint64_t GetByteTotal();  // bytes of every surface held, live or cached
-    // Each surface's name and byte size, in map order, taken under the lock
-    // (the loader thread changes the maps).
+    // Each surface's name (a mask's with " (mask)" after it) and byte size,
+    // in map order, taken under the lock (the loader thread changes the maps).
     using SurfaceSizes = std::vector<std::pair<std::string, int>>;
     void ListSurfaceSizes(SurfaceSizes& live, SurfaceSizes& cached);
 
@@ -78,13 +86,17 @@ private:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     void LoaderThread();
+    // RequestSurface or GetMask, for the key of the name and use.
+    std::shared_ptr<ISurface> Request(const std::string& key, bool background);
     // Loads on the calling thread and makes the surface live; empty on failure.
-    std::shared_ptr<ISurface> LoadNow(const std::string& name);
-    void MakeLive(const std::string& name, const std::shared_ptr<ISurface>& surface);
+    std::shared_ptr<ISurface> LoadNow(const std::string& key);
+    // The image of the key loaded into the surface; true on failure.
+    bool Load(const std::string& key, const std::shared_ptr<ISurface>& surface);
+    void MakeLive(const std::string& key, const std::shared_ptr<ISurface>& surface);
     void ReleaseLive(ISurface* surface);
     void DropCached(SurfaceMap::iterator cached);
     void Subtract(const ISurface& surface);
-    std::deque<SEntry>::iterator FindRequest(const std::string& name);
+    std::deque<SEntry>::iterator FindRequest(const std::string& key);
 
     std::thread m_thread;  // not joinable when no loader thread runs
     // Guards everything below. Held once by each operation, so that a wait
@@ -97,10 +109,10 @@ private:
     uint64_t m_budget;
     uint64_t m_byteTotal = 0;
     SurfaceMap m_live;
-    std::unordered_map<ISurface*, std::string> m_names;  // of the live surfaces
+    std::unordered_map<ISurface*, std::string> m_keys;   // of the live surfaces
     std::unordered_map<ISurface*, int> m_useCounts;      // of the live surfaces
     SurfaceMap m_cache;
-    std::deque<std::string> m_cacheOrder;  // oldest first
+    std::deque<std::string> m_cacheOrder;  // keys, oldest first
     std::deque<SEntry> m_requests;         // the loader thread works on the front
 };
 

@@ -60,9 +60,9 @@ bool CUISlider::Init(const Parameters& parameters) {
     if (!m_background || !m_knob || !m_imageLoaders) return true;
 
     const std::shared_ptr<ISurface> track = m_renderer->CreateSurface();
-    if (!track || m_imageLoaders->LoadFile(track, *backgroundPath)) return true;
+    if (!track || m_imageLoaders->LoadFile(track, *backgroundPath, EImageUse::kPicture)) return true;
     const std::shared_ptr<ISurface> knob = m_renderer->CreateSurface();
-    if (!knob || m_imageLoaders->LoadFile(knob, *controllerPath)) return true;
+    if (!knob || m_imageLoaders->LoadFile(knob, *controllerPath, EImageUse::kPicture)) return true;
     const int trackLength = vertical ? track->GetHeight() - knob->GetHeight() : track->GetWidth() - knob->GetWidth();
     if (trackLength <= 0) return true;  // a knob as long as the track could not move: every value would divide by 0
 

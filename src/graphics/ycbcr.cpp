@@ -1,26 +1,43 @@
-// YCbCr to B, G, R, A through integer tables: R = Y + 1.402 (Cr - 128),
-// G = Y - 0.344136 (Cb - 128) - 0.714136 (Cr - 128), B = Y + 1.772 (Cb - 128),
-// rounded as the 16.16 fixed-point tables give and clamped to 0..255.
+// Video-range YCbCr (Rec. 601: luma 16 to 235, chroma 16 to 240 about 128)
+// to B, G, R, A through 16.16 fixed-point tables:
+// R = 255/219 (Y - 16) + 1.402 255/224 (Cr - 128),
+// G = 255/219 (Y - 16) - 0.344136 255/224 (Cb - 128) - 0.714136 255/224 (Cr - 128),
+// B = 255/219 (Y - 16) + 1.772 255/224 (Cb - 128),
+// rounded to the nearest level and clamped to 0..255. A mask's luma becomes
+// alpha the same way: 16 and below transparent, 235 and above opaque.
 #include "graphics/ycbcr.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "graphics/surface.h"
 
 namespace velmora {
 namespace {
 
+constexpr double kLumaScale = 255.0 / 219.0;
+constexpr double kChromaScale = 255.0 / 224.0;
+
+int Fixed(double value) { return static_cast<int>(std::lround(value * 65536.0)); }
+
 struct STables {
-    int red[256];      // from Cr
-    int blue[256];     // from Cb
-    int greenCr[256];  // 16.16 fixed point
+    int luma[256];  // 16.16 fixed point, with the half for rounding
+    int red[256];   // from Cr
+    int blue[256];  // from Cb
+    int greenCr[256];
     int greenCb[256];
+    uint8_t alpha[256];
     uint8_t clamp[1280];  // indexed with 512 added
 
     STables() {
         for (int i = 0; i < 256; ++i) {
-            red[i] = (91881 * i - 11728000) >> 16;  // arithmetic shifts
-            blue[i] = (116130 * i - 14831872) >> 16;
-            greenCr[i] = 5990656 - 46802 * i;
-            greenCb[i] = 2919552 - 22553 * i;
+            const double y = (i - 16) * kLumaScale, c = (i - 128) * kChromaScale;
+            luma[i] = Fixed(y) + 32768;
+            red[i] = Fixed(1.402 * c);
+            blue[i] = Fixed(1.772 * c);
+            greenCr[i] = Fixed(-0.714136 * c);
+            greenCb[i] = Fixed(-0.344136 * c);
+            alpha[i] = static_cast<uint8_t>(std::clamp<long>(std::lround(y), 0, 255));
         }
         for (int i = 0; i < 1280; ++i) clamp[i] = static_cast<uint8_t>(i < 512 ? 0 : i < 768 ? i - 512 : 255);
     }
@@ -36,27 +53,29 @@ const STables& Tables() {
 void ConvertYCbCr(const SYCbCrPicture& picture, const SPlane* alpha, const IntPoint& offset, ISurface& target) {
     const STables& t = Tables();
     const uint8_t* clamp = t.clamp + 512;
-    const int offsetX = offset.GetX();
-    const int offsetY = offset.GetY();
-    const int chromaX = offsetX >> picture.chromaShiftX;
-    const int chromaY = offsetY >> picture.chromaShiftY;
+    const int offsetX = offset.GetX(), offsetY = offset.GetY();
+    const int shiftX = picture.chromaShiftX, width = target.GetWidth();
     target.MarkDirty();
     for (int i = 0; i < target.GetHeight(); ++i) {
-        const uint8_t* luma = picture.y.data + static_cast<ptrdiff_t>(offsetY + i) * picture.y.stride + offsetX;
-        const ptrdiff_t chromaRow = static_cast<ptrdiff_t>(chromaY + (i >> picture.chromaShiftY));
-        const uint8_t* cb = picture.cb.data + chromaRow * picture.cb.stride + chromaX;
-        const uint8_t* cr = picture.cr.data + chromaRow * picture.cr.stride + chromaX;
-        const uint8_t* a =
-            alpha != nullptr ? alpha->data + static_cast<ptrdiff_t>(offsetY + i) * alpha->stride + offsetX : nullptr;
+        const int row = offsetY + i;  // chroma is sited by the frame's rows and columns, not the picture's
+        const uint8_t* luma = picture.y.data + static_cast<ptrdiff_t>(row) * picture.y.stride + offsetX;
+        const ptrdiff_t chromaRow = row >> picture.chromaShiftY;
+        const uint8_t* cb = picture.cb.data + chromaRow * picture.cb.stride;
+        const uint8_t* cr = picture.cr.data + chromaRow * picture.cr.stride;
+        const uint8_t* a = alpha != nullptr ? alpha->data + static_cast<ptrdiff_t>(row) * alpha->stride + offsetX : nullptr;
         uint8_t* out = target.GetRow(i);
-        for (int j = 0; j < target.GetWidth(); ++j, out += 4) {
-            const int y = luma[j];
-            const int u = cb[j >> picture.chromaShiftX];
-            const int v = cr[j >> picture.chromaShiftX];
-            out[0] = clamp[y + t.blue[u]];
-            out[1] = clamp[y + ((t.greenCb[u] + t.greenCr[v]) >> 16)];
-            out[2] = clamp[y + t.red[v]];
-            out[3] = a != nullptr ? a[j] : 255;
+        // Each chroma sample serves the one or two pixels beside it.
+        for (int j = 0; j < width;) {
+            const int column = (offsetX + j) >> shiftX;
+            const int u = cb[column], v = cr[column];
+            const int blue = t.blue[u], green = t.greenCb[u] + t.greenCr[v], red = t.red[v];
+            for (const int end = std::min(width, ((column + 1) << shiftX) - offsetX); j < end; ++j, out += 4) {
+                const int y = t.luma[luma[j]];
+                out[0] = clamp[(y + blue) >> 16];  // arithmetic shifts
+                out[1] = clamp[(y + green) >> 16];
+                out[2] = clamp[(y + red) >> 16];
+                out[3] = a != nullptr ? t.alpha[a[j]] : 255;
+            }
         }
     }
 }

@@ -1,5 +1,5 @@
-// Full-range (JFIF) YCbCr pictures converted to B, G, R, A surface pixels
-// with fixed-point tables, for the Theora movies.
+// Video-range YCbCr pictures (Rec. 601, as Theora codes them) converted to
+// B, G, R, A surface pixels with fixed-point tables, for the Theora movies.
 #pragma once
 #include <cstdint>
 
@@ -24,7 +24,8 @@ struct SYCbCrPicture {
 
 // Fills every pixel of target (format 2) from picture, starting at offset in
 // the picture's planes, which must cover target's size from there. The alpha
-// is the luma of alpha at the same place, or 255 without one.
+// is the luma of alpha at the same place, scaled from video range (16
+// transparent, 235 opaque), or 255 without one.
 void ConvertYCbCr(const SYCbCrPicture& picture, const SPlane* alpha, const IntPoint& offset, ISurface& target);
 
 }  // namespace velmora

@@ -47,7 +47,26 @@ bool FindChunk(CFile& file, const char* name, uint32_t& size) {
     }
 }
 
+// Reads the rest of an extensible header, from its extra size on, and gives
+// the format tag its sub-format stands for; true on a short read.
+bool ReadSubFormat(CFile& file, uint16_t& formatTag) {
+    uint16_t extraSize = 0, validBits = 0;  // the valid bits are played as the samples' size says
+    uint32_t channelMask = 0;
+    uint8_t guid[16];
+    if (ReadU16(file, extraSize) || ReadU16(file, validBits) || ReadU32(file, channelMask) || ReadBytes(file, guid, 16))
+        return true;
+    formatTag = WaveSubFormat(guid);
+    return false;
+}
+
 }  // namespace
+
+uint16_t WaveSubFormat(const uint8_t (&guid)[16]) {
+    // {0000tttt-0000-0010-8000-00AA00389B71}, the tag little-endian first.
+    static const uint8_t kTail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    if (std::memcmp(guid + 2, kTail, sizeof kTail) != 0) return 0;
+    return static_cast<uint16_t>(guid[0] | guid[1] << 8);
+}
 
 bool CWave::Open(std::shared_ptr<CFile> file) {
     m_open = false;
@@ -68,6 +87,7 @@ bool CWave::Open(std::shared_ptr<CFile> file) {
         ReadU32(*file, bytesPerSecond) || ReadU16(*file, blockAlign) || ReadU16(*file, m_bitsPerSample)) {
         return true;
     }
+    if (formatTag == kWaveExtensible && (fmtSize < 40 || ReadSubFormat(*file, formatTag))) return true;
     const uint32_t block = m_bitsPerSample / 8 * m_channels;
     if (formatTag != 1 || m_channels < 1 || m_channels > 2 || bytesPerSecond != block * m_sampleRate ||
         blockAlign != block) {

@@ -7,10 +7,17 @@
 
 namespace velmora {
 
+// The format tag of an extensible header, whose GUID names the real format.
+constexpr uint16_t kWaveExtensible = 0xFFFE;
+// The format tag that an extensible header's sub-format GUID stands for (1
+// for PCM), or 0 for a GUID that is not of the standard form.
+uint16_t WaveSubFormat(const uint8_t (&guid)[16]);
+
 class CWave : public ISound {
 public:
     // Walks the chunks to "fmt " and then "data"; true when the file is no
-    // PCM WAVE of consistent rate, block and byte-rate fields. Pairs an
+    // PCM WAVE (plain, or extensible naming PCM) of consistent rate, block and
+    // byte-rate fields. Pairs an
     // "_a" file with its "_b" loop part.
     [[nodiscard]] bool Open(std::shared_ptr<CFile> file) override;
     void Preload() override {}

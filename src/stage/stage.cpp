@@ -117,7 +117,7 @@ void CStage::Build() {
     const std::string sidePicture = settings.GetString("ini.SidePicture");
     if (!sidePicture.empty()) {
         m_sidePicture = std::make_shared<CSurface>();
-        if (m_imageLoaders->LoadFile(m_sidePicture, sidePicture)) m_sidePicture.reset();  // the bars stay black
+        if (m_imageLoaders->LoadFile(m_sidePicture, sidePicture, EImageUse::kPicture)) m_sidePicture.reset();  // the bars stay black
     }
     UpdateLayout();
     m_video = std::make_shared<CVideo>(m_window ? std::make_unique<CGameVideoHost>(*m_window) : nullptr);

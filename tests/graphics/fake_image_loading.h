@@ -36,7 +36,7 @@ public:
 };
 
 // Loads names by rule: one starting with "bad" fails; "name#N" gives an
-// N-byte grey surface (N x 1), anything else 100 bytes. The next load of a
+// N-byte opaque surface (N / 4 x 1), anything else 100 bytes. The next load of a
 // held name waits in Load until Open; later loads of it do not.
 class CFakeImageLoader : public IImageLoader {
 public:
@@ -58,7 +58,7 @@ public:
         if (name.rfind("bad", 0) == 0) return true;
         const size_t mark = name.find('#');
         const int bytes = mark == std::string::npos ? 100 : std::atoi(name.c_str() + mark + 1);
-        return surface->Create(bytes, 1, kFormat8Bit, 0);
+        return surface->Create(bytes / 4, 1, kFormatOpaque, 0);
     }
 
     void Hold(const std::string& name) {

@@ -33,19 +33,25 @@ TEST(ImageLoadersTest, FilesAreFoundByExtensionAndWithout) {
     ASSERT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
     const struct {
         const char* name;
-        int format;  // -1: fails
+        int format;  // as a mask; -1: fails
     } kCases[] = {
         {"bg/sky.png", kFormat8Bit}, {"bg/sky", kFormat8Bit}, {"shot.Png", kFormat8Bit},
         {"photo.png", kFormatOpaque}, {"only", kFormatOpaque}, {"both", kFormat8Bit},
         {"broken.png", kFormat8Bit}, {"missing", -1}, {"bg/sky.psd", -1},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        std::shared_ptr<ISurface> surface = MakeSurface();
-        const bool failed = loaders.LoadFile(surface, folder.Path() + "/" + c.name);
-        EXPECT_EQ(failed, c.format < 0);
-        if (!failed) {
-            EXPECT_EQ(surface->GetFormat(), c.format);
+        for (const EImageUse use : {EImageUse::kMask, EImageUse::kPicture}) {
+            SCOPED_TRACE(testing::Message() << c.name << (use == EImageUse::kMask ? " as a mask" : " as a picture"));
+            std::shared_ptr<ISurface> surface = MakeSurface();
+            const bool failed = loaders.LoadFile(surface, folder.Path() + "/" + c.name, use);
+            EXPECT_EQ(failed, c.format < 0);
+            if (failed) continue;
+            // A grey picture shown is opaque colour of the same greys.
+            const bool expanded = use == EImageUse::kPicture && c.format == kFormat8Bit;
+            EXPECT_EQ(surface->GetFormat(), expanded ? kFormatOpaque : c.format);
+            if (c.format == kFormat8Bit) {
+                EXPECT_EQ(surface->GetPixel(IntPoint(1, 0)), expanded ? 0xFF555555u : 85u);
+            }
         }
     }
 }
@@ -57,16 +63,16 @@ TEST(ImageLoadersTest, TheOwnExtensionIsTriedFirstThenEveryLoader) {
     ASSERT_FALSE(loaders.AddLoader(first));
     ASSERT_FALSE(loaders.AddLoader(second));
 
-    EXPECT_FALSE(loaders.LoadFile(MakeSurface(), "pic.c"));
+    EXPECT_FALSE(loaders.LoadFile(MakeSurface(), "pic.c", EImageUse::kMask));
     EXPECT_EQ(first->Calls(), std::vector<std::string>{});
     EXPECT_EQ(second->Calls(), std::vector<std::string>{"pic.c"});
 
     // "bad" fails everywhere: by extension (b: both), then every loader, then
     // every candidate name, each by the loader claiming it.
-    EXPECT_TRUE(loaders.LoadFile(MakeSurface(), "bad.b"));
+    EXPECT_TRUE(loaders.LoadFile(MakeSurface(), "bad.b", EImageUse::kMask));
     EXPECT_EQ(first->Calls(), (std::vector<std::string>{"bad.b", "bad.b", "bad.b.a", "bad.b.b"}));
     EXPECT_EQ(second->Calls(), (std::vector<std::string>{"pic.c", "bad.b", "bad.b", "bad.b.b", "bad.b.c"}));
-    EXPECT_TRUE(loaders.LoadFile(MakeSurface(), "missing"));
+    EXPECT_TRUE(loaders.LoadFile(MakeSurface(), "missing", EImageUse::kMask));
 }
 
 TEST(ImageLoadersTest, ALoaderIsRegisteredOnce) {

@@ -53,6 +53,26 @@ TEST(JpgTest, AGreyJpegGivesOneBytePerPixel) {
     EXPECT_LE(difference.worst, 24);
 }
 
+// A movie's decoder gives a grey JPEG as colour of the same greys, and
+// takes a mask for it, since the frames are only ever drawn.
+TEST(JpgTest, AMoviesDecoderGivesGreyAsColour) {
+    CJpg pictures, movie(true);
+    const std::vector<uint8_t> grey = ReadBytes(kGreyJpeg);
+    const auto values = DecodeBytes(pictures, grey);
+    const auto colour = DecodeBytes(movie, grey);
+    const auto masked = DecodeBytes(movie, grey, &grey);
+    ASSERT_TRUE(values && colour && masked);
+    EXPECT_EQ(colour->GetFormat(), kFormatOpaque);
+    EXPECT_EQ(masked->GetFormat(), kFormatAlpha);
+    for (int y = 0; y < 512; y += 37) {
+        for (int x = 0; x < 512; x += 41) {
+            const uint32_t v = Pixel(*values, x, y);
+            ASSERT_EQ(Pixel(*colour, x, y), 0xFF000000u | v * 0x010101u) << x << "," << y;
+            ASSERT_EQ(Pixel(*masked, x, y), v * 0x01010101u) << x << "," << y;
+        }
+    }
+}
+
 TEST(JpgTest, ColourJpegsAreOpaqueBgra) {
     CJpg jpg;
     for (const char* path : {kColourJpeg, kProgressiveJpeg}) {
@@ -303,7 +323,7 @@ double LoadSeconds(const std::vector<uint8_t>& bytes, const char*& refusal) {
     CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
     EXPECT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
     const double start = ProcessSeconds();
-    (void)loaders.LoadFile(MakeSurface(), folder.Path() + "/picture.jpg");
+    (void)loaders.LoadFile(MakeSurface(), folder.Path() + "/picture.jpg", EImageUse::kPicture);
     refusal = ImageLoadRefusal();
     return ProcessSeconds() - start;
 }

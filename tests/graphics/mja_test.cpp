@@ -156,6 +156,22 @@ TEST_F(MjaTest, MasksGiveAlpha) {
     }
 }
 
+// Frames that are grey JPEGs show as grey, with and without a mask.
+TEST_F(MjaTest, GreyFramesShowAsGrey) {
+    const std::vector<uint8_t> grey = ReadBytes(Fixture("grey_8x8.jpg"));  // grey 128 throughout
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "with a mask" : "without a mask");
+        std::string movie = std::string("MJA") + static_cast<char>(masked ? 1 : 0);
+        AppendU32(movie, 30);
+        AppendBlock(movie, grey);
+        if (masked) AppendBlock(movie, grey);
+        ASSERT_FALSE(Open(movie));
+        m_movie->UpdateAt(1);
+        EXPECT_EQ(m_surface->GetFormat(), masked ? kFormatAlpha : kFormatOpaque);
+        EXPECT_EQ(Pixel(*m_surface, 3, 3), masked ? 0x80808080u : 0xFF808080u);
+    }
+}
+
 TEST_F(MjaTest, WhatIsNoMovieIsRefused) {
     const std::string three = MjaBytes(30, 3);
     const struct {

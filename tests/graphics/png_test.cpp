@@ -25,6 +25,11 @@ TEST(PngTest, HandMadeImagesDecodeToTheirPixels) {
         {"grey8_4x1.png", 4, 1, kFormat8Bit, {0, 85, 170, 255}},
         {"grey16_4x1.png", 4, 1, kFormat8Bit, {0, 85, 170, 255}},
         {"grey_alpha_2x1.png", 2, 1, kFormatAlpha, {0x64C8C8C8, 0xFF070707}},
+        // A transparency chunk of grey or RGB: the value it names is clear.
+        {"grey2_trns_4x1.png", 4, 1, kFormatAlpha, {0xFF000000, 0x00555555, 0xFFAAAAAA, 0xFFFFFFFF}},
+        {"grey16_trns_4x1.png", 4, 1, kFormatAlpha, {0xFF000000, 0xFFAAAAAA, 0x00AAAAAA, 0xFFFFFFFF}},
+        {"rgb_trns_2x1.png", 2, 1, kFormatAlpha, {0x00FF00FF, 0xFFE13B03}},
+        {"rgb16_trns_2x1.png", 2, 1, kFormatAlpha, {0x0012569A, 0xFF12569A}},
         {"palette_trns_3x1.png", 3, 1, kFormatAlpha, {0x00FF0000, 0x4D00FF00, 0xFF0000FF}},
         {"palette_3x1.png", 3, 1, kFormatOpaque, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}},
     };

@@ -20,6 +20,7 @@ public:
         ++m_taken[surface.get()];
         return surface;
     }
+    std::shared_ptr<ISurface> GetMask(const std::string& name) override { return RequestSurface(name, false); }
     void Release(ISurface* surface) override { ++m_released[surface]; }
 
     int Taken(const std::shared_ptr<ISurface>& surface) const { return Count(m_taken, surface.get()); }

@@ -19,14 +19,39 @@ void FillPattern(CSurface& surface, int width, int height) {
     }
 }
 
-// Source x 10 starts at 10 × 65535: pixel 9 with the fraction 255, almost wholly pixel 10.
-TEST(ScaleBilinear, OnePixelCountsAs65535) {
+// Source x 10 is pixel 10 itself, not a blend of pixel 9 into it: a white
+// pixel among black ones stays white.
+TEST(ScaleBilinear, APlaceIsThePixelItself) {
     CSurface source, dest;
     FillRow(source, kFormatOpaque, std::vector<uint8_t>(4 * 20, 0));
     for (int c = 0; c < 4; ++c) source.GetRow(0)[40 + c] = 255;  // pixel 10 white
     ASSERT_FALSE(dest.Create(1, 1, kFormatOpaque, 0));
     ScaleBilinear(10.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1, 1, source, dest);
-    EXPECT_EQ(HexOfRow(dest), "fefefefe") << "0 + [(255 − 0)·255]";
+    EXPECT_EQ(HexOfRow(dest), "ffffffff");
+}
+
+// At a scale of 1 every pixel is copied as it is, from any whole place; a
+// reduction by 2 or 4 (halved step by step) takes the pixels it lands on.
+TEST(ScaleBilinear, WholeScalesTakeThePixelsAsTheyAre) {
+    CSurface source;
+    FillPattern(source, 40, 30);
+    const struct {
+        float x, y;
+        int width, height, factor;
+    } kCases[] = {{0, 0, 40, 30, 1}, {3, 2, 30, 20, 1}, {0, 0, 20, 15, 2}, {4, 0, 8, 7, 4}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height << " /" << c.factor);
+        CSurface dest;
+        ASSERT_FALSE(dest.Create(c.width, c.height, kFormatOpaque, 0));
+        ScaleBilinear(c.x, c.y, static_cast<float>(c.width * c.factor), static_cast<float>(c.height * c.factor), 0, 0,
+                      c.width, c.height, source, dest);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const IntPoint from(static_cast<int>(c.x) + x * c.factor, static_cast<int>(c.y) + y * c.factor);
+                ASSERT_EQ(dest.GetPixel(IntPoint(x, y)), source.GetPixel(from)) << x << "," << y;
+            }
+        }
+    }
 }
 
 // 1000 pixels into 100 go through 500, 250 and 125 first.

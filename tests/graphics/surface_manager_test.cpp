@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "graphics/fake_image_loading.h"
 #include "graphics/image_loaders.h"
+#include "graphics/image_test_files.h"
+#include "graphics/png.h"
+#include "resources/file_factory.h"
 #include "thread_refusal.h"
 
 namespace velmora {
@@ -49,6 +54,44 @@ TEST_F(SurfaceManagerTest, OneSurfacePerNameWithAUseCount) {
     EXPECT_EQ(manager->GetByteTotal(), 100u);
 }
 
+// A grey file is held twice: as a picture, opaque colour for drawing, and
+// as a mask of one byte a pixel. Neither is ever handed out for the other,
+// live or cached, and a file written anew drops both.
+TEST_F(SurfaceManagerTest, AGreyFileIsAPictureAndAMaskApart) {
+    auto loaders = std::make_shared<CImageLoaders>(std::make_shared<CVelmoraPackFileFactory>());
+    ASSERT_FALSE(loaders->AddLoader(std::make_shared<CPng>()));
+    CSurfaceManager manager(std::make_shared<CSurfaceRenderer>(), loaders, 1000);
+    const std::string name = Fixture("grey8_4x1.png");  // 0, 85, 170, 255
+    for (int round = 0; round < 2; ++round) {  // loaded, then from the cache
+        SCOPED_TRACE(round == 0 ? "loaded" : "cached");
+        const auto mask = manager.GetMask(name);
+        const auto picture = manager.GetSurface(name);
+        ASSERT_TRUE(mask && picture);
+        EXPECT_EQ(mask->GetFormat(), kFormat8Bit);
+        EXPECT_EQ(mask->GetPixel(IntPoint(1, 0)), 85u);
+        EXPECT_EQ(picture->GetFormat(), kFormatOpaque);
+        EXPECT_EQ(picture->GetPixel(IntPoint(1, 0)), 0xFF555555u);
+        EXPECT_EQ(manager.GetMask(name), mask);
+        EXPECT_EQ(manager.GetSurface(name), picture);
+        EXPECT_EQ(manager.GetByteTotal(), 20u);
+        CSurfaceManager::SurfaceSizes live, cached;
+        manager.ListSurfaceSizes(live, cached);
+        std::sort(live.begin(), live.end());
+        EXPECT_EQ(live, (CSurfaceManager::SurfaceSizes{{name, 16}, {name + " (mask)", 4}}));
+        for (int i = 0; i < 2; ++i) {
+            manager.Release(mask.get());
+            manager.Release(picture.get());
+        }
+        EXPECT_EQ(manager.GetCachedSurfaces().size(), 2u);
+    }
+    manager.RemoveByName(name);
+    EXPECT_EQ(manager.GetCachedSurfaces().size(), 0u);
+    EXPECT_EQ(manager.GetByteTotal(), 0u);
+    // A name with a NUL byte names no file, and could not be told from a mask's.
+    EXPECT_FALSE(manager.GetSurface(std::string(1, '\0') + name));
+    EXPECT_FALSE(manager.GetMask(name + std::string(1, '\0')));
+}
+
 TEST_F(SurfaceManagerTest, WithoutBudgetAReleasedSurfaceIsDropped) {
     for (const int budget : {0, -1, -1000}) {  // a negative budget counts as 0
         SCOPED_TRACE(budget);
@@ -77,37 +120,37 @@ TEST_F(SurfaceManagerTest, TheOldestCachedSurfacesGoFirst) {
     for (const char* name : {"a#100", "b#100", "c#100"}) ASSERT_TRUE(manager->GetSurface(name));
     for (const char* name : {"a#100", "b#100", "c#100"}) manager->ReleaseByName(name);
     EXPECT_EQ(manager->GetCachedSurfaces().size(), 3u);
-    ASSERT_TRUE(manager->GetSurface("d#150"));  // the cache fitted before this load
-    EXPECT_EQ(manager->GetByteTotal(), 450u);
+    ASSERT_TRUE(manager->GetSurface("d#152"));  // the cache fitted before this load
+    EXPECT_EQ(manager->GetByteTotal(), 452u);
     manager->TrimCache();
-    EXPECT_EQ(manager->GetByteTotal(), 250u);
+    EXPECT_EQ(manager->GetByteTotal(), 252u);
     ASSERT_EQ(manager->GetCachedSurfaces().size(), 1u);
     EXPECT_EQ(manager->GetCachedSurfaces().count("c#100"), 1u);
     // A release past the budget drops the surface at once.
     ASSERT_TRUE(manager->GetSurface("e#100"));
     manager->ReleaseByName("e#100");
     EXPECT_EQ(manager->GetCachedSurfaces().count("e#100"), 0u);
-    EXPECT_EQ(manager->GetByteTotal(), 250u);
+    EXPECT_EQ(manager->GetByteTotal(), 252u);
 }
 
 TEST_F(SurfaceManagerTest, RemovalTakesCachedSurfacesOnly) {
     const auto manager = MakeManager(1000);
-    const auto live = manager->GetSurface("live#10");
+    const auto live = manager->GetSurface("live#12");
     std::shared_ptr<ISurface> byPointer;
     for (const char* name : {"x#100", "y#200", "z#300"}) {
         const auto surface = manager->GetSurface(name);
         if (std::string(name) == "y#200") byPointer = surface;
         manager->ReleaseByName(name);
     }
-    EXPECT_EQ(manager->GetByteTotal(), 610u);
+    EXPECT_EQ(manager->GetByteTotal(), 612u);
     manager->RemoveByName("x#100");
-    manager->RemoveByName("live#10");
-    EXPECT_EQ(manager->GetByteTotal(), 510u);
+    manager->RemoveByName("live#12");
+    EXPECT_EQ(manager->GetByteTotal(), 512u);
     manager->Remove(byPointer.get());
     manager->Remove(live.get());
-    EXPECT_EQ(manager->GetByteTotal(), 310u);
+    EXPECT_EQ(manager->GetByteTotal(), 312u);
     manager->RemoveAll();
-    EXPECT_EQ(manager->GetByteTotal(), 10u);
+    EXPECT_EQ(manager->GetByteTotal(), 12u);
     EXPECT_EQ(manager->GetCachedSurfaces().size(), 0u);
     EXPECT_EQ(manager->GetUseCount(live.get()), 1);
 }
@@ -153,16 +196,16 @@ TEST_F(SurfaceManagerTest, AQueuedNameAskedForNowIsLoadedNow) {
 TEST_F(SurfaceManagerTest, RequestsSurviveAStopAndLoadAfterTheStart) {
     const auto manager = MakeManager(1000);
     manager->StopThread();
-    EXPECT_FALSE(manager->RequestSurface("a#7", true));
+    EXPECT_FALSE(manager->RequestSurface("a#8", true));
     EXPECT_FALSE(manager->RequestSurface("bad", true));
     ASSERT_FALSE(manager->StartThread());
     EXPECT_FALSE(manager->GetSurface("bad"));
-    const auto surface = manager->GetSurface("a#7");  // loaded in the background: a second use
+    const auto surface = manager->GetSurface("a#8");  // loaded in the background: a second use
     ASSERT_TRUE(surface);
     EXPECT_EQ(manager->GetUseCount(surface.get()), 2);
     EXPECT_FALSE(manager->HasRequests());
     EXPECT_EQ(manager->GetLiveSurfaces().size(), 1u);
-    EXPECT_EQ(manager->GetByteTotal(), 7u);
+    EXPECT_EQ(manager->GetByteTotal(), 8u);
     manager->StopThread();
     manager->StopThread();  // a second stop does nothing
 }
@@ -179,16 +222,16 @@ TEST_F(SurfaceManagerTest, WithoutALoaderThreadImagesLoadWhenTheyAreAskedFor) {
         manager = MakeManager(1000);
         EXPECT_TRUE(manager->StartThread());
         EXPECT_EQ(test::CountRefusedThreadStarts(), refused + 2);
-        EXPECT_FALSE(manager->RequestSurface("a#7", true));
-        EXPECT_FALSE(manager->RequestSurface("b#5", true));
-        const auto surface = manager->GetSurface("a#7");  // loaded here, never waited for
+        EXPECT_FALSE(manager->RequestSurface("a#8", true));
+        EXPECT_FALSE(manager->RequestSurface("b#4", true));
+        const auto surface = manager->GetSurface("a#8");  // loaded here, never waited for
         ASSERT_TRUE(surface);
         EXPECT_EQ(manager->GetUseCount(surface.get()), 1);
         EXPECT_TRUE(manager->GetSurface("c"));
-        EXPECT_TRUE(manager->IsRequested("b#5"));
+        EXPECT_TRUE(manager->IsRequested("b#4"));
     }
     ASSERT_FALSE(manager->StartThread());
-    const auto queued = manager->GetSurface("b#5");  // loaded by the thread, or here when it was not yet on it
+    const auto queued = manager->GetSurface("b#4");  // loaded by the thread, or here when it was not yet on it
     ASSERT_TRUE(queued);
     EXPECT_FALSE(manager->HasRequests());
 }

@@ -83,10 +83,10 @@ TEST_F(SurfaceManagerThreadedTest, AWithdrawnLoadNeverBecomesLive) {
     EXPECT_FALSE(m_manager->IsRequested("a"));
     m_loader->Open("a");
     // The thread works in order: once "sync" is served, "a" has been dropped.
-    EXPECT_FALSE(m_manager->RequestSurface("sync#30", true));
-    ASSERT_TRUE(m_manager->GetSurface("sync#30"));
+    EXPECT_FALSE(m_manager->RequestSurface("sync#32", true));
+    ASSERT_TRUE(m_manager->GetSurface("sync#32"));
     EXPECT_EQ(m_manager->GetLiveSurfaces().count("a"), 0u);
-    EXPECT_EQ(m_manager->GetByteTotal(), 30u);
+    EXPECT_EQ(m_manager->GetByteTotal(), 32u);
 }
 
 TEST_F(SurfaceManagerThreadedTest, AStopWakesTheWaitingCaller) {

@@ -43,10 +43,10 @@ STheoraMovie CountingMovie(int frames, int keyframeInterval = 1) {
     return movie;
 }
 
-// The full-range conversion in floating point.
+// The video-range (Rec. 601) conversion in floating point.
 uint32_t Rgb(YCbCr c) {
     auto clamp = [](double v) { return static_cast<uint32_t>(std::lround(std::min(255.0, std::max(0.0, v)))); };
-    const double y = c[0], cb = c[1] - 128.0, cr = c[2] - 128.0;
+    const double y = (c[0] - 16.0) * 255 / 219, cb = (c[1] - 128.0) * 255 / 224, cr = (c[2] - 128.0) * 255 / 224;
     return clamp(y + 1.402 * cr) << 16 | clamp(y - 0.344136 * cb - 0.714136 * cr) << 8 | clamp(y + 1.772 * cb);
 }
 
@@ -77,7 +77,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The frame number of a counting movie that the surface shows.
-    int Shown() { return (static_cast<int>(Pixel(*m_surface, 8, 8) & 0xFF) - 16 + 2) / 4; }
+    int Shown() { return static_cast<int>(std::lround((Pixel(*m_surface, 8, 8) & 0xFF) * 219.0 / 255 / 4)); }
 
     TempFolder m_folder;
     std::shared_ptr<ISurface> m_surface = MakeSurface();
@@ -112,8 +112,9 @@ TEST_F(TheoraTest, ColoursInEveryChromaLayout) {
     }
 }
 
-// op.ogv takes its alpha from the grey of op_m.ogv beside it; without one,
-// or with one too small to cover its picture, alpha is 255.
+// op.ogv takes its alpha from the grey of op_m.ogv beside it, in video
+// range (black, luma 16, hides it); without one, or with one too small to
+// cover its picture, alpha is 255.
 TEST_F(TheoraTest, AlphaFromTheMaskMovie) {
     STheoraMovie main = CountingMovie(3);
     main.width = main.height = 32;
@@ -121,13 +122,16 @@ TEST_F(TheoraTest, AlphaFromTheMaskMovie) {
     mask.frames = 3;
     mask.width = mask.height = 32;
     mask.colour = [](int, int, int) { return YCbCr{200, 128, 128}; };
+    STheoraMovie blackMask = mask;
+    blackMask.colour = [](int, int, int) { return YCbCr{16, 128, 128}; };
     STheoraMovie smallMask = mask;
     smallMask.width = smallMask.height = 8;
     const struct {
         const char* folder;
         const STheoraMovie* mask;
         int alpha;
-    } kCases[] = {{"with", &mask, 200}, {"without", nullptr, 255}, {"small", &smallMask, 255}};
+    } kCases[] = {{"with", &mask, 214},  // (200 - 16) 255 / 219
+                  {"black", &blackMask, 0}, {"without", nullptr, 255}, {"small", &smallMask, 255}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.folder);
         const std::string path = Write(std::string(c.folder) + "/op.ogv", main);

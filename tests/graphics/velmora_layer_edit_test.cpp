@@ -53,7 +53,7 @@ protected:
         EXPECT_FALSE(loaders->AddLoader(std::make_shared<CPng>()));
         m_manager = std::make_shared<CSurfaceManager>(m_renderer, loaders, 1 << 20);
         // a.png: 3 x 2, opaque, pixel (x, y) = B x, G y, R 0x80; mask.png: the 8-bit mask that fits it;
-        // grey.png: 8-bit; wide.png: 20 x 1, opaque, B = column.
+        // grey.png: 8-bit grey; wide.png: 20 x 1, opaque, B = column.
         m_image = Write("a.png", MakeImage(3, 2, kFormatOpaque, [](int x, int y) { return 0xFF800000u | y << 8 | x; }));
         m_mask = Write("mask.png", MakeImage(3, 2, kFormat8Bit, [](int x, int) { return 0x40u * x; }));
         m_grey = Write("grey.png", MakeImage(2, 2, kFormat8Bit, [](int, int) { return 0x33u; }));
@@ -67,7 +67,14 @@ protected:
     std::shared_ptr<CLayer> MakePage(const std::string& path, const std::string& mask = "") {
         auto page = std::make_shared<CLayer>(m_renderer);
         page->SetSurface(m_manager->GetSurface(path));
-        if (!mask.empty()) page->SetMask(m_manager->GetSurface(mask));
+        if (!mask.empty()) page->SetMask(m_manager->GetMask(mask));
+        return page;
+    }
+    // A layer showing an 8-bit image: the manager's mask of path, since a
+    // picture it hands out is never 8-bit.
+    std::shared_ptr<CLayer> MakeEightBitPage(const std::string& path) {
+        auto page = std::make_shared<CLayer>(m_renderer);
+        page->SetSurface(m_manager->GetMask(path));
         return page;
     }
     std::shared_ptr<CVelmoraLayer> MakeNode(std::shared_ptr<ILayer> page) {
@@ -77,7 +84,7 @@ protected:
         auto surface = MakeSurface();
         CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
         EXPECT_FALSE(loaders.AddLoader(std::make_shared<CPng>()));
-        EXPECT_FALSE(loaders.LoadFile(surface, path));
+        EXPECT_FALSE(loaders.LoadFile(surface, path, EImageUse::kPicture));
         return PixelBytes(*surface);
     }
     static std::vector<uint8_t> Negated(std::vector<uint8_t> bytes) {
@@ -236,7 +243,7 @@ TEST_F(VelmoraLayerEditTest, TheCopyReplacesABackPageImageAndGivesItsUseBack) {
     const std::string wideMask = Write("widemask.png", MakeImage(20, 1, kFormat8Bit, [](int x, int) { return 8u * x; }));
     const std::shared_ptr<ILayer> back = edited->PrepareBackPage();
     back->SetSurface(m_manager->GetSurface(m_wide));
-    back->SetMask(m_manager->GetSurface(wideMask));
+    back->SetMask(m_manager->GetMask(wideMask));
     const std::shared_ptr<ISurface> backImage = back->GetSurface(), backMask = back->GetMask();
     ASSERT_TRUE(backImage && backMask);
 
@@ -301,7 +308,7 @@ TEST_F(VelmoraLayerEditTest, RefusedEditsLeaveTheLayerAsItWas) {
     EXPECT_EQ(result, kNoSurface);
 
     // An 8-bit image: the four-byte filters would run past its rows.
-    auto grey = MakeNode(MakePage(m_grey));
+    auto grey = MakeNode(MakeEightBitPage(m_grey));
     const std::shared_ptr<ISurface> greyImage = grey->GetSurface();
     grey->Edit(result, kNegative);
     EXPECT_EQ(result, kNoPixels);
@@ -328,9 +335,21 @@ TEST_F(VelmoraLayerEditTest, RefusedEditsLeaveTheLayerAsItWas) {
     EXPECT_EQ(m_manager->GetCachedSurfaces().count(m_image), 1u);
 }
 
+// A grey file shown as a picture is opaque colour, edited as any other.
+TEST_F(VelmoraLayerEditTest, AGreyPictureIsEditedAsColour) {
+    auto grey = MakeNode(MakePage(m_grey));
+    std::string result;
+    grey->Edit(result, kNegative);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(PixelBytes(*grey->GetSurface()), (std::vector<uint8_t>{0xCC, 0xCC, 0xCC, 0xFF, 0xCC, 0xCC, 0xCC, 0xFF,
+                                                                      0xCC, 0xCC, 0xCC, 0xFF, 0xCC, 0xCC, 0xCC, 0xFF}));
+}
+
 TEST_F(VelmoraLayerEditTest, AnAnimationIsEditedFrameByFrameUntilAFrameFails) {
     const std::vector<uint8_t> original = FilePixels(m_image);
-    const auto Frame = [&](const std::string& path) { return path.empty() ? std::make_shared<CLayer>(m_renderer) : MakePage(path); };
+    const auto Frame = [&](const std::string& path) {
+        return path.empty() ? std::make_shared<CLayer>(m_renderer) : path == m_grey ? MakeEightBitPage(path) : MakePage(path);
+    };
     const std::string second = Write("b.png", MakeImage(3, 2, kFormatOpaque, [](int x, int y) { return 0xFF800000u | y << 8 | x; }));
     const std::string third = Write("c.png", MakeImage(3, 2, kFormatOpaque, [](int x, int y) { return 0xFF800000u | y << 8 | x; }));
     const struct {

@@ -37,7 +37,7 @@ protected:
     std::shared_ptr<CLayer> MakePage(const std::string& image, const std::string& mask = "") {
         auto page = m_renderer->MakeLayer(image);
         page->SetSurface(m_manager->GetSurface(image));
-        if (!mask.empty()) page->SetMask(m_manager->GetSurface(mask));
+        if (!mask.empty()) page->SetMask(m_manager->GetMask(mask));
         return page;
     }
     std::shared_ptr<CVelmoraLayer> MakeNode(const std::string& image) {

@@ -34,20 +34,20 @@ struct SPlanes {
     }
 };
 
-// The tables' values at a few points: neutral chroma keeps grey; the
-// extremes clamp.
-TEST(YCbCr, TableValues) {
+// Video-range samples (luma 16 to 235, chroma 16 to 240): black and white
+// at the ends of luma, the Rec. 601 primaries, and clamping beyond them.
+TEST(YCbCr, VideoRangeColours) {
     const struct {
         uint8_t y, cb, cr;
         uint32_t pixel;
     } kCases[] = {
-        {100, 128, 128, 0xFF646464u},
-        {0, 128, 255, 0xFFB20000u},    // R = (91881 * 255 - 11728000) >> 16 = 178
-        {0, 255, 128, 0xFF0000E1u},    // B = (116130 * 255 - 14831872) >> 16 = 225
-        {255, 0, 0, 0xFF4CFF1Cu},      // R = 255 - 179, B = 255 - 227; G = 255 + 135 clamps
-        // R clamps, B = 128 - 227 clamps, G = 128 + ((2919552 + 5990656 - 46802 * 255) >> 16):
-        // the arithmetic shift rounds -46.1 down to -47.
-        {128, 0, 255, 0xFFFF5100u},
+        {16, 128, 128, 0xFF000000u},  {235, 128, 128, 0xFFFFFFFFu}, {126, 128, 128, 0xFF808080u},
+        {0, 128, 128, 0xFF000000u},   {255, 128, 128, 0xFFFFFFFFu},  // beyond the range: clamped
+        {81, 90, 240, 0xFFFE0000u},   // red: R 254.44
+        {145, 54, 34, 0xFF00FF01u},   // green: B 0.93
+        {41, 240, 110, 0xFF0000FFu},  // blue
+        {255, 0, 0, 0xFF4AFF14u},     // R 74.0, B 20.1; G clamps
+        {128, 0, 255, 0xFFFF4D00u},   // G 77.3; R and B clamp
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << int(c.y) << "," << int(c.cb) << "," << int(c.cr));
@@ -63,8 +63,30 @@ TEST(YCbCr, TableValues) {
     }
 }
 
-// A 5 x 3 picture at (3, 1) reads luma at (3 + j, 1 + i) and chroma at
-// (3 >> sx) + (j >> sx), (1 >> sy) + (i >> sy).
+// A mask movie's luma is video range too: black (16) hides the movie, white
+// (235) shows it whole.
+TEST(YCbCr, MaskLumaIsVideoRange) {
+    const struct {
+        uint8_t luma, alpha;
+    } kCases[] = {{0, 0}, {16, 0}, {17, 1}, {125, 127}, {126, 128}, {234, 254}, {235, 255}, {255, 255}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(int(c.luma));
+        const uint8_t grey = 126, neutral = 128;
+        SYCbCrPicture picture;
+        picture.y = {&grey, 1};
+        picture.cb = {&neutral, 1};
+        picture.cr = {&neutral, 1};
+        const SPlane alpha{&c.luma, 1};
+        CSurface target;
+        ASSERT_FALSE(target.Create(1, 1, kFormatAlpha, 0));
+        ConvertYCbCr(picture, &alpha, IntPoint(0, 0), target);
+        EXPECT_EQ(Pixel(target, 0, 0), 0x808080u | uint32_t{c.alpha} << 24);
+    }
+}
+
+// A 5 x 3 picture at (3, 1) reads luma at (3 + j, 1 + i), and the chroma
+// sample of that place in the frame: ((3 + j) >> sx, (1 + i) >> sy), so that
+// a picture at an odd place pairs the same pixels as the frame does.
 TEST(YCbCr, OffsetsOddSizesAndLayouts) {
     for (const auto& shifts : {std::pair<int, int>{1, 1}, {1, 0}, {0, 0}}) {
         SCOPED_TRACE(testing::Message() << shifts.first << shifts.second);
@@ -77,16 +99,15 @@ TEST(YCbCr, OffsetsOddSizesAndLayouts) {
         ASSERT_FALSE(one.Create(1, 1, kFormatAlpha, 0));
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 5; ++j) {
-                const int chromaAt = ((1 >> shifts.second) + (i >> shifts.second)) * 8 + (3 >> shifts.first) +
-                                     (j >> shifts.first);
+                const int at = (1 + i) * 8 + 3 + j;
+                const int chromaAt = ((1 + i) >> shifts.second) * 8 + ((3 + j) >> shifts.first);
                 SYCbCrPicture sample;
-                sample.y = {&planes.y[(1 + i) * 8 + 3 + j], 1};
+                sample.y = {&planes.y[at], 1};
                 sample.cb = {&planes.cb[chromaAt], 1};
                 sample.cr = {&planes.cr[chromaAt], 1};
-                ConvertYCbCr(sample, nullptr, IntPoint(0, 0), one);
-                const uint32_t expected = (Pixel(one, 0, 0) & 0xFFFFFFu) |
-                                          static_cast<uint32_t>(planes.alpha[(1 + i) * 8 + 3 + j]) << 24;
-                EXPECT_EQ(Pixel(target, j, i), expected) << j << "," << i;
+                const SPlane sampleAlpha{&planes.alpha[at], 1};
+                ConvertYCbCr(sample, &sampleAlpha, IntPoint(0, 0), one);
+                EXPECT_EQ(Pixel(target, j, i), Pixel(one, 0, 0)) << j << "," << i;
             }
         }
     }

@@ -1,7 +1,9 @@
 // CWave: the chunk walk, the format checks, reading and the intro/loop pair.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "sound/wave.h"
 #include "sound_files.h"
@@ -145,6 +147,47 @@ TEST(WaveTest, ReadsShortAtTheEndThenNothingAndRewinds) {
     wave.Rewind();
     EXPECT_EQ(wave.Read(buffer, 64), 40u);
     EXPECT_EQ(std::string(buffer, 40), spec.data);
+}
+
+// WAVE files as FFmpeg and SoX write them with the extensible header: one
+// that names PCM plays its samples; another sub-format, or a size the
+// players do not take, is refused as before.
+TEST(WaveTest, ExtensibleHeadersNamingPcmPlay) {
+    const struct {
+        const char* name;
+        bool fails;
+        uint16_t channels, bits;
+        std::vector<int16_t> frames;  // the first samples, interleaved
+    } kCases[] = {
+        {"pcm16_extensible.wav", false, 2, 16, {8192, -16384, 8192, -16384}},
+        {"float_extensible.wav", true, 0, 0, {}},
+        {"pcm24_extensible.wav", false, 1, 24, {}},  // read here; the device refuses it
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CWave wave;
+        EXPECT_EQ(wave.Open(OpenFile(std::string(VELMORA_FIXTURES) + "/sound/" + c.name)), c.fails);
+        if (c.fails) continue;
+        EXPECT_EQ(wave.GetSampleRate(), 22050u);
+        EXPECT_EQ(wave.GetChannels(), c.channels);
+        EXPECT_EQ(wave.GetBitsPerSample(), c.bits);
+        const std::string samples = ReadToEnd(wave);
+        EXPECT_EQ(samples.size(), wave.GetDataSize());
+        EXPECT_EQ(samples.substr(0, c.frames.size() * 2), ToBytes(c.frames));
+    }
+}
+
+// The sub-format GUID of an extensible header: the standard form gives its
+// tag, any other form none.
+TEST(WaveTest, SubFormatGuids) {
+    const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    uint8_t guid[16];
+    std::memcpy(guid, pcm, 16);
+    EXPECT_EQ(WaveSubFormat(guid), 1);
+    guid[0] = 3;  // IEEE float
+    EXPECT_EQ(WaveSubFormat(guid), 3);
+    guid[15] = 0x72;
+    EXPECT_EQ(WaveSubFormat(guid), 0);
 }
 
 TEST(WaveTest, InstalledWaveFilesReadToTheirDataSize) {

@@ -23,7 +23,7 @@ TEST_F(StageTest, LoadersReadPngJpegAndPsd) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
         auto surface = MakeSurface();
-        ASSERT_FALSE(loaders.LoadFile(surface, c.path));
+        ASSERT_FALSE(loaders.LoadFile(surface, c.path, EImageUse::kPicture));
         EXPECT_EQ(surface->GetFormat(), c.format);
         if (c.secondPixel != 0) {
             EXPECT_EQ(surface->GetPixel(IntPoint(1, 0)), c.secondPixel);

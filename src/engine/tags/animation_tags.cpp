@@ -45,7 +45,7 @@ std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(CScriptBlock& tag) {
     }
     std::shared_ptr<ISurface> mask;
     if (HasAttribute(tag, "mask")) {
-        mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
+        mask = surfaces.GetMask(ReadAttribute(tag, "mask"));
         if (!mask) {
             surfaces.Release(picture.get());
             ReportScriptError(1, tag, kFileNotLoaded, UnloadedPictureCause(tag, "mask").c_str());

@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "resources/pack_file.h"
 #include "resources/script_block.h"
+#include "sound/wave.h"
 
 namespace velmora {
 
@@ -32,8 +33,18 @@ bool ReadHead(const std::string& name, std::string& head) {
 std::string DescribeUnplayedFormat(const std::string& head) {
     if (head.size() >= 36 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 8, "WAVEfmt ") == 0) {
         const uint32_t format = Little(head, 20, 2), channels = Little(head, 22, 2), bits = Little(head, 34, 2);
-        // What the players take: PCM of 8 or 16 bits in one or two channels.
-        if (format != 1) return "a WAVE of format " + std::to_string(format) + ", not PCM (only PCM is played)";
+        // What the players take: PCM of 8 or 16 bits in one or two channels,
+        // its header plain or extensible (the sub-format's GUID at byte 44).
+        if (format == kWaveExtensible) {
+            uint8_t guid[16] = {};
+            for (size_t i = 0; i < sizeof guid; ++i) guid[i] = static_cast<uint8_t>(Little(head, 44 + i, 1));
+            const uint16_t subFormat = WaveSubFormat(guid);
+            if (subFormat == 0) return "an extensible WAVE of a sub-format that is not PCM (only PCM is played)";
+            if (subFormat != 1)
+                return "an extensible WAVE of sub-format " + std::to_string(subFormat) + ", not PCM (only PCM is played)";
+        } else if (format != 1) {
+            return "a WAVE of format " + std::to_string(format) + ", not PCM (only PCM is played)";
+        }
         if (bits != 8 && bits != 16)
             return "a WAVE of " + std::to_string(bits) + "-bit samples (only 8- and 16-bit samples are played)";
         if (channels < 1 || channels > 2)

@@ -97,7 +97,7 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
         }
         std::shared_ptr<ISurface> mask;
         if (HasAttribute(tag, "mask")) {
-            mask = surfaces.GetSurface(ReadAttribute(tag, "mask"));
+            mask = surfaces.GetMask(ReadAttribute(tag, "mask"));
             if (!mask || mask->GetFormat() != kFormat8Bit) {
                 if (mask) surfaces.Release(mask.get());  // a mask of the wrong kind is given back too
                 surfaces.Release(picture.get());

@@ -62,7 +62,7 @@ void ApplyIntermediateRender(CVelmoraLayer& node, const std::string& value) {
 // mask it replaces, or one it does not take, is given back now.
 void ApplyMask(CVelmoraLayer& node, CSurfaceManager& surfaces, const std::string& name) {
     const std::shared_ptr<ISurface> old = node.GetMask();
-    const std::shared_ptr<ISurface> mask = surfaces.GetSurface(name);
+    const std::shared_ptr<ISurface> mask = surfaces.GetMask(name);
     node.SetMask(mask);
     const std::shared_ptr<ISurface> held = node.GetMask();
     if (mask && held != mask) surfaces.Release(mask.get());

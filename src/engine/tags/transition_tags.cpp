@@ -60,7 +60,7 @@ void CVelmora::TagTrans(CScriptBlock& tag, bool) {
         capture->SetAlpha(0.0f);
     } else if (type == "2") {
         const std::shared_ptr<ISurface> rule = m_stage->GetRenderer()->CreateSurface();
-        if (m_stage->GetImageLoaders()->LoadFile(rule, ReadAttribute(tag, "rule")))
+        if (m_stage->GetImageLoaders()->LoadFile(rule, ReadAttribute(tag, "rule"), EImageUse::kMask))
             return ReportScriptError(1, tag, "エクスターナルトランジション用のルール画像が読み込めません。");
         if (rule->GetFormat() != kFormat8Bit)
             return ReportScriptError(1, tag, "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。");

@@ -16,6 +16,7 @@
 #include "graphics/gpu_surface.h"
 #include "graphics/velmora_layer.h"
 #include "platform/window_manager.h"
+#include "resources/dynamic_variables.h"
 #include "stage/stage.h"
 
 namespace velmora {
@@ -58,6 +59,25 @@ protected:
 
     platform::HWND m_window = nullptr;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
+};
+
+// A kSize x kSize stage on the renderer of the test's parameter.
+class CStageOnBothRenderersFixture : public CBothRenderersFixture {
+protected:
+    void SetUp() override {
+        CBothRenderersFixture::SetUp();
+        if (HasFatalFailure()) return;
+        CDynamicVariables::GetInstance()->SetInt("ini.Width", kSize);
+        CDynamicVariables::GetInstance()->SetInt("ini.Height", kSize);
+        m_stage = std::make_unique<CStage>(nullptr, m_renderer);
+    }
+    void TearDown() override {
+        m_stage.reset();
+        CDynamicVariables::DeleteInstance();
+        CBothRenderersFixture::TearDown();
+    }
+
+    std::unique_ptr<CStage> m_stage;
 };
 
 // Presents the frame and reads it back: 0xAARRGGBB per pixel.

@@ -11,29 +11,14 @@
 #include "stage/stage.h"
 #include "graphics/velmora_layer.h"
 #include "gpu_fixture.h"
-#include "resources/dynamic_variables.h"
 
 namespace velmora {
 namespace {
 
 constexpr uint32_t kBackgroundGreen = 0xFF00FF00u, kSquareBlue = 0xFF0000FFu;
 
-class StageTransitionOnBothRenderers : public CBothRenderersFixture {
+class StageTransitionOnBothRenderers : public CStageOnBothRenderersFixture {
 protected:
-    void SetUp() override {
-        CBothRenderersFixture::SetUp();
-        if (HasFatalFailure()) return;
-        CDynamicVariables::GetInstance()->SetInt("ini.Width", kSize);
-        CDynamicVariables::GetInstance()->SetInt("ini.Height", kSize);
-        m_stage = std::make_unique<CStage>(nullptr, m_renderer);
-    }
-
-    void TearDown() override {
-        m_stage.reset();
-        CDynamicVariables::DeleteInstance();
-        CBothRenderersFixture::TearDown();
-    }
-
     // A script layer showing a width x height image of one colour at (x, y).
     std::shared_ptr<CVelmoraLayer> Square(int width, int height, uint32_t colour, float x = 0.0f, float y = 0.0f) {
         std::shared_ptr<ISurface> surface = m_renderer->CreateSurface();
@@ -71,8 +56,6 @@ protected:
     uint32_t EmptyPageOver(uint32_t current) const {
         return GetParam() == ERendererKind::kGpu ? current & 0xFFFFFFu : 0u;
     }
-
-    std::unique_ptr<CStage> m_stage;
 };
 
 // A blue square comes in with one transition and goes with a flip; a second
