@@ -77,16 +77,60 @@ const std::vector<ScalableFace>& ScalableFaces() {
     return *faces;
 }
 
+namespace {
+
+// fontconfig's best installed family for a name it does not have, for
+// Japanese text: a serif name finds a Mincho, any other a Gothic.
+std::string MatchNearestFamily(const std::string& name) {
+    std::string family;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return family;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* text = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch)
+            family = reinterpret_cast<const char*>(text);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return family;
+}
+
+// The installed family that stands in for a name no face has, chosen once
+// per name; the fallback family, else any installed one, when fontconfig
+// offers none.
+std::string NearestFamily(const std::string& name) {
+    static std::mutex lock;
+    static auto* chosen = new std::map<std::string, std::string>;  // never destroyed
+    std::lock_guard<std::mutex> hold(lock);
+    const auto found = chosen->find(name);
+    if (found != chosen->end()) return found->second;
+    std::string family = MatchNearestFamily(name);
+    if (!IsInstalled(family)) family = IsInstalled(kFallbackFamily) ? kFallbackFamily : std::string();
+    if (family.empty() && !ScalableFaces().empty() && !ScalableFaces().front().families.empty())
+        family = ScalableFaces().front().families.front();
+    return (*chosen)[name] = family;
+}
+
+}  // namespace
+
 std::string ResolveFaceFamily(const std::string& name, bool* standIn) {
     if (standIn) *standIn = false;
     if (IsInstalled(name)) return name;
+    if (standIn) *standIn = true;  // another family draws it, and what it lacks comes from the fallback list
     for (const FaceAlias& alias : WindowsFaceAliases()) {
         if (!SameName(name, alias.windowsName)) continue;
-        if (standIn) *standIn = true;
         if (IsInstalled(alias.family)) return alias.family;
         return IsInstalled(kFallbackFamily) ? kFallbackFamily : std::string();
     }
-    return std::string();
+    return NearestFamily(name);
 }
 
 const ScalableFace* FindStyledFace(const std::string& family, bool bold, bool italic) {
