@@ -78,47 +78,7 @@ const std::vector<ScalableFace>& ScalableFaces() {
 }
 
 namespace {
-
-// fontconfig's best installed family for a name it does not have, for
-// Japanese text: a serif name finds a Mincho, any other a Gothic.
-std::string MatchNearestFamily(const std::string& name) {
-    std::string family;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return family;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-        FcChar8* text = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch)
-            family = reinterpret_cast<const char*>(text);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    return family;
-}
-
-// The installed family that stands in for a name no face has, chosen once
-// per name; the fallback family, else any installed one, when fontconfig
-// offers none.
-std::string NearestFamily(const std::string& name) {
-    static std::mutex lock;
-    static auto* chosen = new std::map<std::string, std::string>;  // never destroyed
-    std::lock_guard<std::mutex> hold(lock);
-    const auto found = chosen->find(name);
-    if (found != chosen->end()) return found->second;
-    std::string family = MatchNearestFamily(name);
-    if (!IsInstalled(family)) family = IsInstalled(kFallbackFamily) ? kFallbackFamily : std::string();
-    if (family.empty() && !ScalableFaces().empty() && !ScalableFaces().front().families.empty())
-        family = ScalableFaces().front().families.front();
-    return (*chosen)[name] = family;
-}
-
+std::string NearestFamily(const std::string& name);
 }  // namespace
 
 std::string ResolveFaceFamily(const std::string& name, bool* standIn) {
@@ -158,6 +118,8 @@ struct FallbackEntry {
     FcCharSet* coverage = nullptr;  // kept for the process, as the list
 };
 
+// fontconfig's installed faces for the family in Japanese text, best match
+// first: for a family not installed, the nearest ones.
 std::vector<FallbackEntry>* ReadFallbackList(const std::string& family) {
     auto* list = new std::vector<FallbackEntry>;
     FcConfig* config = FcInitLoadConfigAndFonts();
@@ -180,6 +142,9 @@ std::vector<FallbackEntry>* ReadFallbackList(const std::string& family) {
             continue;
         FallbackEntry entry;
         entry.face.file = reinterpret_cast<const char*>(file);
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &name) == FcResultMatch; ++n)
+            entry.face.families.emplace_back(reinterpret_cast<const char*>(name));
         FcPatternGetInteger(font, FC_INDEX, 0, &entry.face.index);
         entry.coverage = FcCharSetCopy(coverage);
         list->push_back(std::move(entry));
@@ -190,15 +155,35 @@ std::vector<FallbackEntry>* ReadFallbackList(const std::string& family) {
     return list;
 }
 
+std::mutex g_listsLock;
+// The lists, read once per family and kept for the process; under g_listsLock.
+const std::vector<FallbackEntry>& FallbackList(const std::string& family) {
+    static auto* lists = new std::map<std::string, std::vector<FallbackEntry>*>;  // never destroyed
+    std::vector<FallbackEntry>*& list = (*lists)[family];
+    if (!list) list = ReadFallbackList(family);
+    return *list;
+}
+
+// The installed family that stands in for a name no face has: the first of
+// fontconfig's list for it (a serif name finds a Mincho, any other a
+// Gothic); the fallback family, else any installed one, when the list has none.
+std::string NearestFamily(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> hold(g_listsLock);
+        for (const FallbackEntry& entry : FallbackList(name))
+            if (!entry.face.families.empty() && IsInstalled(entry.face.families.front()))
+                return entry.face.families.front();
+    }
+    if (IsInstalled(kFallbackFamily)) return kFallbackFamily;
+    const auto& faces = ScalableFaces();
+    return faces.empty() || faces.front().families.empty() ? std::string() : faces.front().families.front();
+}
+
 }  // namespace
 
 const ScalableFace* FindFallbackFace(const std::string& family, char32_t character) {
-    static std::mutex lock;
-    static auto* lists = new std::map<std::string, std::vector<FallbackEntry>*>;  // never destroyed
-    std::lock_guard<std::mutex> hold(lock);
-    std::vector<FallbackEntry>*& list = (*lists)[family];
-    if (!list) list = ReadFallbackList(family);
-    for (const FallbackEntry& entry : *list)
+    std::lock_guard<std::mutex> hold(g_listsLock);
+    for (const FallbackEntry& entry : FallbackList(family))
         if (FcCharSetHasChar(entry.coverage, character)) return &entry.face;
     return nullptr;
 }
