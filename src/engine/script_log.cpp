@@ -78,9 +78,22 @@ std::string CVelmora::MacroCallChain(const CScriptBlock& tag) const {
     // Only a tag that stands where the script runs now is inside the macros
     // on the stack; an event's kept copy or a tag from Lua is not.
     if (tag.GetLine() <= 0 || (!tag.GetSourceFile().empty() && tag.GetSourceFile() != m_caret.m_file)) return {};
+    constexpr size_t kMostPlaces = 8;  // a runaway recursion must not make a line of every level
     std::string chain;
-    for (auto entry = m_callStack.rbegin(); entry != m_callStack.rend() && !entry->m_macroCall.empty(); ++entry)
+    size_t places = 0;
+    for (auto entry = m_callStack.rbegin(); entry != m_callStack.rend() && !entry->m_macroCall.empty();) {
+        if (places++ == kMostPlaces) {
+            chain += ", …";
+            break;
+        }
+        // A macro that calls itself is one place, told with its count.
+        auto next = entry;
+        size_t calls = 0;
+        for (; next != m_callStack.rend() && next->m_macroCall == entry->m_macroCall; ++next) ++calls;
         chain += (chain.empty() ? " (in the macro called at " : ", called at ") + entry->m_macroCall;
+        if (calls > 1) chain += " (" + std::to_string(calls) + " times)";
+        entry = next;
+    }
     return chain.empty() ? chain : chain + ")";
 }
 
