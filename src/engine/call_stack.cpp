@@ -84,6 +84,7 @@ void CVelmora::ReportCallsTooDeep(const CScriptBlock& tag) {
 bool CVelmora::Return() {
     if (m_callStack.empty()) return true;
     m_caret = m_callStack.back();
+    m_caret.m_macroCall.clear();  // a later call from here is no macro's
     m_callStack.pop_back();
     SwitchLongPress();  // the restored position may be a click wait
     if (m_inRightClick) {

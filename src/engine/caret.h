@@ -80,6 +80,9 @@ public:
     CScriptBlock m_heldBlock;                // carried and saved with the position
     STATUS m_status = kStateRun;
     STATUS m_previousStatus = kStateRun;
+    // On a call-stack entry that a macro pushed: "file(line)" of the macro's
+    // tag, which a mistake inside the macro names too. Not saved.
+    std::string m_macroCall;
 };
 
 // The click-wait glyph of one message layer set.

@@ -70,7 +70,31 @@ void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const c
     va_start(arguments, format);
     FormatMessage(line, format, arguments);
     va_end(arguments);
-    WriteLine(std::move(line));
+    // A mistake names the macro calls that led to it; a note (level 3) needs no such trail.
+    WriteLine(level <= 2 ? line + MacroCallChain(tag) : line);
+}
+
+std::string CVelmora::MacroCallChain(const CScriptBlock& tag) const {
+    // Only a tag that stands where the script runs now is inside the macros
+    // on the stack; an event's kept copy or a tag from Lua is not.
+    if (tag.GetLine() <= 0 || (!tag.GetSourceFile().empty() && tag.GetSourceFile() != m_caret.m_file)) return {};
+    constexpr size_t kMostPlaces = 8;  // a runaway recursion must not make a line of every level
+    std::string chain;
+    size_t places = 0;
+    for (auto entry = m_callStack.rbegin(); entry != m_callStack.rend() && !entry->m_macroCall.empty();) {
+        if (places++ == kMostPlaces) {
+            chain += ", …";
+            break;
+        }
+        // A macro that calls itself is one place, told with its count.
+        auto next = entry;
+        size_t calls = 0;
+        for (; next != m_callStack.rend() && next->m_macroCall == entry->m_macroCall; ++next) ++calls;
+        chain += (chain.empty() ? " (in the macro called at " : ", called at ") + entry->m_macroCall;
+        if (calls > 1) chain += " (" + std::to_string(calls) + " times)";
+        entry = next;
+    }
+    return chain.empty() ? chain : chain + ")";
 }
 
 void CVelmora::WriteLine(std::string line) {

@@ -83,11 +83,13 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
         return (this->*entry->second->handler)(tag, replay);
     }
 
+    const std::string place = ErrorPosition(tag);  // before the call moves the caret
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
         if (Call(*file, name)) {
             if (m_readStopped) return;  // the game is ending before the file was read: the tag stays to run
             continue;
         }
+        m_callStack.back().m_macroCall = place.substr(0, place.rfind(": "));
         // The attributes become the macro's local variables.
         CVelmoraVariables* scope = m_variables->GetLocalScope();
         for (const auto& [key, value] : tag.GetAttributes()) scope->SetString(key, value);

@@ -560,6 +560,9 @@ private:
     // "file(line): " of the script's last block, for what Lua runs from code
     // that names no file; empty when there is none.
     std::string CallerPosition() const;
+    // " (in the macro called at file(line), called at …)" for a tag inside
+    // macros: each macro call on the way, the innermost first; else nothing.
+    std::string MacroCallChain(const CScriptBlock& tag) const;
     // Indent, message and the Lua log filter, then WriteLog.
     void WriteLine(std::string line);
     void FormatMessage(std::string& line, const char* format, va_list arguments);

@@ -56,7 +56,9 @@ struct OUTLINETEXTMETRICA {
     int32_t otmsUnderscorePosition = 0;   // above the baseline (negative: below)
 };
 
-// Null when the height is 0 or no installed face can serve the name (UTF-16).
+// Null when the height is 0 or no face is installed. A name (UTF-16) that no
+// installed face has is stood in for by the nearest installed family, as
+// Windows' font mapper does.
 // width, escapement, orientation, underline, strike-out, charset, precisions,
 // quality and pitch do not change the font here.
 HFONT CreateFontW(int32_t height, int32_t width, int32_t escapement, int32_t orientation, int32_t weight,

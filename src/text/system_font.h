@@ -17,8 +17,10 @@ public:
     CSystemFont();            // takes the screen's drawing context; lists the installed faces once
     ~CSystemFont() override;  // ReleaseFont, and gives the drawing context back
 
-    // Fails for a face that is not installed and with EUC-JP; the font held
-    // before is released either way.
+    // A face that is not installed draws in the nearest installed one, as
+    // Windows' font mapper chooses it, unless it names a font file (the
+    // game's own, which is missing or broken then). Fails for such a name and
+    // with EUC-JP; the font held before is released either way.
     [[nodiscard]] bool Open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
                             bool monochrome) override;
     // Open's font-making part for a name in UTF-16, installed or a Windows

@@ -154,12 +154,21 @@ float CTextLayer::COneBlock::MakeRow(CTextLayer& layer, const char* text, const 
     const bool rendererBold = renderer.GetStyle() & CFontRenderer::FontBold;
     const bool rendererItalic = renderer.GetStyle() & CFontRenderer::FontItalic;
     // Selecting a face is costly: only when it changes.
-    if (renderer.GetFace() != face || renderer.GetSize() != static_cast<int32_t>(size) || rendererBold != bold ||
+    // A face no font opens (a missing or broken font file) draws in the
+    // default face instead, so that its text does not vanish; it is not tried
+    // again until another face has been asked for.
+    const std::string& drawn = face == layer.m_unopenedFace ? CProperty::DefaultFace() : face;
+    if (renderer.GetFace() != drawn || renderer.GetSize() != static_cast<int32_t>(size) || rendererBold != bold ||
         rendererItalic != italic) {
-        layer.m_faceFailed = renderer.SetFont(face, static_cast<int32_t>(size), bold, italic);
-        if (layer.m_faceFailed) layer.m_unusableFace = face;
+        layer.m_faceFailed = renderer.SetFont(drawn, static_cast<int32_t>(size), bold, italic);
+        if (layer.m_faceFailed && drawn == face) {
+            layer.m_unusableFace = layer.m_unopenedFace = face;
+            layer.m_faceFailed = renderer.SetFont(CProperty::DefaultFace(), static_cast<int32_t>(size), bold, italic);
+        } else if (drawn == face) {
+            layer.m_unopenedFace.clear();
+        }
     }
-    if (layer.m_faceFailed) return 0.0f;  // no font has the face: the row stays empty
+    if (layer.m_faceFailed) return 0.0f;  // not even the default face opens: the row stays empty
     uint8_t style = renderer.GetStyle() & ~(CFontRenderer::FontUnderline | CFontRenderer::FontStrikeout);
     if (m_style & kStyleUnderline) style |= CFontRenderer::FontUnderline;
     if (m_style & kStyleStrikeout) style |= CFontRenderer::FontStrikeout;

@@ -69,6 +69,7 @@ void CTextLayer::CopyTextLayerFrom(const CTextLayer& other) {
     m_afterNewLine = other.m_afterNewLine;
     m_pulledBack = other.m_pulledBack;
     m_faceFailed = other.m_faceFailed;
+    m_unopenedFace = other.m_unopenedFace;
     m_indentCloseStack = other.m_indentCloseStack;
     m_indentStack = other.m_indentStack;
     m_lineIndex = other.m_lineIndex;

@@ -243,7 +243,8 @@ private:
     bool m_laidOut = false;
     bool m_afterNewLine = false;        // the next block follows an explicit line feed
     bool m_pulledBack = false;          // a block is moving back from the previous line
-    bool m_faceFailed = false;          // the renderer's face opened in no font
+    bool m_faceFailed = false;          // the renderer's face opened in no font, the default face neither
+    std::string m_unopenedFace;         // the face last asked for that opened in no font; the default draws it
     std::string m_unusableFace;         // the face of the last such failure, until taken
     std::deque<std::string> m_indentCloseStack;
     std::deque<float> m_indentStack;    // x of the open indents

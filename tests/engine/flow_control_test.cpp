@@ -88,9 +88,11 @@ TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
         const char* name;
         const char* script;
         const char* report;  // the line's tag part
+        const char* chain;   // after the message: a macro's calls, one place for a macro calling itself
     } kCases[] = {
-        {"call", "*a\n[call label=a]\n[stop]\n", "main.iet(2): [call label=\"a\"] "},
-        {"macro", "[deeper]\n[stop]\n", "macro.iet(2): [deeper] "},
+        {"call", "*a\n[call label=a]\n[stop]\n", "main.iet(2): [call label=\"a\"] ", ""},
+        {"macro", "[deeper]\n[stop]\n", "macro.iet(2): [deeper] ",
+         " (in the macro called at macro.iet(2) (29999 times), called at main.iet(1))"},
     };
     Write("macro.iet", "*deeper\n[deeper]\n[stop]\n");
     for (const auto& c : kCases) {
@@ -104,7 +106,7 @@ TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
         EXPECT_EQ(Engine().GetCaret().m_status, kStateStopped);  // the script went on after the refused call
         const std::string log = NewLog();
         EXPECT_EQ(Count(log, kTooDeep), 1u);
-        EXPECT_NE(log.find(LogIndent(limit) + c.report + kTooDeep + "\n"), std::string::npos);
+        EXPECT_NE(log.find(LogIndent(limit) + c.report + kTooDeep + c.chain + "\n"), std::string::npos) << log;
         EXPECT_NE(LogIndent(limit).find("(30000) "), std::string::npos);  // the depth in figures, not 60,000 blanks
 
         // An event that would call is refused the same way; one that jumps still moves the script.
@@ -125,6 +127,23 @@ TEST_F(EngineTest, CallsPastTheDepthLimitAreReportedAndDoNotHappen) {
     }
 }
 
+// A mistake inside macros names each macro call on the way, the innermost
+// first, and at most eight places: ten macros deep, the chain ends in "…".
+TEST_F(EngineTest, AMistakeInMacrosNamesTheCallsThatLedToIt) {
+    std::string macros;
+    for (int i = 1; i <= 10; ++i)
+        macros += "*m" + std::to_string(i) + "\n[" + (i < 10 ? "m" + std::to_string(i + 1) : "nosuch") + "]\n[return]\n";
+    Write("macro.iet", macros);
+    ASSERT_TRUE(Boot("[m1]\n[stop]\n"));
+    Engine().SetDebug(2, 1);
+    Run();
+    EXPECT_NE(NewLog().find("macro.iet(29): [nosuch] 未知のタグ、または未定義のマクロです。 (in the macro called at "
+                            "macro.iet(26), called at macro.iet(23), called at macro.iet(20), called at macro.iet(17), "
+                            "called at macro.iet(14), called at macro.iet(11), called at macro.iet(8), called at "
+                            "macro.iet(5), …)\n"),
+              std::string::npos);
+}
+
 // A label without its [return] that runs on into the code calling it calls
 // itself at each pass: the report names the label, the label it runs into
 // and the call, on every refusal that follows (a macro's too). A label that
@@ -135,14 +154,14 @@ TEST_F(EngineTest, CallsThatRunIntoTheirCallerNameTheLabelWithoutReturn) {
         const char* name;
         const char* main;
         const char* macros;
-        const char* hint;  // after kTooDeep
+        const char* hint;  // after kTooDeep, with the macro calls that led there
     } kCases[] = {
         {"call", "*sub\n[trophy]\n*start\n[call label=sub]\n[say]\n[stop]\n", "*say\n[return]\n",
          " (*sub can run on into *start without a [return], and there main.iet(4) calls it again: each call runs into "
          "the next)"},
         {"macro", "[say]\n[stop]\n", "*name\n[trophy]\n\n*say\n[name]\n[return]\n",
          " (*name can run on into *say without a [return], and there macro.iet(5) calls it again: each call runs into "
-         "the next)"},
+         "the next) (in the macro called at macro.iet(5) (29999 times), called at main.iet(1))"},
         // A [return] that only one way reaches leaves the other open.
         {"if", "*sub\n[if estimate=0]\n[return]\n[/if]\n*start\n[call label=sub]\n[stop]\n", "",
          " (*sub can run on into *start without a [return], and there main.iet(6) calls it again: each call runs into "

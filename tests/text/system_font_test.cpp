@@ -85,13 +85,23 @@ TEST_F(SystemFontTest, SpacesGetAnAdvanceAndNoBitmap) {
     }
 }
 
-TEST_F(SystemFontTest, FacesThatAreNotInstalledFail) {
+// A face that is not installed draws in the nearest installed one, as
+// Windows' font mapper stands one in; a font file's name is the game's own
+// file, and fails when no font opened it. EUC-JP has no system font.
+TEST_F(SystemFontTest, FacesNotInstalledDrawInTheNearestButFontFilesFail) {
     auto font = MakeFont(kCharsetUtf8);
-    ASSERT_FALSE(font->Open(kGothicUtf8, 128, 24, false, false, false));
     CFont::CGlyph glyph;
-    EXPECT_TRUE(font->Open("No Such Face", 128, 24, false, false, false));
-    EXPECT_TRUE(font->GetGlyph(0x3042, glyph)) << "the previous font was released";
-    EXPECT_TRUE(font->Open(kGothicShiftJis, 128, 24, false, false, false)) << "a Shift_JIS name in UTF-8";
+    for (const std::string face : {std::string("No Such Face"), std::string("ＭＳ ゴシク"), std::string(kGothicShiftJis)}) {
+        SCOPED_TRACE(face);
+        ASSERT_FALSE(font->Open(face, 128, 24, false, false, false));
+        ASSERT_FALSE(font->GetGlyph(0x3042, glyph));
+        EXPECT_GT(glyph.width * glyph.rows, 0);
+    }
+    for (const char* file : {"missing.ttf", "fonts/Title.OTF", "fonts/title"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(font->Open(file, 128, 24, false, false, false));
+        EXPECT_TRUE(font->GetGlyph(0x3042, glyph)) << "the previous font was released";
+    }
 
     auto euc = MakeFont(kCharsetEucJp);
     EXPECT_TRUE(CSystemFont::s_installedFaces.empty());

@@ -84,8 +84,9 @@ bool IsForced(const CScriptBlock& tag, int kind) {
 }
 
 // The video of the node at the tag's "id"; null without the node or its video.
-std::shared_ptr<IVideoLayer> FindVideo(CStage& stage, CScriptBlock& tag) {
+std::shared_ptr<IVideoLayer> FindVideo(CStage& stage, CScriptBlock& tag, bool& noLayer) {
     const auto node = FindLayerNode(stage, ReadAttribute(tag, "id"));
+    noLayer = !node;
     return node ? node->GetVideo() : nullptr;
 }
 
@@ -117,7 +118,7 @@ ILayer::Handler CVelmora::MakeEventHandler(int kind, bool force, const CScriptBl
 void CVelmora::TagLyevent(CScriptBlock& tag, bool replay) {
     const std::string id = ReadAttribute(tag, "id");
     const auto node = FindLayerNode(*m_stage, id);
-    if (!node) return;
+    if (!node) return ReportScriptError(1, tag, kLayerNotFound);  // a hotspot that never answers
     const std::string type = ReadAttribute(tag, "type");
     const auto found = std::find(std::begin(kLayerEventTypes), std::end(kLayerEventTypes), type);
     if (found == std::end(kLayerEventTypes)) return;
@@ -175,7 +176,7 @@ void CVelmora::TagSetonEvent(CScriptBlock& tag, bool replay) {
     if (IsLayerEvent(event)) {
         const std::string id = ReadAttribute(tag, "id");
         const auto node = FindLayerNode(*m_stage, id);
-        if (!node) return;
+        if (!node) return ReportScriptError(1, tag, kLayerNotFound);
         node->SetHandler(event, MakeEventHandler(event, IsForced(tag, event), tag));  // enable flags stay
         if (!replay) RecordLayerHandler(*m_saveData, id, event, tag);
         return;
@@ -196,9 +197,12 @@ void CVelmora::TagSetonEvent(CScriptBlock& tag, bool replay) {
     case kDirChg:
         m_screenDirectionEvent = tag;
         return;
-    case kVideoFinish:
-        if (const auto video = FindVideo(*m_stage, tag)) video->SetEndCallback(MakeEventHandler(0, true, tag));
+    case kVideoFinish: {
+        bool noLayer = false;
+        if (const auto video = FindVideo(*m_stage, tag, noLayer)) video->SetEndCallback(MakeEventHandler(0, true, tag));
+        if (noLayer) ReportScriptError(1, tag, kLayerNotFound);
         return;
+    }
     case kSoundFinish: {
         uint32_t channel = 0;
         if (CSoundManager* manager = FindFinishChannel(tag, channel))
@@ -218,7 +222,7 @@ void CVelmora::TagDelonEvent(CScriptBlock& tag, bool replay) {
     if (IsLayerEvent(event)) {
         const std::string id = ReadAttribute(tag, "id");
         const auto node = FindLayerNode(*m_stage, id);
-        if (!node) return;
+        if (!node) return ReportScriptError(1, tag, kLayerNotFound);
         node->SetHandler(event, ILayer::Handler());  // the enable flag stays
         if (!replay) RecordLayerHandler(*m_saveData, id, event, tag);
         return;
@@ -239,9 +243,12 @@ void CVelmora::TagDelonEvent(CScriptBlock& tag, bool replay) {
     case kDirChg:
         m_screenDirectionEvent = CScriptBlock();
         return;
-    case kVideoFinish:
-        if (const auto video = FindVideo(*m_stage, tag)) video->SetEndCallback(std::function<void()>());
+    case kVideoFinish: {
+        bool noLayer = false;
+        if (const auto video = FindVideo(*m_stage, tag, noLayer)) video->SetEndCallback(std::function<void()>());
+        if (noLayer) ReportScriptError(1, tag, kLayerNotFound);
         return;
+    }
     case kSoundFinish: {
         uint32_t channel = 0;
         if (CSoundManager* manager = FindFinishChannel(tag, channel)) manager->ClearFinishCallback(channel);

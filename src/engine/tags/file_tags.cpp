@@ -23,6 +23,7 @@ const TagEntry kFileTags[] = {
 };
 
 constexpr char kSourceNotFound[] = "ファイルが見つかりません。";
+constexpr char kNotDeleted[] = "the file is not deleted, since %s";
 }  // namespace
 
 TagTable FileTags() { return kFileTags; }
@@ -43,9 +44,11 @@ void CVelmora::TagFile(CScriptBlock& tag, bool) {
             return ReportScriptError(1, tag, kCannotWriteFileFormat, "the source could not be copied whole");
         if (output.Commit()) ReportScriptError(1, tag, kCannotWriteFileFormat, output.GetFailure().c_str());
     } else if (command == "delete") {
-        // Inside the game folder only, resolved as a copy's destination is; nothing is reported.
+        // Inside the game folder only, resolved as a copy's destination is. A
+        // name refused is told, as a copy's is; a file that is not there is not.
         std::string why;
-        (void)RemoveFileInFolder("", ReadAttribute(tag, "target"), m_charset, why);
+        if (RemoveFileInFolder("", ReadAttribute(tag, "target"), m_charset, why) && !why.empty())
+            ReportScriptError(1, tag, kNotDeleted, why.c_str());
     } else if (command == "clear_cache") {
         ClearPackCache();  // under the pack lock
     }

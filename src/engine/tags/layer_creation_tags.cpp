@@ -116,6 +116,10 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
 void CVelmora::TagLydel(CScriptBlock& tag, bool replay) {
     std::vector<std::string> paths;
     m_stage->CollectLayerNames(ReadAttribute(tag, "id"), &paths);
+    // Titles delete layers that may not be there yet: said at level 2 only,
+    // and only by the deleting tags ("lyc", "anime" and a tween's end call this too).
+    const bool deleting = tag.GetName() == "lydel" || tag.GetName() == "animedel";
+    if (paths.empty() && deleting) ReportScriptError(2, tag, kLayerNotFound);
     if (replay) return;
     for (const std::string& path : paths) m_saveData->GetLayerTags().erase(path);
 }

@@ -141,12 +141,14 @@ void CVelmora::TagLytweendel(CScriptBlock& tag, bool replay) {
     const std::string id = ReadAttribute(tag, "id");
     if (const auto node = FindLayerOrRoot(*m_stage, id)) {
         node->FinishTweens();  // node stays alive here even when a finishing tween deletes its layer
-    } else if (!id.empty() && id[0] == '~') {
+    } else if (FindMessageLayer(*m_stage, id)) {
         const auto found = m_stage->GetTextLayerTweens().find(id.substr(1));
         if (found != m_stage->GetTextLayerTweens().end()) {
             const std::set<uint32_t> numbers = found->second;  // an on-finish may change the set
             for (uint32_t number : numbers) FinishTween(number);
         }
+    } else {
+        ReportScriptError(1, tag, kLayerNotFound);
     }
     if (!replay) m_saveData->RemoveRecordedBlock(id, "lytween", {});
 }

@@ -2,8 +2,10 @@
 // the GL object follows on the owner thread.
 #include "platform/gl/gl_texture.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/repeated_lines.h"
 
 namespace velmora::platform {
 namespace {
@@ -94,7 +96,9 @@ HRESULT CGlTexture2D::Realize() {
 
 GLuint CGlTexture2D::Name() {
     if (!m_realized && FAILED(Realize())) {
-        std::fprintf(stderr, "velmora gl: a %ux%u texture could not be made\n", m_desc.Width, m_desc.Height);
+        // Asked for at every draw: said once, then with the count of the rest.
+        WriteRepeatedLine("gl texture", "velmora gl: a " + std::to_string(m_desc.Width) + "x" +
+                                            std::to_string(m_desc.Height) + " texture could not be made");
     }
     return m_name;
 }

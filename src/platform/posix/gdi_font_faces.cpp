@@ -77,16 +77,20 @@ const std::vector<ScalableFace>& ScalableFaces() {
     return *faces;
 }
 
+namespace {
+std::string NearestFamily(const std::string& name);
+}  // namespace
+
 std::string ResolveFaceFamily(const std::string& name, bool* standIn) {
     if (standIn) *standIn = false;
     if (IsInstalled(name)) return name;
+    if (standIn) *standIn = true;  // another family draws it, and what it lacks comes from the fallback list
     for (const FaceAlias& alias : WindowsFaceAliases()) {
         if (!SameName(name, alias.windowsName)) continue;
-        if (standIn) *standIn = true;
         if (IsInstalled(alias.family)) return alias.family;
         return IsInstalled(kFallbackFamily) ? kFallbackFamily : std::string();
     }
-    return std::string();
+    return NearestFamily(name);
 }
 
 const ScalableFace* FindStyledFace(const std::string& family, bool bold, bool italic) {
@@ -114,6 +118,8 @@ struct FallbackEntry {
     FcCharSet* coverage = nullptr;  // kept for the process, as the list
 };
 
+// fontconfig's installed faces for the family in Japanese text, best match
+// first: for a family not installed, the nearest ones.
 std::vector<FallbackEntry>* ReadFallbackList(const std::string& family) {
     auto* list = new std::vector<FallbackEntry>;
     FcConfig* config = FcInitLoadConfigAndFonts();
@@ -136,6 +142,9 @@ std::vector<FallbackEntry>* ReadFallbackList(const std::string& family) {
             continue;
         FallbackEntry entry;
         entry.face.file = reinterpret_cast<const char*>(file);
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &name) == FcResultMatch; ++n)
+            entry.face.families.emplace_back(reinterpret_cast<const char*>(name));
         FcPatternGetInteger(font, FC_INDEX, 0, &entry.face.index);
         entry.coverage = FcCharSetCopy(coverage);
         list->push_back(std::move(entry));
@@ -146,15 +155,35 @@ std::vector<FallbackEntry>* ReadFallbackList(const std::string& family) {
     return list;
 }
 
+std::mutex g_listsLock;
+// The lists, read once per family and kept for the process; under g_listsLock.
+const std::vector<FallbackEntry>& FallbackList(const std::string& family) {
+    static auto* lists = new std::map<std::string, std::vector<FallbackEntry>*>;  // never destroyed
+    std::vector<FallbackEntry>*& list = (*lists)[family];
+    if (!list) list = ReadFallbackList(family);
+    return *list;
+}
+
+// The installed family that stands in for a name no face has: the first of
+// fontconfig's list for it (a serif name finds a Mincho, any other a
+// Gothic); the fallback family, else any installed one, when the list has none.
+std::string NearestFamily(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> hold(g_listsLock);
+        for (const FallbackEntry& entry : FallbackList(name))
+            if (!entry.face.families.empty() && IsInstalled(entry.face.families.front()))
+                return entry.face.families.front();
+    }
+    if (IsInstalled(kFallbackFamily)) return kFallbackFamily;
+    const auto& faces = ScalableFaces();
+    return faces.empty() || faces.front().families.empty() ? std::string() : faces.front().families.front();
+}
+
 }  // namespace
 
 const ScalableFace* FindFallbackFace(const std::string& family, char32_t character) {
-    static std::mutex lock;
-    static auto* lists = new std::map<std::string, std::vector<FallbackEntry>*>;  // never destroyed
-    std::lock_guard<std::mutex> hold(lock);
-    std::vector<FallbackEntry>*& list = (*lists)[family];
-    if (!list) list = ReadFallbackList(family);
-    for (const FallbackEntry& entry : *list)
+    std::lock_guard<std::mutex> hold(g_listsLock);
+    for (const FallbackEntry& entry : FallbackList(family))
         if (FcCharSetHasChar(entry.coverage, character)) return &entry.face;
     return nullptr;
 }

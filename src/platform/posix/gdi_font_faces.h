@@ -29,8 +29,9 @@ const std::vector<ScalableFace>& ScalableFaces();
 
 // The installed family that serves the name: the name itself when a scalable
 // face of that family is installed (letter case aside), else an alias's
-// target, else the fallback; empty when none is installed. standIn tells
-// whether the name is a Windows face that another family stands for.
+// target (or the fallback), else the nearest installed family, as Windows'
+// font mapper stands one in for a name it does not know; empty when none is
+// installed. standIn tells whether another family stands for the name.
 std::string ResolveFaceFamily(const std::string& name, bool* standIn = nullptr);
 // The face of the family nearest to the style; null when the family has no face.
 const ScalableFace* FindStyledFace(const std::string& family, bool bold, bool italic);

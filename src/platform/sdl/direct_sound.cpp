@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/repeated_lines.h"
 #include "platform/sdl/alsa_errors.h"
 #include "platform/sdl/sound_mixer.h"
 
@@ -62,7 +63,9 @@ SDL_AudioDeviceID OpenOutput(CSoundMixer* mixer) {
     if (id == 0) {
         // No card (or no driver): the dummy driver keeps the device's clock, so
         // sounds still end and their waits still finish.
-        std::fprintf(stderr, "sound: no sound device (%s); the game plays silently\n", SDL_GetError());
+        // Each sound played asks again while none opens: said once, then with the count of the rest.
+        WriteRepeatedLine("sound device", std::string("sound: no sound device (") + SDL_GetError() +
+                                              "); the game plays silently");
         if (SDL_AudioInit("dummy") == 0) id = OpenOutput(mixer.get());
     }
     if (id == 0) {

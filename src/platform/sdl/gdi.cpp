@@ -4,13 +4,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
 #include <new>
 
 #include "platform/frame_pacer.h"
+#include "platform/repeated_lines.h"
 #include "platform/sdl/window_state.h"
 
 namespace velmora::platform {
@@ -74,8 +74,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
     auto bitmap = std::make_unique<HBITMAP__>();
     bitmap->bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(width * height * 4)]());
     if (!bitmap->bits) {
-        std::fprintf(stderr, "gdi: no memory for a %lldx%lld bitmap\n", static_cast<long long>(width),
-                     static_cast<long long>(height));
+        WriteRepeatedLine("gdi bitmap", "gdi: no memory for a " + std::to_string(width) + "x" +
+                                            std::to_string(height) + " bitmap");  // a frame may ask again
         return nullptr;
     }
     bitmap->width = static_cast<int32_t>(width);

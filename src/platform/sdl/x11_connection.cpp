@@ -11,13 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <string>
-#include <tuple>
 
 #include "platform/sdl/window_state.h"
 #include "platform/sdl/x11_window.h"
+#include "platform/repeated_lines.h"
 #include "platform/termination_signals.h"
 
 namespace velmora::platform {
@@ -34,16 +32,6 @@ bool IsAboutAGoneResource(int code) {
     }
 }
 
-// An error that repeats (a request the game makes every frame) is written
-// once, then again at most every few seconds with the count of those left
-// unsaid, so that standard error does not grow without bound.
-constexpr auto kRepeatQuiet = std::chrono::seconds(5);
-
-struct SRepeats {
-    std::chrono::steady_clock::time_point said;  // when its last line was written
-    unsigned long unsaid = 0;                    // repeats since that line
-};
-
 std::atomic<unsigned long> g_errors{0};
 
 // An error comes long after the request that caused it, with nobody to
@@ -51,17 +39,11 @@ std::atomic<unsigned long> g_errors{0};
 // no request of its own.
 int OnXError(Display* display, XErrorEvent* error) {
     g_errors.fetch_add(1);
-    static std::mutex mutex;  // connections of other threads (a message box's) report here too
-    static std::map<std::tuple<int, int, int>, SRepeats> repeats;  // by error, request and minor code
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto now = std::chrono::steady_clock::now();
-    const auto [entry, first] =
-        repeats.try_emplace({error->error_code, error->request_code, error->minor_code}, SRepeats{now, 0});
-    SRepeats& repeat = entry->second;
-    if (!first && now - repeat.said < kRepeatQuiet) {
-        ++repeat.unsaid;
-        return 0;
-    }
+    // One of a kind by error, request and minor code: a request the game makes every frame fails every frame.
+    const std::string kind = "X error " + std::to_string(error->error_code) + " " +
+                             std::to_string(error->request_code) + "." + std::to_string(error->minor_code);
+    std::string again;
+    if (!RepeatedLines().Admit(kind, std::chrono::steady_clock::now(), again)) return 0;
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
     char request[64] = "";
@@ -69,18 +51,11 @@ int OnXError(Display* display, XErrorEvent* error) {
         const std::string number = std::to_string(error->request_code);
         XGetErrorDatabaseText(display, "XRequest", number.c_str(), "", request, sizeof request);
     }
-    std::string again;
-    if (repeat.unsaid > 0) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - repeat.said).count();
-        again = " (" + std::to_string(repeat.unsaid) + " more like it in the " + std::to_string(seconds) +
-                " s before, not written)";
-    }
     std::fprintf(stderr, "video: X error %s in request %d.%d%s%s%s about 0x%lx: %s; the game goes on%s\n", text,
                  error->request_code, error->minor_code, *request ? " (" : "", request, *request ? ")" : "",
                  error->resourceid,
                  IsAboutAGoneResource(error->error_code) ? "the window or resource is gone" : "the request failed",
                  again.c_str());
-    repeat = SRepeats{now, 0};
     return 0;
 }
 

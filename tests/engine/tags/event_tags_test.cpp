@@ -148,25 +148,33 @@ TEST_F(EventTagsTest, TheLastOfLyeventAndSetonDecidesTheHandlerAfterALoad) {
     EXPECT_TRUE(HasHandler("a", ILayer::kEventRollover));
 }
 
-TEST_F(EventTagsTest, WhatNamesNothingIsSilentAndRecordsNothing) {
+// A layer that is not there is named (a hotspot whose picture failed would
+// be dead without a word); a kind or mode the tag does not know, a layer
+// without video and a sound not playing are silent. None records anything.
+TEST_F(EventTagsTest, WhatNamesNothingRecordsNothingAndAMissingLayerIsNamed) {
     Run("lyc", {{"id", "a"}, {"file", "red.png"}});
     const std::string before = Recorded("a");
+    const std::string missing = "指定されたレイヤーが見つかりません。";
     const struct {
         const char* name;
         Attributes attributes;
+        std::string message;
     } kCases[] = {
-        {"setonclick", {{"id", "missing"}, {"label", "x"}}},
-        {"delonrollout", {{"id", "missing"}}},
-        {"lyevent", {{"id", "missing"}, {"type", "click"}, {"mode", "init"}}},
-        {"lyevent", {{"id", "a"}, {"type", "Click"}, {"mode", "init"}}},
-        {"lyevent", {{"id", "a"}, {"type", "click"}, {"mode", "on"}}},
-        {"setonvideofinish", {{"id", "a"}, {"label", "x"}}},  // a layer without video
-        {"setonsoundfinish", {{"id", "nothing"}, {"label", "x"}}},
-        {"delonsoundfinish", {}},
+        {"setonclick", {{"id", "missing"}, {"label", "x"}}, missing},
+        {"delonrollout", {{"id", "missing"}}, missing},
+        {"lyevent", {{"id", "missing"}, {"type", "click"}, {"mode", "init"}}, missing},
+        {"setonvideofinish", {{"id", "missing"}, {"label", "x"}}, missing},
+        {"lyevent", {{"id", "a"}, {"type", "Click"}, {"mode", "init"}}, ""},
+        {"lyevent", {{"id", "a"}, {"type", "click"}, {"mode", "on"}}, ""},
+        {"setonvideofinish", {{"id", "a"}, {"label", "x"}}, ""},  // a layer without video
+        {"setonsoundfinish", {{"id", "nothing"}, {"label", "x"}}, ""},
+        {"delonsoundfinish", {}, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Run(c.name, c.attributes), "");
+        const std::string log = Run(c.name, c.attributes);
+        if (c.message.empty()) EXPECT_EQ(log, "");
+        else EXPECT_NE(log.find(c.message), std::string::npos) << log;
     }
     EXPECT_EQ(Recorded("a"), before);
     EXPECT_EQ(Recorded("missing"), "-");

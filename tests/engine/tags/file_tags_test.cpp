@@ -117,34 +117,46 @@ TEST_F(FileTagTest, ACopyPastTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
 TEST_F(FileTagTest, OtherCommandsDeletesAndCacheClearingSayNothing) {
     ASSERT_TRUE(Boot("[trophy]\n"));
     Write("victim.txt", "x");
-    Write("../kept-by-file-tag.txt", "outside the game folder");
     NewLog();
     for (const char* attributes : {"command=COPY src=main.iet dst=a.txt", "src=main.iet dst=a.txt",
-                                   "command=delete target=nosuch.txt", "command=delete target=../kept-by-file-tag.txt",
-                                   "command=delete target=victim.txt", "command=clear_cache"}) {
+                                   "command=delete target=nosuch.txt", "command=delete target=victim.txt",
+                                   "command=clear_cache"}) {
         SCOPED_TRACE(attributes);
         EXPECT_EQ(Run(attributes), "");
     }
     EXPECT_FALSE(std::filesystem::exists("a.txt"));
     EXPECT_FALSE(std::filesystem::exists("victim.txt"));
-    EXPECT_EQ(ReadDisk("../kept-by-file-tag.txt"), "outside the game folder");
-    std::filesystem::remove("../kept-by-file-tag.txt");
 }
 
-// A folder of the target that is a link out of the game folder is not
-// followed: the file there stays, as no copy would be written there.
-TEST_F(FileTagTest, DeleteFollowsNoLinkedFolderOutOfTheGameFolder) {
+// A delete that would leave the game folder (by "..", an absolute name or a
+// folder that is a link leading out) keeps the file and says why, as a copy
+// there does; a link within the game folder leads inside and is followed.
+TEST_F(FileTagTest, ADeleteOutOfTheGameFolderKeepsTheFileAndSaysWhy) {
     ASSERT_TRUE(Boot("[trophy]\n"));
     std::filesystem::create_directory("../outside-file-tag");
+    const std::string outside = std::filesystem::absolute("../outside-file-tag").string();
     Write("../outside-file-tag/victim.txt", "outside the game folder");
     std::filesystem::create_directory_symlink("../outside-file-tag", "link");
     Write("inside/kept.txt", "x");
     std::filesystem::create_directory_symlink("inside", "near");
     NewLog();
-    EXPECT_EQ(Run("command=delete target=link/victim.txt"), "");
+    const struct {
+        std::string target;
+        const char* reason;
+    } kCases[] = {
+        {"../outside-file-tag/victim.txt", "its name leaves the folder it belongs to"},
+        {outside + "/victim.txt", "its name leaves the folder it belongs to"},
+        {"link/victim.txt", "a folder of its name is a symbolic link that leads outside the folder it belongs to"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(Run("command=delete target=" + c.target),
+                  "main.iet(1): [file command=\"delete\" target=\"" + c.target +
+                      "\"] the file is not deleted, since " + c.reason + "\n");
+        EXPECT_EQ(ReadDisk("../outside-file-tag/victim.txt"), "outside the game folder");
+    }
     EXPECT_NE(Run("command=copy src=main.iet dst=link/copy.txt").find("書き込み先ファイルが作成できません。"), std::string::npos);
-    EXPECT_EQ(Run("command=delete target=near/kept.txt"), "");  // a link within the game folder leads inside
-    EXPECT_EQ(ReadDisk("../outside-file-tag/victim.txt"), "outside the game folder");
+    EXPECT_EQ(Run("command=delete target=near/kept.txt"), "");
     EXPECT_FALSE(std::filesystem::exists("inside/kept.txt"));
     std::filesystem::remove_all("../outside-file-tag");
 }

@@ -193,10 +193,14 @@ TEST_F(LayerTagTest, DuringADebugSkipLycMakesAnEmptyLayerAndStillRecords) {
     EXPECT_EQ(Recorded("bg"), "[lyc file=\"red.png\" id=\"bg\"]");
 }
 
+// A layer not there yet is said at level 2 only: titles delete such layers.
 TEST_F(LayerTagTest, LydelTakesTheSubtreeAndItsRecordsSilently) {
     for (const char* id : {"a.b", "a.c", "ab"}) ASSERT_EQ(Run("lyc", {{"id", id}, {"file", "blue.png"}}), "");
     Records()["a"] = {Tag("lyprop", {{"id", "a"}, {"left", "3"}})};
+    EXPECT_NE(Run("lydel", {{"id", "nothing.here"}}).find("指定されたレイヤーが見つかりません。"), std::string::npos);
+    Engine().SetDebug(2, 1);
     EXPECT_EQ(Run("lydel", {{"id", "nothing.here"}}), "");
+    Engine().SetDebug(2, 3);
     EXPECT_EQ(Run("lydel", {{"id", "a"}}), "");
     for (const char* id : {"a", "a.b", "a.c"}) {
         EXPECT_EQ(Node(id), nullptr) << id;

@@ -175,7 +175,7 @@ TEST_F(TweenTagTest, LytweendelFinishesTheTweensAndDropsTheirRecords) {
     Advance(30);
     EXPECT_FLOAT_EQ(Node("a")->GetX(), 50.0f);  // no longer running
     EXPECT_EQ(Recorded("a"), "[lyc file=\"red.png\" id=\"a\"][lyprop id=\"a\" top=\"3\"]");
-    EXPECT_EQ(Run("lytweendel", {{"id", "nothing"}}), "");
+    EXPECT_NE(Run("lytweendel", {{"id", "nothing"}}).find("指定されたレイヤーが見つかりません。"), std::string::npos);
 }
 
 TEST_F(TweenTagTest, TheRootAndMessageLayersTweenToo) {

@@ -39,7 +39,10 @@ TEST(GdiFontTest, WindowsFaceNamesFindInstalledFamilies) {
         {"ＭＳ ゴシック", "IPAGothic"},   {"MS Gothic", "IPAGothic"},       {"ms gothic", "IPAGothic"},
         {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS UI Gothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"},
         {"MS PMincho", "IPAPMincho"},     {"メイリオ", "Noto Sans CJK JP"}, {"Meiryo", "Noto Sans CJK JP"},
-        {"Tahoma", "DejaVu Sans"},        {"IPAGothic", "IPAGothic"},       {"No Such Face", ""},
+        {"Tahoma", "DejaVu Sans"},        {"IPAGothic", "IPAGothic"},
+        // A name no face has: the nearest installed family stands in, a
+        // serif's by a Mincho, as Windows' font mapper chooses one.
+        {"No Such Face", "IPAGothic"},    {"ＭＳ ゴシク", "IPAGothic"},      {"Times New Roman", "IPAMincho"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,3 @@
+# A font file that is no font: a few bytes of text.
+set -eu
+printf 'not a font\n' >broken.ttf
