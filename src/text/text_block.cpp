@@ -157,7 +157,10 @@ float CTextLayer::COneBlock::MakeRow(CTextLayer& layer, const char* text, const 
     if (renderer.GetFace() != face || renderer.GetSize() != static_cast<int32_t>(size) || rendererBold != bold ||
         rendererItalic != italic) {
         layer.m_faceFailed = renderer.SetFont(face, static_cast<int32_t>(size), bold, italic);
-        if (layer.m_faceFailed) layer.m_unusableFace = face;
+        if (layer.m_faceFailed) {
+            layer.m_unusableFace = face;
+            layer.m_unusableFaceLackedMemory = renderer.FaceLackedMemory();
+        }
     }
     if (layer.m_faceFailed) return 0.0f;  // no font has the face: the row stays empty
     uint8_t style = renderer.GetStyle() & ~(CFontRenderer::FontUnderline | CFontRenderer::FontStrikeout);
