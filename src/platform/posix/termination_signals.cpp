@@ -111,8 +111,9 @@ void Watch() {
     }
 }
 
-void OnWatchdogTimer(int) {
-    if (!g_taken.load()) SetWatchdogTimer(SpareOrEnd());
+void OnWatchdogTimer(int, siginfo_t* info, void*) {
+    if (info->si_code != SI_TIMER || g_taken.load()) return;  // another's SIGALRM, or the request was taken
+    SetWatchdogTimer(SpareOrEnd());
 }
 
 // True when the timer cannot be had either.
@@ -122,9 +123,9 @@ bool WatchWithTimer() {
     event.sigev_signo = SIGALRM;
     if (timer_create(CLOCK_MONOTONIC, &event, &g_watchdogTimer) != 0) return true;
     struct sigaction action {};
-    action.sa_handler = OnWatchdogTimer;
+    action.sa_sigaction = OnWatchdogTimer;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(SIGALRM, &action, nullptr);
     g_timerWatches.store(true);
     return false;
