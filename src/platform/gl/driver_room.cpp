@@ -3,6 +3,7 @@
 // set it), address space from its limit and what the process holds.
 #include "platform/gl/driver_room.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/resource.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace velmora::platform {
@@ -18,6 +21,7 @@ namespace {
 
 constexpr int kMostDrawingThreads = 32;    // llvmpipe's own bound
 constexpr int kThreadsPerDrawingThread = 2;  // one draws, one runs compute shaders
+constexpr int kThreadsKeptForTheGame = 2;    // the picture loader's and the sound's
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 // Measured with Mesa 22.3's llvmpipe (a game of 320 x 240 at its first frames):
 constexpr uint64_t kDriverAddressSpace = 344 * kMiB;  // with no drawing thread: its libraries, compiler and heap
@@ -64,16 +68,21 @@ int ThreadsLeft(int most) {
 uint64_t AddressSpaceLeft() {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
-    unsigned long long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-        std::fclose(statm);
+    char statm[64] = {};  // the pages mapped, first
+    if (const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC); file >= 0) {
+        (void)!read(file, statm, sizeof statm - 1);
+        close(file);
     }
-    const uint64_t used = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t used = std::strtoull(statm, nullptr, 10) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
 std::string InMiB(uint64_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
+
+// The drawing threads that threads left beside the game's own can start.
+int DrawingThreadsFor(int threadsLeft) {
+    return std::max(0, threadsLeft - kThreadsKeptForTheGame) / kThreadsPerDrawingThread;
+}
 
 }  // namespace
 
@@ -81,9 +90,8 @@ int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted)
     const uint64_t needed = kDriverAddressSpace + kPlayAddressSpace;
     if (addressSpaceLeft < needed) return -1;
     const uint64_t byAddressSpace = (addressSpaceLeft - needed) / (kThreadsPerDrawingThread * kThreadAddressSpace);
-    const int byThreads = std::max(0, threadsLeft - kThreadsKeptForTheGame) / kThreadsPerDrawingThread;
     return static_cast<int>(std::min<uint64_t>({static_cast<uint64_t>(std::max(wanted, 0)),
-                                                static_cast<uint64_t>(byThreads), byAddressSpace}));
+                                                static_cast<uint64_t>(DrawingThreadsFor(threadsLeft)), byAddressSpace}));
 }
 
 bool FitDriverToLimits(std::string* why) {
@@ -94,13 +102,14 @@ bool FitDriverToLimits(std::string* why) {
     const uint64_t addressSpaceLeft = AddressSpaceLeft();
     const int count = DrawingThreadsWithin(threadsLeft, addressSpaceLeft, wanted);
     if (count == wanted) return false;
-    const bool threadsBind = count >= 0 && (threadsLeft - kThreadsKeptForTheGame) / kThreadsPerDrawingThread == count;
+    const bool threadsBind = count >= 0 && DrawingThreadsFor(threadsLeft) == count;
     const std::string limit = threadsBind ? "the system gives the game only " + std::to_string(threadsLeft) +
                                                 " more threads (a cap on threads or processes)"
                                           : "the address-space limit (ulimit -v) leaves only " +
                                                 InMiB(addressSpaceLeft);
     if (count < 0) {
-        *why = limit + ", and the GPU driver needs " + InMiB(kDriverAddressSpace + kPlayAddressSpace) + " to start and play";
+        *why = limit + ", and the GPU driver needs " + InMiB(kDriverAddressSpace + kPlayAddressSpace) +
+               " to start and play";
         return true;
     }
     if (playersCount) {

@@ -13,8 +13,6 @@
 
 namespace velmora::platform {
 
-constexpr int kThreadsKeptForTheGame = 2;  // the picture loader's and the sound's
-
 // The drawing threads llvmpipe may start, at most wanted, where the system
 // gives threadsLeft more threads and addressSpaceLeft more bytes (UINT64_MAX
 // without a limit); -1 when even none would leave the driver too little

@@ -87,7 +87,8 @@ TEST(HlslCompiler, ACompileWithoutMemorySaysSoAndTheNextOneWorks) {
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
     const std::string end = RunInChild([] {
         rlimit before{};
-        if (getrlimit(RLIMIT_AS, &before) != 0 || !LimitAddressSpaceGrowth(0)) return 2;
+        // a little room: the unwinder the exception needs must still load
+        if (getrlimit(RLIMIT_AS, &before) != 0 || !LimitAddressSpaceGrowth(1u << 20)) return 2;
         const SResult starved = Compile(kPixelShader, "ps_5_0", kValue);
         if (starved.result != E_OUTOFMEMORY || !starved.errors) return 3;
         // compared without a string of its own, for which there is no memory either
