@@ -5,6 +5,10 @@
 // LD_PRELOAD, with the pattern in VELMORA_REFUSE_THREADS. The pattern is
 // part of the mangled type of what the thread runs ("CTheora" for
 // std::thread(&CTheora::DecoderThread, this)); "*" refuses every start.
+// A cap on all threads, the libraries' own too: with VELMORA_THREAD_CAP=N in
+// the environment at most N threads run beside the main thread at once, and
+// pthread_create answers EAGAIN for one more, as the system does under
+// "ulimit -u"; 0 refuses every thread.
 #pragma once
 #include <string>
 

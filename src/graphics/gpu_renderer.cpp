@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "graphics/emote_surface.h"
 #include "graphics/gpu_failure.h"
@@ -80,20 +82,38 @@ CGpuRenderer::~CGpuRenderer() {
 }
 
 bool CGpuRenderer::Initialize(HWND window) {
-    ReleaseDeviceObjects();
-    m_window = window;
-    return CreateDeviceAndSwapChain() || CreateBackBufferView(true) || CreateShadersAndStates();
+    return Starting([&] {
+        ReleaseDeviceObjects();
+        m_window = window;
+        return CreateDeviceAndSwapChain() || CreateBackBufferView(true) || CreateShadersAndStates();
+    });
 }
 
 bool CGpuRenderer::InitializeWith(HWND window, std::shared_ptr<ID3D11Device> device,
                                   std::shared_ptr<ID3D11DeviceContext> context, std::shared_ptr<IDXGISwapChain> swapChain) {
-    ReleaseDeviceObjects();
-    m_window = window;
-    m_featureLevel = device->GetFeatureLevel();
-    m_device = std::move(device);
-    m_context = std::move(context);
-    m_swapChain = std::move(swapChain);
-    return CreateBackBufferView(true) || CreateShadersAndStates();
+    return Starting([&] {
+        ReleaseDeviceObjects();
+        m_window = window;
+        m_featureLevel = device->GetFeatureLevel();
+        m_device = std::move(device);
+        m_context = std::move(context);
+        m_swapChain = std::move(swapChain);
+        return CreateBackBufferView(true) || CreateShadersAndStates();
+    });
+}
+
+template <typename TSteps>
+bool CGpuRenderer::Starting(TSteps steps) {
+    try {
+        return steps();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "velmora: the GPU renderer cannot start: there is not enough memory for its device or "
+                             "shaders\n");
+    } catch (const std::exception& exception) {
+        std::fprintf(stderr, "velmora: the GPU renderer cannot start: its device or shader compiler failed (%s)\n",
+                     exception.what());
+    }
+    return true;
 }
 
 bool CGpuRenderer::CreateDeviceAndSwapChain() {

@@ -38,7 +38,9 @@ public:
 
     // Device, swap chain of the window's client size, vertex shader, states.
     // True on failure, shown in a message box (an empty client area of a
-    // window that is not minimised fails silently).
+    // window that is not minimised fails silently); an exception from the
+    // device or the compiler (a library at a limit: memory, threads) is a
+    // failure too, said on standard error.
     [[nodiscard]] bool Initialize(platform::HWND window) override;
     bool BeginScene() override;  // re-binds the target, shaders and states; false
     // Ends a frame still open, draws what is held back, and presents buffer 0,
@@ -108,7 +110,8 @@ public:
 
 protected:
     // Initialize on a device, context and swap chain made elsewhere (a
-    // recording device): the back-buffer view, shaders and states. True on failure.
+    // recording device): the back-buffer view, shaders and states. True on
+    // failure, as for Initialize.
     [[nodiscard]] bool InitializeWith(platform::HWND window, std::shared_ptr<platform::ID3D11Device> device,
                                       std::shared_ptr<platform::ID3D11DeviceContext> context,
                                       std::shared_ptr<platform::IDXGISwapChain> swapChain);
@@ -126,6 +129,8 @@ private:
         desc.MipLevels = desc.ArraySize = 0;
         return desc;
     }
+    template <typename TSteps>
+    [[nodiscard]] bool Starting(TSteps steps);  // Initialize's steps, an exception among them a failure
     [[nodiscard]] bool CreateDeviceAndSwapChain();
     [[nodiscard]] bool CreateBackBufferView(bool report);
     [[nodiscard]] bool CreateShadersAndStates();

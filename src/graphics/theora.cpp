@@ -117,13 +117,17 @@ bool CTheora::ReadHeaders() {
     // next frame would not come in time (1 / 4294967295 passes "above 0") is
     // refused as 0 is.
     if (headers == kHeaderPackets && std::isfinite(rate) && rate * platform::kMaxFrameSeconds >= 1.0f &&
-        platform::IsPictureSizeAllowed(info.frame_width, info.frame_height) &&
-        (!m_surface || !m_surface->Create(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height),
-                                          kFormatAlpha, 0))) {
-        m_pictureOffset = IntPoint(static_cast<int>(info.pic_x), static_cast<int>(info.pic_y));
-        m_msPerFrame = 1000.0f / rate;
-        m_jumpLimit = static_cast<int>(std::min(std::ceil(rate), 1000.0f));
-        codec.decoder = th_decode_alloc(&info, setup);
+        platform::IsPictureSizeAllowed(info.frame_width, info.frame_height)) {
+        // A picture of a size allowed that cannot be made lacks memory, as
+        // does a decoder of headers that were read whole.
+        if (!m_surface ||
+            !m_surface->Create(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height), kFormatAlpha, 0)) {
+            m_pictureOffset = IntPoint(static_cast<int>(info.pic_x), static_cast<int>(info.pic_y));
+            m_msPerFrame = 1000.0f / rate;
+            m_jumpLimit = static_cast<int>(std::min(std::ceil(rate), 1000.0f));
+            codec.decoder = th_decode_alloc(&info, setup);
+        }
+        m_lackedMemory = codec.decoder == nullptr;
     }
     th_setup_free(setup);
     if (codec.decoder != nullptr) return false;
@@ -135,7 +139,7 @@ bool CTheora::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile>
     m_surface = std::move(surface);
     m_file = std::move(file);
     m_loop = loop;
-    m_lackedThread = false;
+    m_lackedThread = m_lackedMemory = false;
     if (ReadHeaders()) return true;
     // A movie whose decoding (or its mask's) the system gives no thread for
     // is refused whole: shown without its mask it would be another picture.

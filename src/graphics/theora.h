@@ -29,10 +29,13 @@ public:
     // decoding. True on failure: no Theora stream, one whose headers are not
     // completed because another stream begins after it, one whose frames lie
     // further apart than platform/movie_time.h allows, or no thread to decode
-    // it or its mask (LackedThread).
+    // it or its mask (LackedThread), or no memory for its picture or
+    // decoder (LackedMemory).
     [[nodiscard]] bool Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> file, bool loop) override;
     // The last Open failed because the system gave no thread to decode with.
     bool LackedThread() const { return m_lackedThread; }
+    // The last Open failed because its picture or decoder could not get memory.
+    bool LackedMemory() const { return m_lackedMemory; }
     void Update() override;  // UpdateAt the millisecond clock
     // Shows the frame asked for last, then asks for the one due at now; while
     // the decoder (or the mask's) has not made that frame yet, nothing
@@ -69,6 +72,7 @@ private:
     std::shared_ptr<CPackFile> m_file;
     bool m_loop = false;
     bool m_lackedThread = false;
+    bool m_lackedMemory = false;
     std::atomic<bool> m_stopped{false};  // out of data or closed; written under m_lock
     int m_delayMargin = -1;
     std::function<void()> m_endCallback;

@@ -23,6 +23,9 @@ namespace {
 
 constexpr char kNoSurface[] = "このレイヤーにはサーフェイスがありません。";
 constexpr char kNoPixels[] = "このレイヤーはピクセル操作できません。";
+constexpr char kNoMemoryForCopy[] =
+    "このレイヤーはピクセル操作できません。 (there is not enough memory for a copy of its picture, which another "
+    "layer shows too)";
 constexpr char kFrameWithoutSurface[] =
     "このアニメーションレイヤーにはサーフェイスが含まれていないフレームがあります。";
 constexpr char kFrameWithoutPixels[] = "このアニメーションレイヤーにはピクセル操作できないフレームがあります。";
@@ -122,8 +125,12 @@ std::shared_ptr<ISurface> CVelmoraLayer::MakePrivate(ILayer& owner, const std::s
     }
     const int width = image->GetWidth(), height = image->GetHeight();
     std::shared_ptr<ISurface> copy = GetRenderer() ? GetRenderer()->CreateSurface() : nullptr;
-    if (!copy || copy->Create(width, height, image->GetFormat(), 0)) {
+    if (!copy) {
         result = kNoPixels;
+        return nullptr;
+    }
+    if (copy->Create(width, height, image->GetFormat(), 0)) {  // of the image's own size: only memory lacks
+        result = kNoMemoryForCopy;
         return nullptr;
     }
     copy->MarkDirty();

@@ -64,6 +64,10 @@ struct OUTLINETEXTMETRICA {
 HFONT CreateFontW(int32_t height, int32_t width, int32_t escapement, int32_t orientation, int32_t weight,
                   uint32_t italic, uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
                   uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char16_t* faceName);
+// Whether the last CreateFontW of this thread returned null for want of
+// memory (FreeType's own, or the face's file, which could be neither mapped
+// nor read into memory), not for want of a face.
+[[nodiscard]] bool LastFontLackedMemory();
 // True on success; a font still selected gives way to the stock font. The
 // stock font cannot be deleted.
 bool DeleteObject(HFONT font);

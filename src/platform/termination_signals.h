@@ -19,8 +19,9 @@ namespace velmora::platform {
 constexpr uint32_t kAnswerDelay = 1500;  // ms from the first signal (or the last write) to the watchdog's end
 
 // Once, on the main thread: also starts the watchdog's thread (when the
-// system gives none, standard error says so and the game goes on without
-// it), and makes std::terminate end the game through the close's saves
+// system gives none, a timer keeps its time; without that too, standard
+// error says so and the game goes on without it), and makes std::terminate
+// end the game through the close's saves
 // with status 1, saying on standard error what escaped. An exception that
 // escapes on another thread asks the main thread to end so at its next
 // frame; when it has not within kAnswerDelay, nor written, the process

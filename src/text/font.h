@@ -38,6 +38,9 @@ public:
     // has released it already).
     [[nodiscard]] virtual bool Open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
                                     bool monochrome) = 0;
+    // Whether the last Open failed for want of memory (the face's file, the
+    // font library's own), not for want of the face.
+    bool LackedMemory() const { return m_lackedMemory; }
     virtual int32_t GetCharset() const { return m_charset; }
     virtual void SetCharset(int32_t charset) { m_charset = charset; }
     // code: a Shift_JIS or EUC-JP code (lead byte * 256 + trail byte, or one
@@ -57,6 +60,7 @@ protected:
     int32_t m_strikeoutPosition = 0;
     int32_t m_underscoreSize = 0;
     int32_t m_underscorePosition = 0;
+    bool m_lackedMemory = false;  // set by the back ends that can tell
 };
 
 }  // namespace velmora

@@ -265,11 +265,13 @@ bool CFontRenderer::SetFont(const std::string& face, int32_t size, bool bold, bo
     m_size = std::clamp(size, 1, 255);
     m_style = static_cast<uint8_t>((m_style & ~(FontBold | FontItalic | FontMonochrome)) | (bold ? FontBold : 0) |
                                    (italic ? FontItalic : 0));
+    m_faceLackedMemory = false;
     for (const std::shared_ptr<CFont>& font : m_fonts) {
         if (!font->Open(face, CFont::kShiftJisCharset, static_cast<uint8_t>(m_size), bold, italic, false)) {
             m_font = font;
             return false;
         }
+        m_faceLackedMemory = m_faceLackedMemory || font->LackedMemory();
     }
     return true;
 }

@@ -70,6 +70,9 @@ public:
     // Stores the face, size (clamped to 1..255) and style even when it fails;
     // the first font that opens the face serves it. True when none does.
     [[nodiscard]] bool SetFont(const std::string& face, int32_t size, bool bold, bool italic);
+    // Whether a font failed the last SetFont's face for want of memory: with
+    // it the face might have opened.
+    bool FaceLackedMemory() const { return m_faceLackedMemory; }
     // The code of the character that starts at text (NUL-terminated), in the
     // renderer's charset: a double-byte code, a byte, or the UTF-16 unit of a
     // UTF-8 character (its high surrogate beyond U+FFFF).
@@ -119,6 +122,7 @@ private:
     std::shared_ptr<CFont> m_font;  // the font that accepted the current face
     int32_t m_charset;
     std::string m_face;
+    bool m_faceLackedMemory = false;
     int32_t m_size = 0;
     int32_t m_shadow = 0;   // offset, pixels
     int32_t m_outline = 0;  // width, pixels

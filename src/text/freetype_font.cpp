@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -35,14 +36,19 @@ FT_MemoryRec_ g_memory{nullptr, Allocate, Free, Reallocate};
 // Italic leans x by 0.375 of y (16.16 matrix).
 const FT_Matrix kItalic{0x10000, 0x6000, 0, 0x10000};
 
-// Reads the whole file; true on failure. The file is closed afterwards.
-bool ReadWholeFile(CFile& file, const std::string& name, std::vector<uint8_t>& data) {
+// Reads the whole file; true on failure, with lackedMemory set when its
+// bytes could not be held. The file is closed afterwards.
+bool ReadWholeFile(CFile& file, const std::string& name, std::vector<uint8_t>& data, bool& lackedMemory) {
     if (file.Open(name)) return true;
     const int32_t size = file.GetSize();
     bool failed = size <= 0;
     if (!failed) {
-        data.resize(static_cast<size_t>(size));
-        failed = file.Read(data.data(), data.size()) != data.size();
+        try {
+            data.resize(static_cast<size_t>(size));
+        } catch (const std::bad_alloc&) {
+            lackedMemory = true;
+        }
+        failed = lackedMemory || file.Read(data.data(), data.size()) != data.size();
     }
     file.Close();
     return failed;
@@ -51,7 +57,8 @@ bool ReadWholeFile(CFile& file, const std::string& name, std::vector<uint8_t>& d
 }  // namespace
 
 CFreeTypeFont::COneFont::COneFont(std::shared_ptr<std::vector<uint8_t>> data) : m_data(std::move(data)) {
-    if (FT_New_Library(&g_memory, &m_library)) {
+    if (const FT_Error error = FT_New_Library(&g_memory, &m_library)) {
+        m_lackedMemory = error == FT_Err_Out_Of_Memory;
         m_library = nullptr;
         return;
     }
@@ -61,7 +68,10 @@ CFreeTypeFont::COneFont::COneFont(std::shared_ptr<std::vector<uint8_t>> data) : 
     args.flags = FT_OPEN_MEMORY;
     args.memory_base = m_data->data();
     args.memory_size = static_cast<FT_Long>(m_data->size());
-    if (FT_Open_Face(m_library, &args, 0, &m_face)) m_face = nullptr;
+    if (const FT_Error error = FT_Open_Face(m_library, &args, 0, &m_face)) {
+        m_lackedMemory = error == FT_Err_Out_Of_Memory;
+        m_face = nullptr;
+    }
 }
 
 CFreeTypeFont::COneFont::~COneFont() {
@@ -86,15 +96,22 @@ CFreeTypeFont::~CFreeTypeFont() {
 }
 
 bool CFreeTypeFont::Open(const std::string& face, int32_t, uint8_t size, bool bold, bool italic, bool) {
+    m_lackedMemory = false;
     if (m_oneFont && size == m_size && face == m_face && bold == m_bold && italic == m_italic) return false;
     std::shared_ptr<COneFont> oneFont;
     const auto found = s_faces.find(face);
     if (found == s_faces.end()) {
-        auto data = std::make_shared<std::vector<uint8_t>>();
-        if (ReadWholeFile(*m_file, face, *data)) return true;
-        oneFont = std::make_shared<COneFont>(std::move(data));
-        if (!oneFont->IsOpen()) return true;  // not a face: the next back end may serve the name
-        s_faces[face] = oneFont;
+        try {
+            auto data = std::make_shared<std::vector<uint8_t>>();
+            if (ReadWholeFile(*m_file, face, *data, m_lackedMemory)) return true;
+            oneFont = std::make_shared<COneFont>(std::move(data));
+            m_lackedMemory = oneFont->LackedMemory();
+            if (!oneFont->IsOpen()) return true;  // not a face: the next back end may serve the name
+            s_faces[face] = oneFont;
+        } catch (const std::bad_alloc&) {
+            m_lackedMemory = true;
+            return true;
+        }
     } else {
         oneFont = found->second;
         ++oneFont->useCount;

@@ -30,6 +30,7 @@ public:
         virtual ~COneFont();  // the face, then the library, then the bytes
 
         bool IsOpen() const { return m_face != nullptr; }
+        bool LackedMemory() const { return m_lackedMemory; }  // FreeType could not get its memory
         FT_FaceRec_* GetFace() const { return m_face; }
         // Asks FreeType for a cell of size pixels when another size is set.
         void RequestSize(int32_t size);
@@ -41,6 +42,7 @@ public:
         FT_LibraryRec_* m_library = nullptr;
         FT_FaceRec_* m_face = nullptr;
         int32_t m_pixelSize = 0;  // last requested
+        bool m_lackedMemory = false;
     };
     using FaceMap = std::map<std::string, std::shared_ptr<COneFont>>;
 
@@ -48,7 +50,8 @@ public:
     ~CFreeTypeFont() override;  // one use less of the face it holds
 
     // A face that is no readable file, or that FreeType cannot read, fails
-    // and leaves nothing behind. charset and monochrome are not used.
+    // and leaves nothing behind, also when their memory cannot be had.
+    // charset and monochrome are not used.
     [[nodiscard]] bool Open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
                             bool monochrome) override;
     // Every character succeeds once a face is open; one without a glyph, or

@@ -52,6 +52,7 @@ CSystemFont::~CSystemFont() {
 bool CSystemFont::Open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
                        bool monochrome) {
     ReleaseFont();
+    m_lackedMemory = false;
     if (m_charset == kCharsetEucJp) return true;  // no system font serves EUC-JP
     if (!s_installedFaces.count(face) && NamesFontFile(face)) return true;
     const std::u16string name =
@@ -66,6 +67,7 @@ bool CSystemFont::OpenName(const std::u16string& name, int32_t charset, uint8_t 
                                    static_cast<uint32_t>(charset), platform::OUT_DEFAULT_PRECIS,
                                    platform::CLIP_DEFAULT_PRECIS, platform::PROOF_QUALITY,
                                    platform::FF_MODERN | platform::FIXED_PITCH, name.c_str());
+    m_lackedMemory = !m_font && platform::LastFontLackedMemory();
     if (!m_font) return true;  // listed, yet no scalable face of it could be opened
     m_size = size;
     m_monochrome = monochrome;

@@ -163,6 +163,7 @@ float CTextLayer::COneBlock::MakeRow(CTextLayer& layer, const char* text, const 
         layer.m_faceFailed = renderer.SetFont(drawn, static_cast<int32_t>(size), bold, italic);
         if (layer.m_faceFailed && drawn == face) {
             layer.m_unusableFace = layer.m_unopenedFace = face;
+            layer.m_unusableFaceLackedMemory = renderer.FaceLackedMemory();
             layer.m_faceFailed = renderer.SetFont(CProperty::DefaultFace(), static_cast<int32_t>(size), bold, italic);
         } else if (drawn == face) {
             layer.m_unopenedFace.clear();

@@ -198,8 +198,12 @@ public:
     const TweenIds& GetOutTweens() const { return m_outTweens; }
     int32_t GetCharCount() const { return m_charCount; }
     // The face (or ruby face) that the last text could not be drawn in
-    // because no font opens it, once: empty when there was none since the last call.
-    std::string TakeUnusableFace() { return std::exchange(m_unusableFace, std::string()); }
+    // because no font opens it, once: empty when there was none since the
+    // last call. lackedMemory: a font might have opened it with more memory.
+    std::string TakeUnusableFace(bool& lackedMemory) {
+        lackedMemory = m_unusableFaceLackedMemory;
+        return std::exchange(m_unusableFace, std::string());
+    }
     int32_t GetShownCount() const { return m_shownCount; }
     int32_t GetLineIndex() const { return m_lineIndex; }
     float GetLineY() const { return m_lineY; }
@@ -246,6 +250,7 @@ private:
     bool m_faceFailed = false;          // the renderer's face opened in no font, the default face neither
     std::string m_unopenedFace;         // the face last asked for that opened in no font; the default draws it
     std::string m_unusableFace;         // the face of the last such failure, until taken
+    bool m_unusableFaceLackedMemory = false;
     std::deque<std::string> m_indentCloseStack;
     std::deque<float> m_indentStack;    // x of the open indents
     int32_t m_lineIndex = 0;

@@ -2,7 +2,8 @@
 """Runs a program with limits on its time and memory, for the whole-game
 tests of hostile game data:
 
-    bounded_run.py SECONDS MEGABYTES [--signal-at TEXT [--within SECONDS]] [--file-size BYTES] -- PROGRAM ARGS...
+    bounded_run.py SECONDS MEGABYTES [--signal-at TEXT [--within SECONDS]] [--file-size BYTES]
+                   [--address-space MIB] -- PROGRAM ARGS...
 
 Standard output goes to actual.log (appended) and standard error to
 stderr.log. The program is killed when it runs past SECONDS; the run fails
@@ -10,7 +11,8 @@ then, or when its peak resident memory went beyond MEGABYTES. With
 --signal-at it gets one SIGTERM once TEXT shows in what it writes to
 actual.log; with --within too, the run fails when the program ends later
 than that after the signal. With --file-size no file it writes may grow beyond BYTES (as
-"ulimit -f" sets it; a write past it raises SIGXFSZ). Prints the seconds and
+"ulimit -f" sets it; a write past it raises SIGXFSZ). With --address-space
+the program may map at most MIB MiB ("ulimit -v"). Prints the seconds and
 megabytes taken; exits 0 when the run kept within its limits, whatever the
 program's exit status (written to exit_status)."""
 import os
@@ -27,24 +29,29 @@ def main(argv):
     signal_at = None
     within = None
     file_size = None
-    while rest[:1] in (["--signal-at"], ["--within"], ["--file-size"]) and len(rest) > 1:
+    address_space = None
+    while rest[:1] in (["--signal-at"], ["--within"], ["--file-size"], ["--address-space"]) and len(rest) > 1:
         if rest[0] == "--signal-at":
             signal_at = rest[1]
         elif rest[0] == "--within":
             within = float(rest[1])
+        elif rest[0] == "--address-space":
+            address_space = int(rest[1]) << 20
         else:
             file_size = int(rest[1])
         rest = rest[2:]
     if rest[:1] != ["--"]:
         sys.exit("bounded_run: usage: SECONDS MEGABYTES [--signal-at TEXT [--within SECONDS]] "
-                 "[--file-size BYTES] -- PROGRAM ARGS...")
+                 "[--file-size BYTES] [--address-space MIB] -- PROGRAM ARGS...")
     command = rest[1:]
     start = time.monotonic()
     written_before = os.path.getsize("actual.log") if os.path.exists("actual.log") else 0
     with open("actual.log", "ab") as out, open("stderr.log", "ab") as err:
-        limit = None
-        if file_size is not None:
-            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+        def limit():
+            if file_size is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+            if address_space is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
         child = subprocess.Popen(command, stdout=out, stderr=err, preexec_fn=limit)
     signalled = None  # the time of the signal
     seen = written_before  # actual.log is searched from here on

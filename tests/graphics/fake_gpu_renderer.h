@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,15 @@ class CFakeDevice : public platform::ID3D11Device {
 public:
     using HRESULT = platform::HRESULT;
 
-    // The call's failure, when the test asked for one at this (0-based) Create call.
-    HRESULT Next() { return m_creates++ == m_failAt ? m_failure : platform::S_OK; }
+    // The call's failure, when the test asked for one at this (0-based)
+    // Create call; at m_throwAt the device throws, as a library at a limit does.
+    HRESULT Next() {
+        if (m_creates == m_throwAt) {
+            ++m_creates;
+            throw std::bad_alloc();
+        }
+        return m_creates++ == m_failAt ? m_failure : platform::S_OK;
+    }
 
     HRESULT CreateTexture2D(const platform::D3D11_TEXTURE2D_DESC* desc, const platform::D3D11_SUBRESOURCE_DATA* data,
                             std::shared_ptr<platform::ID3D11Texture2D>* texture) override {
@@ -133,6 +141,7 @@ public:
 
     int m_creates = 0;
     int m_failAt = -1;
+    int m_throwAt = -1;
     HRESULT m_failure = platform::E_OUTOFMEMORY;
     int m_pixelShaderFailures = 0;  // the next pixel shaders that fail with m_failure
     int m_computeShaders = 0;

@@ -131,5 +131,35 @@ TEST(GpuRendererFailures, WhatACallCouldNotGiveIsNeverUsedAndIsShownAsItsPlaceSa
     }
 }
 
+// A start whose device call fails shows that call's box; one whose device
+// or compiler throws instead (a library at a limit of memory or threads) is a
+// failed start all the same, which says why, so that the stage draws with
+// the software renderer rather than ending the game.
+TEST(GpuRendererFailures, AStartThatFailsOrThrowsAtAnyCallFailsSayingWhy) {
+    int creates = 0;  // the device's Create calls in a whole start
+    {
+        CFakeGpuRenderer renderer(8, 4, 0xB000);
+        ASSERT_FALSE(renderer.Start());
+        creates = renderer.m_device->m_creates;
+    }
+    ASSERT_GT(creates, 2);
+    for (int at = 0; at < creates; ++at) {
+        for (const bool throws : {false, true}) {
+            SCOPED_TRACE(std::to_string(at) + (throws ? " throws" : " fails"));
+            CFakeGpuRenderer renderer(8, 4, 0xB000);
+            (throws ? renderer.m_device->m_throwAt : renderer.m_device->m_failAt) = at;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(renderer.Start());
+            const std::string shown = testing::internal::GetCapturedStderr();
+            if (throws) {
+                EXPECT_EQ(shown, "velmora: the GPU renderer cannot start: there is not enough memory for its device or "
+                                 "shaders\n");
+            } else {
+                EXPECT_NE(shown.find("failed. (0x8007000E)"), std::string::npos) << shown;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

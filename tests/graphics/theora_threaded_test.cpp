@@ -17,6 +17,7 @@
 
 #include "graphics/image_test_files.h"
 #include "graphics/surface.h"
+#include "child_process.h"
 #include "fuzz/bytes_file.h"
 #include "graphics/theora_writer.h"
 #include "resources/pack_file.h"
@@ -259,6 +260,25 @@ TEST_F(TheoraTest, AMovieWithoutAThreadToDecodeItIsRefused) {
     }
     EXPECT_TRUE(Open(Fixture("rgba_2x2.png")));  // not a movie: no thread was lacking
     EXPECT_FALSE(m_movie->LackedThread());
+}
+
+// A movie whose picture (16 MiB here) or decoder cannot get its memory is
+// refused saying so, not as a file of a format not played.
+TEST_F(TheoraTest, AMovieWithoutMemoryForItsPictureIsRefusedSayingSo) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    STheoraMovie large;
+    large.width = large.height = 2048;
+    const std::string path = Write("large.ogv", large);
+    const std::string end = RunInChild([&] {
+        if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
+        if (!Open(path)) return 3;
+        return m_movie->LackedMemory() && !m_movie->LackedThread() ? 0 : 4;
+    });
+    EXPECT_EQ(end, "exit 0");
+    ASSERT_FALSE(Open(path));
+    EXPECT_FALSE(m_movie->LackedMemory());
+    EXPECT_TRUE(Open(Fixture("rgba_2x2.png")));  // not a movie: no memory was lacking
+    EXPECT_FALSE(m_movie->LackedMemory());
 }
 
 // A frame rate so low that the next frame would not come within the bound

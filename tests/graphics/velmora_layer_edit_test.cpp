@@ -23,6 +23,9 @@ namespace {
 
 constexpr char kNoSurface[] = "このレイヤーにはサーフェイスがありません。";
 constexpr char kNoPixels[] = "このレイヤーはピクセル操作できません。";
+constexpr char kNoMemoryForCopy[] =
+    "このレイヤーはピクセル操作できません。 (there is not enough memory for a copy of its picture, which another "
+    "layer shows too)";
 constexpr char kFrameWithoutSurface[] =
     "このアニメーションレイヤーにはサーフェイスが含まれていないフレームがあります。";
 constexpr char kFrameWithoutPixels[] = "このアニメーションレイヤーにはピクセル操作できないフレームがあります。";
@@ -318,13 +321,14 @@ TEST_F(VelmoraLayerEditTest, RefusedEditsLeaveTheLayerAsItWas) {
     EXPECT_EQ(result, kNoPixels);
     EXPECT_EQ(PixelBytes(*greyImage), std::vector<uint8_t>(4, 0x33));
 
-    // A shared image whose copy cannot be made: the layer keeps the image and its use.
+    // A shared image whose copy cannot get its memory: the layer keeps the
+    // image and its use, and the line says why.
     auto edited = MakeNode(MakePage(m_image, m_mask));
     auto other = MakeNode(MakePage(m_image));
     const std::shared_ptr<ISurface> shared = other->GetSurface();
     m_renderer->failCreate = true;
     edited->Edit(result, kNegative);
-    EXPECT_EQ(result, kNoPixels);
+    EXPECT_EQ(result, kNoMemoryForCopy);
     EXPECT_EQ(edited->GetSurface(), shared);
     EXPECT_TRUE(edited->GetMask());
     EXPECT_EQ(PixelBytes(*shared), FilePixels(m_image));

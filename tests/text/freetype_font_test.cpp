@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "resources/string_helpers.h"
 #include "text/font_test_files.h"
 
@@ -152,6 +153,25 @@ TEST_F(FreeTypeFontTest, AnInstalledDebianFaceRenders) {
     EXPECT_GT(glyph.width, 20);
     EXPECT_GE(glyph.cellWidth, glyph.left + glyph.width);
     EXPECT_GE(glyph.cellHeight, glyph.top + glyph.rows);
+}
+
+// A font file whose bytes cannot be held fails for want of memory, not of
+// its face, and the game goes on; a file that is not there lacks no memory.
+TEST_F(FreeTypeFontTest, AFaceWithoutMemoryForItsFileFailsSayingSo) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    const std::string large = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";  // 25 MiB, read whole
+    const std::string end = RunInChild([&] {
+        auto font = MakeFont(kCharsetShiftJis);
+        if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
+        if (!font->Open(large, CFont::kShiftJisCharset, 24, false, false, false) || !font->LackedMemory()) return 3;
+        if (!font->Open("missing.ttf", CFont::kShiftJisCharset, 24, false, false, false) || font->LackedMemory())
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(end, "exit 0");
+    auto font = MakeFont(kCharsetShiftJis);
+    EXPECT_FALSE(font->Open(large, CFont::kShiftJisCharset, 24, false, false, false));
+    EXPECT_FALSE(font->LackedMemory());
 }
 
 }  // namespace

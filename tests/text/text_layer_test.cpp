@@ -43,6 +43,37 @@ std::vector<size_t> BlockCounts(CTextLayer& layer) {
     return counts;
 }
 
+// A font that cannot open a face for want of memory, as the system's fonts
+// and the game's font files tell it.
+class CStarvedFont : public test::CFixedFont {
+public:
+    bool Open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic, bool mono) override {
+        m_lackedMemory = face == "starved";
+        return m_lackedMemory || CFixedFont::Open(face, charset, size, bold, italic, mono);
+    }
+};
+
+// The face that text could not be drawn in is given once, with whether a
+// font lacked the memory to open it, so that the log gives the true cause.
+TEST_F(TextLayerTest, AnUnusableFaceSaysWhetherMemoryWasLacking) {
+    m_fontRenderer = MakeFontRenderer({std::make_shared<CStarvedFont>()}, m_graphics);
+    m_layer = std::make_unique<CLinkableTextLayer>(m_fontRenderer, m_graphics);
+    const struct { const char* face; const char* unusable; bool lackedMemory; } kCases[] = {
+        {"starved", "starved", true}, {"missing", "missing", false}, {"fixed", "", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.face);
+        Property() = CTextLayer::CProperty();
+        Property().face = c.face;
+        Property().size = 20;
+        Property().width = Property().height = 100.0f;
+        m_layer->PutText("ab", "");
+        bool lackedMemory = !c.lackedMemory;
+        EXPECT_EQ(m_layer->TakeUnusableFace(lackedMemory), c.unusable);
+        if (*c.unusable) EXPECT_EQ(lackedMemory, c.lackedMemory);
+        EXPECT_EQ(m_layer->TakeUnusableFace(lackedMemory), "");  // once
+    }
+}
+
 TEST_F(TextLayerTest, PrintMakesWordsCharactersOrWordPartRuns) {
     Property().width = 200.0f;
     const struct { std::vector<std::string> parts; size_t blocks; } kCases[] = {

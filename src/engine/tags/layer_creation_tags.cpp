@@ -16,6 +16,7 @@
 #include "engine/tags/layer_lookup.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/tags/tag_table.h"
+#include "platform/picture_size.h"
 
 namespace velmora {
 
@@ -28,10 +29,10 @@ const TagEntry kLayerCreationTags[] = {
 };
 
 // The filled rectangle that "lyc" makes when its file gives no picture; null
-// when "width", "height" or "color" is missing or the size cannot be made.
-// Six colour digits (or "0x" and six) are opaque RGB; any other length is
-// ARGB with its own alpha.
-std::shared_ptr<ISurface> MakeRectangle(CScriptBlock& tag, IGraphicsRenderer& renderer) {
+// when "width", "height" or "color" is missing, or when the rectangle cannot
+// be made, which cause then says. Six colour digits (or "0x" and six) are
+// opaque RGB; any other length is ARGB with its own alpha.
+std::shared_ptr<ISurface> MakeRectangle(CScriptBlock& tag, IGraphicsRenderer& renderer, std::string& cause) {
     for (const char* key : {"width", "height", "color"}) {
         if (!HasAttribute(tag, key)) return nullptr;
     }
@@ -40,30 +41,31 @@ std::shared_ptr<ISurface> MakeRectangle(CScriptBlock& tag, IGraphicsRenderer& re
     const bool opaque = color.size() == 6 || prefixed;
     uint32_t pixel = ToColor(color);
     if (opaque) pixel += 0xFF000000u;
+    const int32_t width = ReadInteger(tag, "width"), height = ReadInteger(tag, "height");
     std::shared_ptr<ISurface> surface = renderer.CreateSurface();
-    if (surface->Create(ReadInteger(tag, "width"), ReadInteger(tag, "height"), opaque ? kFormatOpaque : kFormatAlpha,
-                        0))
+    if (surface->Create(width, height, opaque ? kFormatOpaque : kFormatAlpha, 0)) {
+        cause = "a rectangle of " + std::to_string(width) + " x " + std::to_string(height) + ": ";
+        if (width < 0 || height < 0)
+            cause += "a side below 0";
+        else if (!platform::IsPictureSizeAllowed(width, height))
+            cause += "beyond the largest picture, " + std::to_string(platform::kMaxPictureSide) +
+                     " pixels a side and " + std::to_string(platform::kMaxPicturePixels) + " in all";
+        else
+            cause += "there is not enough memory for it";
         return nullptr;
+    }
     surface->MarkDirty();
     surface->Fill(pixel);
     surface->ExtendEdges();
     return surface;
 }
 
-// Why "lyc" made no rectangle of a size it was given; empty when the size
-// was not the cause (or no rectangle was asked for).
-std::string RectangleSizeCause(CScriptBlock& tag) {
-    for (const char* key : {"width", "height", "color"}) {
-        if (!HasAttribute(tag, key)) return {};
-    }
-    const int32_t width = ReadInteger(tag, "width"), height = ReadInteger(tag, "height");
-    if (width < 0 || height < 0)
-        return "a rectangle of " + std::to_string(width) + " x " + std::to_string(height) + ": a side below 0";
-    if (!platform::IsPictureSizeAllowed(width, height))
-        return "a rectangle of " + std::to_string(width) + " x " + std::to_string(height) +
-               ": beyond the largest picture, " + std::to_string(platform::kMaxPictureSide) + " pixels a side and " +
-               std::to_string(platform::kMaxPicturePixels) + " in all";
-    return {};
+// Why neither the file nor the rectangle gave "lyc" a picture: the file's
+// cause, and the rectangle's when one was asked for (alone, without a file).
+std::string NoPictureCause(const CScriptBlock& tag, const std::string& rectangleCause) {
+    if (rectangleCause.empty()) return UnloadedPictureCause(tag, "file");
+    if (tag.GetAttribute("file").empty()) return rectangleCause;
+    return UnloadedPictureCause(tag, "file") + "; " + rectangleCause;
 }
 
 // Renames a map entry, replacing whatever the new name held.
@@ -89,12 +91,9 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
     } else {
         CSurfaceManager& surfaces = *stage.GetSurfaceManager();
         std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
-        if (!picture) picture = MakeRectangle(tag, *stage.GetRenderer());
-        if (!picture) {
-            std::string cause = RectangleSizeCause(tag);
-            if (cause.empty()) cause = UnloadedPictureCause(tag, "file");
-            return ReportScriptError(1, tag, kFileNotLoaded, cause.c_str());
-        }
+        std::string rectangleCause;
+        if (!picture) picture = MakeRectangle(tag, *stage.GetRenderer(), rectangleCause);
+        if (!picture) return ReportScriptError(1, tag, kFileNotLoaded, NoPictureCause(tag, rectangleCause).c_str());
         std::shared_ptr<ISurface> mask;
         if (HasAttribute(tag, "mask")) {
             mask = surfaces.GetMask(ReadAttribute(tag, "mask"));

@@ -37,10 +37,13 @@ constexpr char kRubyTwice[] = "rubyタグは二重にできません。";
 constexpr char kNoRubyToClose[] = "対になるrubyタグが見つかりません。";
 // A face that a game names but no font opens: its text would vanish without a word.
 constexpr char kFaceUnusable[] = "指定されたフォントは見つからないか、非対応形式です。(%s)";
+// The same face, there to be opened, where its memory could not be had.
+constexpr char kFaceWithoutMemory[] = "メモリが足りないため、フォントを開けません。(%s)";
 
 void ReportUnusableFace(CVelmora& engine, const CScriptBlock& tag, CTextLayer& text) {
-    const std::string face = text.TakeUnusableFace();
-    if (!face.empty()) engine.ReportScriptError(1, tag, kFaceUnusable, face.c_str());
+    bool lackedMemory = false;
+    const std::string face = text.TakeUnusableFace(lackedMemory);
+    if (!face.empty()) engine.ReportScriptError(1, tag, lackedMemory ? kFaceWithoutMemory : kFaceUnusable, face.c_str());
 }
 }  // namespace
 

@@ -41,16 +41,24 @@ const char kNoThreadForMovie[] =
     "the movie is not played, since the system gives the game no thread for it (a cap on threads or processes, "
     "or no memory); the game goes on without it";
 
+// A movie that is fine, refused because its picture or decoder could not get memory.
+const char kNoMemoryForMovie[] =
+    "the movie is not played, since there is not enough memory for its picture and decoder; the game goes on "
+    "without it";
+
 // An MJA movie, else a Theora one, playing file into surface; null when it is
-// neither, or when no thread could be had to decode it (lackedThread).
+// neither, or when no thread could be had to decode it (lackedThread) or no
+// memory for its picture and decoder (lackedMemory).
 // The extension does not choose: a Theora file may be named ".mja".
 std::shared_ptr<IVideoLayer> OpenMovie(const std::shared_ptr<ISurface>& surface,
-                                       const std::shared_ptr<CPackFile>& file, bool loop, bool& lackedThread) {
+                                       const std::shared_ptr<CPackFile>& file, bool loop, bool& lackedThread,
+                                       bool& lackedMemory) {
     std::shared_ptr<IVideoLayer> movie = MakeMja();
     if (!movie->Open(surface, file, loop)) return movie;
     const std::shared_ptr<CTheora> theora = MakeTheora();
     if (!theora->Open(surface, file, loop)) return theora;
     lackedThread = theora->LackedThread();
+    lackedMemory = theora->LackedMemory();
     return nullptr;
 }
 }  // namespace
@@ -77,9 +85,12 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
     const std::shared_ptr<ISurface> surface = m_stage->GetRenderer()->CreateSurface();
     const bool loop = HasAttribute(tag, "loop") && ReadBool(tag, "loop");
     // A failed open drops the file, the movie objects and the surface here.
-    bool lackedThread = false;
-    const std::shared_ptr<IVideoLayer> movie = OpenMovie(surface, file, loop, lackedThread);
-    if (!movie) return ReportScriptError(1, tag, lackedThread ? kNoThreadForMovie : "指定されたファイルは非対応形式です。");
+    bool lackedThread = false, lackedMemory = false;
+    const std::shared_ptr<IVideoLayer> movie = OpenMovie(surface, file, loop, lackedThread, lackedMemory);
+    if (!movie)
+        return ReportScriptError(1, tag, lackedThread   ? kNoThreadForMovie
+                                         : lackedMemory ? kNoMemoryForMovie
+                                                        : "指定されたファイルは非対応形式です。");
     if (HasAttribute(tag, "delaymargin")) movie->SetDelayMargin(ReadInteger(tag, "delaymargin"));
 
     const std::shared_ptr<ILayer> layer = m_stage->GetRenderer()->CreateLayer();

@@ -2,10 +2,12 @@
 // answers with a Direct3D result code.
 #include "platform/gl/gl_device.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gl/driver_room.h"
 #include "platform/gl/gl_shader.h"
 #include "platform/gl/gl_state.h"
 #include "platform/gl/gl_swap_chain.h"
@@ -260,8 +262,15 @@ HRESULT D3D11CreateDevice(std::nullptr_t, D3D_DRIVER_TYPE driverType, std::nullp
         if (featureLevels[i] <= D3D_FEATURE_LEVEL_11_0) chosen = &featureLevels[i];
     }
     if (!chosen) return DXGI_ERROR_UNSUPPORTED;
+    // The driver takes its threads and memory once, as its first context is made.
+    static std::atomic<bool> driverStarted{false};
     std::string error;
+    if (!driverStarted.load() && FitDriverToLimits(&error)) {
+        std::fprintf(stderr, "velmora gl: no Direct3D 11 device: %s\n", error.c_str());
+        return DXGI_ERROR_UNSUPPORTED;
+    }
     std::shared_ptr<CGlContext> gl = CGlContext::Create(&error);
+    if (gl) driverStarted.store(true);
     if (!gl || !OffersLevel11(&error)) {
         std::fprintf(stderr, "velmora gl: no Direct3D 11 device: %s\n", error.c_str());
         return DXGI_ERROR_UNSUPPORTED;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ std::shared_ptr<ID3DBlob> MakeTextBlob(const std::string& text) {
     bytes.push_back(0);
     return std::make_shared<CBlob>(std::move(bytes));
 }
+
+// Made at start, since a shortage of memory leaves none for the text.
+const std::shared_ptr<ID3DBlob> g_noMemoryText = MakeTextBlob("there is not enough memory to compile the shader");
 
 const struct { const char* prefix; ShaderStage stage; EShLanguage language; } kStages[] = {
     {"ps_", ShaderStage::Pixel, EShLangFragment},
@@ -137,16 +141,21 @@ HRESULT D3DCompile(const void* source, size_t sourceSize, const char* sourceName
     std::string preamble, error;
     if (BuildPreamble(defines, &preamble, &error)) return fail(E_INVALIDARG, error);
 
-    const std::string text(static_cast<const char*>(source), sourceSize);
-    const char* name = sourceName ? sourceName : "source";
-    std::vector<uint32_t> spirv;
-    CShaderCode shaderCode;
-    if (CompileToSpirv(text, name, preamble, entryPoint, language, &spirv, &error) ||
-        TranslateSpirv(&spirv, stage, &shaderCode, &error)) {
-        return fail(E_FAIL, error);
+    try {
+        const std::string text(static_cast<const char*>(source), sourceSize);
+        const char* name = sourceName ? sourceName : "source";
+        std::vector<uint32_t> spirv;
+        CShaderCode shaderCode;
+        if (CompileToSpirv(text, name, preamble, entryPoint, language, &spirv, &error) ||
+            TranslateSpirv(&spirv, stage, &shaderCode, &error)) {
+            return fail(E_FAIL, error);
+        }
+        *code = std::make_shared<CBlob>(shaderCode.Serialize());
+        return S_OK;
+    } catch (const std::bad_alloc&) {  // the compilers take their memory as they go
+        if (errors) *errors = g_noMemoryText;
+        return E_OUTOFMEMORY;
     }
-    *code = std::make_shared<CBlob>(shaderCode.Serialize());
-    return S_OK;
 }
 
 } // namespace velmora::platform

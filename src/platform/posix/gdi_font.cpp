@@ -7,10 +7,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <set>
 #include <string>
 #include <utility>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -54,21 +58,46 @@ HFONT SelectedFont(HDC dc) {
     return found == g_selected->end() || found->second == &g_stockFont ? nullptr : found->second;
 }
 
+thread_local bool t_lackedMemory = false;  // LastFontLackedMemory's answer
+
+// Whether the process can no longer take the address space that the file
+// of a face needs (FreeType maps it whole, else reads it in).
+bool FileWouldNotFit(const char* file) {
+    struct stat info {};
+    if (stat(file, &info) != 0 || info.st_size <= 0) return false;
+    const auto size = static_cast<size_t>(info.st_size);
+    void* room = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return true;
+    munmap(room, size);
+    return false;
+}
+
+// Notes whether FreeType's error came from a shortage of memory: its own,
+// or a face's file that no longer fits (which it may report as a format it
+// does not know). Returns the error.
+FT_Error NoteShortage(FT_Error error, const char* file = nullptr) {
+    t_lackedMemory = error != 0 && (error == FT_Err_Out_Of_Memory || (file && FileWouldNotFit(file)));
+    return error;
+}
+
 FT_Face OpenFace(const ScalableFace& source) {
-    if (!g_library && FT_Init_FreeType(&g_library)) {
+    if (!g_library && NoteShortage(FT_Init_FreeType(&g_library))) {
         g_library = nullptr;
         return nullptr;
     }
-    const auto key = std::make_pair(source.file, source.index);
-    const auto found = g_faces->find(key);
-    if (found != g_faces->end()) return found->second;
+    const auto [slot, isNew] = g_faces->try_emplace(std::make_pair(source.file, source.index), nullptr);
+    if (!isNew) return slot->second;
     FT_Face face = nullptr;
-    if (FT_New_Face(g_library, source.file.c_str(), source.index, &face)) return nullptr;
-    if (!FT_IS_SCALABLE(face)) {
-        FT_Done_Face(face);
+    if (NoteShortage(FT_New_Face(g_library, source.file.c_str(), source.index, &face), source.file.c_str())) {
+        g_faces->erase(slot);
         return nullptr;
     }
-    (*g_faces)[key] = face;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        g_faces->erase(slot);
+        return nullptr;
+    }
+    slot->second = face;
     return face;
 }
 
@@ -91,10 +120,10 @@ bool SizeFont(HFONT font, int32_t height) {
     const double scale = height > 0 ? height / span : -height / em;  // pixels per font unit
     const int32_t cell = height > 0 ? height : Round(span * scale);
 
-    if (FT_New_Size(face, &font->size) || FT_Activate_Size(font->size)) return true;
+    if (NoteShortage(FT_New_Size(face, &font->size)) || FT_Activate_Size(font->size)) return true;
     font->emHeight = std::max<FT_Long>(1, Round(em * scale * 64));
     FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_NOMINAL, 0, font->emHeight, 0, 0};
-    if (FT_Request_Size(face, &request)) return true;
+    if (NoteShortage(FT_Request_Size(face, &request))) return true;
 
     OUTLINETEXTMETRICA& m = font->metrics;
     m.otmSize = sizeof m;
@@ -191,6 +220,7 @@ uint32_t GetGlyph(HDC dc, char16_t character, uint32_t format, GLYPHMETRICS* met
 
 HFONT CreateFontW(int32_t height, int32_t, int32_t, int32_t, int32_t weight, uint32_t italic, uint32_t, uint32_t,
                   uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const char16_t* faceName) {
+    t_lackedMemory = false;
     if (height == 0 || !faceName) return nullptr;
     bool standIn = false;
     const std::string family = ResolveFaceFamily(Utf16ToUtf8(faceName), &standIn);
@@ -199,22 +229,31 @@ HFONT CreateFontW(int32_t height, int32_t, int32_t, int32_t, int32_t weight, uin
     if (!source) return nullptr;
 
     std::lock_guard<std::mutex> hold(g_lock);
-    auto font = std::make_unique<HFONT__>();
-    font->face = OpenFace(*source);
-    if (!font->face) return nullptr;
+    // What may throw comes before FreeType makes anything for the font.
+    std::unique_ptr<HFONT__> font;
+    try {
+        font = std::make_unique<HFONT__>();
+        if (standIn) font->linkedFamily = family;
+        g_fonts->insert(font.get());
+        font->face = OpenFace(*source);
+    } catch (const std::bad_alloc&) {
+        if (font) g_fonts->erase(font.get());
+        t_lackedMemory = true;
+        return nullptr;
+    }
     font->emboldened = bold && source->weight < 180;  // below fontconfig's demibold
     font->slanted = italic && source->slant == 0;
-    if (SizeFont(font.get(), height)) {
+    if (!font->face || SizeFont(font.get(), height)) {
         if (font->size) FT_Done_Size(font->size);
+        g_fonts->erase(font.get());
         return nullptr;
     }
     font->metrics.otmTextMetrics.tmWeight = bold ? FW_BOLD : FW_NORMAL;
     font->metrics.otmTextMetrics.tmItalic = italic ? 1 : 0;
-    if (standIn) font->linkedFamily = family;
-    const HFONT handle = font.release();
-    g_fonts->insert(handle);
-    return handle;
+    return font.release();
 }
+
+bool LastFontLackedMemory() { return t_lackedMemory; }
 
 bool DeleteObject(HFONT font) {
     std::lock_guard<std::mutex> hold(g_lock);

@@ -62,6 +62,18 @@ timespec AtMs(int64_t ms) {
     return at;
 }
 
+// Where the system gives no thread for the watchdog, a timer keeps its time:
+// the first signal sets it, and its own signal's handler judges as the
+// watchdog does. Both calls are safe inside a signal handler.
+timer_t g_watchdogTimer;
+std::atomic<bool> g_timerWatches{false};
+
+void SetWatchdogTimer(int64_t at) {
+    itimerspec when{};
+    when.it_value = AtMs(at);
+    timer_settime(g_watchdogTimer, TIMER_ABSTIME, &when, nullptr);
+}
+
 // A session that ends sends SIGHUP right behind its SIGTERM: another signal
 // so close behind the first is the same end, not the player insisting.
 constexpr int64_t kSameEnd = 500;  // ms
@@ -75,6 +87,19 @@ void OnTerminationSignal(int signal) {
     g_signal.store(signal);
     g_requested.store(1);
     sem_post(&g_signalled);
+    if (g_timerWatches.load()) SetWatchdogTimer(g_signalAt.load() + kAnswerDelay);
+}
+
+// The watchdog's verdict once the delay ran out unanswered: a main thread
+// that writes a long file is not stuck, and is given the delay again from
+// its last step (the time returned); any other ends the process here.
+int64_t SpareOrEnd() {
+    const int64_t spared = g_lastProgress.load() + kAnswerDelay;
+    if (spared > NowMs()) return spared;
+    static const char kMessage[] =
+        "velmora: the game did not answer the termination signal within 1.5 seconds; it ends now.\n";
+    (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(128 + g_signal.load());
 }
 
 void Watch() {
@@ -82,19 +107,28 @@ void Watch() {
     }
     timespec deadline = AtMs(NowMs() + kAnswerDelay);
     while (sem_clockwait(&g_answered, CLOCK_MONOTONIC, &deadline) != 0) {
-        if (errno != ETIMEDOUT) continue;  // interrupted
-        // A main thread that writes a long file is not stuck: it is given
-        // the delay again from its last step.
-        const int64_t spared = g_lastProgress.load() + kAnswerDelay;
-        if (spared > NowMs()) {
-            deadline = AtMs(spared);
-            continue;
-        }
-        static const char kMessage[] =
-            "velmora: the game did not answer the termination signal within 1.5 seconds; it ends now.\n";
-        (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-        _exit(128 + g_signal.load());
+        if (errno == ETIMEDOUT) deadline = AtMs(SpareOrEnd());  // else interrupted
     }
+}
+
+void OnWatchdogTimer(int, siginfo_t* info, void*) {
+    if (info->si_code != SI_TIMER || g_taken.load()) return;  // another's SIGALRM, or the request was taken
+    SetWatchdogTimer(SpareOrEnd());
+}
+
+// True when the timer cannot be had either.
+bool WatchWithTimer() {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    if (timer_create(CLOCK_MONOTONIC, &event, &g_watchdogTimer) != 0) return true;
+    struct sigaction action {};
+    action.sa_sigaction = OnWatchdogTimer;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(SIGALRM, &action, nullptr);
+    g_timerWatches.store(true);
+    return false;
 }
 
 // For a thread that waits for another to end the process: it ends it
@@ -160,10 +194,10 @@ void InstallTerminationSignals() {
         sigemptyset(&blocked);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
         pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-        if (StartDetachedThread([] { Watch(); })) {
-            std::fprintf(stderr, "velmora: the system gives the game no thread for its watchdog (a cap on threads or "
-                                 "processes, or no memory), so a game that does not answer a termination signal is "
-                                 "not ended by it; the game starts all the same\n");
+        if (StartDetachedThread([] { Watch(); }) && WatchWithTimer()) {
+            std::fprintf(stderr, "velmora: the system gives the game neither a thread nor a timer for its watchdog (a "
+                                 "cap on threads or processes, or no memory), so a game that does not answer a "
+                                 "termination signal is not ended by it; the game starts all the same\n");
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         std::set_terminate(EndAfterEscape);

@@ -136,6 +136,31 @@ TEST_F(LayerTagTest, APictureWithoutMemoryForItsPixelsSaysSo) {
         EXPECT_EQ(Run("lyc", {{"id", "bg"}, {"file", name}}), "") << "with its memory, " << name;
 }
 
+// A filled rectangle that cannot be made says why: memory it cannot get,
+// or a size no picture may have; after a file that gave no picture, both
+// causes are given. A rectangle without a file is not blamed on a file.
+TEST_F(LayerTagTest, ARectangleThatCannotBeMadeSaysWhy) {
+    const auto said = [](const std::string& log, const std::string& cause) {
+        return Has(log, (std::string(kNoPicture) + cause + ")\n").c_str());
+    };
+    EXPECT_TRUE(said(Run("lyc", {{"id", "box"}, {"width", "20000"}, {"height", "2"}, {"color", "ff0000"}}),
+                     "a rectangle of 20000 x 2: beyond the largest picture, 16384 pixels a side and 33554432 in all"));
+    EXPECT_TRUE(said(Run("lyc", {{"id", "box"}, {"file", "none.png"}, {"width", "-1"}, {"height", "2"}, {"color", "ff0000"}}),
+                     "no file \"none.png\" in the packs nor loose in the game folder; a rectangle of -1 x 2: "
+                     "a side below 0"));
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    const Attributes large = {{"id", "box"}, {"width", "4096"}, {"height", "4096"}, {"color", "ff0000"}};
+    const std::string end = RunInChild([&] {
+        if (!LimitAddressSpaceGrowth(8u << 20)) return 2;  // 64 MiB of pixels do not fit
+        return said(Run("lyc", large),
+                    "a rectangle of 4096 x 4096: there is not enough memory for it")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_EQ(Run("lyc", large), "");
+}
+
 // A name's lookup costs what its length does: through 2,000 real folders
 // named in another case, whose last file is missing, twice the folders take
 // twice the work (a walk from the root for each folder took four times as

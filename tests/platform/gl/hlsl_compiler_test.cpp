@@ -1,8 +1,12 @@
 // D3DCompile: profiles, macros, entry points and the error text a caller shows.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstring>
 #include <string>
 
+#include "child_process.h"
 #include "platform/d3dcompiler.h"
 
 namespace velmora::platform {
@@ -75,6 +79,26 @@ TEST(HlslCompiler, RefusesMissingArguments) {
     EXPECT_EQ(D3DCompile(nullptr, 10, "x", nullptr, nullptr, "main", "ps_5_0", 0, 0, &code, &errors), E_INVALIDARG);
     EXPECT_EQ(D3DCompile("x", 1, "x", nullptr, nullptr, nullptr, "ps_5_0", 0, 0, &code, &errors), E_INVALIDARG);
     EXPECT_EQ(D3DCompile("x", 1, "x", nullptr, nullptr, "main", "ps_5_0", 0, 0, nullptr, &errors), E_INVALIDARG);
+}
+
+// A compile that cannot get its memory fails with a result that says so,
+// never with an exception, and a compile after it with memory works.
+TEST(HlslCompiler, ACompileWithoutMemorySaysSoAndTheNextOneWorks) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    const std::string end = RunInChild([] {
+        rlimit before{};
+        // a little room: the unwinder the exception needs must still load
+        if (getrlimit(RLIMIT_AS, &before) != 0 || !LimitAddressSpaceGrowth(1u << 20)) return 2;
+        const SResult starved = Compile(kPixelShader, "ps_5_0", kValue);
+        if (starved.result != E_OUTOFMEMORY || !starved.errors) return 3;
+        // compared without a string of its own, for which there is no memory either
+        if (std::strcmp(static_cast<const char*>(starved.errors->GetBufferPointer()),
+                        "there is not enough memory to compile the shader") != 0)
+            return 4;
+        if (setrlimit(RLIMIT_AS, &before) != 0) return 5;
+        return Compile(kPixelShader, "ps_5_0", kValue).result == S_OK ? 0 : 6;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 } // namespace

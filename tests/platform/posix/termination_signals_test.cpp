@@ -111,20 +111,32 @@ void WriteErrorsTo(const std::string& path) {
 }
 
 // Without a thread for the watchdog (a cap on threads) the game still
-// starts, saying so on standard error, and a signal still asks it to close.
-TEST(TerminationSignals, WithoutAThreadForTheWatchdogTheGameStartsAllTheSame) {
+// starts and a signal still asks it to close, and a timer keeps the
+// watchdog's time: a main thread that does not take the request in time (a
+// driver call that never returns) is ended as the watchdog ends it, one that
+// takes it is left to close.
+TEST(TerminationSignals, WithoutAThreadForTheWatchdogATimerKeepsItsTime) {
     TempFolder folder;
     const std::string errors = folder.Path() + "/errors.txt";
-    const std::string end = RunInChild([&] {
-        WriteErrorsTo(errors);
-        test::ScopedThreadRefusal refusal("InstallTerminationSignals");
-        InstallTerminationSignals();
-        if (test::CountRefusedThreadStarts() != 1) return 1;
-        raise(SIGTERM);
-        return IsTerminationRequested() && TakeTerminationRequest() ? 0 : 2;
-    });
-    EXPECT_EQ(end, "exit 0");
-    EXPECT_NE(folder.Read("errors.txt").find("no thread for its watchdog"), std::string::npos) << folder.Read("errors.txt");
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "not taken");
+        const std::string end = RunInChild([&] {
+            WriteErrorsTo(errors);
+            test::ScopedThreadRefusal refusal("InstallTerminationSignals");
+            InstallTerminationSignals();
+            if (test::CountRefusedThreadStarts() != 1) return 1;
+            raise(SIGTERM);
+            if (!IsTerminationRequested()) return 2;
+            if (taken && !TakeTerminationRequest()) return 3;
+            const auto busy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerDelay + 700);
+            while (std::chrono::steady_clock::now() < busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return 0;
+        });
+        EXPECT_EQ(end, taken ? "exit 0" : "exit 143");
+        const std::string said = folder.Read("errors.txt");
+        EXPECT_EQ(said.find("did not answer the termination signal") != std::string::npos, !taken) << said;
+        EXPECT_EQ(said.find("watchdog"), std::string::npos) << said;
+    }
 }
 
 // An exception that escapes still ends the game through the close's saves,

@@ -1,0 +1,28 @@
+// What the system's limits leave the GL driver, looked at before it starts.
+// Mesa's llvmpipe, the driver of a machine without a GPU, starts two threads
+// for each of its drawing threads (LP_NUM_THREADS, one a core by default)
+// and never finishes a frame when the system refuses one of them (a cap on
+// threads: ulimit -u, a container's pids.max, a login's TasksMax); it takes
+// some 350 MiB of address space beside the game, and each thread 73 MiB more
+// (its stack and its heap), and a driver that cannot have them ends the
+// process (ulimit -v). With no drawing thread at all it draws on the thread
+// that asks, which needs none.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace velmora::platform {
+
+// The drawing threads llvmpipe may start, at most wanted, where the system
+// gives threadsLeft more threads and addressSpaceLeft more bytes (UINT64_MAX
+// without a limit); -1 when even none would leave the driver too little
+// address space.
+int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted);
+
+// Before the driver starts: sets llvmpipe's thread count within what the
+// limits leave now, unless the player set LP_NUM_THREADS, and says so on
+// standard error when it lowers it. True, with why, when the limits leave
+// the driver too little to start (the player's count included).
+[[nodiscard]] bool FitDriverToLimits(std::string* why);
+
+}  // namespace velmora::platform
