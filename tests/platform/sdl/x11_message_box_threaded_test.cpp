@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/termination_signals.h"
+#include "platform/under_x11.h"
 #include "platform/message_box.h"
 #include "platform/sdl/message_box_picture.h"
 #include "scoped_environment.h"
@@ -145,11 +146,6 @@ int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(
     watcher.join();
     XSetErrorHandler(previous);
     return result;
-}
-
-bool UnderX11() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && std::string(driver) == "x11";
 }
 
 TEST(X11Test, TheStartupErrorBoxShowsItsJapaneseText) {

@@ -20,6 +20,7 @@
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/x11_window.h"
 #include "platform/termination_signals.h"
+#include "platform/under_x11.h"
 #include "platform/window_manager.h"
 #include "platform/window_placement.h"
 
@@ -28,11 +29,6 @@ namespace {
 
 LRESULT PlainProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, message, wParam, lParam);
-}
-
-bool UnderX11() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && std::string(driver) == "x11";
 }
 
 // A shown window of the class "Velmora" and its X11 side; null when it could not be made.
