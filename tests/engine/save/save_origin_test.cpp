@@ -251,7 +251,8 @@ TEST_F(SaveOriginTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
     Variables().SetString("g.progress", "8");
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     EXPECT_FALSE(fs::exists(inGame));
-    EXPECT_NE(NewLog().find("slot.dat: the file written unsigned cannot be recorded for a later run, since the "
+    // Said of the first file written: the global file, before the slot.
+    EXPECT_NE(NewLog().find("saveg.dat: the file written unsigned cannot be recorded for a later run, since the "
                             "player's save key would lie inside the game or save folder (" + inGame + "/velmora)"),
               std::string::npos);
     EXPECT_NE(NextRun().find("saveg.dat: the save file was not loaded, since it is not one of the player's own saves "
