@@ -81,6 +81,9 @@ public:
     // signed with it) loads only when the player agrees.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
     bool IsLoadedFromElsewhere() const { return m_loadedForeign; }  // the last slot save a load took
+    // At the start: removes what a run killed while it made the player's key
+    // (or wrote the record beside it) left in the key's folder.
+    void RemoveKeyLeftovers();
     bool IsLoading() const { return m_loading; }  // a load, with its hook, is being made
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange

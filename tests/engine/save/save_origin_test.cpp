@@ -72,6 +72,19 @@ TEST_F(SaveOriginTest, TheFirstSaveMakesTheKeyAndTheNextRunLoadsItsSavesAsMade) 
     EXPECT_EQ(NewLog(), "");
 }
 
+// A run killed between the link that made the key and the removal of its
+// temporary name left a second name of the key: the next start removes it,
+// and the key, and so the player's saves, stay.
+TEST_F(SaveOriginTest, TheNextStartRemovesWhatAKilledKeyMakingLeft) {
+    MakeOwnSave();
+    const std::string leftover = KeyPath() + ".Ab12Cd.tmp";
+    std::filesystem::create_hard_link(KeyPath(), leftover);
+    NextRun();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(std::filesystem::hard_link_count(KeyPath()), 1u);
+    EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
+}
+
 // A key that cannot be read for one run (a folder in its place) costs no
 // progress: the signed global and system files cannot be checked and are
 // taken as the player's, what the run writes is unsigned and said so once,
