@@ -19,6 +19,8 @@ int32_t CGameApplication::Run() {
         // frame takes, for longer than kMessageTime.
         const bool bounded = dispatching != 0 && (m_pacer.Now() - dispatching >= kMessageTime ||
                                                   IsTerminationRequested());
+        // Nor does a frame run once the close has quit, however long its saves took.
+        if (bounded && PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return 0;
         if (!bounded && PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             if (dispatching == 0) dispatching = std::max<uint64_t>(m_pacer.Now(), 1);
             if (GetMessage(&message, nullptr, 0, 0) == 0) return 0;
