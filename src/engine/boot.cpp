@@ -69,6 +69,7 @@ bool CVelmora::Boot(bool reset) {
     if (!reset) {
         for (const char* volume : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
             m_variables->SetInt(volume, 1000);
+        m_saveData->RemoveKeyLeftovers();
         // Stored values replace the defaults; a game without them keeps the defaults.
         (void)m_saveData->Load("saveg.dat", false);
         (void)m_saveData->Load("system.dat", false);

@@ -106,6 +106,14 @@ int CreatePrivateFile(const std::string& path, const void* bytes, size_t size);
 // Writes such a file at path, replacing what is there (a link is replaced,
 // never followed); whole or not at all. True on failure.
 [[nodiscard]] bool ReplacePrivateFile(const std::string& path, const void* bytes, size_t size);
+// Deletes the temporary files (path's name, ".", six letters or digits and
+// ".tmp") that the two writers above left beside path when the process was
+// killed in the middle: one that is another name of the file at path (the
+// file keeps its own), and one of a single link last written at least
+// ageSeconds ago (a younger one may be a write under way). Never the file,
+// nor a temporary that is a symbolic link, another user's, or a second name
+// of any other file.
+void RemovePrivateLeftovers(const std::string& path, int64_t ageSeconds);
 // A file kept for its owner alone, as it was found at path: opened without
 // following a link at its last part, and never waiting on a pipe.
 struct PrivateFile {

@@ -13,7 +13,8 @@ class CFramePacer;
 // Queues a message; window null makes it a thread message (hwnd null in
 // MSG). False when window is neither null nor a window. Safe from any thread.
 bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
-// WM_QUIT with wParam = exitCode comes once every queued message has been taken.
+// WM_QUIT with wParam = exitCode comes once every queued message but
+// WM_PAINT has been taken (as on Windows, a paint waits behind it).
 void PostQuitMessage(int32_t exitCode);
 // Fills message with the first waiting message for window (null: any) whose
 // number lies in first..last (both 0: any); PM_REMOVE takes it off the queue.

@@ -6,6 +6,7 @@
 #include <boost/any.hpp>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,14 +58,15 @@ public:
     explicit CSaveData(CVelmora* engine);
     virtual ~CSaveData();
 
-    // The "onSave" hook, then a non-empty name writes that slot save; force,
-    // or changed global variables, also write "saveg.dat" and "system.dat".
-    // With "ini.NoSave" nothing is written. Names are relative to
-    // "SaveDataPath"; a slot cannot take the name of the global or system
-    // file. True when a file was not written: that is logged, leaves the old
-    // file whole and is shown to the player in a message box (the saves the
-    // player asks for, with the back-log, every time; the engine's own
-    // once until a save succeeds again).
+    // The "onSave" hook, then force, or changed global variables, write
+    // "saveg.dat" and "system.dat", and a non-empty name writes that slot
+    // save, each file on its own. With "ini.NoSave" nothing is written.
+    // Names are relative to "SaveDataPath"; a slot cannot take the name of
+    // the global or system file. True when a file was not written (its disk,
+    // its name, or memory for it): that is logged, leaves the old file whole
+    // and is shown to the player in a message box (the saves the player asks
+    // for, with the back-log, every time; the engine's own once until a save
+    // succeeds again), the slot's failure before the others'.
     bool Save(const std::string& name, bool withBackLog, bool force);
     // Why the last Save left a file unwritten (the first such file); empty when it wrote them all.
     const std::string& GetLastFailure() const { return m_lastFailure; }
@@ -79,6 +81,9 @@ public:
     // signed with it) loads only when the player agrees.
     [[nodiscard]] bool Load(const std::string& name, bool saveGlobalFirst);
     bool IsLoadedFromElsewhere() const { return m_loadedForeign; }  // the last slot save a load took
+    // At the start: removes what a run killed while it made the player's key
+    // (or wrote the record beside it) left in the key's folder.
+    void RemoveKeyLeftovers();
     bool IsLoading() const { return m_loading; }  // a load, with its hook, is being made
     // Brings one save file in step with the copy on a web server: the newer
     // of the two wins, by download or upload. Blocks until the exchange
@@ -229,10 +234,13 @@ private:
     // progress nor the run's is lost. True when it could not be: it is then
     // kept as it is, and not written in this run.
     bool SetAsideNotLoaded(const std::string& name);
-    // Writes one container into the save folder; true, logged, on failure,
-    // with failure filled. The first write into a folder removes the
-    // temporary files that a killed save left there.
-    bool WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint,
+    // Fills a body (true when it could not be recorded).
+    using Record = std::function<bool(CSerializer& body)>;
+    // Records one body and writes it as a container into the save folder;
+    // true, logged, on failure, with failure filled: memory that cannot be
+    // had among the reasons, the old file kept. The first write into a
+    // folder removes the temporary files that a killed save left there.
+    bool WriteFile(const std::string& name, char kind, uint32_t& bufferHint, const Record& record,
                    SaveFailure& failure);
     // Reads a save file into the engine by its kind: "", else why it was not.
     std::string ReadFile(const std::string& name, bool& missing);

@@ -7,6 +7,7 @@
 #include "platform/random_bytes.h"
 #include "platform/system_info.h"
 #include "resources/read_names.h"
+#include "resources/replacing_file.h"
 
 namespace velmora {
 namespace {
@@ -88,6 +89,13 @@ SaveKey ReadOrMakeSaveKey(const InGamesReach& inReach, std::string* setAside) {
     case 1: return ReadKeyFile(path);  // another run of the engine made it first
     default: return Failed(State::kNone, "the player's save key could not be made");
     }
+}
+
+void RemoveSaveKeyLeftovers(const InGamesReach& inReach) {
+    const std::string folder = SaveKeyFolder(inReach);
+    if (folder.empty()) return;
+    for (const char* name : {kSaveKeyName, kKnownSavesName})
+        platform::RemovePrivateLeftovers(folder + "/" + name, kLeftoverTemporaryAge);
 }
 
 }  // namespace velmora

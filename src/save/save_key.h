@@ -50,5 +50,9 @@ SaveKey ReadSaveKey(const InGamesReach& inReach);
 // that cannot be used is never replaced: the saves it signed would all
 // count as foreign.
 SaveKey ReadOrMakeSaveKey(const InGamesReach& inReach, std::string* setAside = nullptr);
+// Removes the temporary files that a run killed while it made the key, or
+// wrote the record beside it, left in the key's folder
+// (platform::RemovePrivateLeftovers): never the key or the record.
+void RemoveSaveKeyLeftovers(const InGamesReach& inReach);
 
 }  // namespace velmora

@@ -13,6 +13,10 @@
 #   full_disk         SIGTERM while the box of a failed save is up, under
 #                     "ulimit -f 0": the saves at exit fail too, and are
 #                     logged; no second box waits for a player
+#   resize_storm      another client resizes the window back to back: the
+#                     script goes on meanwhile, then SIGTERM, the storm
+#                     still raging
+#   resize_storm_software  the same on the software renderer
 # Each case has an X server of its own (Xvfb), which it may kill.
 # Usage: close_path.sh ENGINE WM_REQUEST GAME CASE
 set -eu
@@ -37,7 +41,9 @@ if [ "$case" = full_disk ]; then
     cat log >actual.log &
     (ulimit -f 0; exec ./velmora >log 2>&1) &
 else
-    ./velmora >actual.log 2>stderr.log &
+    switch=""
+    case "$case" in *_software) switch=-fsr ;; esac
+    ./velmora $switch >actual.log 2>stderr.log &
 fi
 pid=$!
 
@@ -60,6 +66,15 @@ alt_enter | alt_enter_wm)
     ;;
 full_disk)
     named "セーブエラー" || fail "no box for the failed save"
+    kill -TERM "$pid"
+    ;;
+resize_storm*)
+    "$wm_request" resize "$window" 30 &
+    others="$others $!"
+    sleep 0.5
+    ticks=$(count tick)
+    sleep 2
+    [ "$(count tick)" -gt "$ticks" ] || fail "the script stood still while another client resized the window"
     kill -TERM "$pid"
     ;;
 esac

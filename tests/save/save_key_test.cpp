@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -139,6 +140,36 @@ TEST_F(SaveKeyTest, AFileThatHoldsNoKeyIsSetAsideAndANewKeyMade) {
     EXPECT_EQ(aside, Path() + ".held-no-key-2");
     EXPECT_EQ(m_folder.Read("velmora/save-signing.key.held-no-key"), "");
     EXPECT_EQ(m_folder.Read("velmora/save-signing.key.held-no-key-2"), "short");
+}
+
+// A run killed while it made the key, or wrote the record beside it, leaves
+// a temporary file: once linked, a second name of the key; before, the only
+// one of its bytes. Those go; a younger one (another run making its key
+// now), a link to anything but the key, and other files stay.
+TEST_F(SaveKeyTest, TemporariesThatAKilledRunLeftGoAndNothingElse) {
+    const SaveKey key = ReadOrMakeSaveKey(Nowhere);
+    ASSERT_EQ(key.state, State::kUsable) << key.why;
+    const std::string folder = m_folder.Path() + "/velmora/";
+    const auto aged = [&](const std::string& name, const std::string& bytes) {
+        m_folder.Write("velmora/" + name, bytes);
+        fs::last_write_time(folder + name, fs::last_write_time(folder + name) - std::chrono::minutes(2));
+    };
+    fs::create_hard_link(Path(), folder + "save-signing.key.Ab12Cd.tmp");  // after the link
+    aged("save-signing.key.Zz99yy.tmp", key.bytes);                         // before it
+    aged("save-signing.known.Ab12Cd.tmp", "record");                        // before the record's rename
+    m_folder.Write("velmora/save-signing.key.Qq11ww.tmp", "fresh");         // a run making its key now
+    fs::create_symlink(Path(), folder + "save-signing.key.Ll22kk.tmp");
+    aged("notes.txt", "the player's");
+    fs::create_hard_link(folder + "notes.txt", folder + "save-signing.key.Oo33pp.tmp");
+    aged("other.dat.Ab12Cd.tmp", "x");
+    aged("save-signing.key.Ab12Cd.tmp.txt", "x");
+    RemoveSaveKeyLeftovers(Nowhere);
+    EXPECT_EQ(m_folder.List("velmora"),
+              "notes.txt;other.dat.Ab12Cd.tmp;save-signing.key;save-signing.key.Ab12Cd.tmp.txt;"
+              "save-signing.key.Ll22kk.tmp;save-signing.key.Oo33pp.tmp;save-signing.key.Qq11ww.tmp;");
+    EXPECT_EQ(ReadSaveKey(Nowhere).bytes, key.bytes);
+    EXPECT_EQ(fs::hard_link_count(Path()), 1u);
+    EXPECT_EQ(m_folder.Read("velmora/notes.txt"), "the player's");
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "platform/gl/gl_swap_chain.h"
 #include "platform/sdl/fake_ticks.h"
 #include "platform/message_queue.h"
+#include "platform/termination_signals.h"
+#include "shell/window.h"
+#include "window_style.h"
 
 namespace velmora {
 namespace {
@@ -246,6 +249,81 @@ TEST(GameApplicationTest, FramesPacedByTheFrameClockDoNotWaitAgain) {
     TestApplication application(ticks, {false, false}, false);  // a full-window movie plays
     EXPECT_EQ(application.Run(), 0);
     EXPECT_TRUE(ticks.waits.empty());
+}
+
+// A window flooded with messages: each one it handles takes 4 ms of the
+// clock and posts the next, as another client resizing it back to back
+// would, until 100 were handled; a termination request, or the quit that
+// a close posts after its saves, comes at one of them.
+class CFloodedWindow : public CWindow {
+public:
+    CFloodedWindow(FakeTicks& ticks, size_t requestAt, size_t quitAt)
+        : m_ticks(ticks), m_requestAt(requestAt), m_quitAt(quitAt) {}
+    bool WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (message != platform::WM_USER) return CWindow::WindowProc(window, message, wParam, lParam, result);
+        m_ticks.now += 4 * kMs;
+        if (++m_handled == m_requestAt) platform::RequestTermination();
+        if (m_handled == m_quitAt) platform::PostQuitMessage(0);
+        if (m_handled < kFlood) platform::PostMessage(window, platform::WM_USER, 0, 0);
+        return false;
+    }
+    static constexpr size_t kFlood = 100;
+    size_t m_handled = 0;
+
+private:
+    FakeTicks& m_ticks;
+    size_t m_requestAt, m_quitAt;
+};
+
+// Its frames: how many messages were handled before each, and which took the request.
+class CFloodedApplication : public CGameApplication {
+public:
+    CFloodedApplication(FakeTicks& ticks, CFloodedWindow& window)
+        : CGameApplication(std::make_shared<CFps>([] { return 1000u; }, [](uint32_t) {}), ticks.pacer),
+          m_window(window) {}
+    void OnFrame() override {
+        m_handled.push_back(m_window.m_handled);
+        if (platform::TakeTerminationRequest()) m_took = m_window.m_handled;
+        GetFps().SetFreeRun(true);
+        if (m_window.m_handled == CFloodedWindow::kFlood) platform::PostQuitMessage(0);
+    }
+    void OnRender() override {}
+    std::vector<size_t> m_handled;
+    size_t m_took = 0;
+
+private:
+    CFloodedWindow& m_window;
+};
+
+// The messages between two frames are handled for kMessageTime at most, and
+// until a termination request waits: the frames, and the close that a frame
+// takes the request for, come while the flood goes on. The quit still ends
+// the loop at once: no frame runs after the close.
+TEST(GameApplicationTest, AFloodOfMessagesHoldsNeitherTheFramesNorATerminationRequest) {
+    const size_t kBatch = CGameApplication::kMessageTime / (4 * kMs) + 1;  // messages handled in that time
+    const struct {
+        const char* name;
+        size_t requestAt, quitAt;  // 0: none
+    } kCases[] = {{"a flood", 0, 0}, {"a termination request amid it", 20, 0}, {"a quit amid it", 0, 20}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DrainMessages();
+        FakeTicks ticks;
+        ticks.now = 5 * kMs;
+        CFloodedWindow window(ticks, c.requestAt, c.quitAt);
+        ASSERT_FALSE(window.Create(0, 0, 64, 48, nullptr, "Flooded", "", kFramedStyle, platform::SW_SHOWNORMAL,
+                                   nullptr));
+        ASSERT_TRUE(platform::PostMessage(window.GetHandle(), platform::WM_USER, 0, 0));
+        CFloodedApplication application(ticks, window);
+        EXPECT_EQ(application.Run(), 0);
+        ASSERT_GE(application.m_handled.size(), 2u);
+        for (size_t i = 1; i < application.m_handled.size(); ++i)
+            EXPECT_LE(application.m_handled[i] - application.m_handled[i - 1], kBatch) << "frame " << i;
+        EXPECT_EQ(application.m_took, c.requestAt) << "the first frame after the request takes it";
+        if (c.quitAt != 0) EXPECT_LT(application.m_handled.back(), c.quitAt) << "a frame ran after the quit";
+        window.Destroy();
+        DrainMessages();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,7 @@ constexpr char kSaveFailedCaption[] = "セーブエラー";
 constexpr char kSaveFailedText[] = "セーブデータを書き込めませんでした。";
 constexpr char kOldSaveKeptText[] = "前のデータはそのまま残っています。";
 constexpr char kNotLoadedSuffix[] = ".not-loaded";  // a global or system file set aside unloaded
+constexpr char kNoMemory[] = "there was not enough memory for it";
 
 // The digest of an open file's bytes; none for one larger than any save,
 // which the engine never wrote.
@@ -96,28 +98,39 @@ bool CSaveData::SetAsideNotLoaded(const std::string& name) {
     return true;
 }
 
-bool CSaveData::WriteFile(const std::string& name, CSerializer& body, char kind, uint32_t& bufferHint,
+bool CSaveData::WriteFile(const std::string& name, char kind, uint32_t& bufferHint, const Record& record,
                           SaveFailure& failure) {
     if (m_noSave || SetAsideNotLoaded(name)) return false;
     const int32_t charset = m_engine->GetCharset();
-    const SaveKey& key = LookUpKey(true);
-    const bool signs = key.state == SaveKey::State::kUsable;
     bool hadOld = false;
+    bool written = false;
     std::optional<Sha1Digest> replaced;  // by an unsigned write, which the record then forgets
-    if (IsNameConfined(name, charset)) {
-        const std::string folder = FolderOf(InSaveFolder(name));
-        if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
-        CFile old;
-        old.SetCharset(charset);
-        hadOld = !old.Open(InSaveFolder(name));
-        if (hadOld && !signs) replaced = DigestOfSave(old);
-    }
+    Sha1Digest digest{};
     std::string why;
-    Sha1Digest written{};
-    if (!WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, key.bytes, &why, &written)) {
-        if (!signs) KnowUnsigned(name, written, replaced ? &*replaced : nullptr);
-        return false;
+    // A body that cannot get its memory fails as a full disk does: the old
+    // file stays, and the other files of the save and the game go on.
+    try {
+        const SaveKey& key = LookUpKey(true);
+        const bool signs = key.state == SaveKey::State::kUsable;
+        if (IsNameConfined(name, charset)) {
+            const std::string folder = FolderOf(InSaveFolder(name));
+            if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
+            CFile old;
+            old.SetCharset(charset);
+            hadOld = !old.Open(InSaveFolder(name));
+            if (hadOld && !signs) replaced = DigestOfSave(old);
+        }
+        CSerializer body(bufferHint);
+        if (record(body))
+            why = "the game's state could not be recorded";
+        else
+            written = !WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, key.bytes, &why,
+                                          &digest);
+        if (written && !signs) KnowUnsigned(name, digest, replaced ? &*replaced : nullptr);
+    } catch (const std::bad_alloc&) {
+        why = kNoMemory;  // once written, only its record among the known saves is missing
     }
+    if (written) return false;
     m_engine->Log(1, hadOld ? "%s: the save file could not be written, since %s; the old one is kept."
                             : "%s: the save file could not be written, since %s.",
                   name.c_str(), why.c_str());
@@ -139,31 +152,35 @@ void CSaveData::ShowSaveFailure(const SaveFailure& failure, bool asked) {
 bool CSaveData::Save(const std::string& name, bool withBackLog, bool force) {
     CVelmoraVariables& variables = m_engine->GetVariables();
     if (name.empty() && !force && !variables.IsGlobalChanged()) return false;
-    SaveFailure failed;  // the first file not written
-    const auto note = [&failed](const SaveFailure& failure, bool failedNow) {
-        if (failedNow && failed.name.empty()) failed = failure;
-    };
-    SaveFailure failure;
-    if (GlobalFileKind(name) != 0) {
+    SaveFailure slot, global, system;  // of the files not written
+    const bool slotNamed = !name.empty() && GlobalFileKind(name) == 0;
+    if (!name.empty() && !slotNamed) {
         // It would be overwritten by the global or system file at once.
         m_engine->Log(1, "%s: a slot save cannot take the name of the global or system file.", name.c_str());
-        note({name, "a slot save cannot take the name of the global or system file", true}, true);
-    } else if (!name.empty()) {
-        CallSaveHook(false, name);  // before anything is written: the hook may still change the state
-        CSerializer slot(m_slotBufferHint);
-        if (WriteState(slot, withBackLog)) failure = {name, "the game's state could not be recorded", true};
-        note(failure, !failure.name.empty() || WriteFile(name, slot, kSlotSave, m_slotBufferHint, failure));
+        slot = {name, "a slot save cannot take the name of the global or system file", true};
     }
+    if (slotNamed) CallSaveHook(false, name);  // before anything is written: the hook may still change the state
+    // Each file is written on its own, the small global and system files
+    // first: no failure of the slot's (its memory, its disk) costs the
+    // player's global progress.
     if (force || variables.IsGlobalChanged()) {
-        CSerializer global(m_globalBufferHint);
-        WriteReadMarks(m_engine->GetSavedState().alreadyRead, global);
-        WriteVariables(variables, global, kGlobalPrefix, 2);
-        note(failure, WriteFile(kGlobalFile, global, kGlobalSave, m_globalBufferHint, failure));
+        const CSaveData::ReadMarks& marks = m_engine->GetSavedState().alreadyRead;
+        (void)WriteFile(kGlobalFile, kGlobalSave, m_globalBufferHint, [&](CSerializer& body) {
+            WriteReadMarks(marks, body);
+            WriteVariables(variables, body, kGlobalPrefix, 2);
+            return false;
+        }, global);
         variables.ClearGlobalChanged();
-        CSerializer system(m_systemBufferHint);
-        WriteVariables(variables, system, kSystemPrefix, 1);
-        note(failure, WriteFile(kSystemFile, system, kSystemSave, m_systemBufferHint, failure));
+        (void)WriteFile(kSystemFile, kSystemSave, m_systemBufferHint, [&](CSerializer& body) {
+            WriteVariables(variables, body, kSystemPrefix, 1);
+            return false;
+        }, system);
     }
+    if (slotNamed)
+        (void)WriteFile(name, kSlotSave, m_slotBufferHint,
+                        [&](CSerializer& body) { return WriteState(body, withBackLog); }, slot);
+    // The slot the player named comes first in what the player and the script are told.
+    const SaveFailure& failed = !slot.name.empty() ? slot : !global.name.empty() ? global : system;
     m_lastFailure = failed.why;
     if (failed.name.empty()) {
         m_failureShown = false;

@@ -67,6 +67,8 @@ const SaveKey& CSaveData::LookUpKey(bool make) {
     return m_key;
 }
 
+void CSaveData::RemoveKeyLeftovers() { RemoveSaveKeyLeftovers(GamesReach(m_engine->GetCharset())); }
+
 CKnownSaves& CSaveData::KnownSaves() {
     if (!m_knownSavesRead) {
         m_knownSavesRead = true;

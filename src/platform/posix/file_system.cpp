@@ -449,6 +449,31 @@ bool ReplacePrivateFile(const std::string& path, const void* bytes, size_t size)
     return true;
 }
 
+void RemovePrivateLeftovers(const std::string& path, int64_t ageSeconds) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    const size_t length = stem.size() + sizeof kTemporaryMark - 1 + sizeof kTemporarySuffix - 1;
+    struct stat file;
+    const bool hasFile = lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != length || name.compare(0, stem.size(), stem) != 0 || !IsTemporaryName(name)) continue;
+        const std::string leftover = folder + "/" + name;
+        struct stat info;
+        if (lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+        // Killed between the link that made the file and the temporary's removal.
+        const bool secondName = hasFile && info.st_dev == file.st_dev && info.st_ino == file.st_ino;
+        // Killed before the file was made or replaced: nothing else holds these bytes.
+        const bool unfinished = info.st_nlink == 1 && now - info.st_mtime >= ageSeconds;
+        if (secondName || unfinished) unlink(leftover.c_str());
+    }
+    closedir(dir);
+}
+
 PrivateFile ReadPrivateFile(const std::string& path, size_t limit) {
     PrivateFile file;
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

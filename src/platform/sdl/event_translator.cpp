@@ -16,6 +16,7 @@
 #include "platform/window_manager.h"
 #include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
+#include "platform/sdl/x11_resize_events.h"
 
 namespace velmora::platform {
 
@@ -219,6 +220,7 @@ void TranslateEvent(const SDL_Event& event) {
 
 void TranslatePendingEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    BeginX11Pump();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         TranslateEvent(event);
@@ -227,10 +229,12 @@ void TranslatePendingEvents() {
 }
 
 void WaitForEvents(int32_t timeout) {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        BeginX11Pump();
         SDL_WaitEventTimeout(nullptr, timeout);
-    else
+    } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+    }
 }
 
 void WakeMessageWait() {

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/sdl/x11_resize_events.h"
+
 namespace velmora::platform {
 
 namespace {
@@ -42,6 +44,7 @@ bool CFramePacer::WaitForEventUntil(uint64_t deadline) {
         return false;
     }
     const auto timeout = static_cast<int>((deadline - now) / 1000000);
+    BeginX11Pump();
     if (SDL_WaitEventTimeout(nullptr, timeout) == 1) return true;
     SleepUntil(deadline);
     return false;

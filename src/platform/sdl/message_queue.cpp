@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/sdl/imm_translator.h"
 #include "platform/window_manager.h"
 #include "platform/sdl/window_state.h"
+#include "platform/sdl/x11_resize_events.h"
 
 namespace velmora::platform {
 
@@ -101,11 +103,19 @@ bool PeekMessage(MSG* message, HWND window, uint32_t first, uint32_t last, uint3
     if (IsWindowThread()) TranslatePendingEvents();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
+        const bool quitMatches =
+            g_quitPosted && !window && ((first == 0 && last == 0) || (first <= WM_QUIT && WM_QUIT <= last));
         auto it = g_queue.begin();
         while (it != g_queue.end() && !Matches(*it, window, first, last)) ++it;
+        // WM_PAINT comes after WM_QUIT, as Windows makes it only when nothing
+        // else waits: a window exposed again and again by another client
+        // (resized back to back) does not hold the quit of a close.
+        if (quitMatches && std::all_of(it, g_queue.end(), [&](const MSG& queued) {
+                return queued.message == WM_PAINT || !Matches(queued, window, first, last);
+            }))
+            it = g_queue.end();
         if (it == g_queue.end()) {
-            if (!g_quitPosted || window || !((first == 0 && last == 0) || (first <= WM_QUIT && WM_QUIT <= last)))
-                return false;
+            if (!quitMatches) return false;
             *message = MSG();
             message->message = WM_QUIT;
             message->wParam = static_cast<WPARAM>(g_quitCode);
@@ -140,6 +150,7 @@ bool TranslateMessage(const MSG* message) {
 bool IsClosePending() {
     if (IsTerminationRequested()) return true;  // a signal closes as the close button does
     if (SDL_WasInit(SDL_INIT_VIDEO) && IsWindowThread()) {
+        BeginX11Pump();
         SDL_PumpEvents();
         if (HasCloseEvent(SDL_WINDOWEVENT) || HasCloseEvent(SDL_KEYDOWN)) return true;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "allocation_refusal.h"
 #include "platform/termination_signals.h"
 #include "resources/pack_writer.h"
 #include "resources/replacing_file.h"
@@ -178,6 +179,37 @@ TEST_F(SaveTest, AFailedWriteIsLoggedAndKeepsTheOldFile) {
     EXPECT_EQ(m_folder.List("save"), "slot.dat;");
     Saves().Save("../out.dat", true, false);  // never outside the save folder
     EXPECT_FALSE(m_folder.Exists("out.dat"));
+}
+
+// A save whose memory cannot be had fails as a full disk does, each file on
+// its own: the slot's refusal is logged, keeps the old slot and is what the
+// script is told, while the global and system files take the new values.
+// The slot's serializer starts at the size of the largest body written
+// before, so that a save which once fitted is refused from its first chunk.
+TEST_F(SaveTest, ASaveWithoutMemoryKeepsTheOldSlotAndWritesTheOthers) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    ASSERT_TRUE(BootStopped("stop\n"));
+    Variables().SetString("big", std::string(300000, 'x'));  // four of them make a body above a megabyte
+    for (const char* name : {"big2", "big3", "big4"}) Variables().SetString(name, Variables().GetString("big"));
+    ASSERT_FALSE(Saves().Save("slot.dat", true, true));
+    const std::string old = SaveFile("slot.dat");
+    Variables().SetString("g.kept", "after");
+    Variables().SetInt("s.kept", 7);
+    NewLog();
+    {
+        ScopedAllocationRefusal shortage(1 << 20);
+        EXPECT_TRUE(Saves().Save("slot.dat", true, true));
+    }
+    EXPECT_NE(NewLog().find("slot.dat: the save file could not be written, since there was not enough memory for it; "
+                            "the old one is kept."),
+              std::string::npos);
+    EXPECT_EQ(Saves().GetLastFailure(), "there was not enough memory for it");
+    EXPECT_EQ(SaveFile("slot.dat"), old);
+    EXPECT_EQ(m_folder.List("save"), "saveg.dat;slot.dat;system.dat;");  // no temporary left
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("stop\n"));
+    EXPECT_EQ(Variables().GetString("g.kept"), "after");
+    EXPECT_EQ(Variables().GetString("s.kept"), "7");
 }
 
 // A Lua string reaches the save whole: "a\0b.dat" is refused for its NUL,

@@ -72,6 +72,19 @@ TEST_F(SaveOriginTest, TheFirstSaveMakesTheKeyAndTheNextRunLoadsItsSavesAsMade) 
     EXPECT_EQ(NewLog(), "");
 }
 
+// A run killed between the link that made the key and the removal of its
+// temporary name left a second name of the key: the next start removes it,
+// and the key, and so the player's saves, stay.
+TEST_F(SaveOriginTest, TheNextStartRemovesWhatAKilledKeyMakingLeft) {
+    MakeOwnSave();
+    const std::string leftover = KeyPath() + ".Ab12Cd.tmp";
+    std::filesystem::create_hard_link(KeyPath(), leftover);
+    NextRun();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(std::filesystem::hard_link_count(KeyPath()), 1u);
+    EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
+}
+
 // A key that cannot be read for one run (a folder in its place) costs no
 // progress: the signed global and system files cannot be checked and are
 // taken as the player's, what the run writes is unsigned and said so once,
@@ -251,7 +264,8 @@ TEST_F(SaveOriginTest, AKeyThePlayerDoesNotHoldAloneIsNotUsed) {
     Variables().SetString("g.progress", "8");
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     EXPECT_FALSE(fs::exists(inGame));
-    EXPECT_NE(NewLog().find("slot.dat: the file written unsigned cannot be recorded for a later run, since the "
+    // Said of the first file written: the global file, before the slot.
+    EXPECT_NE(NewLog().find("saveg.dat: the file written unsigned cannot be recorded for a later run, since the "
                             "player's save key would lie inside the game or save folder (" + inGame + "/velmora)"),
               std::string::npos);
     EXPECT_NE(NextRun().find("saveg.dat: the save file was not loaded, since it is not one of the player's own saves "

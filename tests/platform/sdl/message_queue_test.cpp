@@ -48,6 +48,27 @@ TEST(MessageQueueTest, MessagesComeInOrderAndQuitComesLast) {
     DestroyWindow(window);
 }
 
+// A paint waits behind the quit, as on Windows: a window that another
+// client exposes again and again cannot hold the end of the loop. A paint
+// for a window still comes to a loop that asks for that window's messages.
+TEST(MessageQueueTest, APaintWaitsBehindTheQuit) {
+    HWND window = MakeWindow();
+    ASSERT_TRUE(PostMessage(window, WM_PAINT, 0, 0));
+    ASSERT_TRUE(PostMessage(window, WM_USER, 0, 0));
+    PostQuitMessage(0);
+    MSG message;
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(message.message, WM_PAINT) << "other messages keep their order";
+    ASSERT_TRUE(PeekMessage(&message, nullptr, WM_USER, WM_USER, PM_REMOVE));
+    ASSERT_TRUE(PeekMessage(&message, window, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(message.message, WM_PAINT);
+    EXPECT_EQ(GetMessage(&message, nullptr, 0, 0), 0);
+    EXPECT_EQ(message.message, WM_QUIT);
+    ASSERT_EQ(GetMessage(&message, nullptr, 0, 0), 1);
+    EXPECT_EQ(message.message, WM_PAINT);
+    DestroyWindow(window);
+}
+
 TEST(MessageQueueTest, MessagesForAWindowDestroyedMeanwhileAreNotDelivered) {
     HWND window = MakeWindow();
     ASSERT_TRUE(PostMessage(window, WM_USER, 0, 0));

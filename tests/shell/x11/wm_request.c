@@ -1,13 +1,15 @@
 /* What a window manager asks of a window, through the WM_PROTOCOLS message:
    "close" sends WM_DELETE_WINDOW; "ping" sends _NET_WM_PING and waits up to
    ten seconds for the answer on the root window (exit status 0 when it came).
-   And what any other program may do to it: "destroy" destroys it.
-   Usage: wm_request close|ping|destroy WINDOW-ID */
+   And what any other program may do to it: "destroy" destroys it; "resize"
+   resizes it back to back, between two sizes, for SECONDS (1 by default).
+   Usage: wm_request close|ping|destroy|resize WINDOW-ID [SECONDS] */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/select.h>
+#include <time.h>
 
 static int WaitForPong(Display* display, Window window, Atom protocols, long stamp) {
     for (int tick = 0; tick < 100; ++tick) { /* 100 x 100 ms */
@@ -27,10 +29,41 @@ static int WaitForPong(Display* display, Window window, Atom protocols, long sta
     return 1;
 }
 
+static double Now(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+static int g_gone = 0; /* the window is gone: the storm ends */
+
+static int OnError(Display* display, XErrorEvent* error) {
+    (void)display;
+    g_gone = error->error_code == BadWindow;
+    return 0;
+}
+
+/* As fast as the server takes them: each request is flushed at once, and a
+   round trip now and then keeps the connection from filling up. Ends early,
+   with status 0, when the window goes. */
+static int ResizeStorm(Display* display, Window window, double seconds) {
+    XSetErrorHandler(OnError);
+    const double end = Now() + seconds;
+    for (unsigned count = 0; Now() < end && !g_gone; ++count) {
+        XResizeWindow(display, window, count % 2 ? 400 : 480, count % 2 ? 300 : 360);
+        XFlush(display);
+        if (count % 64 == 63) XSync(display, False);
+    }
+    XSync(display, False);
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "ping") != 0 &&
-                      strcmp(argv[1], "destroy") != 0)) {
-        fprintf(stderr, "usage: wm_request close|ping|destroy WINDOW-ID\n");
+    const int resize = argc >= 3 && strcmp(argv[1], "resize") == 0;
+    if (!(argc == 3 || (resize && argc == 4)) ||
+        (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "ping") != 0 && strcmp(argv[1], "destroy") != 0 &&
+         !resize)) {
+        fprintf(stderr, "usage: wm_request close|ping|destroy|resize WINDOW-ID [SECONDS]\n");
         return 2;
     }
     const int ping = strcmp(argv[1], "ping") == 0;
@@ -40,6 +73,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Window window = (Window)strtoul(argv[2], NULL, 0);
+    if (resize) {
+        const int failed = ResizeStorm(display, window, argc == 4 ? atof(argv[3]) : 1.0);
+        XCloseDisplay(display);
+        return failed;
+    }
     if (strcmp(argv[1], "destroy") == 0) {
         XDestroyWindow(display, window);
         XSync(display, False);

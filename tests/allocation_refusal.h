@@ -1,0 +1,27 @@
+// A shortage of memory for tests: while a bound is set, every C++ allocation
+// (operator new, any form) of at least that many bytes fails as it fails when
+// the system has no memory for it: std::bad_alloc, or null from the nothrow
+// forms. Smaller ones go on, as under a limit that large blocks reach first.
+// A test program links libvelmora_allocation_refusal; the engine takes it by
+// LD_PRELOAD, with the bound in VELMORA_REFUSE_ALLOCATIONS_FROM (bytes).
+#pragma once
+#include <cstddef>
+
+namespace velmora::test {
+
+void RefuseAllocationsFrom(size_t bytes);  // 0: none is refused
+size_t CountRefusedAllocations();          // since the library was loaded
+// Whether this program's allocations go through the library: not where a
+// sanitizer's runtime, linked ahead of it, holds operator new.
+bool AllocationsCanBeRefused();
+
+// Refuses allocations of at least that size while it lives.
+class ScopedAllocationRefusal {
+public:
+    explicit ScopedAllocationRefusal(size_t bytes) { RefuseAllocationsFrom(bytes); }
+    ~ScopedAllocationRefusal() { RefuseAllocationsFrom(0); }
+    ScopedAllocationRefusal(const ScopedAllocationRefusal&) = delete;
+    ScopedAllocationRefusal& operator=(const ScopedAllocationRefusal&) = delete;
+};
+
+}  // namespace velmora::test
