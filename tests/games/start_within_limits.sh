@@ -7,19 +7,22 @@
 #                      counted as "ulimit -u" counts them: a player's own
 #                      account under nproc 5, 8 and 9 leaves the game 4, 7
 #                      and 8); the GPU renderer plays, with what the driver
-#                      could be given
+#                      could be given; SETTING, when given, is the
+#                      player's own LP_NUM_THREADS, one that holds no
+#                      count (the driver keeps its own), which the engine
+#                      fits all the same
 #   address-space MIB  "ulimit -v" of MIB MiB: the GPU renderer plays where
 #                      its driver has room, else the software renderer does,
 #                      and standard error says why
 # Nothing the game shows may be refused. Usage:
-#   start_within_limits.sh ENGINE GAME threads N | address-space MIB
+#   start_within_limits.sh ENGINE GAME threads N [SETTING] | address-space MIB
 set -eu
-engine="$1"; game="$2"; kind="$3"; value="$4"
+engine="$1"; game="$2"; kind="$3"; value="$4"; setting="${5-}"
 games=$(cd "$(dirname "$0")" && pwd)
 case "$kind" in
 threads)
     limit=""
-    set -- env LD_PRELOAD="$VELMORA_THREAD_REFUSAL" VELMORA_THREAD_CAP="$value" \
+    set -- env ${setting:+LP_NUM_THREADS="$setting"} LD_PRELOAD="$VELMORA_THREAD_REFUSAL" VELMORA_THREAD_CAP="$value" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     ;;
 address-space)
@@ -33,7 +36,7 @@ address-space)
 esac
 . "$games/game_copy.sh"
 fail() {
-    echo "start_within_limits ($kind $value): $1; the log and standard error:" >&2
+    echo "start_within_limits ($kind $value${setting:+ $setting}): $1; the log and standard error:" >&2
     cat actual.log stderr.log >&2
     exit 1
 }

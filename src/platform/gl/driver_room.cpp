@@ -86,6 +86,13 @@ int DrawingThreadsFor(int threadsLeft) {
 
 }  // namespace
 
+int DrawingThreadsOfSetting(const char* setting) {
+    char* end = nullptr;
+    const long count = std::strtol(setting, &end, 0);
+    if (end == setting) return -1;
+    return count < 0 || count > kMostDrawingThreads ? kMostDrawingThreads : static_cast<int>(count);
+}
+
 int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted) {
     const uint64_t needed = kDriverAddressSpace + kPlayAddressSpace;
     if (addressSpaceLeft < needed) return -1;
@@ -96,8 +103,9 @@ int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted)
 
 bool FitDriverToLimits(std::string* why) {
     const char* given = std::getenv("LP_NUM_THREADS");
-    const bool playersCount = given && *given;
-    const int wanted = playersCount ? std::clamp(std::atoi(given), 0, kMostDrawingThreads) : DefaultDrawingThreads();
+    const int asked = given ? DrawingThreadsOfSetting(given) : -1;
+    const bool playersCount = asked >= 0;
+    const int wanted = playersCount ? asked : DefaultDrawingThreads();
     const int threadsLeft = ThreadsLeft(kThreadsPerDrawingThread * wanted + kThreadsKeptForTheGame);
     const uint64_t addressSpaceLeft = AddressSpaceLeft();
     const int count = DrawingThreadsWithin(threadsLeft, addressSpaceLeft, wanted);
@@ -113,7 +121,8 @@ bool FitDriverToLimits(std::string* why) {
         return true;
     }
     if (playersCount) {
-        *why = "LP_NUM_THREADS=" + std::string(given) + " asks for more than " + limit + " allows";
+        *why = "LP_NUM_THREADS=" + std::string(given) + " asks for " + std::to_string(wanted) +
+               " drawing threads, more than fit: " + limit;
         return true;
     }
     setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 1);

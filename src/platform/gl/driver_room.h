@@ -13,6 +13,12 @@
 
 namespace velmora::platform {
 
+// The drawing threads llvmpipe starts for an LP_NUM_THREADS setting, read
+// as the driver reads it ("0x10" and "010" are counts too, and a negative
+// count wraps to the driver's bound); -1 for a setting without a count,
+// which the driver ignores for its own.
+int DrawingThreadsOfSetting(const char* setting);
+
 // The drawing threads llvmpipe may start, at most wanted, where the system
 // gives threadsLeft more threads and addressSpaceLeft more bytes (UINT64_MAX
 // without a limit); -1 when even none would leave the driver too little
@@ -20,9 +26,9 @@ namespace velmora::platform {
 int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted);
 
 // Before the driver starts: sets llvmpipe's thread count within what the
-// limits leave now, unless the player set LP_NUM_THREADS, and says so on
-// standard error when it lowers it. True, with why, when the limits leave
-// the driver too little to start (the player's count included).
+// limits leave now, unless the player's LP_NUM_THREADS holds a count, and
+// says so on standard error when it lowers it. True, with why, when the
+// limits leave the driver too little to start (the player's count included).
 [[nodiscard]] bool FitDriverToLimits(std::string* why);
 
 }  // namespace velmora::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gl/driver_room.h"
 
@@ -34,6 +35,21 @@ TEST(DriverRoom, DrawingThreadsFitTheThreadsAndAddressSpaceLeft) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.limit);
         EXPECT_EQ(DrawingThreadsWithin(c.threadsLeft, c.addressSpaceLeft, c.wanted), c.count);
+    }
+}
+
+// The player's LP_NUM_THREADS is counted as llvmpipe reads it (strtol of
+// base 0, its default where no figure is given, a negative count wrapping
+// to its bound of 32), so that the threads measured are the ones it starts.
+TEST(DriverRoom, ThePlayersSettingCountsAsTheDriverReadsIt) {
+    const struct { const char* setting; int count; } kCases[] = {
+        {"0", 0},   {"2", 2},     {" 3", 3},   {"2abc", 2},  {"0x2", 2},
+        {"010", 8}, {"40", 32},   {"-1", 32},  {"99999999999999999999", 32},
+        {"", -1},   {"abc", -1},  {"x2", -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string("\"") + c.setting + "\"");
+        EXPECT_EQ(DrawingThreadsOfSetting(c.setting), c.count);
     }
 }
 
