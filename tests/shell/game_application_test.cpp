@@ -320,7 +320,9 @@ TEST(GameApplicationTest, AFloodOfMessagesHoldsNeitherTheFramesNorATerminationRe
         for (size_t i = 1; i < application.m_handled.size(); ++i)
             EXPECT_LE(application.m_handled[i] - application.m_handled[i - 1], kBatch) << "frame " << i;
         EXPECT_EQ(application.m_took, c.requestAt) << "the first frame after the request takes it";
-        if (c.quitAt != 0) EXPECT_LT(application.m_handled.back(), c.quitAt) << "a frame ran after the quit";
+        if (c.quitAt != 0) {
+            EXPECT_LT(application.m_handled.back(), c.quitAt) << "a frame ran after the quit";
+        }
         window.Destroy();
         DrainMessages();
     }
