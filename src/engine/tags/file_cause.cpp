@@ -13,6 +13,8 @@
 namespace velmora {
 
 namespace {
+constexpr char kIncoherentWave[] = "a WAVE whose header does not hold together";
+
 uint32_t Little(const std::string& bytes, size_t at, size_t size) {
     uint32_t value = 0;
     for (size_t i = 0; i < size && at + i < bytes.size(); ++i)
@@ -36,6 +38,8 @@ std::string DescribeUnplayedFormat(const std::string& head) {
         // What the players take: PCM of 8 or 16 bits in one or two channels,
         // its header plain or extensible (the sub-format's GUID at byte 44).
         if (format == kWaveExtensible) {
+            // A format chunk too short for the GUID, or a file that ends before it, names no sub-format.
+            if (Little(head, 16, 4) < 40 || head.size() < 60) return kIncoherentWave;
             uint8_t guid[16] = {};
             for (size_t i = 0; i < sizeof guid; ++i) guid[i] = static_cast<uint8_t>(Little(head, 44 + i, 1));
             const uint16_t subFormat = WaveSubFormat(guid);
@@ -49,7 +53,7 @@ std::string DescribeUnplayedFormat(const std::string& head) {
             return "a WAVE of " + std::to_string(bits) + "-bit samples (only 8- and 16-bit samples are played)";
         if (channels < 1 || channels > 2)
             return "a WAVE of " + std::to_string(channels) + " channels (only 1 or 2 are played)";
-        return "a WAVE whose header does not hold together";
+        return kIncoherentWave;
     }
     if (head.compare(0, 4, "OggS") == 0) return "an Ogg file that does not decode as Vorbis or Theora";
     if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "a PNG that does not decode";

@@ -73,6 +73,47 @@ TEST_F(SoundTagsTest, MusicLoopsUnlessToldAndOnlyLoopingMusicIsRecorded) {
     EXPECT_EQ(MusicRecord(), "[splay file=\"a.wav\"]");
 }
 
+// A WAVE the players do not take is refused with what its header says it
+// is; an extensible header names its sub-format in a GUID at byte 44, and
+// one that holds no GUID names none.
+TEST_F(SoundTagsTest, UnplayedWavesAreRefusedWithTheirReason) {
+    // The rest of an extensible format: extra size 22, valid bits, channel
+    // mask, and the GUID {0000tttt-0000-0010-8000-00AA00389B71} of tag.
+    const auto extensible = [](uint16_t tag, char tail = '\x71') {
+        return std::string("\x16\0\x10\0\x03\0\0\0", 8) + static_cast<char>(tag) + std::string(5, '\0') +
+               std::string("\x10\0\x80\0\0\xAA\0\x38\x9B", 9) + tail;
+    };
+    const struct {
+        const char* name;
+        uint16_t formatTag, bits;
+        std::string fmtExtra;
+        size_t cut;  // the file's length; 0: whole
+        const char* reason;
+    } kCases[] = {
+        {"float.wav", 3, 32, "", 0, "a WAVE of format 3, not PCM (only PCM is played)"},
+        {"float_ext.wav", 0xFFFE, 32, extensible(3), 0, "an extensible WAVE of sub-format 3, not PCM (only PCM is played)"},
+        {"odd_guid.wav", 0xFFFE, 16, extensible(1, '\x72'), 0,
+         "an extensible WAVE of a sub-format that is not PCM (only PCM is played)"},
+        {"pcm24_ext.wav", 0xFFFE, 24, extensible(1), 0, "a WAVE of 24-bit samples (only 8- and 16-bit samples are played)"},
+        // An extensible tag whose format chunk ends before the GUID, and a file cut within it.
+        {"no_guid.wav", 0xFFFE, 16, std::string(2, '\0'), 0, "a WAVE whose header does not hold together"},
+        {"cut_guid.wav", 0xFFFE, 16, extensible(1), 52, "a WAVE whose header does not hold together"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SWaveSpec spec;
+        spec.formatTag = c.formatTag;
+        spec.bits = c.bits;
+        spec.fmtExtra = c.fmtExtra;
+        spec.data = std::string(64, '\0');
+        const std::string file = MakeWave(spec);
+        Write(c.name, c.cut != 0 ? file.substr(0, c.cut) : file);
+        EXPECT_EQ(Tag("seplay", {{"file", c.name}}), std::string("[seplay file=\"") + c.name + "\" id=\"\"] " +
+                                                         kNotLoaded + " (\"" + c.name + "\" is there, but it is " +
+                                                         c.reason + ")\n");
+    }
+}
+
 TEST_F(SoundTagsTest, StopsKeepTheChannelNumberAndClearTheFlag) {
     Tag("splay", {{"file", "a.wav"}});
     Tag("sfadeout", {{"time", "1000"}});
