@@ -75,9 +75,9 @@ void CVelmora::ReportScriptError(int32_t level, const CScriptBlock& tag, const c
 }
 
 std::string CVelmora::MacroCallChain(const CScriptBlock& tag) const {
-    // Only a tag that stands where the script runs now is inside the macros
-    // on the stack; an event's kept copy or a tag from Lua is not.
-    if (tag.GetLine() <= 0 || (!tag.GetSourceFile().empty() && tag.GetSourceFile() != m_caret.m_file)) return {};
+    // Only the block the script stands at is inside the macros on the stack;
+    // an event's kept copy (even from the same file) or a tag from Lua is not.
+    if (tag.GetLine() <= 0 || ErrorPosition(tag) != CallerPosition()) return {};
     constexpr size_t kMostPlaces = 8;  // a runaway recursion must not make a line of every level
     std::string chain;
     size_t places = 0;

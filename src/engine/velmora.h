@@ -252,7 +252,7 @@ public:
     void TagSepan(CScriptBlock& tag, bool replay);
     void TagVoice(CScriptBlock& tag, bool replay);
     void TagEndVoice(CScriptBlock& tag, bool replay);  // "/voice"
-    // Layer creation: TagLydel also serves "animedel", and "lyc", "anime" and deleting tweens call it.
+    // Layer creation: TagLydel also serves "animedel".
     void TagLyc(CScriptBlock& tag, bool replay);
     void TagLydel(CScriptBlock& tag, bool replay);
     void TagLyrename(CScriptBlock& tag, bool replay);
@@ -623,6 +623,10 @@ private:
     bool IsVideoLayerStill(const std::string& name);
     // Calls a set hook; a failing one is logged with failureFormat (name, error) and emptied.
     void CallHook(LuaHook hook, const char* failureFormat);
+    // Removes the layer at the tag's "id" with everything under it, and their
+    // records unless replayed; "lyc", "anime", "video" and a deleting tween
+    // clear the place so. True when no layer was there.
+    [[nodiscard]] bool RemoveLayerAt(CScriptBlock& tag, bool replay);
     std::shared_ptr<ILayer> MakeAnimationFrame(CScriptBlock& tag);  // null, reported, when a picture fails
     // The event tags: a function that raises block (for layers, videos and
     // sounds), and the sound manager and channel whose finish "setonsoundfinish" names (null: none).

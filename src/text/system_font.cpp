@@ -6,28 +6,25 @@
 #include "platform/charset.h"
 #include "platform/font_list.h"
 #include "platform/display.h"
+#include "resources/file_name.h"
 #include "resources/globals.h"
 #include "resources/string_helpers.h"
 
 namespace velmora {
 
-std::set<std::string>& CSystemFont::s_installedFaces = g_installedFontFamilies;
-
 namespace {
 // A face named as a font file ("title.ttf", "fonts/a.otf") is the game's own
-// file, which no installed family stands in for. ("\" may be the second byte
-// of a Shift_JIS character: the extension tells a path written with it.)
-bool NamesFontFile(const std::string& face) {
+// file, which no installed family stands in for.
+bool NamesFontFile(const std::string& face, int32_t charset) {
     if (face.find('/') != std::string::npos) return true;
-    const size_t dot = face.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = face.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string extension = ToLowerMultibyte(CFileName(face).GetExtension(), charset);
     for (const char* kind : {"ttf", "otf", "ttc", "otc", "pfa", "pfb", "fon", "fnt", "bdf", "pcf", "woff", "woff2"})
         if (extension == kind) return true;
     return false;
 }
 }  // namespace
+
+std::set<std::string>& CSystemFont::s_installedFaces = g_installedFontFamilies;
 platform::HFONT CSystemFont::s_selectedFont = nullptr;
 platform::HFONT CSystemFont::s_originalFont = nullptr;
 
@@ -54,7 +51,7 @@ bool CSystemFont::Open(const std::string& face, int32_t charset, uint8_t size, b
     ReleaseFont();
     m_lackedMemory = false;
     if (m_charset == kCharsetEucJp) return true;  // no system font serves EUC-JP
-    if (!s_installedFaces.count(face) && NamesFontFile(face)) return true;
+    if (!s_installedFaces.count(face) && NamesFontFile(face, m_charset)) return true;
     const std::u16string name =
         m_charset == kCharsetUtf8 ? platform::Utf8ToUtf16(face) : platform::ShiftJisToUtf16(face);
     return OpenName(name, charset, size, bold, italic, monochrome);

@@ -144,6 +144,23 @@ TEST_F(EngineTest, AMistakeInMacrosNamesTheCallsThatLedToIt) {
               std::string::npos);
 }
 
+// An event's block stands where the tag that set it stood, not where the
+// script waits: a mistake of it names none of the macros the wait is in,
+// though they are in the same file.
+TEST_F(EngineTest, AnEventsMistakeNamesNotTheMacrosTheScriptWaitsIn) {
+    Write("macro.iet", "*arm\n[trophy]\n[return]\n*pause\n[stop]\n[return]\n");
+    ASSERT_TRUE(Boot("[arm]\n[pause]\n"));
+    Run();
+    ASSERT_EQ(Engine().GetCaret().m_status, kStateStopped);
+    NewLog();
+    CScriptBlock event("pushed", 2);  // kept from macro.iet(2), as a "seton…" keeps its tag
+    event.SetSourceFile("macro.iet");
+    event.SetAttribute("label", "nowhere");
+    EXPECT_TRUE(Engine().DispatchEvent(event));
+    EXPECT_EQ(NewLog(), "  macro.iet(2): [pushed label=\"nowhere\"] " + std::string(kNotFound) +
+                            " (no label \"nowhere\" in macro.iet)\n");
+}
+
 // A label without its [return] that runs on into the code calling it calls
 // itself at each pass: the report names the label, the label it runs into
 // and the call, on every refusal that follows (a macro's too). A label that

@@ -118,5 +118,22 @@ TEST(PlatformHelpersTest, PluginsLoadOnceAndHandTheirTextBack) {
     FreePluginDlls();
 }
 
+// A plug-in that does not load is asked for again at every call: standard
+// error says so once, not once a call (a file that is there but no library, too).
+TEST(PlatformHelpersTest, APlugInThatDoesNotLoadIsToldOnceNotOnceACall) {
+    TempFolder folder;
+    std::ofstream(folder.Path() + "/broken.so") << "no library";
+    for (const std::string name : {"/absent.dll", "/broken.dll"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        for (int call = 0; call < 20; ++call) EXPECT_EQ(CallPluginDll(folder.Path() + name, "Echo", "x"), "");
+        const std::string said = testing::internal::GetCapturedStderr();
+        size_t lines = 0;
+        for (size_t at = 0; (at = said.find("plug-in: ", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, 1u) << said;
+    }
+    EXPECT_TRUE(g_pluginModules.empty());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -63,7 +63,7 @@ void CVelmora::TagAnime(CScriptBlock& tag, bool replay) {
     if (m_debugSkipTarget != 0) {
         // As "lyc" does while skipping; every mode is still recorded for the load that follows.
         if (mode == kInit) {
-            TagLydel(tag, replay);
+            (void)RemoveLayerAt(tag, replay);
             if (PutLayerNode(*m_stage, id, m_stage->GetRenderer()->CreateLayer()))
                 return ReportScriptError(1, tag, kLayerNotFound);
         }
@@ -76,7 +76,7 @@ void CVelmora::TagAnime(CScriptBlock& tag, bool replay) {
             auto animation = std::make_shared<CAnimationLayer>();
             animation->SetFirstFrame(frame);
             if (HasAttribute(tag, "loop")) animation->SetLoopCount(ReadInteger(tag, "loop"));
-            TagLydel(tag, replay);
+            (void)RemoveLayerAt(tag, replay);
             if (PutLayerNode(*m_stage, id, animation)) return ReportScriptError(1, tag, kLayerNotFound);
         } else {
             const auto node = FindLayerNode(*m_stage, id);

@@ -83,13 +83,6 @@ bool IsForced(const CScriptBlock& tag, int kind) {
     return HasAttribute(tag, "penetration") && tag.GetAttribute("penetration") != "0";
 }
 
-// The video of the node at the tag's "id"; null without the node or its video.
-std::shared_ptr<IVideoLayer> FindVideo(CStage& stage, CScriptBlock& tag, bool& noLayer) {
-    const auto node = FindLayerNode(stage, ReadAttribute(tag, "id"));
-    noLayer = !node;
-    return node ? node->GetVideo() : nullptr;
-}
-
 // Forgets the recorded "seton" and "delon" tags of a layer's event.
 void ForgetLayerHandler(CSaveData& save, const std::string& id, Event event) {
     for (const char* prefix : {kSeton, kDelon}) save.RemoveRecordedBlock(id, prefix + std::string(kEventNames[event]), {});
@@ -198,9 +191,9 @@ void CVelmora::TagSetonEvent(CScriptBlock& tag, bool replay) {
         m_screenDirectionEvent = tag;
         return;
     case kVideoFinish: {
-        bool noLayer = false;
-        if (const auto video = FindVideo(*m_stage, tag, noLayer)) video->SetEndCallback(MakeEventHandler(0, true, tag));
-        if (noLayer) ReportScriptError(1, tag, kLayerNotFound);
+        const auto node = FindLayerNode(*m_stage, ReadAttribute(tag, "id"));
+        if (!node) return ReportScriptError(1, tag, kLayerNotFound);
+        if (const auto video = node->GetVideo()) video->SetEndCallback(MakeEventHandler(0, true, tag));  // a layer without video: nothing
         return;
     }
     case kSoundFinish: {
@@ -244,9 +237,9 @@ void CVelmora::TagDelonEvent(CScriptBlock& tag, bool replay) {
         m_screenDirectionEvent = CScriptBlock();
         return;
     case kVideoFinish: {
-        bool noLayer = false;
-        if (const auto video = FindVideo(*m_stage, tag, noLayer)) video->SetEndCallback(std::function<void()>());
-        if (noLayer) ReportScriptError(1, tag, kLayerNotFound);
+        const auto node = FindLayerNode(*m_stage, ReadAttribute(tag, "id"));
+        if (!node) return ReportScriptError(1, tag, kLayerNotFound);
+        if (const auto video = node->GetVideo()) video->SetEndCallback(std::function<void()>());  // a layer without video: nothing
         return;
     }
     case kSoundFinish: {

@@ -86,7 +86,7 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
     CStage& stage = *m_stage;
     if (m_debugSkipTarget != 0) {
         // Nothing is loaded while skipping to a position; a load after it rebuilds the picture.
-        TagLydel(tag, replay);
+        (void)RemoveLayerAt(tag, replay);
         if (PutLayerNode(stage, id, stage.GetRenderer()->CreateLayer())) return ReportScriptError(1, tag, kLayerNotFound);
     } else {
         CSurfaceManager& surfaces = *stage.GetSurfaceManager();
@@ -105,7 +105,7 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
             }
         }
         std::shared_ptr<ILayer> layer = MakeImageLayer(stage, std::move(picture), std::move(mask));
-        TagLydel(tag, replay);  // only now: a failed "lyc" leaves the old layer alone
+        (void)RemoveLayerAt(tag, replay);  // only now: a failed "lyc" leaves the old layer alone
         // Below a single layer there is no place: a record would rebuild a layer that never was.
         if (PutLayerNode(stage, id, std::move(layer))) return ReportScriptError(1, tag, kLayerNotFound);
     }
@@ -113,14 +113,16 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
 }
 
 void CVelmora::TagLydel(CScriptBlock& tag, bool replay) {
+    // Titles delete layers that may not be there yet: said at level 2 only.
+    if (RemoveLayerAt(tag, replay)) ReportScriptError(2, tag, kLayerNotFound);
+}
+
+bool CVelmora::RemoveLayerAt(CScriptBlock& tag, bool replay) {
     std::vector<std::string> paths;
     m_stage->CollectLayerNames(ReadAttribute(tag, "id"), &paths);
-    // Titles delete layers that may not be there yet: said at level 2 only,
-    // and only by the deleting tags ("lyc", "anime" and a tween's end call this too).
-    const bool deleting = tag.GetName() == "lydel" || tag.GetName() == "animedel";
-    if (paths.empty() && deleting) ReportScriptError(2, tag, kLayerNotFound);
-    if (replay) return;
-    for (const std::string& path : paths) m_saveData->GetLayerTags().erase(path);
+    if (!replay)
+        for (const std::string& path : paths) m_saveData->GetLayerTags().erase(path);
+    return paths.empty();
 }
 
 void CVelmora::TagLyrename(CScriptBlock& tag, bool replay) {

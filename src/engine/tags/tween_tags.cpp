@@ -105,7 +105,7 @@ void CVelmora::TagLytween(CScriptBlock& tag, bool replay) {
             });
         }
     } else if (remove) {
-        tween->SetOnFinish([this, copy = tag, replay]() mutable { TagLydel(copy, replay); });
+        tween->SetOnFinish([this, copy = tag, replay]() mutable { (void)RemoveLayerAt(copy, replay); });
     } else if (HasAttribute(tag, "file") || HasAttribute(tag, "label") || HasAttribute(tag, "handler")) {
         tween->SetOnFinish([this, copy = tag] { RaiseEvent(ILayer::kEventClick, true, copy); });
     }

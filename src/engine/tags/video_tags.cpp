@@ -97,7 +97,7 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
     layer->SetSurface(surface);
     layer->SetAnchorX(layer->GetWidth() * 0.5f);
     layer->SetAnchorY(layer->GetHeight() * 0.5f);
-    TagLydel(tag, replay);
+    (void)RemoveLayerAt(tag, replay);
     const auto node =
         std::make_shared<CVelmoraLayer>(m_stage->GetRenderer(), m_stage->GetSurfaceManager(), layer, movie);
     CVelmoraLayer& root = *m_stage->GetRootLayer();

@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <strings.h>
 
+#include <string>
+
 #include "platform/file_system.h"
+#include "platform/repeated_lines.h"
 #include "platform/system_info.h"
 
 namespace velmora::platform {
@@ -20,8 +22,14 @@ std::string HostLibraryName(std::string name) {
     return name;
 }
 
+// A script may call a plug-in that does not load again and again: each is
+// said once, then with the count of the rest.
+void SayNotLoaded(const std::string& path, const std::string& why) {
+    WriteRepeatedLine("plug-in " + path, "plug-in: " + why);
+}
+
 HMODULE Refuse(const std::string& path) {
-    std::fprintf(stderr, "plug-in: %s is no regular file\n", path.c_str());
+    SayNotLoaded(path, path + " is no regular file");
     return nullptr;
 }
 
@@ -41,7 +49,7 @@ HMODULE LoadLibrary(const std::string& name) {
     }
     if (!handle && library.find('/') != std::string::npos && !IsReadableRegularFile(library)) return Refuse(library);
     if (!handle) handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) std::fprintf(stderr, "plug-in: %s\n", dlerror());
+    if (!handle) SayNotLoaded(library, dlerror());
     return static_cast<HMODULE>(handle);
 }
 

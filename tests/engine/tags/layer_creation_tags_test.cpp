@@ -219,7 +219,7 @@ TEST_F(LayerTagTest, DuringADebugSkipLycMakesAnEmptyLayerAndStillRecords) {
 }
 
 // A layer not there yet is said at level 2 only: titles delete such layers.
-TEST_F(LayerTagTest, LydelTakesTheSubtreeAndItsRecordsSilently) {
+TEST_F(LayerTagTest, LydelTakesTheSubtreeAndItsRecordsAndNamesOnlyAtLevel2AMissingLayer) {
     for (const char* id : {"a.b", "a.c", "ab"}) ASSERT_EQ(Run("lyc", {{"id", id}, {"file", "blue.png"}}), "");
     Records()["a"] = {Tag("lyprop", {{"id", "a"}, {"left", "3"}})};
     EXPECT_NE(Run("lydel", {{"id", "nothing.here"}}).find("指定されたレイヤーが見つかりません。"), std::string::npos);
