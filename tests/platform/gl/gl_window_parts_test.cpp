@@ -23,6 +23,7 @@
 #include "platform/message_queue.h"
 #include "platform/sdl/fake_ticks.h"
 #include "platform/sdl/native_window.h"
+#include "platform/sdl/under_x11.h"
 #include "platform/sdl/x11_connection.h"
 #include "platform/window_placement.h"
 
@@ -58,10 +59,7 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48;
 constexpr uint32_t kBlue = 0xFF2040C0u, kWhite = 0xFFFFFFFFu;  // 0xAARRGGBB
 
-bool UnderX11() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && std::string(driver) == "x11";
-}
+using testing::UnderX11;
 
 // A game window's swap chain on a pacer whose clock stands still, so that
 // its swaps never wait and it soon shows parts; the picture it presents,

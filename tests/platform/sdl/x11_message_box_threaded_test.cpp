@@ -22,6 +22,7 @@
 #include "platform/termination_signals.h"
 #include "platform/message_box.h"
 #include "platform/sdl/message_box_picture.h"
+#include "platform/sdl/under_x11.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"
 
@@ -147,10 +148,7 @@ int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(
     return result;
 }
 
-bool UnderX11() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && std::string(driver) == "x11";
-}
+using testing::UnderX11;
 
 TEST(X11Test, TheStartupErrorBoxShowsItsJapaneseText) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";

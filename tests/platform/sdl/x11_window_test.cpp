@@ -18,6 +18,7 @@
 
 #include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
+#include "platform/sdl/under_x11.h"
 #include "platform/sdl/x11_window.h"
 #include "platform/termination_signals.h"
 #include "platform/window_manager.h"
@@ -30,10 +31,7 @@ LRESULT PlainProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-bool UnderX11() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && std::string(driver) == "x11";
-}
+using testing::UnderX11;
 
 // A shown window of the class "Velmora" and its X11 side; null when it could not be made.
 HWND ShowX11Window(SDL_SysWMinfo& info) {
@@ -73,7 +71,7 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     XSync(other, False);
     XCloseDisplay(other);
 
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     MSG message;
     for (int i = 0; i < 200 && !IsTerminationRequested(); ++i) {
         SetWindowPos(window, nullptr, 10 + i % 2, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // a call on the gone window
@@ -89,7 +87,7 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
     SDL_PumpEvents();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("another program destroyed the game's window"), std::string::npos) << said;
     EXPECT_NE(said.find("X error BadWindow"), std::string::npos) << said;
     EXPECT_NE(said.find("the window or resource is gone; the game goes on"), std::string::npos) << said;
@@ -105,12 +103,12 @@ TEST(X11Test, AnErrorThatRepeatsIsWrittenOnceThenWithItsCount) {
     ASSERT_NE(window, nullptr);
     Display* display = info.info.x11.display;
     const Window nowhere = 0x7ffff00;  // no client's window
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     for (int i = 0; i < 100; ++i) XMapWindow(display, nowhere);
     XSync(display, False);
     XUnmapWindow(display, nowhere);
     XSync(display, False);
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = ::testing::internal::GetCapturedStderr();
     const auto count = [&](const std::string& text) {
         size_t found = 0;
         for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++found;
@@ -121,10 +119,10 @@ TEST(X11Test, AnErrorThatRepeatsIsWrittenOnceThenWithItsCount) {
     EXPECT_EQ(count("(X_UnmapWindow)"), 1u) << said;
 
     std::this_thread::sleep_for(std::chrono::milliseconds(5100));
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     XMapWindow(display, nowhere);
     XSync(display, False);
-    said = testing::internal::GetCapturedStderr();
+    said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(count("(X_MapWindow)"), 1u) << said;
     EXPECT_EQ(count("(99 more like it in the 5 s before, not written)"), 1u) << said;
     DestroyWindow(window);
