@@ -6,22 +6,23 @@
 # sums up the rest, and the game returns through every call as it would
 # have. A SIGTERM half a second into the load (before, it held the frame
 # for some ten seconds) closes the game with its saves.
-# Arguments: the engine binary, the deep_patched_load game folder and the
-# depth (29000; less where the sanitizers slow every step of a load).
+# Arguments: the engine binary, the deep_patched_load game folder, the depth
+# and the tags that never run (29000 and 50000; fewer where the sanitizers
+# slow every step of a load).
 set -eu
-engine="$1"; game="$2"; depth="$3"
+engine="$1"; game="$2"; depth="$3"; tags="$4"
 . "$(dirname "$0")/game_copy.sh"
 # write_main writes main.iet: its first line (patched or not), a call down
 # to *down at its end, which calls itself until $depth deep and saves there;
-# 50,000 tags that never run lie between. The first run ends at the save
+# $tags tags that never run lie between. The first run ends at the save
 # ("after"); a load goes on there and returns through every call, then
 # ends (or waits).
 write_main() {
-    python3 - "$depth" "$@" <<'PY'
+    python3 - "$depth" "$tags" "$@" <<'PY'
 import sys
-depth = int(sys.argv[1])
-patch = "[var name=p data=1][var name=q data=2]" if sys.argv[2] == "patched" else ""
-end = "[wait time=60000]" if sys.argv[3:] == ["waiting"] else "[exit]"
+depth, tags = int(sys.argv[1]), int(sys.argv[2])
+patch = "[var name=p data=1][var name=q data=2]" if sys.argv[3] == "patched" else ""
+end = "[wait time=60000]" if sys.argv[4:] == ["waiting"] else "[exit]"
 with open("main.iet", "w") as script:
     script.write("[debug mode=1 level=1][autosave allow=1]" + patch + "\n")
     script.write("[var name=d data=0][var name=up data=0]\n")
@@ -29,7 +30,7 @@ with open("main.iet", "w") as script:
     script.write("[lua]\nafter = after or function(e) e:tag{\"exit\"} end\n[/lua]\n")
     script.write("[call label=down]\n")
     script.write("[debugprint data=$up level=1]\n" + end + "\n")  # the calls returned from
-    script.write("[var name=f data=1]\n" * 50000)
+    script.write("[var name=f data=1]\n" * tags)
     script.write("*down\n[var name=d data=\"$d+1\"]\n")
     script.write("[if estimate=\"$d<%d\"][call label=down][var name=up data=\"$up+1\"][return][/if]\n" % depth)
     script.write("[save file=slot.dat]\n[calllua function=after]\n[return]\n")

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "child_process.h"
 #include "graphics/fake_image_loading.h"
 #include "graphics/image_test_files.h"
 #include "graphics/jpg.h"
 #include "graphics/png.h"
+#include "graphics/psd_loader.h"
+#include "platform/termination_signals.h"
 #include "resources/file_factory.h"
 #include "temp_folder.h"
 
@@ -86,6 +91,35 @@ TEST(ImageLoadersTest, ALoaderIsRegisteredOnce) {
     std::vector<std::string> extensions = {"kept"};
     loaders.GetExtensions(extensions);
     EXPECT_EQ(extensions, std::vector<std::string>{"kept"});
+}
+
+// Once the game is ending, every decoder stops at its next row and says
+// why: the largest picture takes seconds to decode, longer than the close
+// may wait. Each kind of file and of row reading, valid and read whole
+// without a close. In a child: the request cannot be taken back.
+TEST(ImageLoadersTest, EveryDecodeStopsWhenTheGameIsEnding) {
+    const std::string kPictures[] = {
+        Fixture("rgba_2x2.png"), kPngTestPng,  // interlaced
+        kColourJpeg, kProgressiveJpeg, Fixture("psd/merged_rgba_raw.psd"), Fixture("psd/merged_rgb_rle.psd"),
+    };
+    CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
+    ASSERT_FALSE(loaders.AddLoader(std::make_shared<CPng>()));
+    ASSERT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
+    ASSERT_FALSE(loaders.AddLoader(std::make_shared<CPsdLoader>()));
+    for (const std::string& picture : kPictures)
+        EXPECT_FALSE(loaders.LoadFile(MakeSurface(), picture, EImageUse::kPicture)) << picture;
+    // The child's status has a bit for each picture that did not stop.
+    const std::string end = RunInChild([&] {
+        platform::RequestTermination();
+        int going = 0;
+        for (size_t i = 0; i < std::size(kPictures); ++i) {
+            const bool stopped = loaders.LoadFile(MakeSurface(), kPictures[i], EImageUse::kPicture) &&
+                                 ImageLoadRefusal() != nullptr && std::string(ImageLoadRefusal()) == "the game is ending";
+            if (!stopped) going |= 1 << i;
+        }
+        return going;
+    });
+    EXPECT_EQ(end, "exit 0") << "bit i: the i-th picture went on";
 }
 
 }  // namespace

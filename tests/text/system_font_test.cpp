@@ -91,7 +91,7 @@ TEST_F(SystemFontTest, SpacesGetAnAdvanceAndNoBitmap) {
 TEST_F(SystemFontTest, FacesNotInstalledDrawInTheNearestButFontFilesFail) {
     auto font = MakeFont(kCharsetUtf8);
     CFont::CGlyph glyph;
-    for (const std::string face : {std::string("No Such Face"), std::string("ＭＳ ゴシク"), std::string(kGothicShiftJis)}) {
+    for (const std::string& face : {std::string("No Such Face"), std::string("ＭＳ ゴシク"), std::string(kGothicShiftJis)}) {
         SCOPED_TRACE(face);
         ASSERT_FALSE(font->Open(face, 128, 24, false, false, false));
         ASSERT_FALSE(font->GetGlyph(0x3042, glyph));

@@ -69,7 +69,9 @@ TEST_F(TextLayerTest, AnUnusableFaceSaysWhetherMemoryWasLacking) {
         m_layer->PutText("ab", "");
         bool lackedMemory = !c.lackedMemory;
         EXPECT_EQ(m_layer->TakeUnusableFace(lackedMemory), c.unusable);
-        if (*c.unusable) EXPECT_EQ(lackedMemory, c.lackedMemory);
+        if (*c.unusable) {
+            EXPECT_EQ(lackedMemory, c.lackedMemory);
+        }
         EXPECT_EQ(m_layer->TakeUnusableFace(lackedMemory), "");  // once
     }
 }
