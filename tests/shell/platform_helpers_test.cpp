@@ -125,9 +125,9 @@ TEST(PlatformHelpersTest, APlugInThatDoesNotLoadIsToldOnceNotOnceACall) {
     std::ofstream(folder.Path() + "/broken.so") << "no library";
     for (const std::string name : {"/absent.dll", "/broken.dll"}) {
         SCOPED_TRACE(name);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         for (int call = 0; call < 20; ++call) EXPECT_EQ(CallPluginDll(folder.Path() + name, "Echo", "x"), "");
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = ::testing::internal::GetCapturedStderr();
         size_t lines = 0;
         for (size_t at = 0; (at = said.find("plug-in: ", at)) != std::string::npos; ++at) ++lines;
         EXPECT_EQ(lines, 1u) << said;
