@@ -68,7 +68,7 @@ public:
     // for, with the back-log, every time; the engine's own once until a save
     // succeeds again), the slot's failure before the others'.
     bool Save(const std::string& name, bool withBackLog, bool force);
-    // Why the last Save left a file unwritten (the first such file); empty when it wrote them all.
+    // Why the last Save left a file unwritten (the slot, else the first such file); empty when it wrote them all.
     const std::string& GetLastFailure() const { return m_lastFailure; }
     // Loads a save file of any kind from the save folder, else the packs,
     // then calls the "onLoad" hook; true, with nothing changed, when the

@@ -3,12 +3,14 @@
 // file that holds no key set aside, never deleted.
 #include "save/save_key.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -158,7 +160,11 @@ TEST_F(SaveKeyTest, TemporariesThatAKilledRunLeftGoAndNothingElse) {
     aged("save-signing.key.Zz99yy.tmp", key.bytes);                         // before it
     aged("save-signing.known.Ab12Cd.tmp", "record");                        // before the record's rename
     m_folder.Write("velmora/save-signing.key.Qq11ww.tmp", "fresh");         // a run making its key now
-    fs::create_symlink(Path(), folder + "save-signing.key.Ll22kk.tmp");
+    const std::string link = folder + "save-signing.key.Ll22kk.tmp";
+    fs::create_symlink(Path(), link);
+    const time_t old = time(nullptr) - 120;
+    const timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);  // kept as a link, not for its age
     aged("notes.txt", "the player's");
     fs::create_hard_link(folder + "notes.txt", folder + "save-signing.key.Oo33pp.tmp");
     aged("other.dat.Ab12Cd.tmp", "x");

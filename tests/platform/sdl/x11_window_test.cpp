@@ -1,8 +1,9 @@
 // A window's class name is its X11 WM_CLASS, so the window manager and
 // end-to-end checks can find it. And what another X client may do to the
-// game's window: destroy it. The errors that the window's calls then meet
-// are reported, not fatal, and the destruction asks the game to close as a
-// termination signal does. Runs under Xvfb (see CMakeLists.txt); skipped elsewhere.
+// game's window: destroy it, or resize it back to back. The errors that the
+// window's calls then meet are reported, not fatal, and the destruction asks
+// the game to close as a termination signal does. Runs under Xvfb (see
+// CMakeLists.txt); skipped elsewhere.
 #include <gtest/gtest.h>  // before X11, whose macros (None, Bool) break it
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -89,6 +91,50 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     EXPECT_NE(said.find("another program destroyed the game's window"), std::string::npos) << said;
     EXPECT_NE(said.find("X error BadWindow"), std::string::npos) << said;
     EXPECT_NE(said.find("the window or resource is gone; the game goes on"), std::string::npos) << said;
+}
+
+// Another client resizing the window back to back: each pass over the
+// events takes at most one of its changes, the newest, so passes end while
+// the storm goes on, and the window ends at the last size asked for.
+TEST(X11Test, AResizeStormHoldsNoPassAndEndsAtItsLastSize) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    SDL_SysWMinfo info;
+    const HWND window = ShowX11Window(info);
+    ASSERT_NE(window, nullptr);
+    const Window id = info.info.x11.window;
+    std::atomic<unsigned> sent{0};
+    std::atomic<bool> stop{false}, raging{true};
+    std::thread storm([&] {
+        Display* other = XOpenDisplay(nullptr);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (unsigned i = 0; other && !stop && std::chrono::steady_clock::now() < end; sent = ++i) {
+            XResizeWindow(other, id, i % 2 ? 400 : 480, i % 2 ? 300 : 360);
+            XFlush(other);
+            if (i % 64 == 63) XSync(other, False);  // the connection never fills up
+        }
+        raging = false;
+        if (!other) return;
+        XResizeWindow(other, id, 432, 324);  // the last
+        XSync(other, False);
+        XCloseDisplay(other);
+    });
+    while (sent < 256 && raging) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MSG message;
+    for (int pass = 0; pass < 20 && raging; ++pass) (void)PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const bool passesEnded = raging;  // twenty passes over the events ended while the storm went on
+    stop = true;
+    storm.join();
+    EXPECT_TRUE(passesEnded) << "a pass over the events lasted as long as the storm";
+
+    RECT client{};
+    for (int pass = 0; pass < 100 && (client.right != 432 || client.bottom != 324); ++pass) {
+        (void)PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
+        ASSERT_TRUE(GetClientRect(window, &client));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(client.right, 432);
+    EXPECT_EQ(client.bottom, 324);
+    DestroyWindow(window);
 }
 
 // An error that comes again and again (a request made every frame) is
