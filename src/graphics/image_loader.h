@@ -19,6 +19,8 @@ class ISurface;
 void NoteImageRefusal(const char* why);
 void NoteImageMemoryShortage();  // "there is not enough memory to load it"
 [[nodiscard]] const char* ImageLoadRefusal();  // the note, or null
+[[nodiscard]] bool ImageLoadLackedMemory();    // whether the note is NoteImageMemoryShortage's
+void ClearImageRefusal();  // before a decode that no CImageLoaders search starts
 // Asked by decoders now and then: true, with the note "the game is ending",
 // once it is, so that a long decode does not hold the close.
 [[nodiscard]] bool IsImageDecodeToStop();

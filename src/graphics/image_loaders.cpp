@@ -45,6 +45,7 @@ private:
 };
 
 thread_local const char* t_refusal = nullptr;  // ImageLoadRefusal's note
+constexpr char kMemoryShortage[] = "there is not enough memory to load it";
 
 // A grey surface (format 0) becomes format 1 of the same greys, opaque; true
 // when the new pixels cannot be had. Other formats stay as they are.
@@ -72,7 +73,7 @@ bool ExpandGrey(ISurface& surface) {
 // decoder's would, not the program, on the loader thread too.
 template <typename Search>
 bool Searching(Search search) {
-    t_refusal = nullptr;
+    ClearImageRefusal();
     try {
         return search();
     } catch (const std::bad_alloc&) {
@@ -87,9 +88,13 @@ void NoteImageRefusal(const char* why) {
     if (t_refusal == nullptr) t_refusal = why;
 }
 
-void NoteImageMemoryShortage() { NoteImageRefusal("there is not enough memory to load it"); }
+void NoteImageMemoryShortage() { NoteImageRefusal(kMemoryShortage); }
 
 const char* ImageLoadRefusal() { return t_refusal; }
+
+bool ImageLoadLackedMemory() { return t_refusal == kMemoryShortage; }
+
+void ClearImageRefusal() { t_refusal = nullptr; }
 
 bool IsImageDecodeToStop() {
     if (!platform::IsTerminating()) return false;

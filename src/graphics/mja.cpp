@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "graphics/image_loader.h"
 #include "graphics/jpg.h"
+#include "platform/repeated_lines.h"
 #include "resources/clock.h"
 #include "resources/pack_file.h"
 
@@ -37,6 +40,7 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     m_loop = loop;
     m_startTime = 0;
     m_msPerFrame = 0;
+    m_lackedMemory = false;
 
     uint8_t magic[4];
     uint32_t rate = 0;
@@ -53,7 +57,8 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     m_fileSize = m_file->GetSize();
     if (ReadEntry(8, m_first)) return true;
     Rewind();
-    DecodeFrame();
+    // A layer without its first frame would stay blank: refused, saying why.
+    if (DecodeFrame()) return m_lackedMemory = true;
     m_msPerFrame = 1000.0f / static_cast<float>(static_cast<int32_t>(rate));
     return false;
 }
@@ -105,7 +110,9 @@ void CMja::UpdateAt(uint32_t now) {
     const float due = std::floor(static_cast<float>(now - m_startTime) / m_msPerFrame);
     for (uint32_t steps = 0; m_hasNext && static_cast<float>(m_frame) < due && steps < kStepsPerUpdate; ++steps)
         Step();
-    DecodeFrame();
+    if (DecodeFrame())
+        platform::WriteRepeatedLine("mja frame", "velmora: a frame of an MJA movie is not shown, since there is not "
+                                                 "enough memory for it");
     if (m_hasNext) return;
     // The last frame, reached by the clock.
     if (m_loop) {
@@ -119,20 +126,28 @@ void CMja::UpdateAt(uint32_t now) {
     if (callback) callback();
 }
 
-void CMja::DecodeFrame() {
-    if (!m_surface) return;
+bool CMja::DecodeFrame() {
+    if (!m_surface) return false;
     const SEntry& entry = m_current;
-    if (m_frameBuffer.size() < entry.size) m_frameBuffer.resize(entry.size);
-    if (m_maskBuffer.size() < entry.maskSize) m_maskBuffer.resize(entry.maskSize);
-    if (m_file->Seek(static_cast<int32_t>(entry.offset), SEEK_SET) != 0) return;
-    const auto size = static_cast<uint32_t>(m_file->Read(m_frameBuffer.data(), entry.size));
-    if ((m_flags & kMaskFlag) == 0) {
-        (void)m_decoder->LoadFromMemory(m_surface, m_frameBuffer.data(), size, nullptr, 0);
-        return;
+    try {  // a frame of up to kMaxFrameBytes, sized by the file
+        if (m_frameBuffer.size() < entry.size) m_frameBuffer.resize(entry.size);
+        if (m_maskBuffer.size() < entry.maskSize) m_maskBuffer.resize(entry.maskSize);
+    } catch (const std::bad_alloc&) {
+        return true;
     }
-    if (m_file->Seek(static_cast<int32_t>(entry.offset + entry.size + 4), SEEK_SET) != 0) return;
-    const auto maskSize = static_cast<uint32_t>(m_file->Read(m_maskBuffer.data(), entry.maskSize));
-    (void)m_decoder->LoadFromMemory(m_surface, m_frameBuffer.data(), size, m_maskBuffer.data(), maskSize);
+    if (m_file->Seek(static_cast<int32_t>(entry.offset), SEEK_SET) != 0) return false;
+    const auto size = static_cast<uint32_t>(m_file->Read(m_frameBuffer.data(), entry.size));
+    uint32_t maskSize = 0;
+    if ((m_flags & kMaskFlag) != 0) {
+        if (m_file->Seek(static_cast<int32_t>(entry.offset + entry.size + 4), SEEK_SET) != 0) return false;
+        maskSize = static_cast<uint32_t>(m_file->Read(m_maskBuffer.data(), entry.maskSize));
+    }
+    // The decoder notes a picture or a mask it could not get memory for.
+    ClearImageRefusal();
+    if (!m_decoder->LoadFromMemory(m_surface, m_frameBuffer.data(), size,
+                                   (m_flags & kMaskFlag) != 0 ? m_maskBuffer.data() : nullptr, maskSize))
+        return false;
+    return ImageLoadLackedMemory();
 }
 
 }  // namespace velmora

@@ -23,13 +23,16 @@ public:
     ~CMja() override;
 
     // Shows frame 0. True on failure: no "MJA" header, a frame rate of 0 or
-    // below, or no complete frame 0.
+    // below, no complete frame 0, or no memory for frame 0 (LackedMemory).
     [[nodiscard]] bool Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> file, bool loop) override;
+    // The last Open failed because frame 0's bytes or picture could not get memory.
+    bool LackedMemory() const { return m_lackedMemory; }
     void Update() override;  // UpdateAt the millisecond clock
     // Starts the clock at the first call after Open, then decodes the frame
     // due at now (every call decodes), or the furthest one kStepsPerUpdate
     // frames on when it lies further. The last frame ends the movie or, with
-    // loop, restarts the clock.
+    // loop, restarts the clock. A frame that cannot get its memory is not
+    // shown (the one before stays, said on standard error); the clock goes on.
     void UpdateAt(uint32_t now);
     bool IsPlaying() override { return m_msPerFrame != 0; }
     void SetDelayMargin(int) override {}  // every frame is decoded in time or late, never skipped
@@ -52,7 +55,9 @@ private:
     [[nodiscard]] bool ReadEntry(int64_t position, SEntry& entry);
     void Rewind();  // back to frame 0
     void Step();    // on to the next frame, which must exist
-    void DecodeFrame();  // the current frame; a decoding error leaves what the decoder left
+    // The current frame; a decoding error leaves what the decoder left. True
+    // when the frame's bytes or picture could not get memory.
+    [[nodiscard]] bool DecodeFrame();
 
     std::shared_ptr<CJpg> m_decoder;
     std::shared_ptr<ISurface> m_surface;
@@ -60,6 +65,7 @@ private:
     int64_t m_fileSize = 0;
     uint8_t m_flags = 0;  // bit 0: every frame has a mask
     bool m_loop = false;
+    bool m_lackedMemory = false;
     std::function<void()> m_endCallback;
     uint32_t m_startTime = 0;  // 0 = not started
     float m_msPerFrame = 0;    // 0 = not playing

@@ -59,6 +59,7 @@ void WriteData(png_structp png, png_bytep data, size_t length) {
         capacity = std::min<uint64_t>(capacity, kMax);
         // A raw pointer: png_error must not jump over a destructor.
         uint8_t* grown = new (std::nothrow) uint8_t[capacity];
+        output->lackedMemory = grown == nullptr;
         if (grown == nullptr) png_error(png, "out of memory");
         std::memcpy(grown, output->data.get(), output->size);
         output->data.reset(grown);
@@ -255,6 +256,7 @@ bool CPng::ReadTextChunks(CFile& file, TextMap& texts) {
 
 bool CPng::SaveWithText(ISurface& surface, SBuffer& output, int level, const TextMap& texts) {
     output.size = 0;
+    output.lackedMemory = false;
     if (surface.GetWidth() <= 0 || surface.GetHeight() <= 0 || surface.GetRow(0) == nullptr) return true;
     std::vector<png_text> chunks;
     for (const auto& [keyword, text] : texts) {

@@ -20,6 +20,7 @@ public:
         std::unique_ptr<uint8_t[]> data;
         uint32_t capacity = 0;  // bytes at data
         uint32_t size = 0;      // bytes written
+        bool lackedMemory = false;  // the last Save failed because data could not grow
     };
     using TextMap = std::map<std::string, std::string>;  // keyword -> text
 

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
 
 #include <luabind/class.hpp>
+#include <luabind/exception_handler.hpp>
 #include <luabind/luabind.hpp>
 
 #include <vector>
@@ -33,6 +35,11 @@ constexpr char kNotGameFunction[] = "指定されたfunctionはゲームのLua�
 constexpr char kInterrupted[] = "終了が求められたためLuaの実行を中断しました";
 
 std::string ToString(const CLua&) { return "Engine Object"; }
+
+// A member whose memory cannot be had (a file's bytes, a tag's text, a
+// picture) fails as Lua's own allocations do, with Lua's words: the call
+// ends with that error and the game goes on.
+void TranslateMemoryShortage(lua_State* state, const std::bad_alloc&) { lua_pushliteral(state, "not enough memory"); }
 
 // Pushes the value of a dotted name and returns true when plain tables lead
 // to it, so no metamethod can run (nor a C call nest); else pushes nothing.
@@ -105,6 +112,9 @@ int CLua::OpenLibraries(lua_State* state) {
     luaL_openlibs(state);
     CLuaMemory::GuardStringRep(state);
     luabind::open(state);
+    static const bool translated =  // once for the process: the handlers are luabind's own list
+        (luabind::register_exception_handler<std::bad_alloc>(&TranslateMemoryShortage), true);
+    (void)translated;
     static_cast<CLua*>(lua_touserdata(state, 1))->Register();
     OpenPluto(state);
     // The socket core sets no global of its own.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "resources/digest.h"
@@ -132,7 +133,10 @@ const std::array<uint8_t, 20>& PackDirectoryKey() {
     return g_directoryKey;
 }
 
-bool ReadPackDirectory(CFile& file, CPackFile::CPackFileInfo& pack, uint32_t limit, std::string& beyond) {
+namespace {
+
+// ReadPackDirectory, with a shortage of memory left to it.
+bool ReadDirectory(CFile& file, CPackFile::CPackFileInfo& pack, uint32_t limit, std::string& beyond) {
     // Entry offsets are 32-bit: a pack past 2 GiB cannot be addressed (its size is -1).
     const int64_t fileSize = file.GetSize();
     uint32_t packStart = 0;
@@ -165,6 +169,17 @@ bool ReadPackDirectory(CFile& file, CPackFile::CPackFileInfo& pack, uint32_t lim
     CSerializer reader;
     reader.Begin(directory, version <= 5);
     return ReadEntries(reader, version, fileSize, pack, limit, beyond);
+}
+
+}  // namespace
+
+bool ReadPackDirectory(CFile& file, CPackFile::CPackFileInfo& pack, uint32_t limit, std::string& beyond) {
+    try {  // a directory of the size and count its header declares
+        return ReadDirectory(file, pack, limit, beyond);
+    } catch (const std::bad_alloc&) {
+        beyond = "there is not enough memory for its directory";
+        return true;
+    }
 }
 
 }  // namespace velmora

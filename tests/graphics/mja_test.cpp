@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "graphics/image_test_files.h"
 #include "graphics/jpg.h"
 #include "graphics/surface.h"
@@ -93,6 +94,38 @@ protected:
     std::shared_ptr<CMja> m_movie;
     int m_ends = 0;
 };
+
+// A frame that cannot get its memory (8x8 pixels followed by 16 MiB that
+// the decoder passes over): as frame 0 the movie is refused saying so; as
+// a later frame it is not shown, the one before stays, and the clock goes
+// on to the next frame, which is shown.
+TEST_F(MjaTest, AFrameWithoutMemoryIsRefusedFirstAndPassedOverLater) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    std::vector<uint8_t> large = FrameJpeg(1);
+    large.resize(large.size() + (16u << 20) - 1024);
+    std::string first = "MJA";
+    first += '\0';
+    AppendU32(first, 30);
+    AppendBlock(first, large);
+    AppendBlock(first, FrameJpeg(2));
+    std::string later = first.substr(0, 8);
+    for (const auto& frame : {FrameJpeg(0), large, FrameJpeg(2)}) AppendBlock(later, frame);
+    const std::string end = RunInChild([&] {
+        if (!LimitAddressSpaceGrowth(8u << 20)) return 2;
+        if (!Open(first) || !m_movie->LackedMemory()) return 3;
+        if (Open(later) || m_movie->LackedMemory()) return 4;
+        m_movie->UpdateAt(1000);  // starts the clock
+        m_movie->UpdateAt(1040);  // frame 1, passed over
+        if (Shown() != 0 || !m_movie->IsPlaying()) return 5;
+        m_movie->UpdateAt(1070);  // frame 2, the last
+        return Shown() == 2 && m_ends == 1 ? 0 : 6;
+    });
+    EXPECT_EQ(end, "exit 0");
+    ASSERT_FALSE(Open(first));  // with its memory the same movie plays
+    EXPECT_FALSE(m_movie->LackedMemory());
+    EXPECT_TRUE(Open("no movie"));
+    EXPECT_FALSE(m_movie->LackedMemory());
+}
 
 // 30 fps, 90 frames: floor(elapsed / 33.33) reaches 89 at 2,967 ms. The clock
 // starts at the first update, and its difference is taken across the wrap.

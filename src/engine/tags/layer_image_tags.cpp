@@ -3,6 +3,7 @@
 // compiles a pixel shader that "lyprop" can select by name.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "display/graphics_renderer.h"
@@ -25,6 +26,9 @@ const TagEntry kLayerImageTags[] = {
     {"lysave", &CVelmora::TagLysave, "id file"},
     {"lyshader", &CVelmora::TagLyshader, "id file"},
 };
+
+// The compiler's own words for a shortage, for a shader file whose text cannot be held.
+constexpr char kNoMemoryForShader[] = "there is not enough memory to compile the shader";
 }  // namespace
 
 TagTable LayerImageTags() { return kLayerImageTags; }
@@ -55,7 +59,12 @@ void CVelmora::TagLysave(CScriptBlock& tag, bool) {
 void CVelmora::TagLyshader(CScriptBlock& tag, bool) {
     CVelmoraPackFile file;
     if (file.Open(ReadAttribute(tag, "file"))) return ReportScriptError(1, tag, "指定されたファイルが見つかりません。");
-    std::string text(static_cast<size_t>(std::max(file.GetSize(), 0)), '\0');
+    std::string text;
+    try {  // the file's whole text, of the size it declares
+        text.resize(static_cast<size_t>(std::max(file.GetSize(), 0)));
+    } catch (const std::bad_alloc&) {
+        return ReportScriptError(1, tag, "シェーダーのコンパイルに失敗しました。\n%s", kNoMemoryForShader);
+    }
     text.resize(file.Read(text.data(), text.size()));
     const std::string error = m_stage->GetRenderer()->CompileShader(ReadAttribute(tag, "id"), text);
     if (!error.empty()) ReportScriptError(1, tag, "シェーダーのコンパイルに失敗しました。\n%s", Utf8ToScript(error).c_str());

@@ -2,6 +2,7 @@
 #include "engine/tags/save_folder_png.h"
 
 #include <memory>
+#include <new>
 
 #include "graphics/png.h"
 #include "graphics/surface.h"
@@ -16,12 +17,13 @@ constexpr uint32_t kFirstPngBlock = 102400;  // bytes; the writer doubles it as 
 }  // namespace
 
 bool SavePngToSaveFolder(ISurface& surface, const std::string& file, int32_t charset, std::string& failure) {
-    CPng::SBuffer buffer;
-    buffer.data = std::make_unique<uint8_t[]>(kFirstPngBlock);
+    CPng::SBuffer buffer;  // without data the writer would only count the bytes
+    buffer.data.reset(new (std::nothrow) uint8_t[kFirstPngBlock]);
     buffer.capacity = kFirstPngBlock;
     CPng png;
-    if (png.Save(surface, buffer, -1)) {
-        failure = "its picture could not be made into a PNG image";
+    if (!buffer.data || png.Save(surface, buffer, -1)) {
+        failure = !buffer.data || buffer.lackedMemory ? "there was not enough memory for its PNG image"
+                                                      : "its picture could not be made into a PNG image";
         return true;
     }
     std::string name = file;

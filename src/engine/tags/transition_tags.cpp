@@ -24,6 +24,7 @@ namespace velmora {
 
 namespace {
 constexpr char kNoMemoryForCapture[] = "there is no memory for a picture of this width and height";
+constexpr char kNoMemoryForScreenCopy[] = "the screen is not copied, since there is not enough memory for its copy";
 
 const TagEntry kTransitionTags[] = {
     {"flip", &CVelmora::TagFlip, ""},
@@ -106,9 +107,14 @@ void CVelmora::ShowBackPages() {
     m_caret.SetDeadline(m_frameTime);  // over at the next frame's test, after the frame is drawn
 }
 
-void CVelmora::TagTakess(CScriptBlock&, bool) {
-    m_stage->GetRenderer()->CaptureBackBuffer(m_stage->GetScreenCopy());
+void CVelmora::TagTakess(CScriptBlock& tag, bool) {
+    // A copy that fails must not leave an older one for savess to write:
+    // either renderer fails only for want of memory for the copy.
+    const std::shared_ptr<CSurface>& copy = m_stage->GetScreenCopy();
+    (void)copy->Create(0, 0, kFormatOpaque, 0);
+    m_stage->GetRenderer()->CaptureBackBuffer(copy);
     m_stage->SetScreenCopyMargins(m_stage->GetMarginX(), m_stage->GetMarginY());
+    if (copy->GetWidth() <= 0) ReportScriptError(1, tag, kNoMemoryForScreenCopy);
 }
 
 void CVelmora::TagSavess(CScriptBlock& tag, bool) {

@@ -53,8 +53,12 @@ const char kNoMemoryForMovie[] =
 std::shared_ptr<IVideoLayer> OpenMovie(const std::shared_ptr<ISurface>& surface,
                                        const std::shared_ptr<CPackFile>& file, bool loop, bool& lackedThread,
                                        bool& lackedMemory) {
-    std::shared_ptr<IVideoLayer> movie = MakeMja();
-    if (!movie->Open(surface, file, loop)) return movie;
+    const std::shared_ptr<CMja> mja = MakeMja();
+    if (!mja->Open(surface, file, loop)) return mja;
+    if (mja->LackedMemory()) {  // an MJA movie whose first frame could not get memory
+        lackedMemory = true;
+        return nullptr;
+    }
     const std::shared_ptr<CTheora> theora = MakeTheora();
     if (!theora->Open(surface, file, loop)) return theora;
     lackedThread = theora->LackedThread();

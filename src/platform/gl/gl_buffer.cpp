@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace velmora::platform {
 namespace {
@@ -35,7 +36,12 @@ HRESULT CGlBuffer::Create(const std::shared_ptr<CGlContext>& gl, const D3D11_BUF
     const HRESULT check = CheckDesc(desc);
     if (FAILED(check)) return check;
     if ((initialData && !initialData->pSysMem) || (desc.Usage == D3D11_USAGE_IMMUTABLE && !initialData)) return E_INVALIDARG;
-    std::shared_ptr<CGlBuffer> b(new CGlBuffer(gl, desc));
+    std::shared_ptr<CGlBuffer> b;
+    try {  // the bytes it keeps in memory
+        b.reset(new CGlBuffer(gl, desc));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     if (initialData) std::memcpy(b->m_bytes.data(), initialData->pSysMem, desc.ByteWidth);
     *buffer = std::move(b);
     return S_OK;

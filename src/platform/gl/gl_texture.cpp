@@ -3,6 +3,7 @@
 #include "platform/gl/gl_texture.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/repeated_lines.h"
@@ -51,12 +52,15 @@ HRESULT CGlTexture2D::Create(const std::shared_ptr<CGlContext>& gl, const D3D11_
     const SGlFormat* format = FindGlFormat(desc.Format);
     const HRESULT check = CheckDesc(desc, format, initialData);
     if (FAILED(check)) return check;
-    std::shared_ptr<CGlTexture2D> t(new CGlTexture2D(gl, desc, format));
-    const size_t bytes = size_t(desc.Width) * desc.Height * format->bytesPerPixel;
-    if (initialData || t->InMemoryOnly() || t->Mappable()) {
-        t->m_memory.resize(bytes);
-        if (initialData) CopyRows(t->m_memory.data(), initialData->pSysMem, t->RowPitch(), initialData->SysMemPitch, desc.Height);
+    std::shared_ptr<CGlTexture2D> t;
+    try {  // the pixels a texture keeps in memory, of a picture's size
+        t.reset(new CGlTexture2D(gl, desc, format));
+        if (initialData || t->InMemoryOnly() || t->Mappable())
+            t->m_memory.resize(size_t(desc.Width) * desc.Height * format->bytesPerPixel);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
     }
+    if (initialData) CopyRows(t->m_memory.data(), initialData->pSysMem, t->RowPitch(), initialData->SysMemPitch, desc.Height);
     if (gl->IsOwnerThread()) {
         const HRESULT result = t->Realize();
         if (FAILED(result)) return result;
@@ -111,14 +115,16 @@ void CGlTexture2D::Upload(const void* data, uint32_t rowPitch) {
         return;
     }
     if (!Name()) return;
-    std::vector<uint8_t> tight;
-    if (rowPitch % m_format->bytesPerPixel != 0) {  // GL counts row lengths in pixels
-        tight.resize(size_t(rowBytes) * m_desc.Height);
-        CopyRows(tight.data(), data, rowBytes, rowPitch, m_desc.Height);
-        data = tight.data();
-        rowPitch = rowBytes;
-    }
     glBindTexture(GL_TEXTURE_2D, m_name);
+    if (rowPitch % m_format->bytesPerPixel != 0) {
+        // GL counts row lengths in pixels: such rows go up one at a time,
+        // with no copy of the picture to take memory for.
+        for (uint32_t y = 0; y < m_desc.Height; ++y) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(y), GLsizei(m_desc.Width), 1, m_format->pixelFormat,
+                            m_format->pixelType, static_cast<const uint8_t*>(data) + size_t(y) * rowPitch);
+        }
+        return;
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowPitch / m_format->bytesPerPixel));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_desc.Width), GLsizei(m_desc.Height), m_format->pixelFormat,
                     m_format->pixelType, data);

@@ -126,22 +126,24 @@ HRESULT D3DCompile(const void* source, size_t sourceSize, const char* sourceName
                    std::shared_ptr<ID3DBlob>* code, std::shared_ptr<ID3DBlob>* errors) {
     if (code) code->reset();
     if (errors) errors->reset();
-    auto fail = [&](HRESULT result, const std::string& text) {
-        if (errors) *errors = MakeTextBlob(text);
-        return result;
-    };
-    if (!code || (!source && sourceSize) || !entryPoint || !*entryPoint) {
-        return fail(E_INVALIDARG, "D3DCompile: missing source, entry point or output");
-    }
-    ShaderStage stage;
-    EShLanguage language;
-    if (!ParseProfile(target, &stage, &language)) {
-        return fail(E_INVALIDARG, std::string("unknown or unsupported target profile '") + (target ? target : "") + "'");
-    }
-    std::string preamble, error;
-    if (BuildPreamble(defines, &preamble, &error)) return fail(E_INVALIDARG, error);
-
+    // Every text here (the defines' preamble, the source, the messages) and
+    // the compilers' own memory is taken as it goes: a shortage at any step
+    // is E_OUTOFMEMORY, never an exception.
     try {
+        auto fail = [&](HRESULT result, const std::string& text) {
+            if (errors) *errors = MakeTextBlob(text);
+            return result;
+        };
+        if (!code || (!source && sourceSize) || !entryPoint || !*entryPoint) {
+            return fail(E_INVALIDARG, "D3DCompile: missing source, entry point or output");
+        }
+        ShaderStage stage;
+        EShLanguage language;
+        if (!ParseProfile(target, &stage, &language)) {
+            return fail(E_INVALIDARG, std::string("unknown or unsupported target profile '") + (target ? target : "") + "'");
+        }
+        std::string preamble, error;
+        if (BuildPreamble(defines, &preamble, &error)) return fail(E_INVALIDARG, error);
         const std::string text(static_cast<const char*>(source), sourceSize);
         const char* name = sourceName ? sourceName : "source";
         std::vector<uint32_t> spirv;
@@ -152,7 +154,7 @@ HRESULT D3DCompile(const void* source, size_t sourceSize, const char* sourceName
         }
         *code = std::make_shared<CBlob>(shaderCode.Serialize());
         return S_OK;
-    } catch (const std::bad_alloc&) {  // the compilers take their memory as they go
+    } catch (const std::bad_alloc&) {
         if (errors) *errors = g_noMemoryText;
         return E_OUTOFMEMORY;
     }

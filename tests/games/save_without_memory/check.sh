@@ -3,12 +3,9 @@
 # refused save left a file, nor a temporary one.
 set -eu
 sh "$1/signal_saved.sh"
+python3 "$1/global_value.py" g.progress 3
 python3 - <<'PY'
-import os, zlib
-data = open("saveg.dat", "rb").read()
-assert data[:4] == b"BOWG", data[:8]
-body = zlib.decompressobj().decompress(data[12:])
-assert b"\x0a\x00\x00\x00g.progress\x01\x00\x00\x003" in body, body
+import os
 left = sorted(name for name in os.listdir(".") if name.endswith(".dat") or name.endswith(".tmp"))
 assert left == ["saveg.dat", "small.dat", "system.dat"], left
 PY

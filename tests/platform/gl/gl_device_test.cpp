@@ -114,6 +114,20 @@ TEST_F(GlDevice, TexturedQuadShowsEveryTexelInPlace) {
     for (size_t i = 0; i < 16; ++i) ExpectPixel(pixels, i, {texels[i * 4], texels[i * 4 + 1], texels[i * 4 + 2], texels[i * 4 + 3]});
 }
 
+// Rows whose pitch is no whole number of pixels (GL counts row lengths in
+// pixels) still land each in its place.
+TEST_F(GlDevice, AnUpdateOfRowsOfAnyPitchLandsInPlace) {
+    const uint32_t kPitch = 3 * 4 + 2;
+    uint8_t rows[2 * kPitch] = {};
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t i = 0; i < 12; ++i) rows[y * kPitch + i] = uint8_t(y * 12 + i + 1);
+    auto texture = Texture(3, 2, DXGI_FORMAT_B8G8R8A8_UNORM, D3D11_BIND_SHADER_RESOURCE);
+    m_context->UpdateSubresource(texture.get(), 0, nullptr, rows, kPitch, 0);
+    const std::vector<uint8_t> pixels = ReadBack(texture);
+    ASSERT_EQ(pixels.size(), 24u);
+    for (size_t i = 0; i < 24; ++i) EXPECT_EQ(pixels[i], i + 1) << "byte " << i;
+}
+
 // Buffer 1 holds the image last presented, not the one being drawn.
 TEST_F(GlDevice, CaptureReadsTheLastPresentedFrame) {
     std::shared_ptr<IDXGIDevice1> dxgiDevice;

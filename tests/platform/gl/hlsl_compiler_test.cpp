@@ -82,19 +82,24 @@ TEST(HlslCompiler, RefusesMissingArguments) {
 }
 
 // A compile that cannot get its memory fails with a result that says so,
-// never with an exception, and a compile after it with memory works.
+// never with an exception, whether the compiler or the preamble of a long
+// define runs short; a compile after it with memory works.
 TEST(HlslCompiler, ACompileWithoutMemorySaysSoAndTheNextOneWorks) {
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
     const std::string end = RunInChild([] {
+        const std::string longValue = "0.5" + std::string(16u << 20, ' ');  // made while there is memory
+        const D3D_SHADER_MACRO longDefine[] = {{"VALUE", longValue.c_str()}, {nullptr, nullptr}};
         rlimit before{};
         // a little room: the unwinder the exception needs must still load
         if (getrlimit(RLIMIT_AS, &before) != 0 || !LimitAddressSpaceGrowth(1u << 20)) return 2;
-        const SResult starved = Compile(kPixelShader, "ps_5_0", kValue);
-        if (starved.result != E_OUTOFMEMORY || !starved.errors) return 3;
-        // compared without a string of its own, for which there is no memory either
-        if (std::strcmp(static_cast<const char*>(starved.errors->GetBufferPointer()),
-                        "there is not enough memory to compile the shader") != 0)
-            return 4;
+        for (const D3D_SHADER_MACRO* defines : {kValue, longDefine}) {
+            const SResult starved = Compile(kPixelShader, "ps_5_0", defines);
+            if (starved.result != E_OUTOFMEMORY || !starved.errors) return 3;
+            // compared without a string of its own, for which there is no memory either
+            if (std::strcmp(static_cast<const char*>(starved.errors->GetBufferPointer()),
+                            "there is not enough memory to compile the shader") != 0)
+                return 4;
+        }
         if (setrlimit(RLIMIT_AS, &before) != 0) return 5;
         return Compile(kPixelShader, "ps_5_0", kValue).result == S_OK ? 0 : 6;
     });
