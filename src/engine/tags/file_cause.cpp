@@ -59,7 +59,6 @@ std::string DescribeUnplayedFormat(const std::string& head) {
 }
 
 bool FileIsThere(const std::string& name, const std::vector<std::string>& extensions) {
-    const CFileSearch search;  // the name with each extension lies in the same folders
     std::string head;
     if (ReadHead(name, head)) return true;
     for (const std::string& extension : extensions)
@@ -85,7 +84,6 @@ std::string Cause(const CScriptBlock& tag, const std::string& key, const std::ve
     if (name.size() > platform::kMaxPathBytes)
         return "its name is " + std::to_string(name.size()) + " bytes long, more than the " +
                std::to_string(platform::kMaxPathBytes) + " a file's name may have";
-    const CFileSearch search;  // the name with each extension lies in the same folders
     std::string head, found = name;
     bool exists = ReadHead(name, head);
     for (size_t i = 0; !exists && i < extensions.size(); ++i) {
