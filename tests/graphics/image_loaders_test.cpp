@@ -9,6 +9,7 @@
 #include "graphics/png.h"
 #include "platform/file_system.h"
 #include "resources/file_factory.h"
+#include "resources/pack_file.h"
 #include "temp_folder.h"
 
 namespace velmora {
@@ -69,14 +70,15 @@ TEST(ImageLoadersTest, TheNamesTriedWalkTheirFoldersOnce) {
     CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
     ASSERT_FALSE(loaders.AddLoader(std::make_shared<CPng>()));
     ASSERT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
-    const std::string base = folder.Path() + "/";
+    const CurrentFolder game(folder.Path());  // the folders above would be read for their packs
+    EXPECT_TRUE(CVelmoraPackFile().Open("none"));  // the first open looks for the root pack too
     uint64_t before = platform::NameLookupWork();
-    ASSERT_EQ(platform::ResolvePathCase(base + upper), base + lower);
+    ASSERT_EQ(platform::ResolvePathCase(upper), lower);
     const uint64_t walk = platform::NameLookupWork() - before;
     for (const char* name : {"missing", "SKY"}) {
         SCOPED_TRACE(name);
         before = platform::NameLookupWork();
-        EXPECT_EQ(loaders.LoadFile(MakeSurface(), base + upper + name, EImageUse::kPicture), name[0] == 'm');
+        EXPECT_EQ(loaders.LoadFile(MakeSurface(), upper + name, EImageUse::kPicture), name[0] == 'm');
         EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
     }
 }

@@ -184,15 +184,15 @@ TEST_F(FontCacheFilesTest, ALoadWalksTheFoldersOfItsPagesOnce) {
     Render("face one", 16, 5);
     Render("face one", 40, 3);  // a page of its own
     const CellSet saved = Snapshot();
-    const std::string base = m_folder.Path() + "/";
-    CFontRenderer::SaveFontCache(base + lower, kCharsetUtf8);
+    const CurrentFolder game(m_folder.Path());  // the folders above would be read for their packs
+    CFontRenderer::SaveFontCache(lower, kCharsetUtf8);
     EXPECT_EQ(m_folder.List(lower), "0.png;1.png;index.dat;");
     Clear();
     uint64_t before = platform::NameLookupWork();
-    ASSERT_EQ(platform::ResolvePathCase(base + upper), base + lower);
+    ASSERT_EQ(platform::ResolvePathCase(upper), lower);
     const uint64_t walk = platform::NameLookupWork() - before;
     before = platform::NameLookupWork();
-    Load(base + upper);
+    Load(upper);
     EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
     EXPECT_EQ(Snapshot(), saved);
 }

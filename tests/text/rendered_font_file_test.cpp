@@ -125,12 +125,12 @@ TEST_F(RenderedFontFileTest, TheTwoNamesWalkTheirFoldersOnce) {
     std::string lower, upper;
     for (int i = 0; i < 200; ++i) lower += "a/", upper += "A/";
     std::filesystem::create_directories(m_folder.Path() + "/" + lower);
-    const std::string base = m_folder.Path() + "/";
+    const CurrentFolder game(m_folder.Path());  // the folders above would be read for their packs
     uint64_t before = platform::NameLookupWork();
-    ASSERT_EQ(platform::ResolvePathCase(base + upper), base + lower);
+    ASSERT_EQ(platform::ResolvePathCase(upper), lower);
     const uint64_t walk = platform::NameLookupWork() - before;
     before = platform::NameLookupWork();
-    EXPECT_TRUE(MakeRenderedFontFile(m_files)->SeekGlyph(base + upper + "missing_16", 'A'));
+    EXPECT_TRUE(MakeRenderedFontFile(m_files)->SeekGlyph(upper + "missing_16", 'A'));
     EXPECT_EQ(m_files->opens, 2);
     EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
 }
