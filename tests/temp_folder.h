@@ -69,4 +69,19 @@ private:
     std::filesystem::path m_path;
 };
 
+// The current folder while one lives: relative names resolve against it, as
+// a game's do against the game folder.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& path) : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(m_previous); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lua/lua.h"
+#include "resources/pack_file.h"
 #include "resources/read_names.h"
 #include "resources/string_helpers.h"
 #include "engine/velmora.h"
@@ -138,6 +139,7 @@ void CVelmora::TagMacroadd(CScriptBlock& tag, bool replay) {
     const std::string& file = tag.GetAttribute("file");
     if (IsMacroFile(file)) return;
     m_macroFiles.push_back(file);  // kept all the same: the list is what the script gave
+    const CFileSearch search;  // whether the file is there and why not: its folders walked once
     // The file is read when a macro is looked for; a name that no file answers is told now.
     if (replay || m_scripts.count(file) || m_scripts.count(file + kScriptExtension) ||
         FileIsThere(file, {kScriptExtension}))

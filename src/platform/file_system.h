@@ -41,6 +41,24 @@ std::vector<uint8_t> FindFilesAlongPath(const std::vector<std::string>& parts, b
 // handed to the system and the folder entries read. Tests measure by it
 // that a lookup costs what its name's length does.
 uint64_t NameLookupWork();
+// Held on a thread while it tries several names in the same folders (a
+// picture's extensions, a script's name with ".iet" appended, a name's loose
+// file and then the folder packs along it): while one lives, the lookups
+// above walk the folder part of a path once for all of them, and a folder
+// read anyway for a part of it is searched in the same read for the part
+// with suffix, which FindFilesAlongPath is to be asked for (the outermost
+// search's suffix counts). What may be stale: a folder that another program
+// makes, renames or deletes while a search lives (an exact-case one that
+// would win included) is seen from the thread's next search on; what this
+// process changes through this layer, on any thread, is seen at once.
+// Searches nest; each thread has its own.
+class CNameSearch {
+public:
+    explicit CNameSearch(const std::string& suffix);
+    ~CNameSearch();
+    CNameSearch(const CNameSearch&) = delete;
+    CNameSearch& operator=(const CNameSearch&) = delete;
+};
 // Opens an existing regular file for binary reading; null on failure.
 std::FILE* OpenFileForReading(const std::string& path);
 // True when path (as it stands) is a regular file that can be opened for

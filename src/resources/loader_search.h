@@ -8,18 +8,20 @@
 
 #include "resources/file.h"
 #include "resources/file_name.h"
+#include "resources/pack_file.h"
 
 namespace velmora {
 
 // Opens file under name and loads it: first with each loader that claims the
 // name's extension (compared case-sensitively), then with any loader
 // (loadWithAny), then re-opened as the name with each loader's extensions
-// appended, in registration order. A Loader has GetExtensions (a list to
-// fill); loadWith (loader) and loadWithAny () load the open file, true on
-// failure. True when nothing loads.
+// appended, in registration order; the folders are walked once for all. A
+// Loader has GetExtensions (a list to fill); loadWith (loader) and
+// loadWithAny () load the open file, true on failure. True when nothing loads.
 template <typename Loader, typename LoadWith, typename LoadWithAny>
 [[nodiscard]] bool LoadByName(CFile& file, const std::string& name, const std::vector<std::shared_ptr<Loader>>& loaders,
                               LoadWith loadWith, LoadWithAny loadWithAny) {
+    const CFileSearch search;  // every name tried lies in the same folders
     std::vector<std::string> extensions;
     if (!file.Open(name)) {
         const std::string extension = CFileName(name).GetExtension();

@@ -167,6 +167,7 @@ CPackFile::KeptStream::~KeptStream() {
 }
 
 bool CPackFile::Open(const std::string& name) {
+    const CFileSearch search;  // the loose file and the folder packs walk the folders once
     KeptStream kept;
     if (!m_entry.path.empty()) {
         kept.path = m_entry.path;
@@ -382,6 +383,8 @@ bool CVelmoraPackFile::Open(const std::string& name) {
 }
 
 // --- process-wide state ---
+
+CFileSearch::CFileSearch() : m_search(g_folderPackExtension) {}
 
 void ClearPackCache() {
     const Lock lock(g_packMutex);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "resources/file.h"
 #include "resources/serializable.h"
 
@@ -114,6 +115,20 @@ public:
     ~CVelmoraPackFile() override;
     std::unique_ptr<CFile> Clone(bool copyState) const override;
     [[nodiscard]] bool Open(const std::string& name) override;
+};
+
+// Held on a thread while it opens several names in turn (a picture's
+// extensions, a script's name and then with ".iet", a name and then the look
+// for why it did not load): the folders of the names are walked once for all
+// of them, for the loose files and the folder packs alike. Nothing but
+// lookups and reads may run while one lives: what other programs change
+// meanwhile is seen by the next search (platform::CNameSearch).
+class CFileSearch {
+public:
+    CFileSearch();
+
+private:
+    platform::CNameSearch m_search;
 };
 
 // Mounted packs by mount name, guarded by g_packMutex.

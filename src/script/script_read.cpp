@@ -88,6 +88,7 @@ std::shared_ptr<const CIni> LoadTagSettings(bool& refused) {
 bool CScriptRead::Open(std::string& name, bool macros) {
     try {
         CVelmoraPackFile file;
+        const CFileSearch search;  // name and name + ".iet" lie in the same folders
         // A loose file runs only under a script's name, which the engine never
         // writes: nothing it saved or downloaded is ever taken for a script.
         bool refused = false;

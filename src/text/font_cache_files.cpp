@@ -18,6 +18,7 @@
 #include "graphics/png.h"
 #include "graphics/surface.h"
 #include "resources/file.h"
+#include "resources/pack_file.h"
 #include "resources/replacing_file.h"
 #include "resources/serializer.h"
 #include "text/font_renderer.h"
@@ -151,6 +152,7 @@ void CFontRenderer::LoadFontCache(const std::string& prefix, const std::shared_p
                                   const std::shared_ptr<IGraphicsRenderer>& renderer,
                                   const std::shared_ptr<CImageLoaders>& loaders) {
     if (!file || !renderer || !loaders) return;
+    const CFileSearch search;  // the pages and the index lie in one folder
     std::vector<std::shared_ptr<ISurface>> pages;
     for (;;) {
         if (file->Open(prefix + std::to_string(pages.size()) + ".png")) break;

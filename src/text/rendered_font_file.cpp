@@ -8,6 +8,7 @@
 #include "resources/globals.h"
 #include "resources/ini.h"
 #include "resources/little_endian.h"
+#include "resources/pack_file.h"
 
 namespace velmora {
 
@@ -56,6 +57,7 @@ std::unique_ptr<CFile> CRenderedFontFile::Clone(bool copyState) const {
 bool CRenderedFontFile::SeekGlyph(const std::string& name, uint16_t code) {
     m_glyphOffset = m_glyphSize = 0;
     m_inner = m_files ? m_files->Create() : nullptr;
+    const CFileSearch search;  // name and name + ".rft" lie in the same folders
     if (!m_inner || (m_inner->Open(name) && m_inner->Open(name + ".rft"))) return true;
     char magic[4];
     if (m_inner->Read(magic, sizeof magic) != sizeof magic) return true;

@@ -11,8 +11,10 @@
 #include "graphics/jpg.h"
 #include "graphics/png.h"
 #include "graphics/psd_loader.h"
+#include "platform/file_system.h"
 #include "platform/termination_signals.h"
 #include "resources/file_factory.h"
+#include "resources/pack_file.h"
 #include "temp_folder.h"
 
 namespace velmora {
@@ -58,6 +60,31 @@ TEST(ImageLoadersTest, FilesAreFoundByExtensionAndWithout) {
                 EXPECT_EQ(surface->GetPixel(IntPoint(1, 0)), expanded ? 0xFF555555u : 85u);
             }
         }
+    }
+}
+
+// The names a search tries (the name, then with each loader's extensions)
+// lie in the same folders, which are walked once for all of them: through
+// folders named in another case it costs about what resolving them does
+// (each name walked them again, with the folder packs of each).
+TEST(ImageLoadersTest, TheNamesTriedWalkTheirFoldersOnce) {
+    TempFolder folder;
+    std::string lower, upper;
+    for (int i = 0; i < 200; ++i) lower += "a/", upper += "A/";
+    folder.Write(lower + "sky.png", AsString(ReadBytes(Fixture("grey8_4x1.png"))));
+    CImageLoaders loaders(std::make_shared<CVelmoraPackFileFactory>());
+    ASSERT_FALSE(loaders.AddLoader(std::make_shared<CPng>()));
+    ASSERT_FALSE(loaders.AddLoader(std::make_shared<CJpg>()));
+    const CurrentFolder game(folder.Path());  // the folders above would be read for their packs
+    EXPECT_TRUE(CVelmoraPackFile().Open("none"));  // the first open looks for the root pack too
+    uint64_t before = platform::NameLookupWork();
+    ASSERT_EQ(platform::ResolvePathCase(upper), lower);
+    const uint64_t walk = platform::NameLookupWork() - before;
+    for (const char* name : {"missing", "SKY"}) {
+        SCOPED_TRACE(name);
+        before = platform::NameLookupWork();
+        EXPECT_EQ(loaders.LoadFile(MakeSurface(), upper + name, EImageUse::kPicture), name[0] == 'm');
+        EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
     }
 }
 

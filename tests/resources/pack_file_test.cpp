@@ -324,6 +324,33 @@ TEST(PackOpen, ALookupMountsOnlyThePacksThatAreThere) {
     EXPECT_EQ(g_packMisses.count(std::string(platform::kMaxPathBytes - 5, 'b') + "\\x.ogg"), 0u);  // not looked for
 }
 
+// An open walks the folders of its name once, for its loose file and for
+// the folder packs along it: through folders named in another case, a
+// missing name costs about what resolving the folders does (alone, the
+// folder packs walked them again and read each once more for its pack), and
+// a pack in another case beside the last folder, seen in the read that
+// matched that folder's name, opens its entry.
+TEST(PackOpen, AnOpenWalksItsFoldersOnceForTheLooseFileAndThePacks) {
+    PackTestFolder folder;
+    folder.WritePack("root.pfs", {{"a.txt", "root"}}, PackLayout{6});
+    std::string lower, upper;
+    for (int i = 0; i < 200; ++i) lower += "a/", upper += "A/";
+    folder.WritePack(lower + "bgm.PFS", {{"x.ogg", "deep bgm x"}}, PackLayout{7});
+    CPackFile file;
+    ASSERT_FALSE(file.Open("a.txt"));  // the root pack mounted, its patches looked for
+    uint64_t before = platform::NameLookupWork();
+    ASSERT_EQ(platform::ResolvePathCase(upper), lower);
+    const uint64_t walk = platform::NameLookupWork() - before;
+    before = platform::NameLookupWork();
+    EXPECT_TRUE(file.Open(upper + "missing.png"));
+    EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
+    ASSERT_FALSE(file.Open(upper + "Bgm/x.ogg"));
+    EXPECT_EQ(ReadRest(file), "deep bgm x");
+    std::string pack = upper + "Bgm.pfs";  // mounted by the name asked
+    std::replace(pack.begin(), pack.end(), '/', '\\');
+    EXPECT_EQ(file.GetPackName(), pack);
+}
+
 TEST(PackOpen, WithoutARootPackOnlyLooseFilesAndFolderPacksRemain) {
     PackTestFolder folder;
     folder.WritePack("bgm.pfs", {{"x.ogg", "bgm x"}}, PackLayout{0});

@@ -13,6 +13,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/file_system.h"
 #include "stage/memory_renderer.h"
 #include "resources/file.h"
 #include "resources/string_helpers.h"
@@ -172,6 +173,28 @@ TEST_F(FontCacheFilesTest, ALoadedCacheHasTheSameCellsAndRendersNothingAgain) {
     std::filesystem::remove(Prefix() + "index.dat");
     Load(Prefix());
     EXPECT_TRUE(CGlyphCache::GetMap().empty());
+}
+
+// The pages and the index lie in one folder, which is walked once for all:
+// through folders named in another case a load costs about what resolving
+// them does (each page and the index walked them).
+TEST_F(FontCacheFilesTest, ALoadWalksTheFoldersOfItsPagesOnce) {
+    std::string lower, upper;
+    for (int i = 0; i < 200; ++i) lower += "a/", upper += "A/";
+    Render("face one", 16, 5);
+    Render("face one", 40, 3);  // a page of its own
+    const CellSet saved = Snapshot();
+    const CurrentFolder game(m_folder.Path());  // the folders above would be read for their packs
+    CFontRenderer::SaveFontCache(lower, kCharsetUtf8);
+    EXPECT_EQ(m_folder.List(lower), "0.png;1.png;index.dat;");
+    Clear();
+    uint64_t before = platform::NameLookupWork();
+    ASSERT_EQ(platform::ResolvePathCase(upper), lower);
+    const uint64_t walk = platform::NameLookupWork() - before;
+    before = platform::NameLookupWork();
+    Load(upper);
+    EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
+    EXPECT_EQ(Snapshot(), saved);
 }
 
 TEST_F(FontCacheFilesTest, EntriesOfAMissingPageAreSkippedAndKeepWhatIsCached) {

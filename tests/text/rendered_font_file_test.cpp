@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/file_system.h"
 #include "resources/ini.h"
 #include "resources/string_helpers.h"
 #include "temp_folder.h"
@@ -115,6 +116,23 @@ TEST_F(RenderedFontFileTest, TheNameIsAlsoTriedWithTheExtension) {
     EXPECT_EQ(m_files->opens, 2);
     EXPECT_GT(file->GetSize(), 8);
     EXPECT_EQ(ReadAll(*file).substr(1, 3), "PNG");
+}
+
+// The name and the name with ".rft" lie in the same folders, which are
+// walked once for both: through folders named in another case a missing
+// font costs about what resolving them does (each name walked them).
+TEST_F(RenderedFontFileTest, TheTwoNamesWalkTheirFoldersOnce) {
+    std::string lower, upper;
+    for (int i = 0; i < 200; ++i) lower += "a/", upper += "A/";
+    std::filesystem::create_directories(m_folder.Path() + "/" + lower);
+    const CurrentFolder game(m_folder.Path());  // the folders above would be read for their packs
+    uint64_t before = platform::NameLookupWork();
+    ASSERT_EQ(platform::ResolvePathCase(upper), lower);
+    const uint64_t walk = platform::NameLookupWork() - before;
+    before = platform::NameLookupWork();
+    EXPECT_TRUE(MakeRenderedFontFile(m_files)->SeekGlyph(upper + "missing_16", 'A'));
+    EXPECT_EQ(m_files->opens, 2);
+    EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
 }
 
 TEST_F(RenderedFontFileTest, TheGlyphReadsAsAFileOfItsOwnWindowedLikeAPackEntry) {

@@ -7,6 +7,7 @@
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
+#include "resources/pack_file.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "engine/tags/file_cause.h"
@@ -38,6 +39,7 @@ TagTable AnimationTags() { return kAnimationTags; }
 // (reported) when a picture does not load.
 std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(CScriptBlock& tag) {
     CSurfaceManager& surfaces = *m_stage->GetSurfaceManager();
+    const CFileSearch search;  // the picture, its mask and why one did not load: their folders walked once
     std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
     if (!picture) {
         ReportScriptError(1, tag, kFileNotLoaded, UnloadedPictureCause(tag, "file").c_str());

@@ -1,5 +1,7 @@
 // Why a file named by a tag was not loaded, in words for the log: no name
-// given, no such file, or a file whose format or variant is not played.
+// given, no such file, or a file whose format or variant is not played. The
+// name is looked up again, with each extension: a tag holds a CFileSearch
+// across its load and the look for why, so that the folders are walked once.
 #pragma once
 #include <string>
 #include <vector>

@@ -10,6 +10,7 @@
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
 #include "platform/picture_size.h"
+#include "resources/pack_file.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "engine/tags/file_cause.h"
@@ -90,6 +91,7 @@ void CVelmora::TagLyc(CScriptBlock& tag, bool replay) {
         if (PutLayerNode(stage, id, stage.GetRenderer()->CreateLayer())) return ReportScriptError(1, tag, kLayerNotFound);
     } else {
         CSurfaceManager& surfaces = *stage.GetSurfaceManager();
+        const CFileSearch search;  // the picture, its mask and why one did not load: their folders walked once
         std::shared_ptr<ISurface> picture = surfaces.GetSurface(ReadAttribute(tag, "file"));
         std::string rectangleCause;
         if (!picture) picture = MakeRectangle(tag, *stage.GetRenderer(), rectangleCause);

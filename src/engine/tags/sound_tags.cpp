@@ -3,6 +3,7 @@
 // named channels of the effect manager, and "voice", an effect that joins
 // the page record for the back-log's replay links. Looping music and effects
 // are recorded so that a load can start them again.
+#include "resources/pack_file.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
@@ -60,6 +61,7 @@ bool LoopOr(CScriptBlock& tag, bool fallback) { return HasAttribute(tag, "loop")
 // A channel for the tag's "file" in manager, or kNoChannel, reported.
 uint32_t LoadChannel(CVelmora& engine, CSoundManager& manager, CScriptBlock& tag) {
     SoundFailure why = SoundFailure::kNone;
+    const CFileSearch search;  // the sound and why it did not load: its folders walked once
     const uint32_t channel = manager.Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0), &why);
     if (channel != kNoChannel) return channel;
     if (const char* text = FailureText(why))

@@ -1,5 +1,5 @@
-// Host files and folders over POSIX calls, with Windows-style case-insensitive
-// lookup and names left in Shift_JIS by Windows archives.
+// Host files and folders over POSIX calls; names are looked up as Windows
+// finds them by name_lookup.cpp.
 #include "platform/file_system.h"
 
 #include <dirent.h>
@@ -11,13 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <cstdlib>
 
-#include "platform/charset.h"
+#include "platform/posix/name_lookup.h"
 
 namespace velmora::platform {
 namespace {
@@ -26,144 +25,14 @@ namespace {
 constexpr char kTemporaryMark[] = "XXXXXX";
 constexpr char kTemporarySuffix[] = ".tmp";
 
-std::atomic<uint64_t> g_lookupWork{0};
-
-void CountLookupWork(size_t work) { g_lookupWork.fetch_add(work, std::memory_order_relaxed); }
-
-bool Exists(const std::string& path) {
-    CountLookupWork(path.size());
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// Whether folder (a folder's descriptor) has an entry of that name.
-bool ExistsIn(int folder, const std::string& name) {
-    CountLookupWork(name.size());
-    struct stat info;
-    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsShiftJisLead(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-// ASCII letters match in any case. In a Shift_JIS name a two-byte character
-// matches only exactly: its second byte may look like a letter.
-bool EqualIgnoringCase(const char* a, const std::string& b, bool shiftJis) {
-    size_t i = 0;
-    while (a[i] != '\0' && i < b.size()) {
-        if (shiftJis && IsShiftJisLead(b[i]) && i + 1 < b.size()) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-            i += 2;
-            continue;
-        }
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-        ++i;
-    }
-    return a[i] == '\0' && i == b.size();
-}
-
-// The entry of folder whose name equals name in any ASCII case, empty when
-// there is none; of several, the smallest, so that the choice is stable.
-std::string FindIgnoringCase(int folder, const std::string& name, bool shiftJis) {
-    CountLookupWork(1);
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (dir == nullptr) {
-        if (fd >= 0) close(fd);
-        return {};
-    }
-    std::string best;
-    while (const dirent* entry = readdir(dir)) {
-        CountLookupWork(1);
-        if (EqualIgnoringCase(entry->d_name, name, shiftJis) && (best.empty() || best > entry->d_name))
-            best = entry->d_name;
-    }
-    closedir(dir);
-    return best;
-}
-
-// A game unpacked from a Windows archive without converting its names keeps
-// them as Shift_JIS bytes: the entry that is the name's Shift_JIS form, or empty.
-std::string FindShiftJisName(int folder, const std::string& name) {
-    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return {};  // the same bytes in both
-    std::string shiftJis;
-    if (ConvertCodepage(name, Codepage::kUtf8, Codepage::kShiftJis, shiftJis)) return {};  // not all of it exists there
-    return ExistsIn(folder, shiftJis) ? shiftJis : FindIgnoringCase(folder, shiftJis, true);
-}
-
-// The entry of folder that part names: itself, else one that differs only
-// in ASCII case, else its Shift_JIS form; empty when none is there.
-std::string FindPart(int folder, const std::string& part) {
-    if (ExistsIn(folder, part)) return part;
-    std::string match = FindIgnoringCase(folder, part, false);
-    return match.empty() ? FindShiftJisName(folder, part) : match;
-}
-
-// A walk down a path's folders, each held open while the next part is
-// looked up in it: no lookup walks the path again from its start, so a
-// path costs what its length does.
-class CFolderWalk {
-public:
-    // From the root, or from the current folder.
-    explicit CFolderWalk(bool absolute) : m_dir(open(absolute ? "/" : ".", kFolderFlags)) {}
-    ~CFolderWalk() {
-        if (m_dir >= 0) close(m_dir);
-    }
-    CFolderWalk(const CFolderWalk&) = delete;
-    CFolderWalk& operator=(const CFolderWalk&) = delete;
-
-    // The entry of the folder that part names (FindPart); empty when there
-    // is none, or when the walk came to something that is no folder.
-    std::string Find(const std::string& part) const { return m_dir < 0 ? std::string() : FindPart(m_dir, part); }
-    // Whether the folder's entry name is (or leads to) a regular file.
-    bool IsFile(const std::string& name) const {
-        struct stat info;
-        return m_dir >= 0 && !name.empty() && fstatat(m_dir, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
-    }
-    // Goes on into the folder's entry name ("..": back up); what is no
-    // folder ends the walk.
-    void Enter(const std::string& name) {
-        int next = -1;
-        if (m_dir >= 0 && !name.empty()) {
-            CountLookupWork(name.size());
-            next = openat(m_dir, name.c_str(), kFolderFlags);
-        }
-        if (m_dir >= 0) close(m_dir);
-        m_dir = next;
-    }
-    bool IsLost() const { return m_dir < 0; }
-
-private:
-    static constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // only to look names up in
-    int m_dir;
+// Held by each call that changes files, folders or the current folder: the
+// lookups hear of the change as the call returns.
+struct SFileChange {
+    SFileChange() = default;
+    SFileChange(const SFileChange&) = delete;
+    SFileChange& operator=(const SFileChange&) = delete;
+    ~SFileChange() { NoteFileChange(); }
 };
-
-// A descriptor of a regular file, or -1. O_NONBLOCK keeps the open of a pipe
-// from waiting for a peer; the file is checked before anything is truncated.
-int OpenRegular(const std::string& path, int flags) {
-    CountLookupWork(path.size());
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-std::FILE* StreamOf(int fd, const char* mode) {
-    if (fd < 0) return nullptr;
-    std::FILE* stream = fdopen(fd, mode);
-    if (stream == nullptr) close(fd);
-    return stream;
-}
 
 // Creates the folders of path up to its last '/', adding those it made to made.
 void MakeParentFolders(const std::string& path, std::vector<std::string>& made) {
@@ -178,35 +47,6 @@ std::string CutName(const std::string& name, size_t length) {
     if (name.size() <= length) return name;
     while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
     return name.substr(0, length);
-}
-
-// ResolvePathCase's work, folder by folder; found becomes false when a
-// component matched nothing, so the path names nothing that exists.
-std::string Resolve(const std::string& path, bool& found) {
-    found = true;
-    if (path.empty() || Exists(path)) return path;
-    CFolderWalk walk(path[0] == '/');
-    std::string resolved;
-    for (size_t start = 0;;) {
-        const size_t end = path.find('/', start);
-        const bool last = end == std::string::npos;
-        std::string part = path.substr(start, last ? std::string::npos : end - start);
-        // once a component matches nothing, the rest cannot be looked up
-        if (found && !part.empty() && part != ".") {
-            if (part != "..") {
-                std::string match = walk.Find(part);
-                if (match.empty())
-                    found = false;
-                else
-                    part = std::move(match);
-            }
-            if (found && !last) walk.Enter(part);
-        }
-        resolved += part;
-        if (last) return resolved;
-        resolved += '/';
-        start = end + 1;
-    }
 }
 
 // The folder with every link followed and a '/' at its end; empty when it
@@ -239,36 +79,15 @@ std::string RealPlace(const std::string& folder) {
 
 }  // namespace
 
-std::string ResolvePathCase(const std::string& path) {
-    bool found;
-    return Resolve(path, found);
+std::FILE* StreamOf(int fd, const char* mode) {
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, mode);
+    if (stream == nullptr) close(fd);
+    return stream;
 }
-
-// A packed file's name is tried as a loose file first on every open: when
-// the lookup already shows that nothing is there, no open is tried.
-std::FILE* OpenFileForReading(const std::string& path) {
-    bool found;
-    const std::string resolved = Resolve(path, found);
-    return found ? StreamOf(OpenRegular(resolved, O_RDONLY), "rb") : nullptr;
-}
-
-std::vector<uint8_t> FindFilesAlongPath(const std::vector<std::string>& parts, bool absolute,
-                                        const std::string& suffix) {
-    std::vector<uint8_t> found;
-    CFolderWalk walk(absolute);
-    for (size_t j = 0; !walk.IsLost() && j < parts.size(); ++j) {
-        const std::string name = walk.Find(parts[j]);
-        found.push_back(static_cast<uint8_t>((walk.IsFile(name) ? kFileAsWritten : 0) |
-                                             (walk.IsFile(walk.Find(parts[j] + suffix)) ? kFileWithSuffix : 0)));
-        walk.Enter(name);
-    }
-    return found;
-}
-
-uint64_t NameLookupWork() { return g_lookupWork.load(std::memory_order_relaxed); }
 
 bool IsReadableRegularFile(const std::string& path) {
-    const int fd = OpenRegular(path, O_RDONLY);
+    const int fd = OpenRegular(AT_FDCWD, path, O_RDONLY);
     if (fd < 0) return false;
     close(fd);
     return true;
@@ -276,6 +95,7 @@ bool IsReadableRegularFile(const std::string& path) {
 
 std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& temporary,
                                      std::vector<std::string>& madeFolders) {
+    const SFileChange change;
     const std::string resolved = ResolvePathCase(path);
     madeFolders.clear();
     MakeParentFolders(resolved, madeFolders);
@@ -295,10 +115,12 @@ std::FILE* CreateTemporaryFileBeside(const std::string& path, std::string& tempo
 }
 
 void RemoveEmptyFolders(const std::vector<std::string>& folders) {
+    const SFileChange change;
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) rmdir(folder->c_str());
 }
 
 bool MakeFolders(const std::string& path) {
+    const SFileChange change;
     std::vector<std::string> made;
     const std::string resolved = ResolvePathCase(path);
     MakeParentFolders(resolved + "/", made);
@@ -307,6 +129,7 @@ bool MakeFolders(const std::string& path) {
 }
 
 void MakePrivateFolders(const std::string& path) {
+    const SFileChange change;
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         (void)mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is kept as it is
     (void)mkdir(path.c_str(), 0700);
@@ -322,6 +145,7 @@ bool IsTemporaryName(const std::string& name) {
 }
 
 void RemoveStaleTemporaries(const std::string& folder, int64_t ageSeconds) {
+    const SFileChange change;
     const std::string resolved = ResolvePathCase(folder.empty() ? "." : folder);
     DIR* dir = opendir(resolved.c_str());
     if (dir == nullptr) return;
@@ -429,6 +253,7 @@ bool WritePrivateTemporary(const std::string& path, const void* bytes, size_t si
 }  // namespace
 
 int CreatePrivateFile(const std::string& path, const void* bytes, size_t size) {
+    const SFileChange change;
     std::string temporary;
     if (WritePrivateTemporary(path, bytes, size, temporary)) return -1;
     // A link, unlike a rename, never replaces what another process put there first.
@@ -440,6 +265,7 @@ int CreatePrivateFile(const std::string& path, const void* bytes, size_t size) {
 }
 
 bool ReplacePrivateFile(const std::string& path, const void* bytes, size_t size) {
+    const SFileChange change;
     std::string temporary;
     if (WritePrivateTemporary(path, bytes, size, temporary)) return true;
     if (rename(temporary.c_str(), path.c_str()) == 0) return false;  // a link there is replaced, not followed
@@ -509,6 +335,7 @@ PrivateFile ReadPrivateFile(const std::string& path, size_t limit) {
 }
 
 bool SetFileAside(const std::string& path, const std::string& suffix, std::string& aside) {
+    const SFileChange change;
     for (int attempt = 1; attempt <= 100; ++attempt) {
         aside = path + suffix + (attempt > 1 ? "-" + std::to_string(attempt) : "");
         // A link never replaces a file already of that name; the old name then goes.
@@ -519,15 +346,22 @@ bool SetFileAside(const std::string& path, const std::string& suffix, std::strin
 }
 
 int RenameFile(const std::string& from, const std::string& to) {
+    const SFileChange change;
     return std::rename(from.c_str(), ResolvePathCase(to).c_str()) == 0 ? 0 : -1;
 }
 
-int DeleteFile(const std::string& path) { return unlink(ResolvePathCase(path).c_str()) == 0 ? 0 : -1; }
+int DeleteFile(const std::string& path) {
+    const SFileChange change;
+    return unlink(ResolvePathCase(path).c_str()) == 0 ? 0 : -1;
+}
 
-int ChangeFolder(const std::string& path) { return chdir(ResolvePathCase(path).c_str()) == 0 ? 0 : -1; }
+int ChangeFolder(const std::string& path) {
+    const SFileChange change;  // relative names lead elsewhere now
+    return chdir(ResolvePathCase(path).c_str()) == 0 ? 0 : -1;
+}
 
 bool GetFileWriteTime(const std::string& path, int64_t& seconds) {
-    const int fd = OpenRegular(ResolvePathCase(path), O_RDONLY);
+    const int fd = OpenRegular(AT_FDCWD, ResolvePathCase(path), O_RDONLY);
     if (fd < 0) return true;
     struct stat info;
     const bool failed = fstat(fd, &info) != 0;

@@ -161,12 +161,15 @@ TEST_F(LayerTagTest, ARectangleThatCannotBeMadeSaysWhy) {
     EXPECT_EQ(Run("lyc", large), "");
 }
 
-// A name's lookup costs what its length does: through 2,000 real folders
-// named in another case, whose last file is missing, twice the folders take
-// twice the work (a walk from the root for each folder took four times as
-// much), and a name longer than a path may be is not looked for at all, its
-// line saying so (where the line, cut at 16 KiB, still shows it). Unbounded,
-// 20,000 folders took more than a minute.
+// A name's lookup costs what its length does, and a [lyc] one lookup's:
+// through 2,000 real folders named in another case, whose last file is
+// missing, twice the folders take twice the work (a walk from the root for
+// each folder took four times as much), and the whole [lyc] (the nine names
+// the image loaders try, each as a loose file and in the folder packs, then
+// why none loaded) costs about one walk down the folders (it walked them
+// some twenty times, 0.45 to 1.2 s); a name longer than a path may be is not
+// looked for at all, its line saying so (where the line, cut at 16 KiB, still
+// shows it). Unbounded, 20,000 folders took more than a minute.
 TEST_F(LayerTagTest, ALycOfALongNameIsAnsweredAtOnce) {
     const auto folders = [](const char* folder, int count) {
         std::string name;
@@ -175,6 +178,9 @@ TEST_F(LayerTagTest, ALycOfALongNameIsAnsweredAtOnce) {
     };
     for (int depth = 1; depth <= 2000; ++depth) std::filesystem::create_directory(folders("a/", depth));
     const auto started = std::chrono::steady_clock::now();
+    const uint64_t walked = platform::NameLookupWork();
+    EXPECT_EQ(platform::ResolvePathCase(folders("A/", 2000)), folders("a/", 2000));
+    const uint64_t walk = platform::NameLookupWork() - walked;
     const auto work = [this](const std::string& name, const char* cause) {
         SCOPED_TRACE(name.size());
         const uint64_t before = platform::NameLookupWork();
@@ -182,7 +188,23 @@ TEST_F(LayerTagTest, ALycOfALongNameIsAnsweredAtOnce) {
         return platform::NameLookupWork() - before;
     };
     const uint64_t half = work(folders("A/", 1000) + "x.png", "(no file \"");
-    EXPECT_LT(work(folders("A/", 2000) + "x.png", "(no file \""), 3 * half);
+    const uint64_t whole = work(folders("A/", 2000) + "x.png", "(no file \"");
+    EXPECT_LT(whole, 3 * half);
+    EXPECT_LT(whole, walk + walk / 2);
+    // So does every other tag that tries several names for its file and then
+    // says why none was there: a sound's extensions, a script's ".iet".
+    const struct {
+        const char* tag;
+        const char* cause;
+    } kOthers[] = {{"anime", "(no file \""}, {"seplay", "(no file \""}, {"macroadd", "(no file \""},
+                   {"call", "(no script \""}};
+    for (const auto& other : kOthers) {
+        SCOPED_TRACE(other.tag);
+        const std::string name = folders("A/", 2000) + "x";
+        const uint64_t before = platform::NameLookupWork();
+        EXPECT_TRUE(Has(Run(other.tag, {{"id", "1"}, {"mode", "init"}, {"file", name.c_str()}}), other.cause));
+        EXPECT_LT(platform::NameLookupWork() - before, walk + walk / 2);
+    }
     EXPECT_EQ(work(folders("a/", 2100) + "x.png",
                    "(its name is 4205 bytes long, more than the 4095 a file's name may have)"),
               0u);

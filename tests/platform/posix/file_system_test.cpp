@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,15 @@
 
 namespace velmora::platform {
 namespace {
+
+// The path looked up within a search, after a missing name in the same
+// folder whose walk the search keeps for it: a lookup from a kept walk must
+// find what a lookup alone does.
+std::string ResolvedInASearch(const std::string& path) {
+    const CNameSearch search(".pfs");
+    (void)ResolvePathCase(path.substr(0, path.rfind('/') + 1) + "missing");
+    return ResolvePathCase(path);
+}
 
 TEST(ResolvePathCase, MatchesEachMissingComponentInAnyCase) {
     TempFolder folder;
@@ -32,6 +43,7 @@ TEST(ResolvePathCase, MatchesEachMissingComponentInAnyCase) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ResolvePathCase(base + c.path), base + c.resolved);
+        EXPECT_EQ(ResolvedInASearch(base + c.path), base + c.resolved);
     }
     EXPECT_EQ(ResolvePathCase(""), "");
 }
@@ -63,8 +75,14 @@ TEST(ResolvePathCase, NamesNotFoundAsUtf8AreTriedAsShiftJis) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ResolvePathCase(base + c.path), base + c.resolved);
+        EXPECT_EQ(ResolvedInASearch(base + c.path), base + c.resolved);
     }
     std::FILE* file = OpenFileForReading(base + "画像/背景.png");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    const CNameSearch search(".pfs");
+    EXPECT_EQ(OpenFileForReading(base + "画像/背景.jpg"), nullptr);
+    file = OpenFileForReading(base + "画像/背景.png");  // in the folder the search keeps
     ASSERT_NE(file, nullptr);
     std::fclose(file);
 }
@@ -108,6 +126,13 @@ TEST(FindFilesAlongPath, TellsWhichLeadingPartsNameFiles) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.parts.empty() ? "" : c.parts.back());
         EXPECT_EQ(FindFilesAlongPath(c.parts, false, ".pfs"), c.found);
+        // As a pack file's open asks, within a search: the loose file
+        // first, whose walk (and reads of folders) the folder packs share.
+        const CNameSearch search(".pfs");
+        std::string path;
+        for (const std::string& part : c.parts) path += (path.empty() ? "" : "/") + part;
+        if (std::FILE* loose = OpenFileForReading(path)) std::fclose(loose);
+        EXPECT_EQ(FindFilesAlongPath(c.parts, false, ".pfs"), c.found);
     }
     std::filesystem::current_path(saved);
     std::vector<std::string> absolute;
@@ -116,6 +141,67 @@ TEST(FindFilesAlongPath, TellsWhichLeadingPartsNameFiles) {
     const std::vector<uint8_t> found = FindFilesAlongPath(absolute, true, ".pfs");
     ASSERT_EQ(found.size(), absolute.size());
     EXPECT_EQ(found.back(), kSuffixed);
+}
+
+// Within a search, what this process changes through this layer, on any
+// thread, is seen by the next lookup; what another program changes is seen
+// by the next search. A walk kept past either would give the old folder, and
+// open a file in a folder renamed meanwhile.
+TEST(NameSearch, SeesChangesThroughThisLayerAtOnceAndOthersByTheNextSearch) {
+    const struct {
+        const char* what;
+        std::vector<const char*> files;
+        std::function<void(const std::string& base)> change;
+        // What "Game/SUB/x" resolves to before the change, after it within
+        // the search (null: not asked) and in the next search.
+        const char *before, *within, *next;
+    } kCases[] = {
+        {"a missing folder made", {"Game/x"},
+         [](const std::string& base) { EXPECT_FALSE(MakeFolders(base + "Game/Sub")); }, "Game/SUB/x", "Game/Sub/x",
+         "Game/Sub/x"},
+        {"a folder of the exact name made", {"Game/sub/x"},
+         [](const std::string& base) { MakePrivateFolders(base + "Game/SUB"); }, "Game/sub/x", "Game/SUB/x",
+         "Game/SUB/x"},
+        {"made on another thread", {"Game/sub/x"},
+         [](const std::string& base) { std::thread([&] { MakePrivateFolders(base + "Game/SUB"); }).join(); },
+         "Game/sub/x", "Game/SUB/x", "Game/SUB/x"},
+        {"made for a private file", {"Game/sub/x"},
+         [](const std::string& base) { EXPECT_EQ(CreatePrivateFile(base + "Game/SUB/key", "k", 1), 0); },
+         "Game/sub/x", "Game/SUB/x", "Game/SUB/x"},
+        {"the folder renamed", {"Game/sub/x"},
+         [](const std::string& base) { EXPECT_EQ(RenameFile(base + "Game/sub", base + "Game/gone"), 0); },
+         "Game/sub/x", "Game/SUB/x", "Game/SUB/x"},
+        {"a file of the exact name deleted", {"Game/sub/x", "Game/SUB"},
+         [](const std::string& base) { EXPECT_EQ(DeleteFile(base + "Game/SUB"), 0); }, "Game/SUB/x", "Game/sub/x",
+         "Game/sub/x"},
+        {"the current folder changed", {"Game/sub/x", "Other/Game/SUB/x"},
+         [](const std::string& base) { EXPECT_EQ(ChangeFolder(base + "Other"), 0); }, "Game/sub/x", "Game/SUB/x",
+         "Game/SUB/x"},
+        {"a folder made by another program", {"Game/sub/x"},
+         [](const std::string& base) { std::filesystem::create_directory(base + "Game/SUB"); }, "Game/sub/x",
+         nullptr, "Game/SUB/x"},
+    };
+    const auto saved = std::filesystem::current_path();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        for (const char* file : c.files) folder.Write(file, "x");
+        std::filesystem::current_path(folder.Path());  // relative names, as a game asks
+        {
+            const CNameSearch search(".pfs");
+            EXPECT_EQ(ResolvePathCase("Game/SUB/x"), c.before);
+            c.change(folder.Path() + "/");
+            if (c.within != nullptr) {
+                EXPECT_EQ(ResolvePathCase("Game/SUB/x"), c.within);
+                std::FILE* file = OpenFileForReading("Game/SUB/x");
+                EXPECT_EQ(file != nullptr, std::filesystem::exists(c.within));
+                if (file != nullptr) std::fclose(file);
+            }
+        }
+        const CNameSearch next(".pfs");
+        EXPECT_EQ(ResolvePathCase("Game/SUB/x"), c.next);
+        std::filesystem::current_path(saved);
+    }
 }
 
 TEST(FileSystem, OnlyRegularFilesOpen) {
