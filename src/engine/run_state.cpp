@@ -17,6 +17,12 @@
 
 namespace velmora {
 
+namespace {
+// A full-window movie whose next picture or sound could not get its memory.
+const char kMovieWithoutMemory[] =
+    "the movie stops here, since there is not enough memory for its next picture or its sound; the game goes on";
+}  // namespace
+
 void CVelmora::SetState(STATUS status) {
     if (m_caret.m_status == kStateLoading) return;
     const STATUS left = m_caret.m_status;
@@ -156,8 +162,10 @@ CVelmora::Flow CVelmora::TestTransition() {
 
 CVelmora::Flow CVelmora::TestVideo() {
     if (!HasMovie()) {
-        if (m_stage->GetVideo()->WasAborted())
-            ReportScriptError(1, m_movieWaitTag, "動画の次の画像が来ないため、再生を終えました。");
+        const CVideo& video = *m_stage->GetVideo();
+        if (video.WasAborted())
+            ReportScriptError(1, m_movieWaitTag, video.LackedMemory() ? kMovieWithoutMemory
+                                                                      : "動画の次の画像が来ないため、再生を終えました。");
         RestorePreviousState();  // the movie ended: nothing is left to skip
         return Flow::kLoop;
     }

@@ -34,9 +34,12 @@ bool CVideo::Open(const std::string& name, int volume, int kind) {
     Close();
     m_aborted = false;
     m_lackedThread = false;
+    m_lackedMemory = false;
     // A loose file of the game: '\' between folders, any case on disk.
     std::string path;
-    if (name.empty() || ToHostPath(name, kCharsetUtf8, path) || Build(path, kind)) {
+    const HRESULT built = name.empty() || ToHostPath(name, kCharsetUtf8, path) ? E_FAIL : Build(path, kind);
+    if (FAILED(built)) {
+        m_lackedMemory = built == E_OUTOFMEMORY;  // the sound before the first picture could not get memory
         Close();
         return true;
     }
@@ -54,34 +57,34 @@ bool CVideo::Open(const std::string& name, int volume, int kind) {
     return false;
 }
 
-bool CVideo::Build(const std::string& path, int kind) {
+HRESULT CVideo::Build(const std::string& path, int kind) {
     const FilterClass renderer = kind == 1   ? FilterClass::kVideoMixingRenderer9
                                  : kind == 2 ? FilterClass::kEnhancedVideoRenderer
                                              : FilterClass::kVideoMixingRenderer;
     if (FAILED(CoCreateFilterGraph(&m_graph)) || FAILED(CoCreateFilter(renderer, &m_renderer)) ||
         FAILED(m_graph->AddFilter(m_renderer, "Video Renderer")))
-        return true;
+        return E_FAIL;
     if (renderer != FilterClass::kEnhancedVideoRenderer && FAILED(m_renderer->SetRenderingMode(VMRMode_Windowless)))
-        return true;
+        return E_FAIL;
     IVMRWindowlessControl* control = m_renderer->GetWindowlessControl();
-    if (!control || FAILED(control->SetVideoClippingWindow(Handle()))) return true;
+    if (!control || FAILED(control->SetVideoClippingWindow(Handle()))) return E_FAIL;
     if (renderer == FilterClass::kVideoMixingRenderer) {
         m_vmr7 = control;
-        return FAILED(m_graph->RenderFile(path));
+        return m_graph->RenderFile(path);
     }
     if (FAILED(control->SetAspectRatioMode(renderer == FilterClass::kVideoMixingRenderer9
                                                ? VMR_ARMODE_LETTER_BOX
                                                : MFVideoARMode_PreservePicture)))
-        return true;
+        return E_FAIL;
     (renderer == FilterClass::kVideoMixingRenderer9 ? m_vmr9 : m_evr) = control;
     std::shared_ptr<IBaseFilter> source, audio;
-    if (FAILED(m_graph->AddSourceFilter(path, path, &source))) return true;
+    if (const HRESULT added = m_graph->AddSourceFilter(path, path, &source); FAILED(added)) return added;
     if (FAILED(CoCreateFilter(FilterClass::kDSoundRender, &audio)) ||
         FAILED(m_graph->AddFilter(audio, "Audio Renderer")) ||
         FAILED(m_graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS)))
-        return true;
+        return E_FAIL;
     if (!audio->IsConnected()) (void)m_graph->RemoveFilter(audio.get());  // a movie without sound
-    return false;
+    return S_OK;
 }
 
 void CVideo::Close() {
@@ -147,6 +150,7 @@ bool CVideo::OnWindowMessage(HWND window, uint32_t message, WPARAM, LPARAM, LRES
             (void)m_graph->FreeEventParams(code, one, two);
             if (code == EC_COMPLETE || code == EC_ERRORABORT) {
                 m_aborted = code == EC_ERRORABORT;
+                m_lackedMemory = m_aborted && static_cast<HRESULT>(one) == E_OUTOFMEMORY;  // the abort's reason
                 Close();
             } else if (code == EC_PAUSED) {
                 m_pictureReady = true;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "graphics/video_host.h"
+#include "platform/hresult.h"
 #include "platform/window_types.h"
 
 namespace velmora {
@@ -38,6 +39,9 @@ public:
     bool WasAborted() const { return m_aborted; }
     // The last Open failed because the system gave no thread (or memory) to play the movie with.
     bool LackedThread() const { return m_lackedThread; }
+    // The last Open failed, or the movie was aborted, because a picture or the
+    // sound decoded could not get its memory.
+    bool LackedMemory() const { return m_lackedMemory; }
 
     // Fits the picture into the window's client area.
     void UpdateVideoPosition();
@@ -52,7 +56,7 @@ public:
     bool TakeWindowPainted() { return std::exchange(m_windowPainted, false); }
 
 private:
-    [[nodiscard]] bool Build(const std::string& path, int kind);  // Open's graph; true on failure
+    [[nodiscard]] platform::HRESULT Build(const std::string& path, int kind);  // Open's graph
     platform::HWND Handle() const;
 
     std::unique_ptr<IVideoHost> m_host;
@@ -66,6 +70,7 @@ private:
     bool m_windowPainted = false;
     bool m_aborted = false;
     bool m_lackedThread = false;
+    bool m_lackedMemory = false;
 };
 
 }  // namespace velmora

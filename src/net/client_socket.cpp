@@ -2,6 +2,7 @@
 #include "net/client_socket.h"
 
 #include <algorithm>
+#include <new>
 
 #include "net/host_lookup.h"
 #include "platform/clock.h"
@@ -134,7 +135,12 @@ bool CClientSocket::ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length)
                 if (!readable && IsTimedOut()) return true;
             }
         }
-        auto buffer = std::make_unique<char[]>(m_receiveSize + size_t{1});
+        // The size grows with the peer's pace: no memory for it fails the exchange, not the game.
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[m_receiveSize + size_t{1}]);
+        if (!buffer) {
+            block.reset();
+            return FailAndClose(kSiteReceiveMemory, 0);
+        }
         int32_t error = 0;
         const int64_t received = platform::ReceiveFromSocket(m_socket, buffer.get(), m_receiveSize, &error);
         if (received == 0) {  // the peer closed

@@ -31,6 +31,7 @@ public:
         kSiteWaitReadable = 431,
         kSiteNoDataYet = 462,
         kSiteReceive = 473,
+        kSiteReceiveMemory = 474,  // no memory for the block to read into
         // The time-outs of SetTimeOuts, with the WinSock error WSAETIMEDOUT.
         kSiteStalled = 480,
         kSiteDeadline = 481,
@@ -53,7 +54,7 @@ public:
     // One block of at most the receive size. False with a block (NUL after its
     // length bytes), or with none: the peer closed (the state is then
     // kNotConnected and length 0) or nothing has arrived yet (non-blocking).
-    // True on failure.
+    // True on failure, also when the block cannot get its memory.
     [[nodiscard]] bool ReceiveChunk(std::unique_ptr<char[]>& block, size_t& length);
     void Close();                      // ends the connection; the queue stays
     size_t GetQueuedByteCount() const;  // non-zero while a request is going out
@@ -79,11 +80,12 @@ public:
     uint32_t GetReceiveSize() const { return m_receiveSize; }
     const std::string& GetHost() const { return m_host; }
     uint16_t GetPort() const { return m_port; }
+    // Records a failure; always true, so callers can return it. Public for
+    // the failures of what a caller builds for the exchange or takes of it.
+    bool Fail(int32_t site, int32_t winSockError);
 
 protected:
     void SetTarget(std::string host, uint16_t port);  // for a redirect; call after Close
-    // Records a failure; always true, so callers can return it.
-    bool Fail(int32_t site, int32_t winSockError);
 
 private:
     struct Chunk {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "net/url.h"
 #include "platform/clock.h"
@@ -72,6 +73,9 @@ std::string CHttpSocket::DescribeFailure() const {
         return "the body is larger than " + mebibytes(m_downloadName.empty() ? kMaximumMemoryBody : kMaximumDownloadBytes);
     case kSiteDiskFull: return "the download would leave less than " + mebibytes(kDiskReserve) + " free on its disk";
     case kSiteFileSizeLimit: return "the download would pass the largest file this process may write";
+    case kSiteRequestMemory: return "there is not enough memory for the request";
+    case kSiteBodyMemory: return "there is not enough memory for the body";
+    case kSiteReceiveMemory: return "there is not enough memory to read the answer";
     case kSiteWriteBody:
     case kSiteWriteRest:
     case kSiteWriteChunk:
@@ -109,7 +113,8 @@ bool CHttpSocket::SendRequestText(const std::string& target, const char* body, s
     for (const auto& [name, value] : m_requestHeaders) text += name + ": " + value + "\r\n";
     text += "\r\n";
     const size_t total = text.size() + (body != nullptr ? length : 0);
-    auto bytes = std::make_unique<char[]>(total);
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[total]);  // the body's size is the caller's
+    if (!bytes) return Fail(kSiteRequestMemory, 0);
     std::memcpy(bytes.get(), text.data(), text.size());
     if (body != nullptr && length != 0) std::memcpy(bytes.get() + text.size(), body, length);
     if (Send(std::move(bytes), total)) return true;
@@ -371,7 +376,11 @@ bool CHttpSocket::TakeChunkSize() {
 int32_t CHttpSocket::WriteBody(const char* bytes, size_t length, int32_t writeSite) {
     if (m_downloadName.empty()) {
         if (static_cast<int64_t>(m_memoryBody.size() + length) > kMaximumMemoryBody) return kSiteBodyTooLarge;
-        m_memoryBody.append(bytes, length);
+        try {
+            m_memoryBody.append(bytes, length);
+        } catch (const std::bad_alloc&) {  // a body within the bound may still find no memory
+            return kSiteBodyMemory;
+        }
         return 0;
     }
     if (m_download.GetStream() == nullptr &&
@@ -403,7 +412,8 @@ bool CHttpSocket::Complete(std::unique_ptr<char[]>& body, int64_t& length) {
         m_downloadName.clear();
         length = size;
     } else {
-        auto joined = std::make_unique<char[]>(m_memoryBody.size() + 1);
+        std::unique_ptr<char[]> joined(new (std::nothrow) char[m_memoryBody.size() + 1]);
+        if (!joined) return FailResponse(kSiteBodyMemory);
         std::memcpy(joined.get(), m_memoryBody.c_str(), m_memoryBody.size() + 1);
         body = std::move(joined);
         length = static_cast<int64_t>(m_memoryBody.size());

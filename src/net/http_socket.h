@@ -31,6 +31,7 @@ public:
     enum : int32_t {
         kSiteScheme = 112,          // a scheme other than "http://" (or none); nothing is sent
         kSiteFileName = 114,        // a download name no writer may take (CheckWrittenName); nothing is sent
+        kSiteRequestMemory = 115,   // no memory for the request, its body or the files it posts; nothing is sent
         kSitePeerClosed = 165,      // the peer closed before the response was complete
         kSiteTooManyRedirects = 190,
         kSiteStatusLine = 235,
@@ -44,6 +45,7 @@ public:
         kSiteBodyTooLarge = 390,      // past the bound of memory, or of a download
         kSiteDiskFull = 392,          // the download would leave less than the reserve free on its disk
         kSiteFileSizeLimit = 393,     // the download would pass the largest file the process may write
+        kSiteBodyMemory = 394,        // no memory for the body kept in memory, or for a copy of it
         kSiteWriteChunk = 426,
         kSiteWriteChunkRest = 441,
         kSiteNoFile = 522,            // a download that wrote nothing, or could not be put in place

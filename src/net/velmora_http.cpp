@@ -1,6 +1,8 @@
 // The request of the "httpget" and "httppost" tags and its per-frame driving.
 #include "net/velmora_http.h"
 
+#include <new>
+
 #include "net/http_engine.h"
 #include "net/mime_multi_part.h"
 #include "net/url.h"
@@ -47,7 +49,11 @@ bool CVelmoraHttp::Request(const CScriptBlock& tag) {
     if (const std::string* file = FindAttribute(tag, "filename")) m_request->SetDownloadFile(*file);
     bool failed = m_request->CheckScheme(url.GetScheme());
     if (!failed && tag.GetName() == "httppost") {
-        failed = StartPost(url.GetRequestTarget(), headers);
+        try {
+            failed = StartPost(url.GetRequestTarget(), headers);
+        } catch (const std::bad_alloc&) {  // the files posted are as large as they are
+            failed = m_request->Fail(CHttpSocket::kSiteRequestMemory, 0);
+        }
     } else if (!failed) {
         m_request->SetRequestHeaders(headers);
         failed = m_request->StartGet(url.GetRequestTarget());
@@ -133,7 +139,7 @@ bool CVelmoraHttp::Poll() {
         SetResult(kReceiveFailed, kReceiveFailedText);
         m_request.reset();
     } else if (body != nullptr || (download && m_request->GetDownloadFile().empty())) {
-        SetResult(m_request->GetStatusCode(), body != nullptr ? std::string(body.get()) : std::string());
+        SetResult(m_request->GetStatusCode(), body != nullptr ? body.get() : "");
         m_request.reset();
     }
     return false;
@@ -141,20 +147,30 @@ bool CVelmoraHttp::Poll() {
 
 void CVelmoraHttp::Cancel() { m_request.reset(); }
 
-bool CVelmoraHttp::SetResult(int32_t code, const std::string& text) {
+bool CVelmoraHttp::SetResult(int32_t code, const char* text) {
+    try {
+        StoreResult(code, text);
+    } catch (const std::bad_alloc&) {  // a body within its bound may still find no memory for its copies
+        if (m_request) m_request->Fail(CHttpSocket::kSiteBodyMemory, 0);
+        StoreResult(kReceiveFailed, kReceiveFailedText);
+    }
+    return m_engine->DispatchEvent(m_tag);
+}
+
+void CVelmoraHttp::StoreResult(int32_t code, const char* text) {
     CVelmoraVariables& variables = m_engine->GetVariables();
     const std::string& codeName = m_tag.GetAttribute("varname_code");
     const std::string& dataName = m_tag.GetAttribute("varname_data");
     if (!codeName.empty()) variables.SetInt(codeName, code);
-    std::string data = text;  // a body goes in as received, up to its first NUL
-    if (code < 0) {
-        // The failure numbers, and after them what they mean on this system.
-        data += " " + (m_request ? m_request->GetFailureText() : std::string("(0,0)"));
-        // Our messages are UTF-8; a Shift_JIS game gets them in its charset.
-        data = EngineText(data, m_engine->GetCharset());
+    if (dataName.empty()) return;
+    if (code >= 0) {
+        variables.SetString(dataName, text);  // a body goes in as received
+        return;
     }
-    if (!dataName.empty()) variables.SetString(dataName, data);
-    return m_engine->DispatchEvent(m_tag);
+    // The failure numbers, and after them what they mean on this system.
+    const std::string data = std::string(text) + " " + (m_request ? m_request->GetFailureText() : "(0,0)");
+    // Our messages are UTF-8; a Shift_JIS game gets them in its charset.
+    variables.SetString(dataName, EngineText(data, m_engine->GetCharset()));
 }
 
 }  // namespace velmora

@@ -37,9 +37,11 @@ public:
     // Drops the pending request without storing a result; an unfinished
     // download leaves the old file as it was.
     virtual void Cancel();
-    // Stores the code and text in the tag's variables, then dispatches the
-    // tag as an event; the dispatch result.
-    bool SetResult(int32_t code, const std::string& text);
+    // Stores the code and text (a body up to its first NUL) in the tag's
+    // variables, then dispatches the tag as an event; the dispatch result. A
+    // body whose variable cannot get its memory is stored as a failure to
+    // receive, with the pending request's reason.
+    bool SetResult(int32_t code, const char* text);
     // The bounds of the requests started from now on.
     void SetTimeOuts(uint32_t stallMilliseconds, uint32_t deadlineMilliseconds) {
         m_stallLimit = stallMilliseconds;
@@ -48,6 +50,7 @@ public:
 
 private:
     [[nodiscard]] bool StartPost(const std::string& target, CHttpSocket::Headers& headers);  // true on failure
+    void StoreResult(int32_t code, const char* text);  // SetResult's variables
 
     IHttpEngine* m_engine;
     std::shared_ptr<CHttpSocket> m_request;  // null when none is pending

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "net/local_server.h"
 #include "net/process_limit.h"
 #include "resources/string_helpers.h"
+#include "allocation_refusal.h"
 #include "temp_folder.h"
 
 namespace velmora {
@@ -329,6 +331,68 @@ TEST_F(HttpSocketTest, AnAnswerInMemoryHoldsItsBodyNotWhatFramedIt) {
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(std::string(body.get(), static_cast<size_t>(length)), std::string(1500, 'x'));
     EXPECT_LT(most - before, size_t{8} << 20);
+}
+
+// An answer is held to its bounds, yet the memory within them may not be
+// there: a body kept in memory that cannot grow, the block a read goes into
+// (up to 1 MiB as reads fill), or the body's copy handed over at its end,
+// fails the answer at a site of its own, the old download file kept; so does
+// a request whose body cannot be queued. The program goes on.
+TEST_F(HttpSocketTest, AnExchangeWithoutMemoryFailsAtASiteOfItsOwn) {
+    if (!test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    m_files.Write("down/file.bin", "the old file");
+    const struct {
+        const char* path;
+        const char* download;
+        size_t refusedFrom;
+        int32_t site;
+        const char* meaning;
+    } kCases[] = {
+        {"/big?size=3145728", "", 2 << 20, CHttpSocket::kSiteBodyMemory, "there is not enough memory for the body"},
+        {"/big?size=3145728&chunked=1", "", 2 << 20, CHttpSocket::kSiteBodyMemory,
+         "there is not enough memory for the body"},
+        {"/big?size=8388608", "down/file.bin", 100000, CHttpSocket::kSiteReceiveMemory,
+         "there is not enough memory to read the answer"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+        socket->SetNonBlocking();
+        socket->SetDownloadFile(c.download);
+        ASSERT_FALSE(socket->StartGet(c.path));
+        const test::ScopedAllocationRefusal shortage(c.refusedFrom);
+        const auto outcome = test::Drive(*socket);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.site, c.site);
+        EXPECT_EQ(socket->DescribeFailure(), c.meaning);
+    }
+    EXPECT_EQ(m_files.Read("down/file.bin"), "the old file");
+    EXPECT_EQ(m_files.List("down"), "file.bin;");
+
+    // The whole body comes in half a second, before the shortage; its last
+    // chunk, later, completes it into a copy that cannot be had.
+    const auto socket = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    socket->SetNonBlocking();
+    ASSERT_FALSE(socket->StartGet("/big?size=3145728&chunked=1&pause=1.5"));
+    std::unique_ptr<char[]> body;
+    int64_t length = 0;
+    const auto taken = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < taken) {
+        ASSERT_FALSE(socket->GetQueuedByteCount() != 0 ? socket->Flush() : socket->Receive(body, length))
+            << socket->GetFailureText();
+        usleep(1000);
+    }
+    ASSERT_EQ(body, nullptr) << "the last chunk came early";
+    const std::string posted(3 << 20, 'p');
+    const auto poster = CHttpSocket::Create("127.0.0.1", m_raw.Port());
+    const test::ScopedAllocationRefusal shortage(2 << 20);
+    const auto outcome = test::Drive(*socket);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.site, CHttpSocket::kSiteBodyMemory);
+
+    EXPECT_TRUE(poster->SendRequest("/form", posted.data(), posted.size()));
+    EXPECT_EQ(poster->GetFailureSite(), CHttpSocket::kSiteRequestMemory);
+    EXPECT_EQ(poster->GetQueuedByteCount(), 0u);
 }
 
 TEST_F(HttpSocketTest, ATricklingOrSilentServerMeetsTheTimeOuts) {

@@ -20,6 +20,7 @@
 #include "resources/pack_file.h"
 #include "resources/string_helpers.h"
 #include "script/velmora_variables.h"
+#include "allocation_refusal.h"
 #include "temp_folder.h"
 
 namespace velmora {
@@ -205,6 +206,52 @@ TEST_F(VelmoraHttpTest, FailuresStoreTheMessageWithTheirSiteErrorAndMeaning) {
     m_engine.m_charset = kCharsetShiftJis;
     ASSERT_FALSE(m_http.Request(Tag("httpget", "http:///nohost")));
     EXPECT_EQ(Data(), platform::Utf16ToShiftJis(platform::Utf8ToUtf16(kCases[0].data)));
+}
+
+// What a request builds, and what it keeps of its answer, is as large as the
+// files posted and the body sent: one whose memory cannot be had fails the
+// request with its message and the reason, its event runs, and the script
+// goes on. Under a shortage from 2 MiB: a body of 3 MiB, a file of 3 MiB
+// posted, and a body that came whole but cannot be copied into its variable.
+TEST_F(VelmoraHttpTest, ARequestWithoutMemoryFailsSayingSo) {
+    if (!test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    m_game.Write("large.bin", std::string(3 << 20, 'f'));
+    const struct {
+        const char* tag;
+        std::string url;
+        CScriptBlock::Attributes more;
+        int32_t code;
+        const char* data;
+    } kCases[] = {
+        {"httpget", m_raw.Url("/big?size=3145728"), {}, CVelmoraHttp::kReceiveFailed,
+         "サーバからの受信に失敗しました (394,0) there is not enough memory for the body"},
+        {"httppost", m_raw.Url("/parts"), {{"key0", "file"}, {"file0", "large.bin"}}, CVelmoraHttp::kSendFailed,
+         "ドメインが見つからないか、不正なURLです (115,0) there is not enough memory for the request"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        m_engine.m_events.clear();
+        {
+            const test::ScopedAllocationRefusal shortage(2 << 20);
+            ASSERT_FALSE(m_http.Request(Tag(c.tag, c.url, c.more)));
+            ASSERT_TRUE(Finish());
+        }
+        EXPECT_EQ(Code(), c.code);
+        EXPECT_EQ(Data(), c.data);
+        EXPECT_EQ(m_engine.m_events.size(), 1u);
+    }
+    EXPECT_FALSE(m_records.Exists("request-2.bin")) << "the post was not sent";
+
+    // The result of a request still pending, as its answer completes.
+    ASSERT_FALSE(m_http.Request(Tag("httpget", m_raw.Url("/"))));
+    const std::string body(3 << 20, 'b');
+    {
+        const test::ScopedAllocationRefusal shortage(2 << 20);
+        m_http.SetResult(200, body.c_str());
+    }
+    EXPECT_EQ(Code(), CVelmoraHttp::kReceiveFailed);
+    EXPECT_EQ(Data(), kCases[0].data);
+    m_http.Cancel();
 }
 
 TEST_F(VelmoraHttpTest, ATricklingOrSilentServerMeetsTheDeadlineOrTheStallLimit) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "net/http_socket.h"
@@ -84,8 +85,11 @@ bool SplitReply(const char* reply, int32_t charset, std::vector<std::string>& fi
 
 }  // namespace
 
+// The local file, the request made of it and the server's replies are as
+// large as they are: an exchange whose memory cannot be had fails as one that
+// broke off, its sockets gone (an unfinished download with them).
 std::string CSaveData::Unison(const std::string& file, const std::string& server, const std::string& appname,
-                              const std::string& id, const std::string& pass, std::string* detail) {
+                              const std::string& id, const std::string& pass, std::string* detail) try {
     std::string unused;
     std::string& said = detail != nullptr ? *detail : unused;
     said.clear();
@@ -180,6 +184,9 @@ std::string CSaveData::Unison(const std::string& file, const std::string& server
     fields.clear();
     if (!SplitReply(reply.get(), charset, fields)) return m_engine->Utf8ToScript(kBadUploadReply);
     return fields[0] == "NG" ? fields[1] : "";
+} catch (const std::bad_alloc&) {
+    if (detail != nullptr) *detail = "there is not enough memory for the exchange";
+    return m_engine->Utf8ToScript(kCommunicationFailed);
 }
 
 }  // namespace velmora

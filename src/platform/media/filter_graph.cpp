@@ -73,7 +73,7 @@ private:
     HWND m_window = nullptr;
     bool m_letterbox = false;
     RECT m_target;
-    MoviePicture m_picture;  // main thread: the last picture drawn
+    std::shared_ptr<const MoviePicture> m_picture;  // main thread: the last picture drawn
 };
 
 RECT CVideoRenderer::FittedTarget(int width, int height) const {
@@ -96,10 +96,10 @@ RECT CVideoRenderer::FittedTarget(int width, int height) const {
 HRESULT CVideoRenderer::RepaintVideo(HWND window, HDC) {
     if (!window) window = m_window;
     if (!GetNativeWindow(window) || !m_source) return E_FAIL;
-    (void)m_source->m_decoder.GetPicture(m_picture);
-    if (m_picture.pixels.empty()) return S_OK;
-    const SPicture picture{m_picture.pixels.data(), m_picture.width, m_picture.height};
-    return PresentPicture(window, picture, FittedTarget(m_picture.width, m_picture.height)) ? E_FAIL : S_OK;
+    if (std::shared_ptr<const MoviePicture> newest = m_source->m_decoder.GetPicture()) m_picture = std::move(newest);
+    if (!m_picture) return S_OK;
+    const SPicture picture{m_picture->pixels.data(), m_picture->width, m_picture->height};
+    return PresentPicture(window, picture, FittedTarget(m_picture->width, m_picture->height)) ? E_FAIL : S_OK;
 }
 
 class CFilterGraph : public IGraphBuilder {
@@ -135,7 +135,7 @@ public:
                             std::shared_ptr<IBaseFilter>* source) override {
         if (!source) return E_INVALIDARG;
         auto filter = std::make_shared<CSourceFilter>();
-        if (filter->m_decoder.Open(path)) return VFW_E_CANNOT_RENDER;
+        if (filter->m_decoder.Open(path)) return filter->m_decoder.LackedMemory() ? E_OUTOFMEMORY : VFW_E_CANNOT_RENDER;
         *source = filter;
         return AddFilter(filter, name);
     }
@@ -163,7 +163,9 @@ public:
         const bool noThread = m_source->m_decoder.Start([this](CMovieDecoder::Event event) {
             if (event == CMovieDecoder::Event::kFirstPicture) Notify(EC_PAUSED);
             if (event == CMovieDecoder::Event::kEnd) Notify(EC_COMPLETE);
-            if (event == CMovieDecoder::Event::kStalled) Notify(EC_ERRORABORT);
+            // An abort's first parameter is its reason, as a graph gives it.
+            if (event == CMovieDecoder::Event::kStalled) Notify(EC_ERRORABORT, E_FAIL);
+            if (event == CMovieDecoder::Event::kNoMemory) Notify(EC_ERRORABORT, E_OUTOFMEMORY);
             if (event == CMovieDecoder::Event::kFirstPicture || event == CMovieDecoder::Event::kPicture) Invalidate();
         });
         return noThread ? E_OUTOFMEMORY : S_OK;  // as a graph says that it could not make its thread
@@ -182,8 +184,8 @@ public:
     HRESULT GetEvent(int32_t* code, LPARAM* param1, LPARAM* param2, int32_t) override {
         std::lock_guard<std::mutex> hold(m_eventLock);
         if (m_events.empty()) return E_ABORT;
-        if (code) *code = m_events.front();
-        if (param1) *param1 = 0;
+        if (code) *code = m_events.front().first;
+        if (param1) *param1 = m_events.front().second;
         if (param2) *param2 = 0;
         m_events.pop_front();
         return S_OK;
@@ -201,9 +203,9 @@ private:
         std::lock_guard<std::mutex> hold(m_eventLock);
         if (m_window) (void)PostMessage(m_window, WM_PAINT, 0, 0);
     }
-    void Notify(int32_t code) {  // on the decoding thread
+    void Notify(int32_t code, LPARAM param = 0) {  // on the decoding thread
         std::lock_guard<std::mutex> hold(m_eventLock);
-        m_events.push_back(code);
+        m_events.emplace_back(code, param);
         if (m_window) (void)PostMessage(m_window, m_message, 0, m_instance);
     }
 
@@ -211,7 +213,7 @@ private:
     CSourceFilter* m_source = nullptr;  // owned by m_filters
     CAudioRenderer* m_audio = nullptr;  // the connected audio renderer, owned by m_filters
     std::mutex m_eventLock;
-    std::deque<int32_t> m_events;  // guarded by m_eventLock, like the three below
+    std::deque<std::pair<int32_t, LPARAM>> m_events;  // code, param1; guarded by m_eventLock, like the three below
     HWND m_window = nullptr;
     uint32_t m_message = 0;
     LPARAM m_instance = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/movie_time.h"
@@ -86,6 +87,7 @@ CMovieDecoder::~CMovieDecoder() { Stop(); }
 
 bool CMovieDecoder::Open(const std::string& path) {
     Stop();
+    m_lackedMemory = false;
     av_log_set_level(AV_LOG_ERROR);  // a refused file is the caller's to report; FFmpeg's guesses are noise
     m_state = std::make_unique<State>();
     State& s = *m_state;
@@ -143,7 +145,9 @@ bool CMovieDecoder::Open(const std::string& path) {
     }
     OpenSound();
     double seconds = 0;
-    if (!DecodeNext(seconds)) {  // nothing to show: a truncated or broken movie
+    const Decoded decoded = DecodeNext(seconds);
+    if (decoded != Decoded::kPicture) {  // nothing to show: a truncated or broken movie, or no memory
+        m_lackedMemory = decoded == Decoded::kNoMemory;
         m_state.reset();
         return true;
     }
@@ -186,24 +190,29 @@ void CMovieDecoder::SetVolume(int32_t volume) {
     m_sound.SetVolume(volume);
 }
 
-void CMovieDecoder::DecodeSound(const void* data) {
+bool CMovieDecoder::DecodeSound(const void* data) {
     State& s = *m_state;
-    if (!s.audio) return;
-    if (avcodec_send_packet(s.audio, static_cast<const AVPacket*>(data)) < 0) return;
+    if (!s.audio) return false;
+    if (avcodec_send_packet(s.audio, static_cast<const AVPacket*>(data)) < 0) return false;
     while (avcodec_receive_frame(s.audio, s.samples) == 0) {
         s.soundSeconds += static_cast<double>(s.samples->nb_samples) / s.audio->sample_rate;
         const int most = swr_get_out_samples(s.resampler, s.samples->nb_samples);
         if (most <= 0) continue;
         const size_t at = m_pcm.size();
-        m_pcm.resize(at + static_cast<size_t>(most) * s.channels * 2);
+        try {
+            m_pcm.resize(at + static_cast<size_t>(most) * s.channels * 2);
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
         uint8_t* out[1] = {m_pcm.data() + at};
         const int made = swr_convert(s.resampler, out, most, const_cast<const uint8_t**>(s.samples->extended_data),
                                      s.samples->nb_samples);
         m_pcm.resize(at + static_cast<size_t>(std::max(made, 0)) * s.channels * 2);
     }
+    return false;
 }
 
-bool CMovieDecoder::DecodeNext(double& seconds) {
+CMovieDecoder::Decoded CMovieDecoder::DecodeNext(double& seconds) {
     State& s = *m_state;
     for (;;) {
         const int received = avcodec_receive_frame(s.video, s.frame);
@@ -211,9 +220,9 @@ bool CMovieDecoder::DecodeNext(double& seconds) {
             const AVRational base = s.format->streams[s.videoStream]->time_base;
             const int64_t stamp = s.frame->best_effort_timestamp;
             seconds = stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * av_q2d(base);
-            return s.frame->width > 0 && s.frame->height > 0;
+            return s.frame->width > 0 && s.frame->height > 0 ? Decoded::kPicture : Decoded::kEnd;
         }
-        if (received != AVERROR(EAGAIN) || s.drained) return false;
+        if (received != AVERROR(EAGAIN) || s.drained) return Decoded::kEnd;
         const int read = av_read_frame(s.format, s.packet);
         if (read < 0) {
             s.drained = true;
@@ -221,27 +230,33 @@ bool CMovieDecoder::DecodeNext(double& seconds) {
             continue;
         }
         if (s.packet->stream_index == s.videoStream) (void)avcodec_send_packet(s.video, s.packet);
-        if (s.packet->stream_index == s.audioStream) DecodeSound(s.packet);
+        const bool lacked = s.packet->stream_index == s.audioStream && DecodeSound(s.packet);
         av_packet_unref(s.packet);
+        if (lacked) return Decoded::kNoMemory;
     }
 }
 
-void CMovieDecoder::Publish() {
+bool CMovieDecoder::Publish() {
     State& s = *m_state;
     const int width = s.frame->width, height = s.frame->height;
     s.scaler = sws_getCachedContext(s.scaler, width, height, static_cast<AVPixelFormat>(s.frame->format), width,
                                     height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!s.scaler) return;
-    MoviePicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.resize(static_cast<size_t>(width) * height * 4);
-    uint8_t* planes[1] = {picture.pixels.data()};
+    if (!s.scaler) return false;
+    std::shared_ptr<MoviePicture> picture;
+    try {
+        picture = std::make_shared<MoviePicture>();
+        picture->pixels.resize(static_cast<size_t>(width) * height * 4);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    picture->width = width;
+    picture->height = height;
+    uint8_t* planes[1] = {picture->pixels.data()};
     const int pitches[1] = {width * 4};
     sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, height, planes, pitches);
     std::lock_guard<std::mutex> hold(m_pictureLock);
     m_picture = std::move(picture);
-    m_hasPicture = true;
+    return false;
 }
 
 bool CMovieDecoder::Start(Listener listener) {
@@ -315,8 +330,8 @@ void CMovieDecoder::Run() {
     bool have = s.decodedFirst;
     s.decodedFirst = false;
     // A movie that cannot go on ends where it stands.
-    auto stall = [this] {
-        if (!m_stop && m_listener) m_listener(Event::kStalled);
+    auto end = [this](Event why) {
+        if (!m_stop && m_listener) m_listener(why);
     };
     while (have) {
         // A picture is due at its time after the first; one more than 100 ms
@@ -326,16 +341,18 @@ void CMovieDecoder::Run() {
         const double due = seconds - s.firstSeconds;
         s.filmSeconds = std::max(s.filmSeconds, s.soundSeconds);
         const Waited waited = due <= s.filmSeconds + kMaxFrameSeconds ? WaitFor(due) : Waited::kStalled;
-        if (waited == Waited::kStalled) return stall();
+        if (waited == Waited::kStalled) return end(Event::kStalled);
         if (waited == Waited::kStopped) return;
         s.filmSeconds = std::max(s.filmSeconds, due);
         m_shownAt = due;
         if (first || Now() < due + 0.1) {
-            Publish();
+            if (Publish()) return end(Event::kNoMemory);
             if (m_listener) m_listener(first ? Event::kFirstPicture : Event::kPicture);
             first = false;
         }
-        have = DecodeNext(seconds);
+        const Decoded decoded = DecodeNext(seconds);
+        if (decoded == Decoded::kNoMemory) return end(Event::kNoMemory);
+        have = decoded == Decoded::kPicture;
     }
     // The sound plays out after the last picture.
     while (m_playingSound && !m_stop) {
@@ -344,17 +361,15 @@ void CMovieDecoder::Run() {
             if (m_pcm.empty() && m_sound.IsDrained()) break;
         }
         const Waited waited = WaitFor(Now() + 0.01);
-        if (waited == Waited::kStalled) return stall();
+        if (waited == Waited::kStalled) return end(Event::kStalled);
         if (waited == Waited::kStopped) return;
     }
     if (!m_stop && m_listener) m_listener(Event::kEnd);
 }
 
-bool CMovieDecoder::GetPicture(MoviePicture& picture) const {
+std::shared_ptr<const MoviePicture> CMovieDecoder::GetPicture() const {
     std::lock_guard<std::mutex> hold(m_pictureLock);
-    if (!m_hasPicture) return false;
-    picture = m_picture;
-    return true;
+    return m_picture;
 }
 
 int32_t CMovieDecoder::DecodeAll() {
@@ -363,10 +378,7 @@ int32_t CMovieDecoder::DecodeAll() {
     double seconds = 0;
     bool have = m_state->decodedFirst;
     m_state->decodedFirst = false;
-    for (; have; have = DecodeNext(seconds)) {
-        Publish();
-        ++count;
-    }
+    for (; have && !Publish(); have = DecodeNext(seconds) == Decoded::kPicture) ++count;
     return count;
 }
 

@@ -5,7 +5,9 @@
 // silently is timed by the monotonic clock. Only local files are read. A
 // picture due further beyond the film shown and sounded so far than
 // platform/movie_time.h allows ends the movie, and so does a clock that
-// stands still as long (a sound device that stopped taking sound).
+// stands still as long (a sound device that stopped taking sound). A
+// picture or sound whose memory cannot be had ends it too: its size is the
+// file's to choose.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -30,8 +32,9 @@ struct MoviePicture {
 class CMovieDecoder {
 public:
     // kStalled: the next picture would come too late, or the sound that is
-    // the clock stopped; the movie ends there.
-    enum class Event { kFirstPicture, kPicture, kEnd, kStalled };
+    // the clock stopped; kNoMemory: a picture or the sound decoded could not
+    // get its memory. The movie ends there.
+    enum class Event { kFirstPicture, kPicture, kEnd, kStalled, kNoMemory };
     using Listener = std::function<void(Event)>;  // called on the decoding thread
 
     CMovieDecoder();
@@ -42,9 +45,11 @@ public:
     // Opens a host path with the "file" protocol only and decodes the first
     // picture. True on failure: no such regular file (a pipe is refused
     // without waiting), no video stream, a picture larger than
-    // platform/picture_size.h allows, nothing decodable, or a termination
+    // platform/picture_size.h allows, nothing decodable, no memory for the
+    // sound decoded before the first picture (LackedMemory), or a termination
     // signal that came meanwhile.
     [[nodiscard]] bool Open(const std::string& path);
+    bool LackedMemory() const { return m_lackedMemory; }  // of the last Open
     bool HasSound() const;
     // Plays the sound track (when there is one) from the next Start.
     void EnableSound(bool enable) { m_soundEnabled = enable; }
@@ -57,19 +62,21 @@ public:
     [[nodiscard]] bool Start(Listener listener);
     void Stop();  // joins the thread; the newest picture stays
 
-    // Copies the newest picture; false when there is none yet.
-    bool GetPicture(MoviePicture& picture) const;
+    // The newest picture, shared rather than copied; null when there is none yet.
+    std::shared_ptr<const MoviePicture> GetPicture() const;
 
     // Decodes and converts every picture as fast as possible; the count.
     int32_t DecodeAll();
 
 private:
     struct State;
+    enum class Decoded { kPicture, kEnd, kNoMemory };
     void Run();
-    bool DecodeNext(double& seconds);  // the next picture into m_frame; false at the end
-    void DecodeSound(const void* packet);  // an AVPacket of the sound stream into m_pcm
+    Decoded DecodeNext(double& seconds);  // the next picture into m_frame
+    // An AVPacket of the sound stream into m_pcm; true when m_pcm could not grow.
+    [[nodiscard]] bool DecodeSound(const void* packet);
     void OpenSound();  // the sound decoder and the PCM converter; none when either fails
-    void Publish();
+    [[nodiscard]] bool Publish();  // m_frame as the newest picture; true without memory for it
     double Now();  // seconds of the movie played: the sound's, else the monotonic clock's
     enum class Waited { kDue, kStopped, kStalled };  // kStalled: the movie's clock stood still
     Waited WaitFor(double seconds);  // feeding the sound meanwhile
@@ -91,8 +98,8 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     mutable std::mutex m_pictureLock;
-    MoviePicture m_picture;  // guarded by m_pictureLock
-    bool m_hasPicture = false;
+    std::shared_ptr<const MoviePicture> m_picture;  // guarded by m_pictureLock
+    bool m_lackedMemory = false;
 };
 
 }  // namespace velmora::platform

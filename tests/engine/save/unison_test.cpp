@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "allocation_refusal.h"
 #include "net/local_server.h"
 #include "platform/termination_signals.h"
 #include "resources/clock.h"
@@ -170,6 +171,25 @@ TEST_F(UnisonTest, TheUploadReplyDecidesTheResult) {
         m_server.reset();
         ResetEngine();
     }
+}
+
+// An upload of a local save of 3 MiB under a shortage from 2 MiB: the
+// exchange fails as one that broke off, saying why, the save stays as it
+// was, and nothing goes to the server after the information.
+TEST_F(UnisonTest, AnExchangeWithoutMemoryFailsAndKeepsTheSave) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    const std::string local(3 << 20, 's');
+    WriteSave(local, 200);
+    Serve("OK,100");
+    std::string result, detail;
+    {
+        const ScopedAllocationRefusal shortage(2 << 20);
+        result = Saves().Unison("a.dat", m_server->Url("/sync/unison.php"), "app", "me", "p &=", &detail);
+    }
+    EXPECT_EQ(result, kCommunicationFailed);
+    EXPECT_EQ(detail, "there is not enough memory for the exchange");
+    EXPECT_EQ(RequestCount(), 1);
+    EXPECT_EQ(SaveFile("a.dat"), local);
 }
 
 TEST_F(UnisonTest, ASilentOrTricklingServerMeetsTheStallLimitOrTheDeadline) {

@@ -2,8 +2,10 @@
 # the game cannot get (environment): an MJA movie whose first frame is an
 # 8x8 JPEG followed by 1.5 MB that the decoder passes over, a shader
 # and a data file of 1.5 MB, a folder pack whose directory takes 1.1 MB, and
-# a picture of noise small enough to load but whose PNG does not fit.
+# a picture of noise small enough to load but whose PNG does not fit, and a
+# full-window movie whose pictures take 2 MiB each.
 set -eu
+"$VELMORA_MOVIE_FILE" large.avi 3 30 1024x512
 cp "$1/../fixtures/graphics/colour_8x8.jpg" frame.jpg
 PYTHONPATH="$1" python3 - <<'PY'
 import random, struct

@@ -31,6 +31,7 @@
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_recorder.h"
 #include "platform/sdl/window_pixels.h"
+#include "allocation_refusal.h"
 #include "temp_folder.h"
 #include "thread_refusal.h"
 
@@ -50,8 +51,9 @@ bool Near(uint32_t pixel, uint32_t expected) {  // the codec's rounding
 }
 
 // Takes the graph's events, as the window would on each posted message,
-// until code comes or 20 seconds pass; the codes seen in order.
-std::vector<int32_t> WaitForEvent(IGraphBuilder& graph, HWND window, int32_t code) {
+// until code comes or 20 seconds pass; the codes seen in order, and code's
+// first parameter into param1.
+std::vector<int32_t> WaitForEvent(IGraphBuilder& graph, HWND window, int32_t code, LPARAM* param1 = nullptr) {
     std::vector<int32_t> seen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -64,7 +66,9 @@ std::vector<int32_t> WaitForEvent(IGraphBuilder& graph, HWND window, int32_t cod
         LPARAM one = 0, two = 0;
         while (SUCCEEDED(graph.GetEvent(&taken, &one, &two, 0))) {
             seen.push_back(taken);
-            if (taken == code) return seen;
+            if (taken != code) continue;
+            if (param1) *param1 = one;
+            return seen;
         }
     }
     return seen;
@@ -203,6 +207,54 @@ TEST_F(FilterGraphTest, AGraphWithoutAThreadToPlayWithDoesNotRun) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), EC_COMPLETE);
     EXPECT_EQ(g.graph->Stop(), S_OK);
+}
+
+// The sizes of a movie's pictures and sound are the file's: one whose
+// picture or sound cannot get its memory is refused, or ends there with the
+// graph's abort event giving E_OUTOFMEMORY as its reason, and nothing else
+// of the process goes with it. Under a shortage from 1 MiB: pictures of
+// 2 MiB; 1.4 MB of sound decoded on the way to the second picture; the same
+// sound before the first, which the opening decodes.
+TEST_F(FilterGraphTest, AMovieWhosePictureOrSoundFindsNoMemoryEndsThere) {
+    if (!velmora::test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    velmora::test_movies::MovieRecipe large;
+    large.width = 1024;
+    large.height = 512;
+    large.frames = 3;
+    velmora::test_movies::MovieRecipe soundAfter;
+    soundAfter.frames = 1;
+    soundAfter.sound = true;
+    soundAfter.soundSeconds = 8;
+    velmora::test_movies::MovieRecipe soundBefore = soundAfter;
+    soundBefore.lateFrames = 8 * 30;  // the one picture at 8 s, after the sound in the file
+    const struct {
+        const char* name;
+        velmora::test_movies::MovieRecipe recipe;
+        HRESULT rendered;
+        std::vector<int32_t> events;
+    } kCases[] = {
+        {"large.avi", large, S_OK, {EC_ERRORABORT}},
+        {"sound_after.avi", soundAfter, S_OK, {EC_PAUSED, EC_ERRORABORT}},
+        {"sound_before.mkv", soundBefore, E_OUTOFMEMORY, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Movie(c.name, c.recipe);
+        {
+            Graph g(m_window);
+            EXPECT_EQ(g.graph->RenderFile(path), S_OK) << "with its memory the movie opens";
+        }
+        Graph g(m_window);
+        ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+        velmora::test::ScopedAllocationRefusal shortage(1 << 20);
+        ASSERT_EQ(g.graph->RenderFile(path), c.rendered);
+        if (FAILED(c.rendered)) continue;
+        ASSERT_EQ(g.graph->Run(), S_OK);
+        LPARAM reason = 0;
+        EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT, &reason), c.events);
+        EXPECT_EQ(static_cast<HRESULT>(reason), E_OUTOFMEMORY);
+        EXPECT_EQ(g.graph->Stop(), S_OK);
+    }
 }
 
 TEST_F(FilterGraphTest, OnlyAMovieWithSoundKeepsTheAudioRenderer) {

@@ -112,7 +112,8 @@ bool MakeMovie(const std::string& path, const MovieRecipe& recipe) {
     if (!failed) failed = w.Send(w.video, w.videoStream, nullptr);
 
     if (w.audio && !failed) {
-        const int64_t total = int64_t{44100} * recipe.frames / recipe.fps;
+        const int64_t total = recipe.soundSeconds > 0 ? int64_t{44100} * recipe.soundSeconds
+                                                      : int64_t{44100} * recipe.frames / recipe.fps;
         const int chunk = 1024;
         AVFrame* samples = av_frame_alloc();
         int64_t at = 0;

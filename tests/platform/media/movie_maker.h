@@ -13,6 +13,7 @@ struct MovieRecipe {
     int32_t fps = 30;
     uint8_t red = 200, green = 40, blue = 40;  // every picture's colour
     bool sound = false;                        // a 440 Hz sine at half scale, 44100 Hz stereo
+    int32_t soundSeconds = 0;                  // the sine's length; 0: as long as the pictures
     int64_t lateFrames = 0;  // the last picture stamped this many frames further on (Matroska only)
 };
 
