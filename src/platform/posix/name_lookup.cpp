@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -23,7 +24,18 @@ namespace {
 std::atomic<uint64_t> g_lookupWork{0};
 std::atomic<uint64_t> g_fileChanges{0};  // NoteFileChange's count
 
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // only to look names up in
+// A folder is held open for reading, so that the one descriptor serves to
+// look names up in it and to read its entries; one that may not be read is
+// held only to look names up in.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kSearchOnlyFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// The folder of folder's entry name (followed through links), open; -1 with
+// errno when it is none.
+int OpenFolder(int folder, const char* name) {
+    const int fd = openat(folder, name, kFolderFlags);
+    return fd >= 0 || errno != EACCES ? fd : openat(folder, name, kSearchOnlyFlags);
+}
 
 // Whether folder (a folder's descriptor) has an entry of that name.
 bool ExistsIn(int folder, const std::string& name) {
@@ -42,7 +54,7 @@ bool IsFileIn(int folder, const std::string& name) {
 int Enter(int folder, const std::string& name) {
     if (folder < 0 || name.empty()) return -1;
     CountLookupWork(name.size());
-    return openat(folder, name.c_str(), kFolderFlags);
+    return OpenFolder(folder, name.c_str());
 }
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -96,23 +108,25 @@ std::vector<std::string> FindInOneRead(int folder, const std::vector<std::string
     for (const std::string& name : names) wanted.emplace_back(ShiftJisForm(name), true);
     std::vector<std::string> found(names.size());
     CountLookupWork(1);
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (dir == nullptr) {
-        if (fd >= 0) close(fd);
-        return found;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        CountLookupWork(1);
-        for (Wanted& w : wanted) {
-            if (w.name.empty()) continue;
-            if (w.name == entry->d_name)
-                w.exact = true;
-            else if (EqualIgnoringCase(entry->d_name, w.name, w.shiftJis) && (w.any.empty() || w.any > entry->d_name))
-                w.any = entry->d_name;
+    // The entries are read straight from the folder's own descriptor, from
+    // its start (a folder held only to search in reads as having none).
+    alignas(dirent64) char block[8192];
+    ssize_t length = lseek(folder, 0, SEEK_SET) == 0 ? getdents64(folder, block, sizeof block) : -1;
+    for (; length > 0; length = getdents64(folder, block, sizeof block)) {
+        for (ssize_t at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            at += entry->d_reclen;
+            CountLookupWork(1);
+            for (Wanted& w : wanted) {
+                if (w.name.empty()) continue;
+                if (w.name == entry->d_name)
+                    w.exact = true;
+                else if (EqualIgnoringCase(entry->d_name, w.name, w.shiftJis) &&
+                         (w.any.empty() || w.any > entry->d_name))
+                    w.any = entry->d_name;
+            }
         }
     }
-    closedir(dir);
     for (size_t i = 0; i < names.size(); ++i) {
         found[i] = wanted[i].Found();
         if (found[i].empty()) found[i] = wanted[names.size() + i].Found();
@@ -173,20 +187,25 @@ std::unique_ptr<SWalkedPath> Walk(bool absolute, const std::vector<std::string>&
     walked->parts = parts;
     walked->suffix = suffix;
     walked->changes = g_fileChanges.load(std::memory_order_acquire);
-    int folder = open(absolute ? "/" : ".", kFolderFlags);
+    int folder = OpenFolder(AT_FDCWD, absolute ? "/" : ".");
     for (size_t i = 0; folder >= 0 && i < parts.size(); ++i) {
         SWalkedPath::Level level;
-        if (ExistsIn(folder, parts[i])) {
+        // A folder of the part's own name is entered at once; the folder is
+        // read only when nothing of that name is there.
+        int next = Enter(folder, parts[i]);
+        if (next >= 0 || (errno != ENOENT && ExistsIn(folder, parts[i]))) {
             level.entry = parts[i];
-        } else if (suffix.empty()) {
-            level.entry = FindInOneRead(folder, {parts[i]})[0];
         } else {
-            const std::vector<std::string> found = FindInOneRead(folder, {parts[i], parts[i] + suffix});
-            level.entry = found[0];
-            level.files = IsFileIn(folder, found[1]) ? kFileWithSuffix : 0;
-            level.suffixKnown = true;
+            if (suffix.empty()) {
+                level.entry = FindInOneRead(folder, {parts[i]})[0];
+            } else {
+                const std::vector<std::string> found = FindInOneRead(folder, {parts[i], parts[i] + suffix});
+                level.entry = found[0];
+                level.files = IsFileIn(folder, found[1]) ? kFileWithSuffix : 0;
+                level.suffixKnown = true;
+            }
+            next = Enter(folder, level.entry);
         }
-        const int next = Enter(folder, level.entry);
         if (next < 0 && IsFileIn(folder, level.entry)) level.files |= kFileAsWritten;
         close(folder);
         folder = next;
@@ -209,7 +228,7 @@ void LookBesideFolders(SWalkedPath& walked, const std::string& suffix) {
     const auto unknown = std::find_if(walked.levels.rbegin(), walked.levels.rend(),
                                       [](const SWalkedPath::Level& level) { return !level.suffixKnown; });
     const size_t end = static_cast<size_t>(walked.levels.rend() - unknown);  // the levels to walk again
-    int folder = end == 0 ? -1 : open(walked.absolute ? "/" : ".", kFolderFlags);
+    int folder = end == 0 ? -1 : OpenFolder(AT_FDCWD, walked.absolute ? "/" : ".");
     for (size_t i = 0; i < end; ++i) {
         SWalkedPath::Level& level = walked.levels[i];
         if (!level.suffixKnown && folder >= 0 && IsFileIn(folder, FindPart(folder, walked.parts[i] + suffix)))
