@@ -66,6 +66,8 @@ bool NoteWideUnicode(std::string_view text, CScriptRead& read) {
     return true;
 }
 
+constexpr char kNoMemoryForScript[] = "the script is not loaded, since there is not enough memory to read it";
+
 constexpr char kTagSettingsRefused[] =
     "tag.ini is not read, since it is larger than settings may be (1 MiB): line commands are dropped";
 static_assert(CIni::kMaxTextBytes == 1u << 20, "the note above names the bound");
@@ -121,7 +123,7 @@ bool CScriptRead::Open(std::string& name, bool macros) {
         }
         return false;
     } catch (const std::bad_alloc&) {
-        return true;  // a script too large for memory fails to load like a missing one
+        return NoteLackedMemory();
     }
 }
 
@@ -144,8 +146,17 @@ bool CScriptRead::ReadOn(const std::function<bool()>& stop) {
         Finish();
         return false;
     } catch (const std::bad_alloc&) {
-        return true;
+        return NoteLackedMemory();
     }
+}
+
+// A script too large for memory fails to load like a missing one; its
+// warning gives the true reason, and the text's memory goes back at once.
+bool CScriptRead::NoteLackedMemory() {
+    m_lackedMemory = true;
+    m_bytes.reset();
+    AddFileNote(kNoMemoryForScript);
+    return true;
 }
 
 void CScriptRead::AddFileNote(const std::string& note) { m_warnings.push_back(": " + note); }

@@ -24,15 +24,18 @@ public:
 
     // Opens name, else name + ".iet" (which name then becomes), from the
     // packs or, under a script file's name only, loose, and takes its bytes.
-    // True when neither form is a script of the game, or a script in UTF-16
-    // or UTF-32, which is not read; the warnings say why where they can.
+    // True when neither form is a script of the game, a script in UTF-16
+    // or UTF-32, which is not read, or one too large for memory (then
+    // LackedMemory); the warnings say why where they can.
     // macros: the file holds macros, whose bodies are checked at the end.
     [[nodiscard]] bool Open(std::string& name, bool macros);
     // Parses on from where the read stands until the text ends or stop,
     // asked now and then (null: never), says so. True when the script is too
-    // large for memory (it fails to load like a missing one).
+    // large for memory (it fails to load like a missing one, but its
+    // warnings and LackedMemory say so).
     [[nodiscard]] bool ReadOn(const std::function<bool()>& stop);
     bool IsRead() const { return m_read; }  // to its end
+    bool LackedMemory() const { return m_lackedMemory; }
     bool IsMacroFile() const { return m_macros; }  // as Open was told
 
     // Once read: the blocks and labels, and the warnings: the parser's
@@ -47,6 +50,7 @@ public:
 
 private:
     void Finish();
+    bool NoteLackedMemory();  // true
 
     std::unique_ptr<char[]> m_bytes;  // the text, held only until it is parsed
     size_t m_size = 0;
@@ -54,6 +58,7 @@ private:
     size_t m_scanned = 0;                       // bytes of it
     bool m_macros = false;
     bool m_read = false;
+    bool m_lackedMemory = false;
     std::unique_ptr<CVelmoraParser> m_parser;
     std::vector<std::string> m_warnings;
 };

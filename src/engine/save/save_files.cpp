@@ -33,6 +33,7 @@ constexpr char kSaveFailedText[] = "セーブデータを書き込めません�
 constexpr char kOldSaveKeptText[] = "前のデータはそのまま残っています。";
 constexpr char kNotLoadedSuffix[] = ".not-loaded";  // a global or system file set aside unloaded
 constexpr char kNoMemory[] = "there was not enough memory for it";
+constexpr char kNoMemoryToRead[] = "there is not enough memory to read it";
 
 // The digest of an open file's bytes; none for one larger than any save,
 // which the engine never wrote.
@@ -197,15 +198,21 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
     if (!IsNameConfined(name, charset)) return "its name leaves the save folder";
     std::vector<uint8_t> bytes;
     bool fromPack = false;
-    if (const char* why = ReadSaveFile(name, charset, bytes, &fromPack)) {
-        missing = why == kSaveFileMissing;
-        return why;
-    }
     CSerializer reader;
     char kind = 0;
     SaveSignature signature;
-    if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion, &signature))
-        return why;
+    // The file and its body are read before anything of the game changes: a
+    // read without memory refuses the load as a damaged file is refused.
+    try {
+        if (const char* why = ReadSaveFile(name, charset, bytes, &fromPack)) {
+            missing = why == kSaveFileMissing;
+            return why;
+        }
+        if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion, &signature))
+            return why;
+    } catch (const std::bad_alloc&) {
+        return kNoMemoryToRead;
+    }
     const bool foreign = IsForeignSave(name, kind, bytes, signature, fromPack);
     if (foreign)
         if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) {

@@ -113,7 +113,9 @@ std::string CSaveData::CheckRecord(CSerializer& s, FreshScripts& fresh, bool for
             // of files is no macro file); the repair reads again one read otherwise.
             const bool macros = std::count(files.begin(), files.end() - 1, name) > 0;
             if (!IsNameConfined(name, charset) || read->Open(name, macros) || read->ReadOn(platform::IsTerminating))
-                return "it names " + Quoted(position.m_file) + ", which is not a script of the game";
+                return read->LackedMemory()
+                           ? "there is not enough memory to read " + Quoted(position.m_file) + ", a script it names"
+                           : "it names " + Quoted(position.m_file) + ", which is not a script of the game";
             // A close stops a long script's read: the load is not made, and
             // the tag that asked for it stays to run after the close's save.
             if (!read->IsRead()) {

@@ -212,6 +212,50 @@ TEST_F(SaveTest, ASaveWithoutMemoryKeepsTheOldSlotAndWritesTheOthers) {
     EXPECT_EQ(Variables().GetString("s.kept"), "7");
 }
 
+// A load whose memory cannot be had is refused as a damaged file is, before
+// anything of the game is touched, and the game goes on as it was; with the
+// memory back, the same file loads. The block lacking is the save's body (a
+// megabyte of variables) or the script its position lies in, which the load
+// reads again to check it (a script of a megabyte), which a jump too refuses
+// with the true reason.
+TEST_F(SaveTest, ALoadWithoutMemoryIsRefusedAndTheGameGoesOnAsItWas) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    for (const bool largeBody : {true, false}) {
+        SCOPED_TRACE(largeBody ? "a large body" : "a large script");
+        ResetEngine();
+        ASSERT_TRUE(BootStopped(largeBody ? "stop\n" : "stop\n;" + std::string(1 << 20, 'x') + "\n"));
+        if (largeBody) {
+            Variables().SetString("big", std::string(300000, 'x'));  // four of them make a body above a megabyte
+            for (const char* name : {"big2", "big3", "big4"}) Variables().SetString(name, Variables().GetString("big"));
+        }
+        Variables().SetInt("kept", 1);
+        ASSERT_FALSE(Saves().Save("slot.dat", true, true));
+        Variables().SetInt("kept", 2);
+        NewLog();
+        {
+            ScopedAllocationRefusal shortage(1 << 20);
+            EXPECT_TRUE(Saves().Load("slot.dat", false));
+        }
+        EXPECT_NE(NewLog().find(largeBody ? "slot.dat: the save file was not loaded, since there is not enough "
+                                            "memory to read it; the game goes on as it was."
+                                          : "slot.dat: the save file was not loaded, since there is not enough "
+                                            "memory to read \"main.iet\", a script it names; the game goes on as "
+                                            "it was."),
+                  std::string::npos);
+        EXPECT_EQ(Variables().GetString("kept"), "2");
+        EXPECT_FALSE(Saves().Load("slot.dat", false));
+        EXPECT_EQ(Variables().GetString("kept"), "1");
+    }
+    // A jump to such a script is refused with the same reason.
+    Write("other.iet", "stop\n;" + std::string(1 << 20, 'x') + "\n");
+    NewLog();
+    {
+        ScopedAllocationRefusal shortage(1 << 20);
+        EXPECT_TRUE(Engine().Jump("other.iet", ""));
+    }
+    EXPECT_EQ(NewLog(), "other.iet: the script is not loaded, since there is not enough memory to read it\n");
+}
+
 // A Lua string reaches the save whole: "a\0b.dat" is refused for its NUL,
 // never written as "a".
 TEST_F(SaveTest, ANameFromLuaWithANulIsRefusedWhole) {
