@@ -242,6 +242,18 @@ private:
     // folder removes the temporary files that a killed save left there.
     bool WriteFile(const std::string& name, char kind, uint32_t& bufferHint, const Record& record,
                    SaveFailure& failure);
+    // A save file as a load reads it, before anything of the game changes.
+    struct SaveFileRead {
+        CSerializer body;
+        char kind = 0;
+        SaveSignature signature;
+        bool foreign = false;  // IsForeignSave
+        bool missing = false;  // neither the save folder nor the packs have it
+    };
+    // Reads the save file name whole into read and judges where it comes
+    // from: null, else why it cannot be read (memory that cannot be had among
+    // the reasons). version becomes its header's, once that is read.
+    const char* ReadSaveFileWhole(const std::string& name, SaveFileRead& read, int32_t& version);
     // Reads a save file into the engine by its kind: "", else why it was not.
     std::string ReadFile(const std::string& name, bool& missing);
     // The player's key (save_key.h), read, or made when make (the first

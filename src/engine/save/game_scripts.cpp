@@ -132,16 +132,9 @@ void CSaveData::ReadGameScript(std::string name) {
 
 bool CSaveData::ReadsGameScriptsFirst(const std::string& name) {
     if (m_gameScripts.read) return false;
-    const int32_t charset = m_engine->GetCharset();
-    std::vector<uint8_t> bytes;
-    bool fromPack = false;
-    CSerializer reader;
-    char kind = 0;
+    SaveFileRead read;
     int32_t version = 0;
-    SaveSignature signature;
-    if (!IsNameConfined(name, charset) || ReadSaveFile(name, charset, bytes, &fromPack) ||
-        ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version, &signature) || kind != kSlotSave ||
-        !IsForeignSave(name, kind, bytes, signature, fromPack))
+    if (ReadSaveFileWhole(name, read, version) != nullptr || read.kind != kSlotSave || !read.foreign)
         return false;  // the load itself says why, or needs no scripts
     return !ReadGameScripts(kScriptSlice);
 }

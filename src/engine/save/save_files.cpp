@@ -192,30 +192,41 @@ bool CSaveData::Save(const std::string& name, bool withBackLog, bool force) {
     return true;
 }
 
-std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
+const char* CSaveData::ReadSaveFileWhole(const std::string& name, SaveFileRead& read, int32_t& version) {
     const int32_t charset = m_engine->GetCharset();
-    missing = false;
     if (!IsNameConfined(name, charset)) return "its name leaves the save folder";
-    std::vector<uint8_t> bytes;
-    bool fromPack = false;
-    CSerializer reader;
-    char kind = 0;
-    SaveSignature signature;
-    // The file and its body are read before anything of the game changes: a
-    // read without memory refuses the load as a damaged file is refused.
+    // Nothing of the game changes yet: a read without memory refuses the
+    // load as a damaged file is refused.
     try {
+        std::vector<uint8_t> bytes;
+        bool fromPack = false;
         if (const char* why = ReadSaveFile(name, charset, bytes, &fromPack)) {
-            missing = why == kSaveFileMissing;
+            read.missing = why == kSaveFileMissing;
             return why;
         }
-        if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, m_loadedVersion, &signature))
+        if (const char* why = ReadSaveContainer(bytes.data(), bytes.size(), read.body, read.kind, version,
+                                                &read.signature))
             return why;
+        read.foreign = IsForeignSave(name, read.kind, bytes, read.signature, fromPack);
+        return nullptr;
     } catch (const std::bad_alloc&) {
         return kNoMemoryToRead;
     }
-    const bool foreign = IsForeignSave(name, kind, bytes, signature, fromPack);
+}
+
+std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
+    SaveFileRead read;
+    const char* why = ReadSaveFileWhole(name, read, m_loadedVersion);
+    missing = read.missing;
+    if (why != nullptr) {
+        // The player's global progress, whole but larger than the memory
+        // left, is set aside when the run writes its own, never written over.
+        if (why == kNoMemoryToRead && GlobalFileKind(name) != 0) m_notLoaded.emplace(name, false);
+        return why;
+    }
+    const bool foreign = read.foreign;
     if (foreign)
-        if (std::string why = AskToLoadForeignSave(name, signature); !why.empty()) {
+        if (std::string why = AskToLoadForeignSave(name, read.signature); !why.empty()) {
             // The player's own progress, written when the key's disk failed, or
             // an earlier version's: writing over it would lose what the player
             // may still want; keeping it in place would lose this run's.
@@ -223,19 +234,19 @@ std::string CSaveData::ReadFile(const std::string& name, bool& missing) {
             return why;
         }
     std::string refusal;
-    switch (kind) {
+    switch (read.kind) {
     case kSlotSave:
-        if (ReadState(reader, m_loadedVersion, &refusal, foreign)) return refusal;
+        if (ReadState(read.body, m_loadedVersion, &refusal, foreign)) return refusal;
         break;
     case kGlobalSave:
-        (void)ReadReadMarks(m_engine->GetSavedState().alreadyRead, reader);  // absent: the marks stay
-        ReadVariables(m_engine->GetVariables(), reader, kGlobalPrefix, 2);
+        (void)ReadReadMarks(m_engine->GetSavedState().alreadyRead, read.body);  // absent: the marks stay
+        ReadVariables(m_engine->GetVariables(), read.body, kGlobalPrefix, 2);
         break;
-    case kSystemSave: ReadVariables(m_engine->GetVariables(), reader, kSystemPrefix, 1); break;
+    case kSystemSave: ReadVariables(m_engine->GetVariables(), read.body, kSystemPrefix, 1); break;
     default: break;  // a kind of its own: nothing to read
     }
     // Accepted: the next write signs the global and system files, as a slot is signed when next saved.
-    if (foreign && (kind == kGlobalSave || kind == kSystemSave)) m_engine->GetVariables().SetGlobalChanged();
+    if (foreign && (read.kind == kGlobalSave || read.kind == kSystemSave)) m_engine->GetVariables().SetGlobalChanged();
     return {};
 }
 

@@ -71,9 +71,11 @@ void CSaveData::RemoveKeyLeftovers() { RemoveSaveKeyLeftovers(GamesReach(m_engin
 
 CKnownSaves& CSaveData::KnownSaves() {
     if (!m_knownSavesRead) {
-        m_knownSavesRead = true;
         const std::string folder = SaveKeyFolder(GamesReach(m_engine->GetCharset()));
         m_knownSaves.Open(folder.empty() ? folder : folder + "/" + kKnownSavesName);
+        // Only once read whole: a read without memory is tried again, since a
+        // record half read would be written back without the rest.
+        m_knownSavesRead = true;
     }
     return m_knownSaves;
 }

@@ -319,7 +319,10 @@ PrivateFile ReadPrivateFile(const std::string& path, size_t limit) {
     } else {
         file.found = PrivateFile::Found::kFile;
         file.shared = (info.st_mode & 077) != 0;
-        file.bytes.resize(limit + 1);  // one more: a longer file shows as one
+        // As many bytes as the file holds, and one more, so that a longer
+        // file shows as one: a small file never takes what the limit allows.
+        const auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+        file.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, limit)) + 1);
         size_t filled = 0;
         while (filled < file.bytes.size()) {
             const ssize_t got = read(fd, file.bytes.data() + filled, file.bytes.size() - filled);

@@ -214,12 +214,14 @@ TEST_F(SaveTest, ASaveWithoutMemoryKeepsTheOldSlotAndWritesTheOthers) {
 
 // A load whose memory cannot be had is refused as a damaged file is, before
 // anything of the game is touched, and the game goes on as it was; with the
-// memory back, the same file loads. The block lacking is the save's body (a
-// megabyte of variables) or the script its position lies in, which the load
-// reads again to check it (a script of a megabyte), which a jump too refuses
-// with the true reason.
+// memory back, the same file loads. The load is the tag's, which looks at the
+// file first to see whether it must wait for the game's scripts. The block
+// lacking is the save's body (a megabyte of variables) or the script its
+// position lies in, which the load reads again to check it (a script of a
+// megabyte), which a jump too refuses with the true reason.
 TEST_F(SaveTest, ALoadWithoutMemoryIsRefusedAndTheGameGoesOnAsItWas) {
     if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    CScriptBlock load = Tag("load", {{"file", "slot.dat"}});
     for (const bool largeBody : {true, false}) {
         SCOPED_TRACE(largeBody ? "a large body" : "a large script");
         ResetEngine();
@@ -234,7 +236,7 @@ TEST_F(SaveTest, ALoadWithoutMemoryIsRefusedAndTheGameGoesOnAsItWas) {
         NewLog();
         {
             ScopedAllocationRefusal shortage(1 << 20);
-            EXPECT_TRUE(Saves().Load("slot.dat", false));
+            Engine().TagLoad(load, false);
         }
         EXPECT_NE(NewLog().find(largeBody ? "slot.dat: the save file was not loaded, since there is not enough "
                                             "memory to read it; the game goes on as it was."
@@ -243,7 +245,7 @@ TEST_F(SaveTest, ALoadWithoutMemoryIsRefusedAndTheGameGoesOnAsItWas) {
                                             "it was."),
                   std::string::npos);
         EXPECT_EQ(Variables().GetString("kept"), "2");
-        EXPECT_FALSE(Saves().Load("slot.dat", false));
+        Engine().TagLoad(load, false);
         EXPECT_EQ(Variables().GetString("kept"), "1");
     }
     // A jump to such a script is refused with the same reason.
@@ -254,6 +256,32 @@ TEST_F(SaveTest, ALoadWithoutMemoryIsRefusedAndTheGameGoesOnAsItWas) {
         EXPECT_TRUE(Engine().Jump("other.iet", ""));
     }
     EXPECT_EQ(NewLog(), "other.iet: the script is not loaded, since there is not enough memory to read it\n");
+}
+
+// The global file, whole but larger than the memory left at the start, is
+// not loaded, and not written over either: the run's own takes its place
+// and it is kept beside, so that none of the player's progress is lost.
+TEST_F(SaveTest, AGlobalFileWithoutMemoryIsSetAsideNotWrittenOver) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    ASSERT_TRUE(BootStopped("stop\n"));
+    Variables().SetString("g.progress", std::string(1 << 20, 'x'));  // a body above a megabyte
+    ASSERT_FALSE(Saves().Save("", false, true));
+    const std::string global = SaveFile("saveg.dat");
+    ResetEngine();
+    {
+        ScopedAllocationRefusal shortage(1 << 20);
+        ASSERT_TRUE(BootStopped("stop\n"));
+    }
+    EXPECT_EQ(NewLog(), "saveg.dat: the save file was not loaded, since there is not enough memory to read it; the "
+                        "game goes on as it was.\n");
+    Variables().SetInt("g.later", 1);
+    ASSERT_FALSE(Saves().Save("", false, true));
+    EXPECT_EQ(NewLog(), "saveg.dat: the file was not loaded, so it is kept as saveg.dat.not-loaded, and this run "
+                        "writes its own.\n");
+    EXPECT_TRUE(SaveFile("saveg.dat.not-loaded") == global);  // the same bytes
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("stop\n"));
+    EXPECT_EQ(Variables().GetString("g.later"), "1");
 }
 
 // A Lua string reaches the save whole: "a\0b.dat" is refused for its NUL,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "allocation_refusal.h"
 #include "engine/save/save_fixture.h"
 #include "save/known_saves.h"
 #include "save/save_key.h"
@@ -375,6 +376,31 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
 // when the key's disk was full, or an earlier version's) costs no progress:
 // it is set aside under another name, never deleted, and the run writes its
 // own, which the next run loads. A file of that name set aside before is kept too.
+// A run without a usable key knows the files it wrote unsigned by the
+// record beside the key, which takes the memory its bytes do: under a
+// shortage of memory the next keyless run still takes its global files and
+// loads its saves.
+TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    ASSERT_TRUE(BootStopped(kScript));
+    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
+    std::filesystem::remove(KeyPath());
+    std::filesystem::create_directory(KeyPath());  // no file to read, even for root
+    NextRun();
+    Variables().SetString("g.progress", "7");
+    Variables().SetInt("kept", 1);
+    ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // unsigned, and recorded
+    ResetEngine();
+    {
+        ScopedAllocationRefusal shortage(1 << 20);
+        ASSERT_TRUE(BootStopped(kScript));
+        EXPECT_FALSE(Saves().Load("slot.dat", false));
+    }
+    EXPECT_EQ(NewLog(), "Saves are written unsigned, since the player's save key is not a file (" + KeyPath() + ").\n");
+    EXPECT_EQ(Variables().GetString("g.progress"), "7");
+    EXPECT_EQ(Variables().GetString("kept"), "1");
+}
+
 TEST_F(SaveOriginTest, AGlobalFileThatWasNotLoadedIsSetAsideForTheRunsOwn) {
     MakeOwnSave();
     const std::string bytes = SaveFile("saveg.dat");

@@ -3,7 +3,10 @@
 #include "platform/charset.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -29,6 +32,7 @@ TEST(ResolvePathCase, MatchesEachMissingComponentInAnyCase) {
     folder.Write("Game/Data/Image.PNG", "x");
     folder.Write("Game/data2/a", "x");
     std::filesystem::create_directory_symlink("Data", folder.Path() + "/Game/Link");
+    std::filesystem::create_directory_symlink("nowhere", folder.Path() + "/Game/Gone");
     const std::string base = folder.Path() + "/";
     const struct { const char* path; const char* resolved; } kCases[] = {
         {"Game/Data/Image.PNG", "Game/Data/Image.PNG"},
@@ -39,6 +43,8 @@ TEST(ResolvePathCase, MatchesEachMissingComponentInAnyCase) {
         {"game/LINK/image.png", "Game/Link/Image.PNG"},  // a link to a folder is followed
         {"game/link/../DATA2/a", "Game/Link/../data2/a"},  // and back up from where it leads
         {"game/data2/A/b", "Game/data2/a/b"},            // a file holds nothing
+        {"Game/Gone/x", "Game/Gone/x"},                  // a link that leads nowhere holds nothing
+        {"game/GONE/x", "Game/Gone/x"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
@@ -85,6 +91,58 @@ TEST(ResolvePathCase, NamesNotFoundAsUtf8AreTriedAsShiftJis) {
     file = OpenFileForReading(base + "画像/背景.png");  // in the folder the search keeps
     ASSERT_NE(file, nullptr);
     std::fclose(file);
+}
+
+// A folder whose entries take more than one read of them is read to its end.
+TEST(ResolvePathCase, FindsEveryNameOfALargeFolder) {
+    TempFolder folder;
+    constexpr int kNames = 600;  // of about 56 bytes each as the system hands them over
+    const auto name = [](int i) { return "an-entry-of-a-large-folder-" + std::to_string(i); };
+    for (int i = 0; i < kNames; ++i) folder.Write("Many/" + name(i), "");
+    const std::string base = folder.Path() + "/";
+    for (int i = 0; i < kNames; ++i) {
+        std::string upper = name(i);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(ResolvePathCase(base + "MANY/" + upper), base + "Many/" + name(i));
+    }
+}
+
+// A folder that may be searched but not read (mode 0111) is still gone
+// through: below it names are found in any case where the folders may be
+// read; in it only as written. Root reads every folder, so the child that
+// looks drops to another user then.
+TEST(ResolvePathCase, GoesThroughAFolderThatMayBeSearchedButNotRead) {
+    TempFolder folder;
+    folder.Write("locked/Sub/File", "x");
+    const std::string locked = folder.Path() + "/locked";
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0111), 0);
+    const struct { const char* path; const char* resolved; bool opens; } kCases[] = {
+        {"locked/Sub/File", "locked/Sub/File", true},
+        {"locked/Sub/FILE", "locked/Sub/File", true},
+        {"LOCKED/Sub/file", "locked/Sub/File", true},
+        {"locked/SUB/File", "locked/SUB/File", false},  // the locked folder's entries cannot be read
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            constexpr unsigned kNobody = 65534;
+            if (chdir(folder.Path().c_str()) != 0 || (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)))
+                _exit(2);
+            int wrong = 0;
+            for (const auto& c : kCases) {
+                std::FILE* file = OpenFileForReading(c.path);
+                if (file != nullptr) std::fclose(file);
+                if (ResolvePathCase(c.path) != c.resolved || ResolvedInASearch(c.path) != c.resolved ||
+                    (file != nullptr) != c.opens) {
+                    std::fprintf(stderr, "%s ", c.path);
+                    wrong = 1;
+                }
+            }
+            _exit(wrong);
+        },
+        testing::ExitedWithCode(0), "");
+    chmod(locked.c_str(), 0755);  // for the folder's removal
 }
 
 TEST(ResolvePathCase, RelativePathsStartInTheCurrentFolder) {
