@@ -151,10 +151,10 @@ bool CScriptRead::ReadOn(const std::function<bool()>& stop) {
 }
 
 // A script too large for memory fails to load like a missing one; its
-// warning gives the true reason, and the text's memory goes back at once.
+// warning gives the true reason. The text stays while the parser may point
+// into it: its memory goes back with the read.
 bool CScriptRead::NoteLackedMemory() {
     m_lackedMemory = true;
-    m_bytes.reset();
     AddFileNote(kNoMemoryForScript);
     return true;
 }
