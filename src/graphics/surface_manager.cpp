@@ -37,17 +37,17 @@ CSurfaceManager::~CSurfaceManager() { StopThread(); }
 std::shared_ptr<ISurface> CSurfaceManager::GetSurface(const std::string& name) { return RequestSurface(name, false); }
 
 std::shared_ptr<ISurface> CSurfaceManager::RequestSurface(const std::string& name, bool background) {
-    // Such a name opens no file, and could stand for a mask's key.
-    if (name.find(kMaskMark) != std::string::npos) return nullptr;
-    return Request(KeyOf(name, EImageUse::kPicture), background);
+    return Request(name, EImageUse::kPicture, background);
 }
 
 std::shared_ptr<ISurface> CSurfaceManager::GetMask(const std::string& name) {
-    if (name.find(kMaskMark) != std::string::npos) return nullptr;
-    return Request(KeyOf(name, EImageUse::kMask), false);
+    return Request(name, EImageUse::kMask, false);
 }
 
-std::shared_ptr<ISurface> CSurfaceManager::Request(const std::string& key, bool background) {
+std::shared_ptr<ISurface> CSurfaceManager::Request(const std::string& name, EImageUse use, bool background) {
+    // Such a name opens no file, and could stand for a mask's key.
+    if (name.find(kMaskMark) != std::string::npos) return nullptr;
+    const std::string key = KeyOf(name, use);
     Lock lock(m_mutex);
     for (;;) {
         if (const auto live = m_live.find(key); live != m_live.end()) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "graphics/image_loader.h"
 #include "resources/sync_event.h"
 
 namespace velmora {
@@ -86,8 +87,8 @@ private:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     void LoaderThread();
-    // RequestSurface or GetMask, for the key of the name and use.
-    std::shared_ptr<ISurface> Request(const std::string& key, bool background);
+    // RequestSurface or GetMask: the surface of the name for that use.
+    std::shared_ptr<ISurface> Request(const std::string& name, EImageUse use, bool background);
     // Loads on the calling thread and makes the surface live; empty on failure.
     std::shared_ptr<ISurface> LoadNow(const std::string& key);
     // The image of the key loaded into the surface; true on failure.

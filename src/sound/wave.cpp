@@ -48,13 +48,12 @@ bool FindChunk(CFile& file, const char* name, uint32_t& size) {
 }
 
 // Reads the rest of an extensible header, from its extra size on, and gives
-// the format tag its sub-format stands for; true on a short read.
+// the format tag its sub-format stands for; true on a short read. The extra
+// size, valid bits (played as the samples' size says) and channel mask are
+// passed over.
 bool ReadSubFormat(CFile& file, uint16_t& formatTag) {
-    uint16_t extraSize = 0, validBits = 0;  // the valid bits are played as the samples' size says
-    uint32_t channelMask = 0;
     uint8_t guid[16];
-    if (ReadU16(file, extraSize) || ReadU16(file, validBits) || ReadU32(file, channelMask) || ReadBytes(file, guid, 16))
-        return true;
+    if (file.Seek(8, SEEK_CUR) != 0 || ReadBytes(file, guid, 16)) return true;
     formatTag = WaveSubFormat(guid);
     return false;
 }

@@ -17,7 +17,6 @@
 #include "engine/tags/layer_lookup.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/tags/tag_table.h"
-#include "platform/picture_size.h"
 
 namespace velmora {
 
