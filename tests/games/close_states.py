@@ -160,7 +160,12 @@ def play(state, root, engine, wm_request, renderer, way):
                 return "the state never began"
             time.sleep(0.05)
         time.sleep(0.5)  # some frames in the state
-        asked = time.time()
+        # The time of the ask as the file system tells it: its clock may run
+        # a tick behind time.time(), so a save written at once after the ask
+        # would otherwise seem older than the ask.
+        mark = os.path.join(folder, "close_asked")
+        open(mark, "wb").close()
+        asked = os.stat(mark).st_mtime_ns
         if way == "signal":
             engine_run.send_signal(signal.SIGTERM)
         else:
@@ -188,7 +193,7 @@ def play(state, root, engine, wm_request, renderer, way):
         return "the state ended before the close"
     for name in SAVES:
         path = os.path.join(folder, "save", name)
-        if not os.path.exists(path) or os.path.getmtime(path) < asked:
+        if not os.path.exists(path) or os.stat(path).st_mtime_ns < asked:
             return name + " was not written at the close"
     system = open(os.path.join(folder, "save", "system.dat"), "rb").read()
     if b"s.status.fullscreenatexit" not in zlib.decompress(system[12:]):
