@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "resources/replacing_file.h"
@@ -27,6 +29,41 @@ uint32_t GetWord(const uint8_t* in) {
            static_cast<uint32_t>(in[3]) << 24;
 }
 
+// zlib takes its memory as the rest of the save does, so that a shortage
+// fails as every other one: with std::bad_alloc, which the callers report as
+// a lack of memory, never as a body that cannot be compressed or is damaged.
+voidpf TakeMemory(voidpf, uInt items, uInt size) {
+    if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
+    return ::operator new(static_cast<size_t>(items) * size, std::nothrow);
+}
+
+void GiveMemory(voidpf, voidpf memory) { ::operator delete(memory); }
+
+// A stream set up with that memory; a shortage at its start throws.
+class ZStream {
+public:
+    explicit ZStream(bool deflates) : m_deflates(deflates) {
+        m_stream.zalloc = TakeMemory;
+        m_stream.zfree = GiveMemory;
+        const int status = deflates ? deflateInit2(&m_stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY)
+                                    : inflateInit(&m_stream);
+        if (status == Z_MEM_ERROR) throw std::bad_alloc();
+        m_ready = status == Z_OK;
+    }
+    ~ZStream() {
+        if (m_ready) (void)(m_deflates ? deflateEnd(&m_stream) : inflateEnd(&m_stream));
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+    bool Ready() const { return m_ready; }
+    z_stream& operator*() { return m_stream; }
+
+private:
+    z_stream m_stream{};
+    bool m_deflates;
+    bool m_ready = false;
+};
+
 // The body is compressed and written in pieces of this much: under half a
 // second even for the slowest bytes to compress (a text of two letters).
 constexpr size_t kPieceSize = 1 << 16;
@@ -39,8 +76,9 @@ enum class DeflateResult { kDone, kNotCompressed, kNotWritten };
 // hears of every piece, even one that brought no bytes out yet.
 template <typename Put>
 DeflateResult Deflate(const CMemory* body, Put put) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return DeflateResult::kNotCompressed;
+    ZStream deflating(true);
+    if (!deflating.Ready()) return DeflateResult::kNotCompressed;
+    z_stream& stream = *deflating;
     std::vector<uint8_t> piece(kPieceSize);
     const uint8_t* next = body ? body->GetData() : nullptr;
     size_t left = body ? body->GetLength() : 0;
@@ -67,7 +105,6 @@ DeflateResult Deflate(const CMemory* body, Put put) {
             }
         } while (stream.avail_out == 0);
     }
-    deflateEnd(&stream);
     return result;
 }
 
@@ -76,8 +113,9 @@ DeflateResult Deflate(const CMemory* body, Put put) {
 bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CMemory>& out, size_t& rest) {
     // a crafted length must not make us allocate gigabytes
     if (length > size * kMaxInflateRatio + kRatioSlack) return true;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return true;
+    ZStream inflating(false);
+    if (!inflating.Ready()) return true;
+    z_stream& stream = *inflating;
     stream.next_in = const_cast<uint8_t*>(in);
     stream.avail_in = static_cast<uInt>(size);
     // The buffer grows with what really comes out, never straight to a length
@@ -100,10 +138,10 @@ bool Inflate(const uint8_t* in, size_t size, uint32_t length, std::shared_ptr<CM
         stream.next_out = full ? &spare : body.get() + stream.total_out;
         stream.avail_out = full ? 1 : static_cast<uInt>(capacity - stream.total_out);
         result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_MEM_ERROR) throw std::bad_alloc();  // its window, taken at the first bytes out
     }
     const bool failed = result != Z_STREAM_END || stream.total_out != length;
     rest = stream.avail_in;
-    inflateEnd(&stream);
     if (failed) return true;
     out = std::make_shared<CMemory>(std::move(body), 0, length);
     return false;

@@ -1,6 +1,7 @@
 // The save container: "BOW", a kind byte, the version and the body's length,
 // then the serializer body as one zlib stream. Writing goes through a
 // temporary file; reading refuses a damaged file before anything uses it.
+// Either throws std::bad_alloc when its memory, zlib's included, cannot be had.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_refusal.h"
 #include "child_process.h"
 #include "platform/file_system.h"
 #include "resources/globals.h"
@@ -17,6 +18,10 @@
 
 namespace velmora {
 namespace {
+
+using test::AllocationsCanBeRefused;
+using test::CountRefusedAllocations;
+using test::ScopedAllocationRefusal;
 
 constexpr int32_t kUtf8 = 2;
 
@@ -326,6 +331,34 @@ TEST(SaveContainer, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(folder.Read("keep.d/old.dat"), "old bytes");
     EXPECT_EQ(folder.List("keep.d"), "old.dat;");
     EXPECT_EQ(folder.List(""), "keep.d;");
+}
+
+// zlib's memory is the save's own: without it a read or a write fails as
+// every shortage does (std::bad_alloc, which the engine reports as a lack of
+// memory), not as a damaged body that a game would write over or a body that
+// cannot be compressed; the old file stays, and once memory is back the same
+// bytes read and write.
+TEST(SaveContainer, ZlibWithoutMemoryFailsAsAShortage) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    TempFolder folder;
+    const std::vector<uint8_t> bytes = WrittenContainer(folder, "kept");
+    CSerializer body;
+    body.WriteString("new", 7);
+    uint32_t hint = 1024;
+    CSerializer reader;
+    char kind = 0;
+    int32_t version = 0;
+    {
+        ScopedAllocationRefusal shortage(5000);  // the streams' states (6 and 7 KB), nothing else here
+        EXPECT_THROW((void)ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version), std::bad_alloc);
+        EXPECT_THROW((void)WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kSlotSave, hint, ""),
+                     std::bad_alloc);
+    }
+    EXPECT_GT(CountRefusedAllocations(), 0u);
+    EXPECT_EQ(folder.List(""), "save.dat;");
+    EXPECT_EQ(ReadField(TextBytes(folder.Read("save.dat"))), "kept");
+    EXPECT_FALSE(WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kSlotSave, hint, ""));
+    EXPECT_EQ(ReadField(TextBytes(folder.Read("save.dat"))), "new");
 }
 
 }  // namespace
