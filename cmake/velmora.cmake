@@ -49,8 +49,9 @@ function(velmora_tests name)
   add_executable(${name} ${built} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
-  # The code under test keeps its build's optimisation; the programs' own
-  # code, mostly assertions, builds in half the time without it.
+  # The programs' own code, mostly assertions, builds in half the time
+  # without optimisation; the libraries keep their build's (an inline
+  # function that both use may run as the program's copy: slower, no other).
   target_compile_options(${name} PRIVATE -O0)
   target_compile_definitions(${name} PRIVATE
     VELMORA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -4,6 +4,7 @@
 #include "allocation_refusal.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr size_t kUnread = static_cast<size_t>(-1);
 std::atomic<size_t> g_bound{kUnread};  // 0: none refused; constant-initialised, usable before any constructor
+std::atomic<size_t> g_below{SIZE_MAX};  // sizes from this on go on again
 std::atomic<size_t> g_refused{0};
 
 // At first the engine's, when the library is preloaded into it.
@@ -27,7 +29,7 @@ size_t Bound() {
 
 bool Refuses(size_t size) {
     const size_t bound = Bound();
-    if (bound == 0 || size < bound) return false;
+    if (bound == 0 || size < bound || size >= g_below.load(std::memory_order_relaxed)) return false;
     g_refused.fetch_add(1);
     return true;
 }
@@ -47,19 +49,22 @@ void* AllocateOrThrow(size_t size, size_t alignment) {
 
 }  // namespace
 
-void RefuseAllocationsFrom(size_t bytes) { g_bound.store(bytes); }
+void RefuseAllocationsFrom(size_t bytes, size_t below) {
+    g_below.store(below);
+    g_bound.store(bytes);
+}
 
 size_t CountRefusedAllocations() { return g_refused.load(); }
 
 bool AllocationsCanBeRefused() {
-    const size_t bound = Bound();
+    const size_t bound = Bound(), below = g_below.load();
     RefuseAllocationsFrom(2);
     const size_t before = CountRefusedAllocations();
     void* volatile block = ::operator new[](4, std::nothrow);  // a replaced operator counts it
     ::operator delete[](block);
     const bool counted = CountRefusedAllocations() != before;
     g_refused.store(before);
-    RefuseAllocationsFrom(bound);
+    RefuseAllocationsFrom(bound, below);
     return counted;
 }
 

@@ -6,19 +6,22 @@
 // LD_PRELOAD, with the bound in VELMORA_REFUSE_ALLOCATIONS_FROM (bytes).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace velmora::test {
 
-void RefuseAllocationsFrom(size_t bytes);  // 0: none is refused
+// 0: none is refused; below, when given, lets larger ones go on, so that a
+// test can refuse the size of one allocation among larger ones.
+void RefuseAllocationsFrom(size_t bytes, size_t below = SIZE_MAX);
 size_t CountRefusedAllocations();          // since the library was loaded
 // Whether this program's allocations go through the library: not where a
 // sanitizer's runtime, linked ahead of it, holds operator new.
 bool AllocationsCanBeRefused();
 
-// Refuses allocations of at least that size while it lives.
+// Refuses allocations of at least that size (and below the second) while it lives.
 class ScopedAllocationRefusal {
 public:
-    explicit ScopedAllocationRefusal(size_t bytes) { RefuseAllocationsFrom(bytes); }
+    explicit ScopedAllocationRefusal(size_t bytes, size_t below = SIZE_MAX) { RefuseAllocationsFrom(bytes, below); }
     ~ScopedAllocationRefusal() { RefuseAllocationsFrom(0); }
     ScopedAllocationRefusal(const ScopedAllocationRefusal&) = delete;
     ScopedAllocationRefusal& operator=(const ScopedAllocationRefusal&) = delete;

@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,8 +32,7 @@ uint32_t GetWord(const uint8_t* in) {
 // fails as every other one: with std::bad_alloc, which the callers report as
 // a lack of memory, never as a body that cannot be compressed or is damaged.
 voidpf TakeMemory(voidpf, uInt items, uInt size) {
-    if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
-    return ::operator new(static_cast<size_t>(items) * size, std::nothrow);
+    return ::operator new(static_cast<size_t>(items) * size, std::nothrow);  // two 32-bit counts fit
 }
 
 void GiveMemory(voidpf, voidpf memory) { ::operator delete(memory); }

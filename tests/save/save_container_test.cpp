@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,27 +338,46 @@ TEST(SaveContainer, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
 // every shortage does (std::bad_alloc, which the engine reports as a lack of
 // memory), not as a damaged body that a game would write over or a body that
 // cannot be compressed; the old file stays, and once memory is back the same
-// bytes read and write.
+// bytes read and write. Each case refuses only the sizes of one of zlib's
+// allocations, so that nothing else of the read or write meets the shortage.
 TEST(SaveContainer, ZlibWithoutMemoryFailsAsAShortage) {
     if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
     TempFolder folder;
-    const std::vector<uint8_t> bytes = WrittenContainer(folder, "kept");
-    CSerializer body;
-    body.WriteString("new", 7);
-    uint32_t hint = 1024;
-    CSerializer reader;
-    char kind = 0;
-    int32_t version = 0;
-    {
-        ScopedAllocationRefusal shortage(5000);  // the streams' states (6 and 7 KB), nothing else here
-        EXPECT_THROW((void)ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version), std::bad_alloc);
-        EXPECT_THROW((void)WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kSlotSave, hint, ""),
-                     std::bad_alloc);
+    const std::string kept(200 << 10, 'k');  // inflated in several passes: zlib then takes a window
+    const std::vector<uint8_t> bytes = WrittenContainer(folder, kept);
+    const auto read = [&] {
+        CSerializer reader;
+        char kind = 0;
+        int32_t version = 0;
+        (void)ReadSaveContainer(bytes.data(), bytes.size(), reader, kind, version);
+    };
+    const auto write = [&] {
+        CSerializer body;
+        body.WriteString("new", 7);
+        uint32_t hint = 1024;
+        (void)WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kSlotSave, hint, "");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> use;
+        size_t from, below;
+    } shortages[] = {
+        {"a read, for the stream's state (7 KB)", read, 5000, 8000},
+        {"a read, for the window of 32 KB", read, 30000, 40000},
+        {"a write, for the stream's state (6 KB)", write, 5000, 60000},
+    };
+    for (const auto& shortage : shortages) {
+        SCOPED_TRACE(shortage.what);
+        const size_t before = CountRefusedAllocations();
+        {
+            ScopedAllocationRefusal refusal(shortage.from, shortage.below);
+            EXPECT_THROW(shortage.use(), std::bad_alloc);
+        }
+        EXPECT_GT(CountRefusedAllocations(), before);
+        EXPECT_EQ(folder.List(""), "save.dat;");
+        EXPECT_EQ(ReadField(TextBytes(folder.Read("save.dat"))), kept);
     }
-    EXPECT_GT(CountRefusedAllocations(), 0u);
-    EXPECT_EQ(folder.List(""), "save.dat;");
-    EXPECT_EQ(ReadField(TextBytes(folder.Read("save.dat"))), "kept");
-    EXPECT_FALSE(WriteSaveContainer(folder.Path(), "save.dat", kUtf8, body, kSlotSave, hint, ""));
+    write();
     EXPECT_EQ(ReadField(TextBytes(folder.Read("save.dat"))), "new");
 }
 
