@@ -49,6 +49,7 @@ function(velmora_tests name)
   add_executable(${name} ${built} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_link_options(${name} PRIVATE ${VELMORA_TEST_LINK_OPTIONS})
   # The programs' own code, mostly assertions, builds in half the time
   # without optimisation; the libraries keep their build's (an inline
   # function that both use may run as the program's copy: slower, no other).
@@ -70,7 +71,7 @@ function(velmora_fuzzer name source)
     add_executable(${name} ${source})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARGN})
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer ${VELMORA_TEST_LINK_OPTIONS})
   endif()
 endfunction()
 
