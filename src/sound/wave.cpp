@@ -107,7 +107,7 @@ bool CWave::Open(std::shared_ptr<CFile> file) {
     m_file = file;
     m_position = 0;
     m_open = true;
-    m_loop = OpenLoopPart(*file, [] { return std::make_shared<CWave>(); });
+    m_loop = OpenLoopPart(*file, *this, [] { return std::make_shared<CWave>(); });
     return false;
 }
 

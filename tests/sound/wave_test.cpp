@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "sound/sound_notes.h"
 #include "sound/wave.h"
 #include "sound_files.h"
 #include "temp_folder.h"
@@ -367,6 +368,57 @@ TEST_F(WaveLoopTest, OnlyLowerCaseUnderscoreAPairs) {
         CWave wave;
         ASSERT_FALSE(wave.Open(OpenFile(path)));
         EXPECT_EQ(wave.GetLoopDataSize(), c.pairs ? 32u : 0u);
+    }
+}
+
+// A loop part whose samples would play at the intro's rate, channels and
+// size, too fast, too slow or as noise, is left out and noted; one that plays
+// as 16-bit samples as the intro does pairs.
+TEST_F(WaveLoopTest, LoopPartOfAnotherFormatIsLeftOutAndNoted) {
+    const struct {
+        const char* name;
+        uint16_t tag, channels, bits;
+        uint32_t rate;
+        const char* refused;  // the loop part's format as noted; null: it pairs
+    } kCases[] = {
+        {"22.05 kHz mono", 1, 1, 16, 22050, "22050 Hz mono, 16-bit"},
+        {"another rate", 1, 2, 16, 48000, "48000 Hz stereo, 16-bit"},
+        {"mono", 1, 1, 16, 44100, "44100 Hz mono, 16-bit"},
+        {"8-bit mono", 1, 1, 8, 44100, "44100 Hz mono, 8-bit"},
+        {"8-bit stereo", 1, 2, 8, 44100, "44100 Hz stereo, 8-bit"},
+        {"24-bit stereo", 1, 2, 24, 44100, nullptr},
+        {"float stereo", 3, 2, 32, 44100, nullptr},
+        {"the same", 1, 2, 16, 44100, nullptr},
+    };
+    const std::string intro = ToBytes(Ramp(25, 2, 100));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        (void)TakeSoundPartRefusals();
+        TempFolder folder;
+        SWaveSpec spec;
+        spec.data = intro;
+        const std::string path = folder.Write("bgm_a.wav", MakeWave(spec));
+        spec.formatTag = c.tag;
+        spec.channels = c.channels;
+        spec.bits = c.bits;
+        spec.rate = c.rate;
+        spec.data = std::string(c.channels * c.bits / 8 * 10, '\0');
+        folder.Write("bgm_b.wav", MakeWave(spec));
+        CWave wave;
+        ASSERT_FALSE(wave.Open(OpenFile(path)));
+        const std::vector<SSoundPartRefused> notes = TakeSoundPartRefusals();
+        if (c.refused == nullptr) {
+            EXPECT_EQ(wave.GetLoopDataSize(), 40u);
+            EXPECT_TRUE(notes.empty());
+            continue;
+        }
+        EXPECT_EQ(wave.GetLoopDataSize(), 0u);
+        EXPECT_EQ(ReadToEnd(wave), intro);  // the intro alone
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].file, folder.Path() + "/bgm_b.wav");
+        EXPECT_EQ(notes[0].link, 0u);
+        EXPECT_EQ(notes[0].format, c.refused);
+        EXPECT_EQ(notes[0].played, "44100 Hz stereo, 16-bit");
     }
 }
 

@@ -132,6 +132,28 @@ TEST_F(SoundTagsTest, UnplayedWavesAreRefusedWithTheirReason) {
                   "played))\n");
 }
 
+// A loop part, or a link of a chained Ogg file, of another rate, channel
+// count or sample size than the sound's start is left out, and the log says so.
+TEST_F(SoundTagsTest, PartsOfAnotherFormatAreLeftOutAndTold) {
+    SWaveSpec spec;
+    spec.data = ToBytes(Ramp(4410, 2, 0));
+    Write("title_a.wav", MakeWave(spec));
+    spec.rate = 22050;
+    spec.channels = 1;
+    spec.data = ToBytes(Ramp(2205, 1, 0));
+    Write("title_b.wav", MakeWave(spec));
+    EXPECT_EQ(Tag("splay", {{"file", "title_a.wav"}}),
+              "[splay file=\"title_a.wav\"] the loop part \"title_b.wav\" is not played, since it is 22050 Hz mono, "
+              "16-bit where its intro is 44100 Hz stereo, 16-bit: the intro plays alone\n");
+    EXPECT_EQ(Music().IsPlaying(1), 2);
+    Write("chain.ogg", EncodeVorbis(44100, 2, Ramp(20000, 2, 0), 1) + EncodeVorbis(22050, 1, Ramp(20000, 1, 0), 2));
+    EXPECT_EQ(Tag("seplay", {{"id", "x"}, {"file", "chain.ogg"}}),
+              "[seplay file=\"chain.ogg\" id=\"x\"] \"chain.ogg\" is played without its link 2 and those after it, "
+              "since that link is 22050 Hz mono, 16-bit where the file begins 44100 Hz stereo, 16-bit\n");
+    EXPECT_EQ(Effects().IsPlaying(1), 1);
+    EXPECT_EQ(Tag("seplay", {{"id", "y"}, {"file", "a.wav"}}), "");  // told once, with the sound's own load
+}
+
 TEST_F(SoundTagsTest, StopsKeepTheChannelNumberAndClearTheFlag) {
     Tag("splay", {{"file", "a.wav"}});
     Tag("sfadeout", {{"time", "1000"}});

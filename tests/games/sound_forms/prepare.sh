@@ -4,6 +4,7 @@
 # extensible header; the floats reach past full scale. Beside each, NAME.pcm:
 # the 16-bit samples it must play as (integers keep their top 16 bits, floats
 # are rounded to the nearest step, half a step away from zero, and clipped).
+# And an intro of 44.1 kHz stereo whose loop part is 22.05 kHz mono.
 set -eu
 python3 - <<'PY'
 import math
@@ -14,9 +15,9 @@ FRAMES = 4410  # 0.1 s
 GUID_TAIL = b"\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"
 
 
-def write(name, tag, channels, bits, values, extensible=False, fact=False):
+def write(name, tag, channels, bits, values, extensible=False, fact=False, rate=44100):
     block = bits // 8 * channels
-    fmt = struct.pack("<HHIIHH", 0xFFFE if extensible else tag, channels, 44100, 44100 * block, block, bits)
+    fmt = struct.pack("<HHIIHH", 0xFFFE if extensible else tag, channels, rate, rate * block, block, bits)
     if extensible:
         fmt += struct.pack("<HHI", 22, bits, 3 if channels == 2 else 4) + struct.pack("<H", tag) + GUID_TAIL
     elif tag == 3:
@@ -57,4 +58,6 @@ played("float32", [from_float(v) for v in floats])
 doubles = [random.uniform(-1.2, 1.2) for _ in range(2 * FRAMES)]
 write("float64", 3, 2, 64, doubles, extensible=True)
 played("float64", [from_float(v) for v in doubles])
+write("title_a", 1, 2, 16, [random.randrange(-8000, 8000) for _ in range(2 * FRAMES)])
+write("title_b", 1, 1, 16, [random.randrange(-8000, 8000) for _ in range(FRAMES)], rate=22050)
 PY
