@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "sound/sound_notes.h"
+
 namespace velmora {
 
 namespace {
@@ -162,6 +164,13 @@ std::vector<int16_t> FromBytes(const std::string& bytes) {
 std::string ToBytes(const std::vector<int16_t>& samples) {
     std::string out;
     for (const int16_t s : samples) PutU16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+std::string TakeRefusals() {
+    std::string out;
+    for (const SSoundPartRefused& part : TakeSoundPartRefusals())
+        out += part.file + " link " + std::to_string(part.link) + ": " + part.format + ", not " + part.played + ";";
     return out;
 }
 

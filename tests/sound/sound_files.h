@@ -41,6 +41,9 @@ std::vector<int16_t> Ramp(uint32_t frames, uint16_t channels, int16_t start);
 std::vector<int16_t> Noise(uint32_t frames, uint16_t channels, uint32_t seed);
 std::string ToBytes(const std::vector<int16_t>& samples);  // little-endian
 std::vector<int16_t> FromBytes(const std::string& bytes);  // little-endian 16-bit samples
+// The parts that sound loads left out since the last call (TakeSoundPartRefusals),
+// each as "FILE link N: FORMAT, not PLAYED;".
+std::string TakeRefusals();
 // A plain file opened on path (a test failure when it does not open).
 std::shared_ptr<CFile> OpenFile(const std::string& path);
 // Reads a source to its end in pieces of chunk bytes (at most limit bytes).

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display/tween_registry.h"
-#include "platform/sdl/sound_mixer.h"
+#include "pulled_mix.h"
 #include "sound/sound_loader.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_player.h"
@@ -60,18 +60,13 @@ size_t FirstDifference(const std::vector<int16_t>& out, size_t from, const std::
     return out.size();
 }
 
-class SoundLoopTest : public testing::Test {
+class SoundLoopTest : public PulledMixTest {
 protected:
     void SetUp() override {
-        std::shared_ptr<platform::IDirectSound> device;
-        ASSERT_EQ(platform::DirectSoundCreate(&device), platform::DS_OK);
-        platform::HoldSoundOutput(true);  // the test pulls the mix itself
-        m_mixer = platform::GetSoundMixer();
-        ASSERT_TRUE(m_mixer);
+        PulledMixTest::SetUp();
         (void)m_loaders->AddLoader(std::make_shared<CVorbisLoader>());
         (void)m_loaders->AddLoader(std::make_shared<CWaveLoader>());
     }
-    void TearDown() override { platform::HoldSoundOutput(false); }
 
     // Writes mono noise of that many frames as name (.wav or .ogg); returns
     // the samples the file plays, as they come out on both sides.
@@ -119,7 +114,6 @@ protected:
 
     TempFolder m_folder;
     std::shared_ptr<CSoundLoaders> m_loaders = std::make_shared<CSoundLoaders>(std::make_shared<CRecordingFileFactory>());
-    std::shared_ptr<platform::CSoundMixer> m_mixer;
     uint32_t m_seed = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/sdl/sound_mixer.h"
+#include "pulled_mix.h"
 #include "sound/sound_loader.h"
 #include "sound/sound_player.h"
 #include "sound/wave.h"
@@ -19,17 +19,12 @@ namespace {
 
 constexpr uint32_t kFramesPerUpdate = 441;  // 10 ms of output between two frames of the engine
 
-class SoundPlayerTest : public testing::Test {
+class SoundPlayerTest : public PulledMixTest {
 protected:
     void SetUp() override {
-        std::shared_ptr<platform::IDirectSound> device;
-        ASSERT_EQ(platform::DirectSoundCreate(&device), platform::DS_OK);
-        platform::HoldSoundOutput(true);  // the test pulls the mix itself
-        m_mixer = platform::GetSoundMixer();
-        ASSERT_TRUE(m_mixer);
+        PulledMixTest::SetUp();
         m_player.SetEndCallback([this] { ++m_ends; });
     }
-    void TearDown() override { platform::HoldSoundOutput(false); }
 
     std::vector<int16_t> Pull(uint32_t frames) {
         std::vector<int16_t> out(frames * 2);
@@ -59,7 +54,6 @@ protected:
         return samples;
     }
 
-    std::shared_ptr<platform::CSoundMixer> m_mixer;
     CSoundPlayer m_player{nullptr};
     int m_ends = 0;
 };
@@ -308,6 +302,18 @@ TEST_F(SoundPlayerTest, StaticBuffers) {
     ASSERT_FALSE(m_player.Play(true));
     const std::vector<int16_t> looped = Run(5000);
     for (size_t i = 0; i < looped.size(); ++i) ASSERT_EQ(looped[i], whole[i % whole.size()]) << i;
+
+    // A WAVE of 24-bit samples fills a buffer of its 16-bit samples, and plays their top 16 bits.
+    spec.bits = 24;
+    spec.data.clear();
+    for (const int16_t sample : Ramp(300, 2, 50)) spec.data += std::string("\x7F", 1) + ToBytes({sample});
+    auto deep = std::make_shared<CWave>();
+    ASSERT_FALSE(deep->Open(std::make_shared<CMemoryFile>(MakeWave(spec))));
+    ASSERT_FALSE(m_player.Open(deep, -1));
+    ASSERT_FALSE(m_player.Play(true));
+    const std::vector<int16_t> deepOut = Run(1000);
+    const std::vector<int16_t> top = Ramp(300, 2, 50);
+    for (size_t i = 0; i < deepOut.size(); ++i) ASSERT_EQ(deepOut[i], top[i % top.size()]) << i;
 }
 
 TEST_F(SoundPlayerTest, StreamedIntroPlaysOnceThenItsLoopPart) {

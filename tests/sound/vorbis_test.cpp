@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "sound/sound_notes.h"
 #include "sound/vorbis.h"
 #include "sound_files.h"
 #include "temp_folder.h"
@@ -137,7 +136,7 @@ TEST(VorbisTest, LoopPartOfAnotherFormatIsLeftOut) {
                   {48000, 2, "48000 Hz stereo, 16-bit"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.format);
-        (void)TakeSoundPartRefusals();
+        (void)TakeRefusals();
         TempFolder folder;
         const std::string path = folder.Write("bgm_a.ogg", EncodeVorbis(44100, 2, Ramp(3000, 2, 0)));
         folder.Write("bgm_b.ogg", EncodeVorbis(c.rate, c.channels, Ramp(2000, c.channels, 0)));
@@ -145,12 +144,8 @@ TEST(VorbisTest, LoopPartOfAnotherFormatIsLeftOut) {
         ASSERT_FALSE(intro.Open(OpenFile(path)));
         EXPECT_EQ(intro.GetLoopDataSize(), 0u);
         EXPECT_EQ(ReadToEnd(intro).size(), 12000u);
-        const std::vector<SSoundPartRefused> notes = TakeSoundPartRefusals();
-        ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0].file, folder.Path() + "/bgm_b.ogg");
-        EXPECT_EQ(notes[0].link, 0u);
-        EXPECT_EQ(notes[0].format, c.format);
-        EXPECT_EQ(notes[0].played, "44100 Hz stereo, 16-bit");
+        EXPECT_EQ(TakeRefusals(),
+                  folder.Path() + "/bgm_b.ogg link 0: " + c.format + ", not 44100 Hz stereo, 16-bit;");
     }
 }
 
@@ -182,7 +177,7 @@ TEST(VorbisTest, ChainedLinksPlayUpToTheFirstOfAnotherFormat) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        (void)TakeSoundPartRefusals();
+        (void)TakeRefusals();
         CVorbis vorbis;
         ASSERT_FALSE(vorbis.Open(std::make_shared<CMemoryFile>(c.file, "chain.ogg")));
         EXPECT_EQ(vorbis.GetSampleRate(), 44100u);
@@ -194,13 +189,8 @@ TEST(VorbisTest, ChainedLinksPlayUpToTheFirstOfAnotherFormat) {
         EXPECT_EQ(vorbis.Read(buffer, sizeof buffer), 0u);
         vorbis.Rewind();
         EXPECT_EQ(ReadToEnd(vorbis, 4096), c.played);
-        const std::vector<SSoundPartRefused> notes = TakeSoundPartRefusals();
-        ASSERT_EQ(notes.size(), c.refused == 0 ? 0u : 1u);
-        if (c.refused == 0) continue;
-        EXPECT_EQ(notes[0].file, "chain.ogg");
-        EXPECT_EQ(notes[0].link, c.refused);
-        EXPECT_EQ(notes[0].format, c.format);
-        EXPECT_EQ(notes[0].played, "44100 Hz stereo, 16-bit");
+        EXPECT_EQ(TakeRefusals(), c.refused == 0 ? "" : "chain.ogg link " + std::to_string(c.refused) + ": " +
+                                                             c.format + ", not 44100 Hz stereo, 16-bit;");
     }
 }
 

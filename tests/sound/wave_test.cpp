@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "sound/sound_notes.h"
 #include "sound/wave.h"
 #include "sound_files.h"
 #include "temp_folder.h"
@@ -393,7 +392,7 @@ TEST_F(WaveLoopTest, LoopPartOfAnotherFormatIsLeftOutAndNoted) {
     const std::string intro = ToBytes(Ramp(25, 2, 100));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        (void)TakeSoundPartRefusals();
+        (void)TakeRefusals();
         TempFolder folder;
         SWaveSpec spec;
         spec.data = intro;
@@ -406,19 +405,14 @@ TEST_F(WaveLoopTest, LoopPartOfAnotherFormatIsLeftOutAndNoted) {
         folder.Write("bgm_b.wav", MakeWave(spec));
         CWave wave;
         ASSERT_FALSE(wave.Open(OpenFile(path)));
-        const std::vector<SSoundPartRefused> notes = TakeSoundPartRefusals();
         if (c.refused == nullptr) {
             EXPECT_EQ(wave.GetLoopDataSize(), 40u);
-            EXPECT_TRUE(notes.empty());
+            EXPECT_EQ(TakeRefusals(), "");
             continue;
         }
         EXPECT_EQ(wave.GetLoopDataSize(), 0u);
         EXPECT_EQ(ReadToEnd(wave), intro);  // the intro alone
-        ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0].file, folder.Path() + "/bgm_b.wav");
-        EXPECT_EQ(notes[0].link, 0u);
-        EXPECT_EQ(notes[0].format, c.refused);
-        EXPECT_EQ(notes[0].played, "44100 Hz stereo, 16-bit");
+        EXPECT_EQ(TakeRefusals(), folder.Path() + "/bgm_b.wav link 0: " + c.refused + ", not 44100 Hz stereo, 16-bit;");
     }
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "sound/vorbis.h"
 #include "sound/sound_files.h"
+#include "sound/vorbis.h"
 
 int main(int argc, char** argv) {
     using namespace velmora;
