@@ -22,9 +22,10 @@ std::shared_ptr<ISound> OpenLoopPart(const CFile& file, const ISound& intro,
     if (!loop || loop->Open(std::move(loopFile))) return nullptr;
     if (loop->GetSampleRate() != intro.GetSampleRate() || loop->GetChannels() != intro.GetChannels() ||
         loop->GetBitsPerSample() != intro.GetBitsPerSample()) {
-        NoteSoundPartRefused({loopName, 0,
-                              DescribeSoundFormat(loop->GetSampleRate(), loop->GetChannels(), loop->GetBitsPerSample()),
-                              DescribeSoundFormat(intro.GetSampleRate(), intro.GetChannels(), intro.GetBitsPerSample())});
+        const auto format = [](const ISound& sound) {
+            return DescribeSoundFormat(sound.GetSampleRate(), sound.GetChannels(), sound.GetBitsPerSample());
+        };
+        NoteSoundPartRefused({loopName, 0, format(*loop), format(intro)});
         return nullptr;
     }
     return loop;

@@ -10,7 +10,8 @@ std::vector<SSoundPartRefused> g_refusals;  // sources open on the main thread o
 }  // namespace
 
 std::string DescribeSoundFormat(uint32_t rate, uint16_t channels, uint16_t bitsPerSample) {
-    const std::string layout = channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
+    const std::string layout =
+        channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
     return std::to_string(rate) + " Hz " + layout + ", " + std::to_string(bitsPerSample) + "-bit";
 }
 

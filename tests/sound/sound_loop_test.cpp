@@ -39,7 +39,9 @@ const char* Name(ELoop loop) {
 }
 
 // Frames of a stream's half for a buffer length (a static buffer's sounds are measured as for 500 ms).
-uint32_t HalfFrames(int32_t bufferMs) { return bufferMs > 0 ? kRate * bufferMs / 1000 : bufferMs == 0 ? 2 * kRate : kRate / 2; }
+uint32_t HalfFrames(int32_t bufferMs) {
+    return bufferMs > 0 ? kRate * bufferMs / 1000 : bufferMs == 0 ? 2 * kRate : kRate / 2;
+}
 
 // The first sample of out from `from` on that is not head followed by period
 // again and again; out.size() when there is none.
@@ -113,7 +115,8 @@ protected:
     }
 
     TempFolder m_folder;
-    std::shared_ptr<CSoundLoaders> m_loaders = std::make_shared<CSoundLoaders>(std::make_shared<CRecordingFileFactory>());
+    std::shared_ptr<CSoundLoaders> m_loaders =
+        std::make_shared<CSoundLoaders>(std::make_shared<CRecordingFileFactory>());
     uint32_t m_seed = 0;
 };
 

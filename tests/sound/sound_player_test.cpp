@@ -45,14 +45,6 @@ protected:
     static std::shared_ptr<CBytesSound> Stereo(uint32_t frames, int16_t start = 100) {
         return std::make_shared<CBytesSound>(ToBytes(Ramp(frames, 2, start)), 44100, 16, 2);
     }
-    // The 16-bit stereo frames of a sound as they come out.
-    static std::vector<int16_t> Frames(const std::string& pcm) {
-        std::vector<int16_t> samples(pcm.size() / 2);
-        for (size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) | (static_cast<uint8_t>(pcm[2 * i + 1]) << 8));
-        }
-        return samples;
-    }
 
     CSoundPlayer m_player{nullptr};
     int m_ends = 0;
@@ -90,7 +82,7 @@ TEST_F(SoundPlayerTest, BufferLengths) {
 
 TEST_F(SoundPlayerTest, OneShotAtTheDeviceRateComesOutSampleExactThenSilence) {
     const auto source = Stereo(10000);
-    const std::vector<int16_t> expected = Frames(ToBytes(Ramp(10000, 2, 100)));
+    const std::vector<int16_t> expected = FromBytes(ToBytes(Ramp(10000, 2, 100)));
     ASSERT_FALSE(m_player.Open(source, 100));
     m_player.SetVolume(1000);
     m_player.SetPan(0);
@@ -144,7 +136,7 @@ TEST_F(SoundPlayerTest, ShortOneShotCountsDown) {
 
 TEST_F(SoundPlayerTest, ShortLoopRepeatsWithinEveryHalf) {
     const auto source = Stereo(1000, 5);
-    const std::vector<int16_t> once = Frames(ToBytes(Ramp(1000, 2, 5)));
+    const std::vector<int16_t> once = FromBytes(ToBytes(Ramp(1000, 2, 5)));
     ASSERT_FALSE(m_player.Open(source, 100));
     ASSERT_FALSE(m_player.Play(true));
     EXPECT_EQ(m_player.GetState(), 2);
@@ -286,14 +278,14 @@ TEST_F(SoundPlayerTest, StaticBuffers) {
     const std::vector<int16_t> out = Run(20000);
     EXPECT_EQ(m_ends, 1);
     EXPECT_EQ(out.size() / 2, 8 * kFramesPerUpdate);  // seen by the first Update after it stopped by itself
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 6000, Frames(ToBytes(Ramp(3000, 2, 100))).begin()));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 6000, FromBytes(ToBytes(Ramp(3000, 2, 100))).begin()));
 
     // An intro and loop pair in a static buffer repeats the whole buffer, intro included.
     TempFolder folder;
     SWaveSpec spec;
     spec.data = ToBytes(Ramp(300, 2, 0));
     const std::string intro = folder.Write("bgm_a.wav", MakeWave(spec));
-    const std::vector<int16_t> whole = Frames(spec.data + ToBytes(Ramp(500, 2, 4000)));
+    const std::vector<int16_t> whole = FromBytes(spec.data + ToBytes(Ramp(500, 2, 4000)));
     spec.data = ToBytes(Ramp(500, 2, 4000));
     folder.Write("bgm_b.wav", MakeWave(spec));
     auto wave = std::make_shared<CWave>();
@@ -320,10 +312,10 @@ TEST_F(SoundPlayerTest, StreamedIntroPlaysOnceThenItsLoopPart) {
     TempFolder folder;
     SWaveSpec spec;
     spec.data = ToBytes(Ramp(3000, 2, 0));
-    const std::vector<int16_t> intro = Frames(spec.data);
+    const std::vector<int16_t> intro = FromBytes(spec.data);
     const std::string path = folder.Write("bgm_a.wav", MakeWave(spec));
     spec.data = ToBytes(Ramp(1700, 2, 4000));
-    const std::vector<int16_t> loop = Frames(spec.data);
+    const std::vector<int16_t> loop = FromBytes(spec.data);
     folder.Write("bgm_b.wav", MakeWave(spec));
     auto wave = std::make_shared<CWave>();
     ASSERT_FALSE(wave->Open(OpenFile(path)));

@@ -47,7 +47,8 @@ std::string DescribeUnplayedFormat(const std::string& head) {
             uint8_t guid[16] = {};
             for (size_t i = 0; i < sizeof guid; ++i) guid[i] = static_cast<uint8_t>(Little(head, 44 + i, 1));
             format = WaveSubFormat(guid);
-            if (format == 0) return std::string("an extensible WAVE of a sub-format that is neither PCM nor float") + kPlayedForms;
+            if (format == 0)
+                return std::string("an extensible WAVE of a sub-format that is neither PCM nor float") + kPlayedForms;
             if (format != kWaveFormatPcm && format != kWaveFormatFloat)
                 return "an extensible WAVE of sub-format " + std::to_string(format) + ", neither PCM nor float" +
                        kPlayedForms;

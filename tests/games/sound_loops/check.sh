@@ -2,14 +2,16 @@
 # sample as its file loops, for long enough to have looped at every half.
 set -eu
 PYTHONPATH="$1" python3 - <<'PY'
+from array import array
+
 from sound_output import follow, samples, sides
 
 LONG_ENOUGH = 66150  # 1.5 s: a sound that stopped looping went wrong within 1 s
 
 
-def looped(period, head=None):
+def looped(period, head=array("h")):
     """head once, then period for as long as the output may hold."""
-    played = (head or samples("/dev/null")) + period
+    played = head + period
     while len(played) < 20 * 44100:
         played += period
     return played
