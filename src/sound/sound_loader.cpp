@@ -6,6 +6,7 @@
 #include "resources/file.h"
 #include "resources/file_factory.h"
 #include "resources/loader_search.h"
+#include "sound/sound_notes.h"
 #include "sound/vorbis.h"
 #include "sound/wave.h"
 
@@ -55,6 +56,7 @@ bool CSoundLoaders::AddLoader(std::shared_ptr<ISoundLoader> loader) {
 
 bool CSoundLoaders::Load(std::shared_ptr<ISound>& out, const std::string& name) {
     out.reset();
+    (void)TakeSoundPartRefusals();  // of the load before
     const std::shared_ptr<CFile> file = m_fileFactory ? m_fileFactory->Create() : nullptr;
     if (!file) return true;
     const bool failed = LoadByName(

@@ -45,7 +45,8 @@ public:
     // Opens the file of that name and loads it: first with the loader of its
     // extension (compared case-sensitively), then with any loader, then as
     // the name with each loader's extensions appended ("ogg", "OGG", "wav",
-    // "WAV" in the engine's order). True on failure, out empty.
+    // "WAV" in the engine's order). True on failure, out empty. The parts
+    // the sound leaves out are noted afresh (TakeSoundPartRefusals).
     [[nodiscard]] virtual bool Load(std::shared_ptr<ISound>& out, const std::string& name);
     [[nodiscard]] bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override {
         return LoadAny(out, std::move(file));

@@ -159,24 +159,21 @@ bool CSoundPlayer::Play(bool loop) {
     }
     m_source->Rewind();
     auto* out = static_cast<uint8_t*>(region);
-    uint32_t got = m_source->Read(out, n);
-    for (;;) {
-        // Nothing read, or a result above the request (the read error), fails
-        // the start: an unsigned count must never be taken for a long read.
-        if (got == 0 || got > n) {
-            Close();
-            return true;
-        }
-        if (got == n) break;
-        if (!loop) {
+    const uint32_t got = m_source->Read(out, n);
+    // Nothing read, or a result above the request (the read error), fails the
+    // start: an unsigned count must never be taken for a long read.
+    bool started = got != 0 && got <= n;
+    if (started && got < n) {
+        if (loop) {
+            started = FillLooping(out, n, got);
+        } else {
             FillSilence(out + got, n - got);
             m_endCountdown = 2;
-            break;
         }
-        out += got;
-        n -= got;
-        m_source->Rewind();
-        got = m_source->Read(out, n);
+    }
+    if (!started) {
+        Close();
+        return true;
     }
     if (const HRESULT result = m_secondary->Unlock(region, locked, nullptr, 0); Failed(result)) {
         if (result == DSERR_OUTOFMEMORY) m_failure = SoundFailure::kNoMemory;
@@ -194,16 +191,20 @@ bool CSoundPlayer::Play(bool loop) {
     return false;
 }
 
-void CSoundPlayer::FillLooping(uint8_t* region, uint32_t count, uint32_t got) {
-    // A short read of a looping sound: start it again until the half is full.
-    // A read of nothing (or an error) leaves the rest of the half as it was.
-    while (got != 0 && got < count) {
+bool CSoundPlayer::FillLooping(uint8_t* region, uint32_t count, uint32_t got) {
+    // The sound ended inside the region, or exactly where the last read
+    // stopped (a read of nothing): start it again until the region is full.
+    // Only a read of nothing straight after a rewind (a source with nothing
+    // to give) or an error stops it short.
+    for (bool rewound = false; got < count; rewound = true) {
+        if (got == 0 && rewound) return false;
         region += got;
         count -= got;
         m_source->Rewind();
         got = m_source->Read(region, count);
-        if (got > count) break;
+        if (got > count) return false;
     }
+    return true;
 }
 
 void CSoundPlayer::Update() {
@@ -265,7 +266,7 @@ void CSoundPlayer::Update() {
                 ended = --m_endCountdown == 0;
             }
         } else {
-            FillLooping(out, m_halfSize, got);
+            (void)FillLooping(out, m_halfSize, got);  // stopped short, the rest of the half stays as it was
         }
     }
     if (Failed(m_secondary->Unlock(region, locked, nullptr, 0))) {

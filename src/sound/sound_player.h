@@ -89,9 +89,10 @@ private:
     // Locks bytes of the secondary buffer, restoring a lost buffer once. True
     // on failure, which a lack of memory names in m_failure.
     [[nodiscard]] bool LockBuffer(uint32_t offset, uint32_t bytes, void** region, uint32_t* locked);
-    // Reads the source into the region, rewinding it as often as a looping
-    // sound needs; the rest of a short one-shot becomes silence.
-    void FillLooping(uint8_t* region, uint32_t count, uint32_t got);
+    // Fills the rest of a region that a read of a looping sound filled got
+    // bytes of, rewinding the source at each end; false when it stopped
+    // short (the rest is left as it was).
+    [[nodiscard]] bool FillLooping(uint8_t* region, uint32_t count, uint32_t got);
     void FillSilence(uint8_t* region, uint32_t count) const;
     void EndPlayback();  // stops and calls the end callback, the last thing it does
 

@@ -8,6 +8,7 @@
 
 #include "resources/file.h"
 #include "sound/loop_part.h"
+#include "sound/sound_notes.h"
 
 namespace velmora {
 
@@ -57,17 +58,35 @@ bool CVorbis::OpenDecoder() {
 bool CVorbis::Open(std::shared_ptr<CFile> file) {
     if (m_file) ov_clear(&m_decoder);
     m_image.reset();
+    m_linksEnded = false;
     m_file = std::move(file);
     if (!m_file || OpenDecoder()) {
         m_file.reset();  // vorbisfile has cleared the decoder
         return true;
     }
-    const vorbis_info* info = ov_info(&m_decoder, -1);
+    const vorbis_info* info = ov_info(&m_decoder, 0);
     m_sampleRate = info ? static_cast<uint32_t>(info->rate) : 0;
     m_channels = info ? static_cast<uint16_t>(info->channels) : 0;
-    const ogg_int64_t frames = std::max<ogg_int64_t>(ov_pcm_total(&m_decoder, -1), 0);  // negative: an error code
+    // A chained file plays up to its first link of another rate or channel count.
+    const long links = ov_streams(&m_decoder);
+    m_links = 1;
+    while (m_links < links) {
+        const vorbis_info* link = ov_info(&m_decoder, static_cast<int>(m_links));
+        if (!link || static_cast<uint32_t>(link->rate) != m_sampleRate || link->channels != m_channels) {
+            NoteSoundPartRefused({m_file->GetName(), static_cast<uint32_t>(m_links + 1),
+                                  link ? DescribeSoundFormat(static_cast<uint32_t>(link->rate),
+                                                             static_cast<uint16_t>(link->channels), 16)
+                                       : "unknown",
+                                  DescribeSoundFormat(m_sampleRate, m_channels, 16)});
+            break;
+        }
+        ++m_links;
+    }
+    ogg_int64_t frames = 0;
+    for (long i = 0; i < m_links; ++i)
+        frames += std::max<ogg_int64_t>(ov_pcm_total(&m_decoder, static_cast<int>(i)), 0);  // negative: an error code
     m_dataSize = static_cast<uint32_t>(frames) * m_channels * 2;
-    m_loop = OpenLoopPart(*m_file, [] { return MakeVorbis(); });
+    m_loop = OpenLoopPart(*m_file, *this, [] { return MakeVorbis(); });
     return false;
 }
 
@@ -78,12 +97,16 @@ uint32_t CVorbis::Read(void* buffer, uint32_t count) {
     auto* out = static_cast<char*>(buffer);
     uint32_t sum = 0;
     uint32_t remaining = count;
-    for (;;) {
+    while (!m_linksEnded) {
         int section = 0;
         const long c = ov_read(&m_decoder, out, static_cast<int>(std::min<uint32_t>(remaining, INT_MAX)), 0, 2, 1,
                                &section);
         if (c == OV_HOLE) continue;  // a gap in the data: the decoder goes on behind it
         if (c <= 0) break;           // the end, or a broken stream read as its end
+        if (section >= m_links) {    // a link left out: what it gave is not counted
+            m_linksEnded = true;
+            break;
+        }
         sum += static_cast<uint32_t>(c);
         if (static_cast<uint32_t>(c) == remaining) return sum;
         remaining -= static_cast<uint32_t>(c);
@@ -108,6 +131,7 @@ void CVorbis::Rewind() {
     }
     ov_clear(&m_decoder);
     if (OpenDecoder()) m_file.reset();  // unreadable from now on: Read reports an error
+    m_linksEnded = false;
 }
 
 void CVorbis::Preload() {

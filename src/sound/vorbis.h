@@ -19,7 +19,9 @@ public:
     ~CVorbis() override;
 
     // Starts the decoder at the file's position; true when it is no Vorbis
-    // stream. Pairs an "_a" file with its "_b" loop part.
+    // stream. A chained stream plays up to its first link of another rate or
+    // channel count (noted: NoteSoundPartRefused). Pairs an "_a" file with
+    // its "_b" loop part.
     [[nodiscard]] bool Open(std::shared_ptr<CFile> file) override;
     void Preload() override;  // the whole compressed file into memory, the loop part's too
     // kSoundReadError without a file; past the end it goes on in the loop part.
@@ -47,8 +49,10 @@ private:
     uint32_t m_imageSize = 0;
     uint32_t m_sampleRate = 0;
     uint16_t m_channels = 0;
-    uint32_t m_dataSize = 0;  // frames x channels x 2
+    uint32_t m_dataSize = 0;  // frames x channels x 2, of the links played
     OggVorbis_File m_decoder;
+    long m_links = 0;            // the links played: those before the first of another format
+    bool m_linksEnded = false;   // the decoder has passed the last link played, until a rewind
     std::shared_ptr<ISound> m_loop;
     bool m_loopActive = false;
 };

@@ -6,6 +6,7 @@
 
 #include "resources/file.h"
 #include "sound/loop_part.h"
+#include "sound/wave_samples.h"
 
 namespace velmora {
 
@@ -88,8 +89,8 @@ bool CWave::Open(std::shared_ptr<CFile> file) {
     }
     if (formatTag == kWaveExtensible && (fmtSize < 40 || ReadSubFormat(*file, formatTag))) return true;
     const uint32_t block = m_bitsPerSample / 8 * m_channels;
-    if (formatTag != 1 || m_channels < 1 || m_channels > 2 || bytesPerSecond != block * m_sampleRate ||
-        blockAlign != block) {
+    if (!FindWaveSamples(formatTag, m_bitsPerSample, m_samples) || m_channels < 1 || m_channels > 2 ||
+        bytesPerSecond != block * m_sampleRate || blockAlign != block) {
         return true;
     }
     const int64_t fmtEnd = static_cast<int64_t>(fmtStart) + fmtSize;  // extra format bytes are skipped
@@ -99,24 +100,51 @@ bool CWave::Open(std::shared_ptr<CFile> file) {
     if (FindChunk(*file, "data", dataSize)) return true;
     const int32_t dataStart = file->Tell();
     if (dataStart < 0) return true;
-    m_dataSize = dataSize;
+    // Samples that are converted are read in whole frames; they play as 16-bit samples.
+    m_dataSize = m_samples == EWaveSamples::kAsIs ? dataSize : dataSize - dataSize % block;
+    if (m_samples != EWaveSamples::kAsIs) m_bitsPerSample = 16;
     m_dataStart = static_cast<uint32_t>(dataStart);
     m_file = file;
     m_position = 0;
     m_open = true;
-    m_loop = OpenLoopPart(*file, [] { return std::make_shared<CWave>(); });
+    m_loop = OpenLoopPart(*file, *this, [] { return std::make_shared<CWave>(); });
     return false;
+}
+
+uint32_t CWave::GetDataSize() const {
+    return m_samples == EWaveSamples::kAsIs ? m_dataSize : m_dataSize / WaveSampleBytes(m_samples) * 2;
 }
 
 uint32_t CWave::Read(void* buffer, uint32_t count) {
     if (m_loopActive) return m_loop->Read(buffer, count);
     if (!m_open) return 0;
-    const uint32_t wanted = std::min(m_dataSize - m_position, count);
-    const uint32_t n = static_cast<uint32_t>(m_file->Read(buffer, wanted));
-    m_position += n;
+    uint32_t n = 0;
+    if (m_samples == EWaveSamples::kAsIs) {
+        n = static_cast<uint32_t>(m_file->Read(buffer, std::min(m_dataSize - m_position, count)));
+        m_position += n;
+    } else {
+        n = ReadConverted(static_cast<uint8_t*>(buffer), count);
+    }
     if (m_position < m_dataSize || !m_loop) return n;
     m_loopActive = true;
     return n + m_loop->Read(static_cast<uint8_t*>(buffer) + n, count - n);  // a WAVE loop part reads no error
+}
+
+uint32_t CWave::ReadConverted(uint8_t* out, uint32_t count) {
+    const uint32_t size = WaveSampleBytes(m_samples);
+    uint8_t raw[4080];  // whole samples of every size converted
+    uint32_t samples = std::min(count / 2, (m_dataSize - m_position) / size);
+    uint32_t written = 0;
+    while (samples > 0) {
+        const uint32_t wanted = std::min<uint32_t>(samples, sizeof raw / size) * size;
+        const auto got = static_cast<uint32_t>(m_file->Read(raw, wanted));
+        m_position += got;
+        ConvertWaveSamples(m_samples, raw, got / size, out + written);
+        written += got / size * 2;
+        if (got < wanted) break;  // the file ends before its data does
+        samples -= wanted / size;
+    }
+    return written;
 }
 
 void CWave::Rewind() {

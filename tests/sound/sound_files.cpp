@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "sound/sound_notes.h"
+
 namespace velmora {
 
 namespace {
@@ -65,7 +67,7 @@ std::string MakeWave(const SWaveSpec& spec) {
     return file + body;
 }
 
-std::string EncodeVorbis(uint32_t rate, uint16_t channels, const std::vector<int16_t>& samples) {
+std::string EncodeVorbis(uint32_t rate, uint16_t channels, const std::vector<int16_t>& samples, int serial) {
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, channels, static_cast<long>(rate), 0.3f) != 0) return {};
@@ -76,7 +78,7 @@ std::string EncodeVorbis(uint32_t rate, uint16_t channels, const std::vector<int
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1234);
+    ogg_stream_init(&stream, serial);
 
     std::string out;
     ogg_page page;
@@ -142,9 +144,34 @@ std::vector<int16_t> Ramp(uint32_t frames, uint16_t channels, int16_t start) {
     return samples;
 }
 
+std::vector<int16_t> Noise(uint32_t frames, uint16_t channels, uint32_t seed) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    uint32_t state = seed * 2654435761u + 1;
+    for (int16_t& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<int16_t>(static_cast<int32_t>(state >> 16) % 16001 - 8000);
+    }
+    return samples;
+}
+
+std::vector<int16_t> FromBytes(const std::string& bytes) {
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] =
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    return samples;
+}
+
 std::string ToBytes(const std::vector<int16_t>& samples) {
     std::string out;
     for (const int16_t s : samples) PutU16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+std::string TakeRefusals() {
+    std::string out;
+    for (const SSoundPartRefused& part : TakeSoundPartRefusals())
+        out += part.file + " link " + std::to_string(part.link) + ": " + part.format + ", not " + part.played + ";";
     return out;
 }
 

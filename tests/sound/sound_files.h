@@ -31,11 +31,19 @@ struct SWaveSpec {
 };
 
 std::string MakeWave(const SWaveSpec& spec);
-// Quality 0.3 VBR; the stream ends exactly after the samples given (interleaved).
-std::string EncodeVorbis(uint32_t rate, uint16_t channels, const std::vector<int16_t>& samples);
+// Quality 0.3 VBR; the stream ends exactly after the samples given
+// (interleaved). Links of a chained file need serial numbers of their own.
+std::string EncodeVorbis(uint32_t rate, uint16_t channels, const std::vector<int16_t>& samples, int serial = 1234);
 // Interleaved 16-bit samples that differ from frame to frame: frame i, channel c is start + i * 7 + c * 1000.
 std::vector<int16_t> Ramp(uint32_t frames, uint16_t channels, int16_t start);
+// Interleaved 16-bit noise within +-8000, the same for the same seed: no
+// stretch of it recurs, so a sound's start is found only where it is.
+std::vector<int16_t> Noise(uint32_t frames, uint16_t channels, uint32_t seed);
 std::string ToBytes(const std::vector<int16_t>& samples);  // little-endian
+std::vector<int16_t> FromBytes(const std::string& bytes);  // little-endian 16-bit samples
+// The parts that sound loads left out since the last call (TakeSoundPartRefusals),
+// each as "FILE link N: FORMAT, not PLAYED;".
+std::string TakeRefusals();
 // A plain file opened on path (a test failure when it does not open).
 std::shared_ptr<CFile> OpenFile(const std::string& path);
 // Reads a source to its end in pieces of chunk bytes (at most limit bytes).

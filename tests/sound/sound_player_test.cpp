@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/sdl/sound_mixer.h"
+#include "pulled_mix.h"
 #include "sound/sound_loader.h"
 #include "sound/sound_player.h"
 #include "sound/wave.h"
@@ -19,17 +19,12 @@ namespace {
 
 constexpr uint32_t kFramesPerUpdate = 441;  // 10 ms of output between two frames of the engine
 
-class SoundPlayerTest : public testing::Test {
+class SoundPlayerTest : public PulledMixTest {
 protected:
     void SetUp() override {
-        std::shared_ptr<platform::IDirectSound> device;
-        ASSERT_EQ(platform::DirectSoundCreate(&device), platform::DS_OK);
-        platform::HoldSoundOutput(true);  // the test pulls the mix itself
-        m_mixer = platform::GetSoundMixer();
-        ASSERT_TRUE(m_mixer);
+        PulledMixTest::SetUp();
         m_player.SetEndCallback([this] { ++m_ends; });
     }
-    void TearDown() override { platform::HoldSoundOutput(false); }
 
     std::vector<int16_t> Pull(uint32_t frames) {
         std::vector<int16_t> out(frames * 2);
@@ -50,16 +45,7 @@ protected:
     static std::shared_ptr<CBytesSound> Stereo(uint32_t frames, int16_t start = 100) {
         return std::make_shared<CBytesSound>(ToBytes(Ramp(frames, 2, start)), 44100, 16, 2);
     }
-    // The 16-bit stereo frames of a sound as they come out.
-    static std::vector<int16_t> Frames(const std::string& pcm) {
-        std::vector<int16_t> samples(pcm.size() / 2);
-        for (size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) | (static_cast<uint8_t>(pcm[2 * i + 1]) << 8));
-        }
-        return samples;
-    }
 
-    std::shared_ptr<platform::CSoundMixer> m_mixer;
     CSoundPlayer m_player{nullptr};
     int m_ends = 0;
 };
@@ -96,7 +82,7 @@ TEST_F(SoundPlayerTest, BufferLengths) {
 
 TEST_F(SoundPlayerTest, OneShotAtTheDeviceRateComesOutSampleExactThenSilence) {
     const auto source = Stereo(10000);
-    const std::vector<int16_t> expected = Frames(ToBytes(Ramp(10000, 2, 100)));
+    const std::vector<int16_t> expected = FromBytes(ToBytes(Ramp(10000, 2, 100)));
     ASSERT_FALSE(m_player.Open(source, 100));
     m_player.SetVolume(1000);
     m_player.SetPan(0);
@@ -150,7 +136,7 @@ TEST_F(SoundPlayerTest, ShortOneShotCountsDown) {
 
 TEST_F(SoundPlayerTest, ShortLoopRepeatsWithinEveryHalf) {
     const auto source = Stereo(1000, 5);
-    const std::vector<int16_t> once = Frames(ToBytes(Ramp(1000, 2, 5)));
+    const std::vector<int16_t> once = FromBytes(ToBytes(Ramp(1000, 2, 5)));
     ASSERT_FALSE(m_player.Open(source, 100));
     ASSERT_FALSE(m_player.Play(true));
     EXPECT_EQ(m_player.GetState(), 2);
@@ -292,14 +278,14 @@ TEST_F(SoundPlayerTest, StaticBuffers) {
     const std::vector<int16_t> out = Run(20000);
     EXPECT_EQ(m_ends, 1);
     EXPECT_EQ(out.size() / 2, 8 * kFramesPerUpdate);  // seen by the first Update after it stopped by itself
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 6000, Frames(ToBytes(Ramp(3000, 2, 100))).begin()));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 6000, FromBytes(ToBytes(Ramp(3000, 2, 100))).begin()));
 
     // An intro and loop pair in a static buffer repeats the whole buffer, intro included.
     TempFolder folder;
     SWaveSpec spec;
     spec.data = ToBytes(Ramp(300, 2, 0));
     const std::string intro = folder.Write("bgm_a.wav", MakeWave(spec));
-    const std::vector<int16_t> whole = Frames(spec.data + ToBytes(Ramp(500, 2, 4000)));
+    const std::vector<int16_t> whole = FromBytes(spec.data + ToBytes(Ramp(500, 2, 4000)));
     spec.data = ToBytes(Ramp(500, 2, 4000));
     folder.Write("bgm_b.wav", MakeWave(spec));
     auto wave = std::make_shared<CWave>();
@@ -308,16 +294,28 @@ TEST_F(SoundPlayerTest, StaticBuffers) {
     ASSERT_FALSE(m_player.Play(true));
     const std::vector<int16_t> looped = Run(5000);
     for (size_t i = 0; i < looped.size(); ++i) ASSERT_EQ(looped[i], whole[i % whole.size()]) << i;
+
+    // A WAVE of 24-bit samples fills a buffer of its 16-bit samples, and plays their top 16 bits.
+    spec.bits = 24;
+    spec.data.clear();
+    for (const int16_t sample : Ramp(300, 2, 50)) spec.data += std::string("\x7F", 1) + ToBytes({sample});
+    auto deep = std::make_shared<CWave>();
+    ASSERT_FALSE(deep->Open(std::make_shared<CMemoryFile>(MakeWave(spec))));
+    ASSERT_FALSE(m_player.Open(deep, -1));
+    ASSERT_FALSE(m_player.Play(true));
+    const std::vector<int16_t> deepOut = Run(1000);
+    const std::vector<int16_t> top = Ramp(300, 2, 50);
+    for (size_t i = 0; i < deepOut.size(); ++i) ASSERT_EQ(deepOut[i], top[i % top.size()]) << i;
 }
 
 TEST_F(SoundPlayerTest, StreamedIntroPlaysOnceThenItsLoopPart) {
     TempFolder folder;
     SWaveSpec spec;
     spec.data = ToBytes(Ramp(3000, 2, 0));
-    const std::vector<int16_t> intro = Frames(spec.data);
+    const std::vector<int16_t> intro = FromBytes(spec.data);
     const std::string path = folder.Write("bgm_a.wav", MakeWave(spec));
     spec.data = ToBytes(Ramp(1700, 2, 4000));
-    const std::vector<int16_t> loop = Frames(spec.data);
+    const std::vector<int16_t> loop = FromBytes(spec.data);
     folder.Write("bgm_b.wav", MakeWave(spec));
     auto wave = std::make_shared<CWave>();
     ASSERT_FALSE(wave->Open(OpenFile(path)));

@@ -125,5 +125,74 @@ TEST(VorbisTest, IntroRunsIntoItsLoopPartWithinOneRead) {
     EXPECT_EQ(ReadToEnd(intro, 1111), loop);
 }
 
+// A loop part of another rate or channel count than its intro is left out
+// and noted: the intro plays alone.
+TEST(VorbisTest, LoopPartOfAnotherFormatIsLeftOut) {
+    const struct {
+        uint32_t rate;
+        uint16_t channels;
+        const char* format;
+    } kCases[] = {{22050, 1, "22050 Hz mono, 16-bit"}, {44100, 1, "44100 Hz mono, 16-bit"},
+                  {48000, 2, "48000 Hz stereo, 16-bit"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        (void)TakeRefusals();
+        TempFolder folder;
+        const std::string path = folder.Write("bgm_a.ogg", EncodeVorbis(44100, 2, Ramp(3000, 2, 0)));
+        folder.Write("bgm_b.ogg", EncodeVorbis(c.rate, c.channels, Ramp(2000, c.channels, 0)));
+        CVorbis intro;
+        ASSERT_FALSE(intro.Open(OpenFile(path)));
+        EXPECT_EQ(intro.GetLoopDataSize(), 0u);
+        EXPECT_EQ(ReadToEnd(intro).size(), 12000u);
+        EXPECT_EQ(TakeRefusals(),
+                  folder.Path() + "/bgm_b.ogg link 0: " + c.format + ", not 44100 Hz stereo, 16-bit;");
+    }
+}
+
+// A chained file (links one after the other, as files joined end to end)
+// plays its links up to the first of another rate or channel count, and
+// notes that link; its size counts the links played.
+TEST(VorbisTest, ChainedLinksPlayUpToTheFirstOfAnotherFormat) {
+    // Links of several pages each: a chain of links of one page of sound each did not decode whole with vorbisfile.
+    const std::string first = EncodeVorbis(44100, 2, Ramp(20000, 2, 0), 1);
+    const std::string second = EncodeVorbis(44100, 2, Ramp(12000, 2, 5000), 2);
+    const std::string slow = EncodeVorbis(22050, 1, Ramp(2000, 1, 0), 3);
+    const std::string mono = EncodeVorbis(44100, 1, Ramp(2000, 1, 0), 4);
+    const auto decode = [](const std::string& ogg) {
+        CVorbis vorbis;
+        EXPECT_FALSE(vorbis.Open(std::make_shared<CMemoryFile>(ogg)));
+        return ReadToEnd(vorbis);
+    };
+    const std::string one = decode(first), two = decode(second);
+    const struct {
+        const char* name;
+        std::string file;
+        std::string played;
+        uint32_t refused;  // the link noted, from 1; 0: none
+        const char* format;
+    } kCases[] = {
+        {"two alike", first + second, one + two, 0, ""},
+        {"a slower mono link second", first + slow + second, one, 2, "22050 Hz mono, 16-bit"},
+        {"a mono link third", first + second + mono, one + two, 3, "44100 Hz mono, 16-bit"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        (void)TakeRefusals();
+        CVorbis vorbis;
+        ASSERT_FALSE(vorbis.Open(std::make_shared<CMemoryFile>(c.file, "chain.ogg")));
+        EXPECT_EQ(vorbis.GetSampleRate(), 44100u);
+        EXPECT_EQ(vorbis.GetChannels(), 2);
+        EXPECT_EQ(vorbis.GetDataSize(), c.played.size());
+        EXPECT_EQ(ReadToEnd(vorbis, 1000), c.played);
+        char buffer[64];
+        EXPECT_EQ(vorbis.Read(buffer, sizeof buffer), 0u);  // and nothing more, however often asked
+        EXPECT_EQ(vorbis.Read(buffer, sizeof buffer), 0u);
+        vorbis.Rewind();
+        EXPECT_EQ(ReadToEnd(vorbis, 4096), c.played);
+        EXPECT_EQ(TakeRefusals(), c.refused == 0 ? "" : "chain.ogg link " + std::to_string(c.refused) + ": " +
+                                                             c.format + ", not 44100 Hz stereo, 16-bit;");
+    }
+}
+
 }  // namespace
 }  // namespace velmora

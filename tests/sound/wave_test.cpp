@@ -1,6 +1,7 @@
 // CWave: the chunk walk, the format checks, reading and the intro/loop pair.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -65,15 +66,21 @@ TEST(WaveTest, FormatChecks) {
         uint16_t tag, channels, bits;
         uint32_t rate;
         int32_t byteRateDelta;
-        bool fails;
+        uint16_t played;  // bits per sample played; 0: refused
     } kCases[] = {
-        {"8-bit mono", 1, 1, 8, 44100, 0, false},
-        {"byte rate one higher", 1, 1, 8, 44100, 1, true},
-        {"byte rate one lower", 1, 2, 16, 22050, -1, true},
-        {"24-bit stereo", 1, 2, 24, 48000, 0, false},  // read here; the device refuses it
-        {"float format", 3, 2, 32, 44100, 0, true},
-        {"three channels", 1, 3, 16, 44100, 0, true},
-        {"no channels", 1, 0, 16, 44100, 0, true},
+        {"8-bit mono", 1, 1, 8, 44100, 0, 8},
+        {"byte rate one higher", 1, 1, 8, 44100, 1, 0},
+        {"byte rate one lower", 1, 2, 16, 22050, -1, 0},
+        {"24-bit stereo", 1, 2, 24, 48000, 0, 16},
+        {"32-bit mono", 1, 1, 32, 44100, 0, 16},
+        {"12-bit", 1, 1, 12, 44100, 0, 0},
+        {"float", 3, 2, 32, 44100, 0, 16},
+        {"double", 3, 1, 64, 44100, 0, 16},
+        {"16-bit float", 3, 1, 16, 44100, 0, 0},
+        {"another format", 2, 1, 16, 44100, 0, 0},
+        {"three channels", 1, 3, 16, 44100, 0, 0},
+        {"six channels of 24 bits", 1, 6, 24, 44100, 0, 0},
+        {"no channels", 1, 0, 16, 44100, 0, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -83,13 +90,112 @@ TEST(WaveTest, FormatChecks) {
         spec.bits = c.bits;
         spec.rate = c.rate;
         spec.byteRateDelta = c.byteRateDelta;
-        spec.data = std::string(12, '\x80');
+        spec.data = std::string(48, '\x80');
         CWave wave;
-        EXPECT_EQ(OpenBytes(wave, MakeWave(spec)), c.fails);
-        if (!c.fails) {
-            EXPECT_EQ(wave.GetBitsPerSample(), c.bits);
+        EXPECT_EQ(OpenBytes(wave, MakeWave(spec)), c.played == 0);
+        if (c.played != 0) {
+            EXPECT_EQ(wave.GetBitsPerSample(), c.played);
         }
     }
+}
+
+// The rest of an extensible format chunk: extra size 22, valid bits, channel
+// mask, and the GUID {0000tttt-0000-0010-8000-00AA00389B71} of the tag.
+std::string ExtensibleTail(uint16_t tag, uint16_t validBits) {
+    std::string tail("\x16\0", 2);
+    tail += static_cast<char>(validBits & 0xFF);
+    tail += static_cast<char>(validBits >> 8);
+    tail += std::string("\x03\0\0\0", 4);
+    tail += static_cast<char>(tag);
+    tail += std::string(5, '\0');
+    tail += std::string("\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 10);
+    return tail;
+}
+
+// Samples of 24 and 32 bits and floats of 32 and 64, as recorders, editors
+// and SoX write them, are played as 16-bit samples: integers keep their top 16
+// bits, floats are rounded to the nearest step and clipped at full scale.
+TEST(WaveTest, SamplesOfOtherSizesBecomeSixteenBits) {
+    const auto integers = [](const std::vector<int64_t>& values, int bytes) {
+        std::string out;
+        for (const int64_t value : values)
+            for (int i = 0; i < bytes; ++i) out += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const auto floats = [](const std::vector<double>& values, bool wide) {
+        std::string out;
+        for (const double value : values) {
+            const float narrow = static_cast<float>(value);
+            out += wide ? std::string(reinterpret_cast<const char*>(&value), 8)
+                        : std::string(reinterpret_cast<const char*>(&narrow), 4);
+        }
+        return out;
+    };
+    const double step = 1.0 / 32768;
+    const std::vector<double> kFloats = {0.5,         -1.0,        1.0,         1.5,        -2.0,      0.5 * step,
+                                         -0.5 * step, 0.49 * step, 100.25 * step, 100.75 * step, 0.3,   1e30,
+                                         -HUGE_VAL,   NAN};
+    const std::vector<int16_t> kFromFloats = {16384, -32768, 32767, 32767, -32768, 1,     -1,
+                                              0,     100,    101,   9830,  32767,  -32768, 0};
+    const struct {
+        const char* name;
+        uint16_t tag, bits;
+        std::string data;
+        std::vector<int16_t> played;
+    } kCases[] = {
+        {"24-bit", 1, 24,
+         integers({0x7FFFFF, -0x800000, -1, 0x100, 0xFF, 0x123456, -0x100, -0x10000}, 3),
+         {32767, -32768, -1, 1, 0, 0x1234, -1, -256}},
+        {"32-bit", 1, 32, integers({0x7FFFFFFF, -0x80000000LL, -1, 0x10000, 0xFFFF, 0x12345678}, 4),
+         {32767, -32768, -1, 1, 0, 0x1234}},
+        {"float", 3, 32, floats(kFloats, false), kFromFloats},
+        {"double", 3, 64, floats(kFloats, true), kFromFloats},
+    };
+    for (const auto& c : kCases) {
+        for (const bool extensible : {false, true}) {
+            for (const uint16_t channels : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << c.name << (extensible ? " extensible" : " plain") << ", "
+                                                << channels << " channels");
+                SWaveSpec spec;
+                spec.formatTag = extensible ? kWaveExtensible : c.tag;
+                spec.fmtExtra = extensible ? ExtensibleTail(c.tag, c.bits) : "";
+                spec.channels = channels;
+                spec.bits = c.bits;
+                spec.data = c.data;
+                std::vector<int16_t> played = c.played;
+                if (channels == 2 && played.size() % 2 != 0) {  // whole frames only
+                    played.pop_back();
+                    spec.data.resize(spec.data.size() - c.bits / 8);
+                }
+                CWave wave;
+                ASSERT_FALSE(OpenBytes(wave, MakeWave(spec)));
+                EXPECT_EQ(wave.GetBitsPerSample(), 16);
+                EXPECT_EQ(wave.GetChannels(), channels);
+                EXPECT_EQ(wave.GetDataSize(), played.size() * 2);
+                EXPECT_EQ(FromBytes(ReadToEnd(wave, 6)), played);
+                wave.Rewind();
+                EXPECT_EQ(FromBytes(ReadToEnd(wave, 4096)), played);
+            }
+        }
+    }
+}
+
+// A data chunk that ends within a frame, and a file that ends within a
+// sample: samples that are converted are played in whole frames.
+TEST(WaveTest, ConvertedSamplesEndOnAWholeFrame) {
+    SWaveSpec spec;
+    spec.bits = 24;
+    spec.data = std::string(6 * 5 + 4, '\x01');  // five stereo frames and most of a sixth
+    CWave wave;
+    ASSERT_FALSE(OpenBytes(wave, MakeWave(spec)));
+    EXPECT_EQ(wave.GetDataSize(), 20u);
+    EXPECT_EQ(ReadToEnd(wave).size(), 20u);
+    std::string cut = MakeWave(spec);
+    cut.resize(cut.size() - 6);  // the fifth frame loses its last two bytes
+    CWave shortFile;
+    ASSERT_FALSE(OpenBytes(shortFile, cut));
+    EXPECT_EQ(shortFile.GetDataSize(), 20u);
+    EXPECT_EQ(ReadToEnd(shortFile).size(), 18u);  // the last whole sample
 }
 
 TEST(WaveTest, BrokenFilesAreRefused) {
@@ -149,28 +255,25 @@ TEST(WaveTest, ReadsShortAtTheEndThenNothingAndRewinds) {
     EXPECT_EQ(std::string(buffer, 40), spec.data);
 }
 
-// WAVE files as FFmpeg and SoX write them with the extensible header: one
-// that names PCM plays its samples; another sub-format, or a size the
-// players do not take, is refused as before.
-TEST(WaveTest, ExtensibleHeadersNamingPcmPlay) {
+// WAVE files as FFmpeg and SoX write them with the extensible header: 16-bit
+// and 24-bit PCM and 32-bit float, each of a few known samples.
+TEST(WaveTest, ExtensibleHeadersPlay) {
     const struct {
         const char* name;
-        bool fails;
-        uint16_t channels, bits;
+        uint16_t channels;
         std::vector<int16_t> frames;  // the first samples, interleaved
     } kCases[] = {
-        {"pcm16_extensible.wav", false, 2, 16, {8192, -16384, 8192, -16384}},
-        {"float_extensible.wav", true, 0, 0, {}},
-        {"pcm24_extensible.wav", false, 1, 24, {}},  // read here; the device refuses it
+        {"pcm16_extensible.wav", 2, {8192, -16384, 8192, -16384}},
+        {"float_extensible.wav", 2, {8192, -16384, 8192, -16384}},  // 0.25, -0.5
+        {"pcm24_extensible.wav", 1, {0x01C8, 0x0A32, 0x17CB, 0x1D51}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         CWave wave;
-        EXPECT_EQ(wave.Open(OpenFile(std::string(VELMORA_FIXTURES) + "/sound/" + c.name)), c.fails);
-        if (c.fails) continue;
+        ASSERT_FALSE(wave.Open(OpenFile(std::string(VELMORA_FIXTURES) + "/sound/" + c.name)));
         EXPECT_EQ(wave.GetSampleRate(), 22050u);
         EXPECT_EQ(wave.GetChannels(), c.channels);
-        EXPECT_EQ(wave.GetBitsPerSample(), c.bits);
+        EXPECT_EQ(wave.GetBitsPerSample(), 16);
         const std::string samples = ReadToEnd(wave);
         EXPECT_EQ(samples.size(), wave.GetDataSize());
         EXPECT_EQ(samples.substr(0, c.frames.size() * 2), ToBytes(c.frames));
@@ -264,6 +367,52 @@ TEST_F(WaveLoopTest, OnlyLowerCaseUnderscoreAPairs) {
         CWave wave;
         ASSERT_FALSE(wave.Open(OpenFile(path)));
         EXPECT_EQ(wave.GetLoopDataSize(), c.pairs ? 32u : 0u);
+    }
+}
+
+// A loop part whose samples would play at the intro's rate, channels and
+// size, too fast, too slow or as noise, is left out and noted; one that plays
+// as 16-bit samples as the intro does pairs.
+TEST_F(WaveLoopTest, LoopPartOfAnotherFormatIsLeftOutAndNoted) {
+    const struct {
+        const char* name;
+        uint16_t tag, channels, bits;
+        uint32_t rate;
+        const char* refused;  // the loop part's format as noted; null: it pairs
+    } kCases[] = {
+        {"22.05 kHz mono", 1, 1, 16, 22050, "22050 Hz mono, 16-bit"},
+        {"another rate", 1, 2, 16, 48000, "48000 Hz stereo, 16-bit"},
+        {"mono", 1, 1, 16, 44100, "44100 Hz mono, 16-bit"},
+        {"8-bit mono", 1, 1, 8, 44100, "44100 Hz mono, 8-bit"},
+        {"8-bit stereo", 1, 2, 8, 44100, "44100 Hz stereo, 8-bit"},
+        {"24-bit stereo", 1, 2, 24, 44100, nullptr},
+        {"float stereo", 3, 2, 32, 44100, nullptr},
+        {"the same", 1, 2, 16, 44100, nullptr},
+    };
+    const std::string intro = ToBytes(Ramp(25, 2, 100));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        (void)TakeRefusals();
+        TempFolder folder;
+        SWaveSpec spec;
+        spec.data = intro;
+        const std::string path = folder.Write("bgm_a.wav", MakeWave(spec));
+        spec.formatTag = c.tag;
+        spec.channels = c.channels;
+        spec.bits = c.bits;
+        spec.rate = c.rate;
+        spec.data = std::string(c.channels * c.bits / 8 * 10, '\0');
+        folder.Write("bgm_b.wav", MakeWave(spec));
+        CWave wave;
+        ASSERT_FALSE(wave.Open(OpenFile(path)));
+        if (c.refused == nullptr) {
+            EXPECT_EQ(wave.GetLoopDataSize(), 40u);
+            EXPECT_EQ(TakeRefusals(), "");
+            continue;
+        }
+        EXPECT_EQ(wave.GetLoopDataSize(), 0u);
+        EXPECT_EQ(ReadToEnd(wave), intro);  // the intro alone
+        EXPECT_EQ(TakeRefusals(), folder.Path() + "/bgm_b.wav link 0: " + c.refused + ", not 44100 Hz stereo, 16-bit;");
     }
 }
 

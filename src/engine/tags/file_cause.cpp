@@ -9,11 +9,13 @@
 #include "resources/pack_file.h"
 #include "resources/script_block.h"
 #include "sound/wave.h"
+#include "sound/wave_samples.h"
 
 namespace velmora {
 
 namespace {
 constexpr char kIncoherentWave[] = "a WAVE whose header does not hold together";
+constexpr char kPlayedForms[] = " (PCM of 8, 16, 24 or 32 bits and floats of 32 or 64 are played)";
 
 uint32_t Little(const std::string& bytes, size_t at, size_t size) {
     uint32_t value = 0;
@@ -34,27 +36,34 @@ bool ReadHead(const std::string& name, std::string& head) {
 
 std::string DescribeUnplayedFormat(const std::string& head) {
     if (head.size() >= 36 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 8, "WAVEfmt ") == 0) {
-        const uint32_t format = Little(head, 20, 2), channels = Little(head, 22, 2), bits = Little(head, 34, 2);
-        // What the players take: PCM of 8 or 16 bits in one or two channels,
-        // its header plain or extensible (the sub-format's GUID at byte 44).
+        uint32_t format = Little(head, 20, 2);
+        const uint32_t channels = Little(head, 22, 2), bits = Little(head, 34, 2);
+        // What the players take: PCM of 8 to 32 bits or floats of 32 or 64
+        // in one or two channels, the header plain or extensible (the
+        // sub-format's GUID at byte 44).
         if (format == kWaveExtensible) {
             // A format chunk too short for the GUID, or a file that ends before it, names no sub-format.
             if (Little(head, 16, 4) < 40 || head.size() < 60) return kIncoherentWave;
             uint8_t guid[16] = {};
             for (size_t i = 0; i < sizeof guid; ++i) guid[i] = static_cast<uint8_t>(Little(head, 44 + i, 1));
-            const uint16_t subFormat = WaveSubFormat(guid);
-            if (subFormat == 0) return "an extensible WAVE of a sub-format that is not PCM (only PCM is played)";
-            if (subFormat != 1)
-                return "an extensible WAVE of sub-format " + std::to_string(subFormat) + ", not PCM (only PCM is played)";
-        } else if (format != 1) {
-            return "a WAVE of format " + std::to_string(format) + ", not PCM (only PCM is played)";
+            format = WaveSubFormat(guid);
+            if (format == 0)
+                return std::string("an extensible WAVE of a sub-format that is neither PCM nor float") + kPlayedForms;
+            if (format != kWaveFormatPcm && format != kWaveFormatFloat)
+                return "an extensible WAVE of sub-format " + std::to_string(format) + ", neither PCM nor float" +
+                       kPlayedForms;
+        } else if (format != kWaveFormatPcm && format != kWaveFormatFloat) {
+            return "a WAVE of format " + std::to_string(format) + ", neither PCM nor float" + kPlayedForms;
         }
-        if (bits != 8 && bits != 16)
-            return "a WAVE of " + std::to_string(bits) + "-bit samples (only 8- and 16-bit samples are played)";
+        EWaveSamples form;
+        if (!FindWaveSamples(static_cast<uint16_t>(format), static_cast<uint16_t>(bits), form))
+            return "a WAVE of " + std::to_string(bits) + (format == kWaveFormatFloat ? "-bit floats" : "-bit samples") +
+                   kPlayedForms;
         if (channels < 1 || channels > 2)
             return "a WAVE of " + std::to_string(channels) + " channels (only 1 or 2 are played)";
         return kIncoherentWave;
     }
+    if (head.compare(0, 4, "RF64") == 0) return "an RF64 WAVE, whose sizes take 64 bits (only RIFF WAVE is played)";
     if (head.compare(0, 4, "OggS") == 0) return "an Ogg file that does not decode as Vorbis or Theora";
     if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "a PNG that does not decode";
     if (head.compare(0, 3, "\xFF\xD8\xFF") == 0) return "a JPEG that does not decode";

@@ -25,7 +25,7 @@ std::string UnloadedPictureCause(const CScriptBlock& tag, const std::string& key
 // packs or loose in the game folder.
 bool FileIsThere(const std::string& name, const std::vector<std::string>& extensions = {});
 // What the head of a file shows it to be, when that is a kind the engine
-// does not play ("a WAVE of 24-bit samples"); empty when nothing is known.
+// does not play ("a WAVE of 6 channels"); empty when nothing is known.
 std::string DescribeUnplayedFormat(const std::string& head);
 
 }  // namespace velmora

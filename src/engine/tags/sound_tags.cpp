@@ -8,6 +8,7 @@
 #include "engine/velmora.h"
 #include "script/velmora_variables.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_notes.h"
 #include "engine/tags/file_cause.h"
 #include "engine/tags/tag_attributes.h"
 #include "engine/tags/tag_table.h"
@@ -17,6 +18,10 @@ namespace velmora {
 namespace {
 
 constexpr char kNoSoundMemory[] = "メモリが足りないため、サウンドのバッファを確保できません。";
+constexpr char kLoopPartRefused[] =
+    "the loop part \"%s\" is not played, since it is %s where its intro is %s: the intro plays alone";
+constexpr char kLinkRefused[] =
+    "\"%s\" is played without its link %u and those after it, since that link is %s where the file begins %s";
 
 // Why a sound got no channel, as the script is told (the count of channels is
 // the argument); null for a file that was not read, told with its cause.
@@ -63,7 +68,18 @@ uint32_t LoadChannel(CVelmora& engine, CSoundManager& manager, CScriptBlock& tag
     SoundFailure why = SoundFailure::kNone;
     const CFileSearch search;  // the sound and why it did not load: its folders walked once
     const uint32_t channel = manager.Load(ReadAttribute(tag, "file"), IntegerOr(tag, "buffer", 0), &why);
-    if (channel != kNoChannel) return channel;
+    if (channel != kNoChannel) {
+        // Parts of another format than the sound's start are left out, and told.
+        for (const SSoundPartRefused& part : TakeSoundPartRefusals()) {
+            if (part.link == 0)
+                engine.ReportScriptError(1, tag, kLoopPartRefused, part.file.c_str(), part.format.c_str(),
+                                         part.played.c_str());
+            else
+                engine.ReportScriptError(1, tag, kLinkRefused, part.file.c_str(), part.link, part.format.c_str(),
+                                         part.played.c_str());
+        }
+        return channel;
+    }
     if (const char* text = FailureText(why))
         engine.ReportScriptError(1, tag, text, static_cast<unsigned>(CSoundManager::kMaxChannels));
     else

@@ -11,7 +11,6 @@ namespace velmora::platform {
 
 namespace {
 
-constexpr uint64_t kOne = uint64_t{1} << 32;  // one frame in 32.32 fixed point
 constexpr float kFraction = 1.0f / 4294967296.0f;
 
 // One frame as left and right values in 16-bit units; mono goes to both sides.

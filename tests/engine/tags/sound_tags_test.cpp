@@ -73,9 +73,10 @@ TEST_F(SoundTagsTest, MusicLoopsUnlessToldAndOnlyLoopingMusicIsRecorded) {
     EXPECT_EQ(MusicRecord(), "[splay file=\"a.wav\"]");
 }
 
-// A WAVE the players do not take is refused with what its header says it
-// is; an extensible header names its sub-format in a GUID at byte 44, and
-// one that holds no GUID names none.
+// A WAVE the players do not take (another format, a sample size or a count of
+// channels not played) is refused with what its header says it is; an
+// extensible header names its sub-format in a GUID at byte 44, and one that
+// holds no GUID names none.
 TEST_F(SoundTagsTest, UnplayedWavesAreRefusedWithTheirReason) {
     // The rest of an extensible format: extra size 22, valid bits, channel
     // mask, and the GUID {0000tttt-0000-0010-8000-00AA00389B71} of tag.
@@ -85,24 +86,33 @@ TEST_F(SoundTagsTest, UnplayedWavesAreRefusedWithTheirReason) {
     };
     const struct {
         const char* name;
-        uint16_t formatTag, bits;
+        uint16_t formatTag, channels, bits;
         std::string fmtExtra;
         size_t cut;  // the file's length; 0: whole
         const char* reason;
     } kCases[] = {
-        {"float.wav", 3, 32, "", 0, "a WAVE of format 3, not PCM (only PCM is played)"},
-        {"float_ext.wav", 0xFFFE, 32, extensible(3), 0, "an extensible WAVE of sub-format 3, not PCM (only PCM is played)"},
-        {"odd_guid.wav", 0xFFFE, 16, extensible(1, '\x72'), 0,
-         "an extensible WAVE of a sub-format that is not PCM (only PCM is played)"},
-        {"pcm24_ext.wav", 0xFFFE, 24, extensible(1), 0, "a WAVE of 24-bit samples (only 8- and 16-bit samples are played)"},
+        {"adpcm.wav", 2, 2, 4, "", 0,
+         "a WAVE of format 2, neither PCM nor float (PCM of 8, 16, 24 or 32 bits and floats of 32 or 64 are played)"},
+        {"alaw_ext.wav", 0xFFFE, 2, 8, extensible(6), 0,
+         "an extensible WAVE of sub-format 6, neither PCM nor float (PCM of 8, 16, 24 or 32 bits and floats of 32 or "
+         "64 are played)"},
+        {"odd_guid.wav", 0xFFFE, 2, 16, extensible(1, '\x72'), 0,
+         "an extensible WAVE of a sub-format that is neither PCM nor float (PCM of 8, 16, 24 or 32 bits and floats of "
+         "32 or 64 are played)"},
+        {"pcm12_ext.wav", 0xFFFE, 2, 12, extensible(1), 0,
+         "a WAVE of 12-bit samples (PCM of 8, 16, 24 or 32 bits and floats of 32 or 64 are played)"},
+        {"half_float.wav", 3, 2, 16, "", 0,
+         "a WAVE of 16-bit floats (PCM of 8, 16, 24 or 32 bits and floats of 32 or 64 are played)"},
+        {"six.wav", 1, 6, 24, "", 0, "a WAVE of 6 channels (only 1 or 2 are played)"},
         // An extensible tag whose format chunk ends before the GUID, and a file cut within it.
-        {"no_guid.wav", 0xFFFE, 16, std::string(2, '\0'), 0, "a WAVE whose header does not hold together"},
-        {"cut_guid.wav", 0xFFFE, 16, extensible(1), 52, "a WAVE whose header does not hold together"},
+        {"no_guid.wav", 0xFFFE, 2, 16, std::string(2, '\0'), 0, "a WAVE whose header does not hold together"},
+        {"cut_guid.wav", 0xFFFE, 2, 16, extensible(1), 52, "a WAVE whose header does not hold together"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         SWaveSpec spec;
         spec.formatTag = c.formatTag;
+        spec.channels = c.channels;
         spec.bits = c.bits;
         spec.fmtExtra = c.fmtExtra;
         spec.data = std::string(64, '\0');
@@ -112,6 +122,36 @@ TEST_F(SoundTagsTest, UnplayedWavesAreRefusedWithTheirReason) {
                                                          kNotLoaded + " (\"" + c.name + "\" is there, but it is " +
                                                          c.reason + ")\n");
     }
+    // RF64, the form of WAVE files beyond 4 GiB, is named as such.
+    std::string rf64 = MakeWave(SWaveSpec{});
+    rf64.replace(0, 4, "RF64");
+    Write("long.wav", rf64);
+    EXPECT_EQ(Tag("seplay", {{"file", "long.wav"}}),
+              std::string("[seplay file=\"long.wav\" id=\"\"] ") + kNotLoaded +
+                  " (\"long.wav\" is there, but it is an RF64 WAVE, whose sizes take 64 bits (only RIFF WAVE is "
+                  "played))\n");
+}
+
+// A loop part, or a link of a chained Ogg file, of another rate, channel
+// count or sample size than the sound's start is left out, and the log says so.
+TEST_F(SoundTagsTest, PartsOfAnotherFormatAreLeftOutAndTold) {
+    SWaveSpec spec;
+    spec.data = ToBytes(Ramp(4410, 2, 0));
+    Write("title_a.wav", MakeWave(spec));
+    spec.rate = 22050;
+    spec.channels = 1;
+    spec.data = ToBytes(Ramp(2205, 1, 0));
+    Write("title_b.wav", MakeWave(spec));
+    EXPECT_EQ(Tag("splay", {{"file", "title_a.wav"}}),
+              "[splay file=\"title_a.wav\"] the loop part \"title_b.wav\" is not played, since it is 22050 Hz mono, "
+              "16-bit where its intro is 44100 Hz stereo, 16-bit: the intro plays alone\n");
+    EXPECT_EQ(Music().IsPlaying(1), 2);
+    Write("chain.ogg", EncodeVorbis(44100, 2, Ramp(20000, 2, 0), 1) + EncodeVorbis(22050, 1, Ramp(20000, 1, 0), 2));
+    EXPECT_EQ(Tag("seplay", {{"id", "x"}, {"file", "chain.ogg"}}),
+              "[seplay file=\"chain.ogg\" id=\"x\"] \"chain.ogg\" is played without its link 2 and those after it, "
+              "since that link is 22050 Hz mono, 16-bit where the file begins 44100 Hz stereo, 16-bit\n");
+    EXPECT_EQ(Effects().IsPlaying(1), 1);
+    EXPECT_EQ(Tag("seplay", {{"id", "y"}, {"file", "a.wav"}}), "");  // told once, with the sound's own load
 }
 
 TEST_F(SoundTagsTest, StopsKeepTheChannelNumberAndClearTheFlag) {
