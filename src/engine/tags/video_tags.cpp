@@ -76,9 +76,7 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
         const std::string path = ScriptToUtf8(ReadAttribute(tag, "file"));
         CVideo& video = *m_stage->GetVideo();
         if (video.Open(path, m_variables->GetInt("s.videovol"), kind))
-            return ReportScriptError(1, tag, video.LackedThread()   ? kNoThreadForMovie
-                                             : video.LackedMemory() ? kNoMemoryForMovie
-                                                                    : "再生に失敗しました。");
+            return ReportScriptError(1, tag, video.LackedThread() ? kNoThreadForMovie : "再生に失敗しました。");
         m_videoSkipMode = HasAttribute(tag, "skip") ? ReadInteger(tag, "skip") : 1;
         m_movieWaitTag = tag;
         EnterRunState(kStateVideo);
