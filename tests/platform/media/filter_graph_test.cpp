@@ -291,23 +291,48 @@ TEST_F(FilterGraphTest, ALongTrackIsDecodedOnlyAsTheClockNeedsIt) {
     }
 }
 
-TEST_F(FilterGraphTest, OnlyAMovieWithSoundKeepsTheAudioRenderer) {
+// An AVI with sound whose format tag nothing decodes.
+std::string UndecodedSoundMovie(TempFolder& folder) {
     velmora::test_movies::MovieRecipe recipe;
-    for (const bool sound : {false, true}) {
-        recipe.sound = sound;
-        const std::string path = Movie(sound ? "sound.avi" : "silent.avi", recipe);
+    recipe.sound = true;
+    recipe.frames = 6;
+    EXPECT_FALSE(velmora::test_movies::MakeMovie(folder.Path() + "/sound.avi", recipe));
+    std::string bytes = folder.Read("sound.avi");
+    // The second stream format is the sound's WAVEFORMATEX, its format tag first.
+    const size_t sound = bytes.find("strf", bytes.find("strf") + 4);
+    EXPECT_EQ(bytes.substr(sound + 8, 2), std::string("\x01\x00", 2)) << "PCM";
+    bytes.replace(sound + 8, 2, "\x34\x12");
+    return folder.Write("unknown.avi", bytes);
+}
+
+// The audio renderer connects to a sound track that is decoded, and only then;
+// a track nothing decodes is a partial render.
+TEST_F(FilterGraphTest, OnlyAMovieWithSoundThatDecodesKeepsTheAudioRenderer) {
+    velmora::test_movies::MovieRecipe silent, sound;
+    sound.sound = true;
+    const struct {
+        std::string path;
+        HRESULT rendered;
+        bool connected;
+    } kCases[] = {
+        {Movie("silent.avi", silent), S_OK, false},
+        {Movie("sine.avi", sound), S_OK, true},
+        {UndecodedSoundMovie(m_folder), VFW_S_PARTIAL_RENDER, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
         Graph g(m_window, FilterClass::kEnhancedVideoRenderer);
         std::shared_ptr<IBaseFilter> source, audio;
-        ASSERT_EQ(g.graph->AddSourceFilter(path, path, &source), S_OK);
+        ASSERT_EQ(g.graph->AddSourceFilter(c.path, c.path, &source), S_OK);
         ASSERT_EQ(CoCreateFilter(FilterClass::kDSoundRender, &audio), S_OK);
         ASSERT_EQ(g.graph->AddFilter(audio, "Audio Renderer"), S_OK);
-        ASSERT_EQ(g.graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS), S_OK);
-        EXPECT_EQ(audio->IsConnected(), sound);
-        EXPECT_EQ(g.graph->put_Volume(-602) == S_OK, sound);
-        if (!sound) {
+        ASSERT_EQ(g.graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS), c.rendered);
+        EXPECT_EQ(audio->IsConnected(), c.connected);
+        EXPECT_EQ(g.graph->put_Volume(-602) == S_OK, c.connected);
+        if (!c.connected) {
             EXPECT_EQ(g.graph->RemoveFilter(audio.get()), S_OK);
         }
-        EXPECT_EQ(g.graph->RemoveFilter(audio.get()), sound ? S_OK : VFW_E_NOT_FOUND);
+        EXPECT_EQ(g.graph->RemoveFilter(audio.get()), c.connected ? S_OK : VFW_E_NOT_FOUND);
     }
 }
 
@@ -361,37 +386,15 @@ TEST_F(FilterGraphTest, SoundAtARateTheDeviceDoesNotTakeIsHeard) {
     EXPECT_GT(PeakHeard(Movie("high.avi", recipe), m_window, 0), 14000) << "the sine's peak is 16384";
 }
 
-// A track in a form nothing decodes (an AVI's sound format tag unknown) is
-// said by the graph, which plays the pictures without it.
+// A track nothing decodes is said by the graph, which plays the pictures without it.
 TEST_F(FilterGraphTest, ASoundTrackThatCannotBeDecodedIsSaidAndThePicturesPlay) {
-    velmora::test_movies::MovieRecipe recipe;
-    recipe.sound = true;
-    recipe.frames = 6;
-    Movie("sound.avi", recipe);
-    std::string bytes = m_folder.Read("sound.avi");
-    // The second stream format is the sound's WAVEFORMATEX, its format tag first.
-    const size_t video = bytes.find("strf");
-    const size_t sound = bytes.find("strf", video + 4);
-    ASSERT_NE(sound, std::string::npos);
-    ASSERT_EQ(bytes.substr(sound + 8, 2), std::string("\x01\x00", 2)) << "PCM";
-    bytes[sound + 8] = '\x34';
-    bytes[sound + 9] = '\x12';
-    const std::string path = m_folder.Write("unknown.avi", bytes);
-    {
-        Graph g(m_window);
-        EXPECT_EQ(g.graph->RenderFile(path), VFW_S_AUDIO_NOT_RENDERED);
-        EXPECT_EQ(g.graph->put_Volume(0), E_NOTIMPL) << "no audio renderer";
-        ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
-        ASSERT_EQ(g.graph->Run(), S_OK);
-        EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_COMPLETE), (std::vector<int32_t>{EC_PAUSED, EC_COMPLETE}));
-    }
-    Graph g(m_window, FilterClass::kVideoMixingRenderer9);
-    std::shared_ptr<IBaseFilter> source, audio;
-    ASSERT_EQ(g.graph->AddSourceFilter(path, path, &source), S_OK);
-    ASSERT_EQ(CoCreateFilter(FilterClass::kDSoundRender, &audio), S_OK);
-    ASSERT_EQ(g.graph->AddFilter(audio, "Audio Renderer"), S_OK);
-    EXPECT_EQ(g.graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS), VFW_S_PARTIAL_RENDER);
-    EXPECT_FALSE(audio->IsConnected());
+    const std::string path = UndecodedSoundMovie(m_folder);
+    Graph g(m_window);
+    EXPECT_EQ(g.graph->RenderFile(path), VFW_S_AUDIO_NOT_RENDERED);
+    EXPECT_EQ(g.graph->put_Volume(0), E_NOTIMPL) << "no audio renderer";
+    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+    ASSERT_EQ(g.graph->Run(), S_OK);
+    EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_COMPLETE), (std::vector<int32_t>{EC_PAUSED, EC_COMPLETE}));
 }
 
 TEST_F(FilterGraphTest, WhatIsNoLocalMovieIsRefused) {
