@@ -51,8 +51,9 @@ AVDictionary* PictureLimitOptions() {
     return options;
 }
 
-// Seconds of PCM decoded ahead beyond what the ring holds (three quarters of
-// a second at most): the sound is never decoded much further than the clock.
+// The most decoded sound, in seconds, that waits beside the ring (which
+// holds three quarters of a second): the sound is never decoded much further
+// ahead of the clock, however long the track.
 constexpr double kSoundAheadSeconds = 1.0;
 // The rate sound is converted to when the device does not take the track's
 // own (384 kHz, say); the device's mixer makes the rest.
