@@ -18,8 +18,11 @@ enum : int32_t { kSurfaceRenderTarget = 1, kSurfaceUnorderedRgba = 2 };
 class ISurface {
 public:
     virtual ~ISurface() = default;
-    // Replaces the pixels; they are left uninitialised. True on failure (invalid
-    // format, or a size beyond platform/picture_size.h), which leaves no pixels.
+    // Replaces the pixels. New pixels are 0 (transparent black), so that a
+    // surface shown before it is written shows nothing rather than what its
+    // memory held before; made again at its size, a surface keeps its pixels.
+    // True on failure (invalid format, or a size beyond
+    // platform/picture_size.h), which leaves no pixels.
     [[nodiscard]] virtual bool Create(int width, int height, int format, int flags) = 0;
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;

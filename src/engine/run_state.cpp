@@ -161,6 +161,17 @@ CVelmora::Flow CVelmora::TestTransition() {
 }
 
 CVelmora::Flow CVelmora::TestVideo() {
+    // A movie that lost its sound says so once, even when it ended meanwhile.
+    switch (m_stage->GetVideo()->TakeSoundLoss()) {
+    case CVideo::ESoundLoss::kNone: break;
+    case CVideo::ESoundLoss::kUndecoded:
+        ReportScriptError(1, m_movieWaitTag,
+                          "the movie plays without its sound, since its sound track is in a form that is not decoded");
+        break;
+    case CVideo::ESoundLoss::kRefused:
+        ReportScriptError(1, m_movieWaitTag, "the movie plays without its sound, since the sound device refused it");
+        break;
+    }
     if (!HasMovie()) {
         const CVideo& video = *m_stage->GetVideo();
         if (video.WasAborted())

@@ -256,9 +256,11 @@ bool CJpg::LoadFromMemory(const std::shared_ptr<ISurface>& surface, const uint8_
     if (!surface || image == nullptr || imageSize <= 1 || image[0] != 0xFF || image[1] != 0xD8) return true;
     SDecompressor maskDecoder;
     SDecompressor imageDecoder;
-    if ((mask != nullptr && ReadHeader(maskDecoder, mask, maskSize)) || ReadHeader(imageDecoder, image, imageSize)) {
+    if (mask != nullptr && ReadHeader(maskDecoder, mask, maskSize)) {
+        NoteImageRefusal("its mask does not decode as a JPEG");
         return true;
     }
+    if (ReadHeader(imageDecoder, image, imageSize)) return true;
     const jpeg_decompress_struct& info = imageDecoder.info;
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
@@ -266,6 +268,7 @@ bool CJpg::LoadFromMemory(const std::shared_ptr<ISurface>& surface, const uint8_
     // be read out of bounds.
     if (mask != nullptr && (maskDecoder.info.output_components != 1 || maskDecoder.info.output_width != info.output_width ||
                             maskDecoder.info.output_height != info.output_height)) {
+        NoteImageRefusal("its mask is not a grey JPEG of its size");
         return true;
     }
     const bool greyAsColour = m_greyAsColour && info.num_components == 1;
@@ -276,7 +279,9 @@ bool CJpg::LoadFromMemory(const std::shared_ptr<ISurface>& surface, const uint8_
     } else if (info.num_components == 1 && info.output_components == 1 && mask == nullptr) {
         format = kFormat8Bit;
     } else {
-        return true;  // CMYK, or a grey image with a mask
+        // CMYK (or YCCK), or a grey image with a mask
+        if (info.num_components == 4) NoteImageRefusal("it is a CMYK JPEG, which is not read");
+        return true;
     }
     if (surface->Create(width, height, format, 0)) return true;
 

@@ -1,5 +1,5 @@
 // MJA movies: the frames found one after another as the clock reaches them,
-// and the frame due decoded at each update.
+// and each decoded once, when it becomes the frame due.
 #include "graphics/mja.h"
 
 #include <cmath>
@@ -41,6 +41,8 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     m_startTime = 0;
     m_msPerFrame = 0;
     m_lackedMemory = false;
+    m_noticed = false;
+    m_decodedFrame = -1;
 
     uint8_t magic[4];
     uint32_t rate = 0;
@@ -60,6 +62,7 @@ bool CMja::Open(std::shared_ptr<ISurface> surface, std::shared_ptr<CPackFile> fi
     // A layer without its first frame would stay blank: refused, saying why.
     if (DecodeFrame()) return m_lackedMemory = true;
     m_msPerFrame = 1000.0f / static_cast<float>(static_cast<int32_t>(rate));
+    SayNotice();
     return false;
 }
 
@@ -113,21 +116,34 @@ void CMja::UpdateAt(uint32_t now) {
     if (DecodeFrame())
         platform::WriteRepeatedLine("mja frame", "velmora: a frame of an MJA movie is not shown, since there is not "
                                                  "enough memory for it");
-    if (m_hasNext) return;
-    // The last frame, reached by the clock.
-    if (m_loop) {
-        m_startTime = now;  // the next update shows frame 0 again
-        Rewind();
-        return;
+    std::function<void()> ended;
+    if (!m_hasNext) {  // the last frame, reached by the clock
+        if (m_loop) {
+            m_startTime = now;  // the next update shows frame 0 again
+            Rewind();
+        } else {
+            m_msPerFrame = 0;
+            ended = m_endCallback;
+        }
     }
-    m_msPerFrame = 0;
-    // Last, and through a copy: the callback may release the movie.
-    const std::function<void()> callback = m_endCallback;
-    if (callback) callback();
+    // Last, and through copies: a callback may release the movie.
+    SayNotice();
+    if (ended) ended();
+}
+
+void CMja::SayNotice() {
+    if (!m_notice) return;
+    const SVideoNotice notice = *m_notice;
+    m_notice.reset();
+    const std::function<void(const SVideoNotice&)> callback = m_noticeCallback;
+    if (callback) callback(notice);
 }
 
 bool CMja::DecodeFrame() {
-    if (!m_surface) return false;
+    // The frame shown stays in the surface: decoding it again (a large one
+    // takes most of a second) would change nothing.
+    if (!m_surface || m_decodedFrame == m_frame) return false;
+    m_decodedFrame = m_frame;
     const SEntry& entry = m_current;
     try {  // a frame of up to kMaxFrameBytes, sized by the file
         if (m_frameBuffer.size() < entry.size) m_frameBuffer.resize(entry.size);
@@ -142,12 +158,20 @@ bool CMja::DecodeFrame() {
         if (m_file->Seek(static_cast<int32_t>(entry.offset + entry.size + 4), SEEK_SET) != 0) return false;
         maskSize = static_cast<uint32_t>(m_file->Read(m_maskBuffer.data(), entry.maskSize));
     }
-    // The decoder notes a picture or a mask it could not get memory for.
+    // The decoder notes a picture or a mask it could not get memory for, or
+    // what it refused to decode.
     ClearImageRefusal();
     if (!m_decoder->LoadFromMemory(m_surface, m_frameBuffer.data(), size,
                                    (m_flags & kMaskFlag) != 0 ? m_maskBuffer.data() : nullptr, maskSize))
         return false;
-    return ImageLoadLackedMemory();
+    if (ImageLoadLackedMemory()) return true;
+    if (!m_noticed) {  // the first frame that does not decode is said, after the update
+        m_noticed = true;
+        m_notice.emplace();
+        m_notice->frame = m_frame;
+        m_notice->why = ImageLoadRefusal() ? ImageLoadRefusal() : "it does not decode as a JPEG";
+    }
+    return false;
 }
 
 }  // namespace velmora

@@ -23,7 +23,7 @@ CSurface::~CSurface() = default;
 
 bool CSurface::Create(int width, int height, int format, int flags) {
     // A surface made again at its size (a capture at every frame) keeps its
-    // pixels' memory, whose contents are undefined either way.
+    // pixels, which its maker writes again.
     if (m_buffer && m_pixels == m_buffer.get() && width == m_width && height == m_height && format == m_format &&
         IsValidFormat(format)) {
         m_flags = flags;
@@ -43,7 +43,8 @@ bool CSurface::Create(int width, int height, int format, int flags) {
     m_width = width;
     m_height = height;
     if (!IsValidFormat(format)) return true;
-    m_buffer.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * size_t(BytesPerPixelOf(format))]);
+    // Zeroed: memory reused from a picture freed before must never show through.
+    m_buffer.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * size_t(BytesPerPixelOf(format))]());
     m_pixels = m_buffer.get();
     if (!m_pixels) {
         m_width = m_height = 0;

@@ -156,17 +156,26 @@ bool CTheora::OpenMaskMovie() {
     std::unique_ptr<CFile> clone = m_file->Clone(false);  // a game data file of the same kind
     if (dynamic_cast<CPackFile*>(clone.get()) == nullptr) return false;
     std::shared_ptr<CPackFile> maskFile(static_cast<CPackFile*>(clone.release()));
-    if (maskFile->Open(name.GetPathWithoutExtension() + "_m." + name.GetExtension())) return false;
+    SVideoNotice notice;
+    notice.kind = SVideoNotice::EKind::kMaskNotUsed;
+    notice.name = name.GetPathWithoutExtension() + "_m." + name.GetExtension();
+    if (maskFile->Open(notice.name)) return false;  // no mask movie
     auto mask = MakeTheora();
     mask->m_file = std::move(maskFile);
     mask->m_loop = m_loop;
-    if (mask->ReadHeaders()) return false;
     // The mask is read at this movie's picture place: it must cover it.
     const th_info& own = m_codec->info;
-    const th_info& its = mask->m_codec->info;
-    if (its.frame_width < own.pic_x + own.pic_width || its.frame_height < own.pic_y + own.pic_height) return false;
-    m_mask = std::move(mask);
-    return m_mask->Start();
+    if (mask->ReadHeaders()) {
+        notice.why = "it is no Ogg Theora movie that plays";
+    } else if (const th_info& its = mask->m_codec->info;
+               its.frame_width < own.pic_x + own.pic_width || its.frame_height < own.pic_y + own.pic_height) {
+        notice.why = "its picture is smaller than the movie's";
+    } else {
+        m_mask = std::move(mask);
+        return m_mask->Start();
+    }
+    if (m_noticeCallback) m_noticeCallback(notice);  // Open's caller holds the movie meanwhile
+    return false;
 }
 
 bool CTheora::Start() {

@@ -48,6 +48,10 @@ public:
     // Jump ahead once the display is more than milliseconds behind; -1 never.
     void SetDelayMargin(int milliseconds) override { m_delayMargin = milliseconds; }
     void SetEndCallback(std::function<void()> callback) override { m_endCallback = std::move(callback); }
+    // Told of a mask movie beside this one that is not used.
+    void SetNoticeCallback(std::function<void(const SVideoNotice&)> callback) override {
+        m_noticeCallback = std::move(callback);
+    }
     // Stops and joins the decoder thread, then frees the decoder and the mask
     // movie. Nothing when closed.
     virtual void Close();
@@ -59,7 +63,8 @@ private:
     // at the picture size. True on failure.
     [[nodiscard]] bool ReadHeaders();
     // Opens and starts the mask movie when there is one that fits; true when
-    // there is, but no thread to decode it.
+    // there is, but no thread to decode it. One that does not fit, or is no
+    // movie, is left out and said to the notice callback.
     [[nodiscard]] bool OpenMaskMovie();
     // Resets the frame numbers and starts the decoder thread; true when the
     // system gives none.
@@ -76,6 +81,7 @@ private:
     std::atomic<bool> m_stopped{false};  // out of data or closed; written under m_lock
     int m_delayMargin = -1;
     std::function<void()> m_endCallback;
+    std::function<void(const SVideoNotice&)> m_noticeCallback;
     std::unique_ptr<SCodec> m_codec;
     IntPoint m_pictureOffset;  // of the picture region in the decoded frame
     float m_msPerFrame = 0;

@@ -35,14 +35,15 @@ bool CVideo::Open(const std::string& name, int volume, int kind) {
     m_aborted = false;
     m_lackedThread = false;
     m_lackedMemory = false;
+    m_soundLoss = ESoundLoss::kNone;
     // A loose file of the game: '\' between folders, any case on disk.
     std::string path;
     const HRESULT built = name.empty() || ToHostPath(name, kCharsetUtf8, path) ? E_FAIL : Build(path, kind);
     if (FAILED(built)) {
-        m_lackedMemory = built == E_OUTOFMEMORY;  // the sound before the first picture could not get memory
         Close();
         return true;
     }
+    if (built == VFW_S_AUDIO_NOT_RENDERED || built == VFW_S_PARTIAL_RENDER) m_soundLoss = ESoundLoss::kUndecoded;
     if (m_vmr7 || m_vmr9) UpdateVideoPosition();
     (void)m_graph->put_Volume(m_host ? m_host->VolumeToDecibels(volume) : 0);  // fails only for a silent movie
     if (FAILED(m_graph->SetNotifyWindow(Handle(), kGraphMessage, 0))) {
@@ -80,11 +81,12 @@ HRESULT CVideo::Build(const std::string& path, int kind) {
     std::shared_ptr<IBaseFilter> source, audio;
     if (const HRESULT added = m_graph->AddSourceFilter(path, path, &source); FAILED(added)) return added;
     if (FAILED(CoCreateFilter(FilterClass::kDSoundRender, &audio)) ||
-        FAILED(m_graph->AddFilter(audio, "Audio Renderer")) ||
-        FAILED(m_graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS)))
+        FAILED(m_graph->AddFilter(audio, "Audio Renderer")))
         return E_FAIL;
-    if (!audio->IsConnected()) (void)m_graph->RemoveFilter(audio.get());  // a movie without sound
-    return S_OK;
+    const HRESULT rendered = m_graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS);
+    if (FAILED(rendered)) return E_FAIL;
+    if (!audio->IsConnected()) (void)m_graph->RemoveFilter(audio.get());  // no sound, or none that decodes
+    return rendered;
 }
 
 void CVideo::Close() {
@@ -152,6 +154,8 @@ bool CVideo::OnWindowMessage(HWND window, uint32_t message, WPARAM, LPARAM, LRES
                 m_aborted = code == EC_ERRORABORT;
                 m_lackedMemory = m_aborted && static_cast<HRESULT>(one) == E_OUTOFMEMORY;  // the abort's reason
                 Close();
+            } else if (code == EC_SNDDEV_OUT_ERROR) {
+                m_soundLoss = ESoundLoss::kRefused;
             } else if (code == EC_PAUSED) {
                 m_pictureReady = true;
                 if (m_evr) UpdateVideoPosition();

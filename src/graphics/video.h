@@ -39,9 +39,13 @@ public:
     bool WasAborted() const { return m_aborted; }
     // The last Open failed because the system gave no thread (or memory) to play the movie with.
     bool LackedThread() const { return m_lackedThread; }
-    // The last Open failed, or the movie was aborted, because a picture or the
-    // sound decoded could not get its memory.
+    // The movie was aborted because a picture or the sound decoded could not get its memory.
     bool LackedMemory() const { return m_lackedMemory; }
+    // Why the open movie plays without its sound: its track cannot be
+    // decoded, or the sound device refused it. Said once: the next call
+    // answers kNone until another movie opens.
+    enum class ESoundLoss { kNone, kUndecoded, kRefused };
+    ESoundLoss TakeSoundLoss() { return std::exchange(m_soundLoss, ESoundLoss::kNone); }
 
     // Fits the picture into the window's client area.
     void UpdateVideoPosition();
@@ -71,6 +75,7 @@ private:
     bool m_aborted = false;
     bool m_lackedThread = false;
     bool m_lackedMemory = false;
+    ESoundLoss m_soundLoss = ESoundLoss::kNone;
 };
 
 }  // namespace velmora

@@ -18,10 +18,14 @@ constexpr HRESULT VFW_E_NOT_CONNECTED = static_cast<HRESULT>(0x80040209);
 constexpr HRESULT VFW_E_CANNOT_RENDER = static_cast<HRESULT>(0x80040218);
 constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216);
 constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004);
+// Successes in part: an output of the source (its sound) was not rendered.
+constexpr HRESULT VFW_S_PARTIAL_RENDER = 0x00040242;      // RenderEx
+constexpr HRESULT VFW_S_AUDIO_NOT_RENDERED = 0x00040258;  // RenderFile
 
 constexpr int32_t EC_COMPLETE = 1;
 constexpr int32_t EC_ERRORABORT = 3;  // the movie cannot go on
 constexpr int32_t EC_PAUSED = 14;
+constexpr int32_t EC_SNDDEV_OUT_ERROR = 0x200;  // the sound device did not take the sound: it plays on without
 constexpr uint32_t AM_RENDEREX_RENDERTOEXISTINGRENDERERS = 1;
 constexpr uint32_t VMRMode_Windowless = 2;
 constexpr uint32_t VMR_ARMODE_LETTER_BOX = 1;
@@ -69,11 +73,14 @@ public:
     virtual HRESULT RemoveFilter(IBaseFilter* filter) = 0;
     // Builds the whole graph for a host path: the movie to the video renderer
     // in the graph, its sound to an audio renderer of its own when it has any.
+    // VFW_S_AUDIO_NOT_RENDERED: it has sound that cannot be decoded.
     virtual HRESULT RenderFile(const std::string& path) = 0;
     // The source filter of a host path (opened and checked to have pictures).
     virtual HRESULT AddSourceFilter(const std::string& path, const std::string& name,
                                     std::shared_ptr<IBaseFilter>* source) = 0;
-    // IFilterGraph2::RenderEx on every output of source, to the renderers in the graph only.
+    // IFilterGraph2::RenderEx on every output of source, to the renderers in
+    // the graph only. VFW_S_PARTIAL_RENDER: its sound is not rendered (it
+    // cannot be decoded, or there is no audio renderer).
     virtual HRESULT RenderEx(IBaseFilter* source, uint32_t flags) = 0;
     // IMediaControl.
     virtual HRESULT Run() = 0;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "allocation_refusal.h"
 #include "graphics/image_test_files.h"
 #include "graphics/jpg.h"
 #include "graphics/surface.h"
@@ -83,6 +83,11 @@ protected:
         EXPECT_FALSE(file->Open(m_folder.Write("movie.mja", bytes)));
         m_movie = MakeMja();
         m_movie->SetEndCallback([this] { ++m_ends; });
+        m_notices.clear();
+        m_movie->SetNoticeCallback([this](const SVideoNotice& notice) {
+            EXPECT_EQ(notice.kind, SVideoNotice::EKind::kFrameNotShown);
+            m_notices.push_back(std::to_string(notice.frame) + ": " + notice.why);
+        });
         return m_movie->Open(m_surface, file, loop);
     }
     // The frame number the surface shows.
@@ -93,6 +98,7 @@ protected:
     std::shared_ptr<ISurface> m_surface = MakeSurface();
     std::shared_ptr<CMja> m_movie;
     int m_ends = 0;
+    std::vector<std::string> m_notices;  // "frame: why"
 };
 
 // A frame that cannot get its memory (8x8 pixels followed by 16 MiB that
@@ -100,7 +106,7 @@ protected:
 // a later frame it is not shown, the one before stays, and the clock goes
 // on to the next frame, which is shown.
 TEST_F(MjaTest, AFrameWithoutMemoryIsRefusedFirstAndPassedOverLater) {
-    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    if (!test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
     std::vector<uint8_t> large = FrameJpeg(1);
     large.resize(large.size() + (16u << 20) - 1024);
     std::string first = "MJA";
@@ -110,17 +116,20 @@ TEST_F(MjaTest, AFrameWithoutMemoryIsRefusedFirstAndPassedOverLater) {
     AppendBlock(first, FrameJpeg(2));
     std::string later = first.substr(0, 8);
     for (const auto& frame : {FrameJpeg(0), large, FrameJpeg(2)}) AppendBlock(later, frame);
-    const std::string end = RunInChild([&] {
-        if (!LimitAddressSpaceGrowth(8u << 20)) return 2;
-        if (!Open(first) || !m_movie->LackedMemory()) return 3;
-        if (Open(later) || m_movie->LackedMemory()) return 4;
+    {
+        test::ScopedAllocationRefusal shortage(8u << 20);
+        EXPECT_TRUE(Open(first));
+        EXPECT_TRUE(m_movie->LackedMemory());
+        ASSERT_FALSE(Open(later));
+        EXPECT_FALSE(m_movie->LackedMemory());
         m_movie->UpdateAt(1000);  // starts the clock
         m_movie->UpdateAt(1040);  // frame 1, passed over
-        if (Shown() != 0 || !m_movie->IsPlaying()) return 5;
+        EXPECT_EQ(Shown(), 0);
+        EXPECT_TRUE(m_movie->IsPlaying());
         m_movie->UpdateAt(1070);  // frame 2, the last
-        return Shown() == 2 && m_ends == 1 ? 0 : 6;
-    });
-    EXPECT_EQ(end, "exit 0");
+        EXPECT_EQ(Shown(), 2);
+        EXPECT_EQ(m_ends, 1);
+    }
     ASSERT_FALSE(Open(first));  // with its memory the same movie plays
     EXPECT_FALSE(m_movie->LackedMemory());
     EXPECT_TRUE(Open("no movie"));
@@ -172,6 +181,97 @@ TEST_F(MjaTest, LoopingShowsTheLastFrameForOneUpdate) {
         EXPECT_TRUE(m_movie->IsPlaying());
     }
     EXPECT_EQ(m_ends, 0);
+}
+
+// A frame is decoded when it becomes the one due, not at every update: an
+// update whose frame is the one shown reads nothing of the file (a large
+// frame would otherwise hold every update for its decoding), and frames go
+// on advancing; so does a looping movie of one frame, which reads nothing.
+TEST_F(MjaTest, AFrameIsDecodedOnceWhenItBecomesDue) {
+    ASSERT_FALSE(Open(MjaBytes(30, 90)));
+    m_movie->UpdateAt(1000);  // starts the clock
+    const struct {
+        uint32_t elapsed;
+        int frame;
+    } kSteps[] = {{10, 0}, {33, 0}, {34, 1}, {40, 1}, {66, 1}, {67, 2}, {68, 2}, {500, 15}, {510, 15}};
+    int shown = 0;
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.elapsed);
+        m_file->m_reads = 0;
+        m_movie->UpdateAt(1000 + step.elapsed);
+        EXPECT_EQ(Shown(), step.frame);
+        EXPECT_EQ(m_file->m_reads != 0, step.frame != shown) << "the file is read when the frame changes only";
+        shown = step.frame;
+    }
+    ASSERT_FALSE(Open(MjaBytes(30, 1), true));
+    m_file->m_reads = 0;
+    for (uint32_t now = 1000; now < 1300; now += 20) m_movie->UpdateAt(now);
+    EXPECT_EQ(m_file->m_reads, 0);
+    EXPECT_EQ(Shown(), 0);
+    EXPECT_TRUE(m_movie->IsPlaying());
+}
+
+// A frame that does not decode (a CMYK JPEG, a mask of another size than its
+// frame, damaged bytes) is not shown: the frame before stays, the first such
+// frame of a movie is said with its cause, later ones are not, and the movie
+// goes on to the frames that decode. As frame 0 it is said when the movie
+// opens, and the layer shows nothing until a frame decodes.
+TEST_F(MjaTest, AFrameThatDoesNotDecodeIsSaidOnceAndTheMovieGoesOn) {
+    const std::vector<uint8_t> mask = ReadBytes(Fixture("grey_8x8.jpg"));
+    const std::vector<uint8_t> cmyk = ReadBytes(Fixture("cmyk_8x8.jpg"));
+    const std::vector<uint8_t> damaged = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0x00};
+    std::vector<uint8_t> largeMask;
+    {
+        CSurface surface;
+        ASSERT_FALSE(surface.Create(2 * kSide, 2 * kSide, kFormat8Bit, 0));
+        surface.Fill(200);
+        largeMask.resize(4096);
+        largeMask.resize(CJpg().Save(surface, largeMask.data(), static_cast<int>(largeMask.size()), 90));
+        ASSERT_FALSE(largeMask.empty());
+    }
+    const struct {
+        const char* what;
+        std::vector<uint8_t> frame;
+        std::vector<uint8_t> mask;  // of the frame: the others have the grey mask when this is given
+        const char* why;
+    } kCases[] = {
+        {"CMYK", cmyk, {}, "it is a CMYK JPEG, which is not read"},
+        {"damaged", damaged, {}, "it does not decode as a JPEG"},
+        {"mask of another size", FrameJpeg(1), largeMask, "its mask is not a grey JPEG of its size"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const bool masked = !c.mask.empty();
+        // Frames 0 and 3 decode, 1 and 2 do not.
+        auto movie = [&](bool badFirst) {
+            std::string out = std::string("MJA") + static_cast<char>(masked ? 1 : 0);
+            AppendU32(out, 30);
+            for (int i = 0; i < 4; ++i) {
+                const bool bad = i == 1 || i == 2 || (badFirst && i == 0);
+                AppendBlock(out, bad ? c.frame : FrameJpeg(i));
+                if (masked) AppendBlock(out, bad ? c.mask : mask);
+            }
+            return out;
+        };
+        m_ends = 0;
+        ASSERT_FALSE(Open(movie(false)));
+        EXPECT_EQ(m_notices, std::vector<std::string>{});
+        m_movie->UpdateAt(1000);
+        m_movie->UpdateAt(1000 + 40);  // frame 1
+        EXPECT_EQ(Shown(), 0);
+        EXPECT_EQ(m_notices, std::vector<std::string>{std::string("1: ") + c.why});
+        m_movie->UpdateAt(1000 + 70);  // frame 2: not said again
+        EXPECT_EQ(Shown(), 0);
+        m_movie->UpdateAt(1000 + 100);  // frame 3, the last
+        EXPECT_EQ(Shown(), 3);
+        EXPECT_EQ(m_notices.size(), 1u);
+        EXPECT_EQ(m_ends, 1);
+
+        m_surface = MakeSurface();
+        ASSERT_FALSE(Open(movie(true)));
+        EXPECT_EQ(m_notices, std::vector<std::string>{std::string("0: ") + c.why});
+        EXPECT_EQ(m_surface->GetRow(0), nullptr) << "nothing to show yet";
+    }
 }
 
 // With the mask flag every frame takes its alpha from the grey mask JPEG.

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +19,7 @@
 
 #include "graphics/image_test_files.h"
 #include "graphics/surface.h"
-#include "child_process.h"
+#include "allocation_refusal.h"
 #include "fuzz/bytes_file.h"
 #include "graphics/theora_writer.h"
 #include "resources/pack_file.h"
@@ -70,6 +72,9 @@ protected:
         m_movie = MakeTheora();
         m_movie->SetDelayMargin(delayMargin);
         m_movie->SetEndCallback([this] { ++m_ends; });
+        m_movie->SetNoticeCallback([this](const SVideoNotice& notice) {
+            if (m_onNotice) m_onNotice(notice);
+        });
         return m_movie->Open(m_surface, file, loop);
     }
     // UpdateAt again while the decoders are late, as the frames of a game would.
@@ -84,6 +89,7 @@ protected:
     std::shared_ptr<ISurface> m_surface = MakeSurface();
     std::shared_ptr<CTheora> m_movie;
     int m_ends = 0;
+    std::function<void(const SVideoNotice&)> m_onNotice;
 };
 
 // Quadrants of four colours in each chroma layout: every layout is read with
@@ -115,7 +121,8 @@ TEST_F(TheoraTest, ColoursInEveryChromaLayout) {
 
 // op.ogv takes its alpha from the grey of op_m.ogv beside it, in video
 // range (black, luma 16, hides it); without one, or with one too small to
-// cover its picture, alpha is 255.
+// cover its picture or that is no movie, alpha is 255, and a mask movie
+// left out so is said.
 TEST_F(TheoraTest, AlphaFromTheMaskMovie) {
     STheoraMovie main = CountingMovie(3);
     main.width = main.height = 32;
@@ -131,13 +138,27 @@ TEST_F(TheoraTest, AlphaFromTheMaskMovie) {
         const char* folder;
         const STheoraMovie* mask;
         int alpha;
-    } kCases[] = {{"with", &mask, 214},  // (200 - 16) 255 / 219
-                  {"black", &blackMask, 0}, {"without", nullptr, 255}, {"small", &smallMask, 255}};
+        const char* notice;  // null: none
+    } kCases[] = {{"with", &mask, 214, nullptr},  // (200 - 16) 255 / 219
+                  {"black", &blackMask, 0, nullptr},
+                  {"without", nullptr, 255, nullptr},
+                  {"small", &smallMask, 255, "its picture is smaller than the movie's"},
+                  {"broken", nullptr, 255, "it is no Ogg Theora movie that plays"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.folder);
-        const std::string path = Write(std::string(c.folder) + "/op.ogv", main);
-        if (c.mask != nullptr) Write(std::string(c.folder) + "/op_m.ogv", *c.mask);
+        const std::string folder = c.folder;
+        const std::string path = Write(folder + "/op.ogv", main);
+        if (c.mask != nullptr) Write(folder + "/op_m.ogv", *c.mask);
+        if (c.notice != nullptr && c.mask == nullptr) m_folder.Write(folder + "/op_m.ogv", "no movie");
+        std::vector<std::string> notices;
+        m_onNotice = [&](const SVideoNotice& notice) {
+            EXPECT_EQ(notice.kind, SVideoNotice::EKind::kMaskNotUsed);
+            const std::string tail = "\\" + folder + "\\op_m.ogv";  // named as the movie is, with '\' between folders
+            EXPECT_EQ(notice.name.substr(notice.name.size() - std::min(notice.name.size(), tail.size())), tail);
+            notices.push_back(notice.why);
+        };
         ASSERT_FALSE(Open(path));
+        EXPECT_EQ(notices, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
         for (uint32_t t = 0; t <= 70; t += 35) {
             Update(kStart + t);
             EXPECT_NEAR(static_cast<int>(Pixel(*m_surface, 5, 20) >> 24), c.alpha, 2);
@@ -265,16 +286,16 @@ TEST_F(TheoraTest, AMovieWithoutAThreadToDecodeItIsRefused) {
 // A movie whose picture (16 MiB here) or decoder cannot get its memory is
 // refused saying so, not as a file of a format not played.
 TEST_F(TheoraTest, AMovieWithoutMemoryForItsPictureIsRefusedSayingSo) {
-    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    if (!test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
     STheoraMovie large;
     large.width = large.height = 2048;
     const std::string path = Write("large.ogv", large);
-    const std::string end = RunInChild([&] {
-        if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
-        if (!Open(path)) return 3;
-        return m_movie->LackedMemory() && !m_movie->LackedThread() ? 0 : 4;
-    });
-    EXPECT_EQ(end, "exit 0");
+    {
+        test::ScopedAllocationRefusal shortage(4u << 20);  // the picture takes 16 MiB
+        EXPECT_TRUE(Open(path));
+        EXPECT_TRUE(m_movie->LackedMemory());
+        EXPECT_FALSE(m_movie->LackedThread());
+    }
     ASSERT_FALSE(Open(path));
     EXPECT_FALSE(m_movie->LackedMemory());
     EXPECT_TRUE(Open(Fixture("rgba_2x2.png")));  // not a movie: no memory was lacking

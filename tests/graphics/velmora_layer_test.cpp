@@ -25,6 +25,7 @@ public:
     bool IsPlaying() override { return playing; }
     void SetDelayMargin(int) override {}
     void SetEndCallback(std::function<void()>) override {}
+    void SetNoticeCallback(std::function<void(const SVideoNotice&)>) override {}
     int updates = 0;
     bool playing = true;
 };

@@ -1,6 +1,7 @@
 // The "video" tag: with an "id" a layer showing a movie the engine decodes
 // itself (MJA, else Ogg Theora) while the script goes on; without one a movie
 // over the whole window while the script waits in run state 7.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,20 +47,24 @@ const char kNoMemoryForMovie[] =
     "the movie is not played, since there is not enough memory for its picture and decoder; the game goes on "
     "without it";
 
-// An MJA movie, else a Theora one, playing file into surface; null when it is
-// neither, or when no thread could be had to decode it (lackedThread) or no
-// memory for its picture and decoder (lackedMemory).
+// An MJA movie, else a Theora one, playing file into surface and telling
+// notice what it cannot show; null when it is neither, or when no thread
+// could be had to decode it (lackedThread) or no memory for its picture and
+// decoder (lackedMemory).
 // The extension does not choose: a Theora file may be named ".mja".
 std::shared_ptr<IVideoLayer> OpenMovie(const std::shared_ptr<ISurface>& surface,
-                                       const std::shared_ptr<CPackFile>& file, bool loop, bool& lackedThread,
+                                       const std::shared_ptr<CPackFile>& file, bool loop,
+                                       const std::function<void(const SVideoNotice&)>& notice, bool& lackedThread,
                                        bool& lackedMemory) {
     const std::shared_ptr<CMja> mja = MakeMja();
+    mja->SetNoticeCallback(notice);
     if (!mja->Open(surface, file, loop)) return mja;
     if (mja->LackedMemory()) {  // an MJA movie whose first frame could not get memory
         lackedMemory = true;
         return nullptr;
     }
     const std::shared_ptr<CTheora> theora = MakeTheora();
+    theora->SetNoticeCallback(notice);
     if (!theora->Open(surface, file, loop)) return theora;
     lackedThread = theora->LackedThread();
     lackedMemory = theora->LackedMemory();
@@ -76,9 +81,7 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
         const std::string path = ScriptToUtf8(ReadAttribute(tag, "file"));
         CVideo& video = *m_stage->GetVideo();
         if (video.Open(path, m_variables->GetInt("s.videovol"), kind))
-            return ReportScriptError(1, tag, video.LackedThread()   ? kNoThreadForMovie
-                                             : video.LackedMemory() ? kNoMemoryForMovie
-                                                                    : "再生に失敗しました。");
+            return ReportScriptError(1, tag, video.LackedThread() ? kNoThreadForMovie : "再生に失敗しました。");
         m_videoSkipMode = HasAttribute(tag, "skip") ? ReadInteger(tag, "skip") : 1;
         m_movieWaitTag = tag;
         EnterRunState(kStateVideo);
@@ -90,9 +93,20 @@ void CVelmora::TagVideo(CScriptBlock& tag, bool replay) {
     if (!file) return ReportScriptError(1, tag, "指定されたファイルは見つかりません。");
     const std::shared_ptr<ISurface> surface = m_stage->GetRenderer()->CreateSurface();
     const bool loop = HasAttribute(tag, "loop") && ReadBool(tag, "loop");
+    // What the movie cannot show of its file is said with this tag, when the movie meets it.
+    const auto notice = [this, tag](const SVideoNotice& what) {
+        if (what.kind == SVideoNotice::EKind::kFrameNotShown)
+            ReportScriptError(1, tag,
+                              "frame %u of the MJA movie is not shown, since %s; the movie plays on, and a later "
+                              "frame that does not decode is not said",
+                              static_cast<unsigned>(what.frame), what.why);
+        else
+            ReportScriptError(1, tag, "the mask movie \"%s\" is not used, since %s; the movie plays without its alpha",
+                              what.name.c_str(), what.why);
+    };
     // A failed open drops the file, the movie objects and the surface here.
     bool lackedThread = false, lackedMemory = false;
-    const std::shared_ptr<IVideoLayer> movie = OpenMovie(surface, file, loop, lackedThread, lackedMemory);
+    const std::shared_ptr<IVideoLayer> movie = OpenMovie(surface, file, loop, notice, lackedThread, lackedMemory);
     if (!movie)
         return ReportScriptError(1, tag, lackedThread   ? kNoThreadForMovie
                                          : lackedMemory ? kNoMemoryForMovie

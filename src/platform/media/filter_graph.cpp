@@ -129,13 +129,14 @@ public:
             std::shared_ptr<IBaseFilter> audio;
             if (SUCCEEDED(CoCreateFilter(FilterClass::kDSoundRender, &audio))) (void)AddFilter(audio, "Audio Renderer");
         }
-        return RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS);
+        const HRESULT rendered = RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS);
+        return rendered == VFW_S_PARTIAL_RENDER ? VFW_S_AUDIO_NOT_RENDERED : rendered;
     }
     HRESULT AddSourceFilter(const std::string& path, const std::string& name,
                             std::shared_ptr<IBaseFilter>* source) override {
         if (!source) return E_INVALIDARG;
         auto filter = std::make_shared<CSourceFilter>();
-        if (filter->m_decoder.Open(path)) return filter->m_decoder.LackedMemory() ? E_OUTOFMEMORY : VFW_E_CANNOT_RENDER;
+        if (filter->m_decoder.Open(path)) return VFW_E_CANNOT_RENDER;
         *source = filter;
         return AddFilter(filter, name);
     }
@@ -155,7 +156,8 @@ public:
         movie->m_decoder.EnableSound(audio && audio->m_connected);
         m_source = movie;
         m_audio = audio && audio->m_connected ? audio : nullptr;
-        return S_OK;
+        const bool soundLeft = movie->m_decoder.HasUndecodedSound() || (movie->m_decoder.HasSound() && !m_audio);
+        return soundLeft ? VFW_S_PARTIAL_RENDER : S_OK;
     }
     HRESULT Run() override {
         if (!m_source) return VFW_E_NOT_CONNECTED;
@@ -166,6 +168,7 @@ public:
             // An abort's first parameter is its reason, as a graph gives it.
             if (event == CMovieDecoder::Event::kStalled) Notify(EC_ERRORABORT, E_FAIL);
             if (event == CMovieDecoder::Event::kNoMemory) Notify(EC_ERRORABORT, E_OUTOFMEMORY);
+            if (event == CMovieDecoder::Event::kSoundRefused) Notify(EC_SNDDEV_OUT_ERROR);
             if (event == CMovieDecoder::Event::kFirstPicture || event == CMovieDecoder::Event::kPicture) Invalidate();
         });
         return noThread ? E_OUTOFMEMORY : S_OK;  // as a graph says that it could not make its thread

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/direct_sound.h"
 #include "platform/movie_time.h"
 #include "platform/picture_size.h"
 #include "platform/file_system.h"
@@ -50,25 +51,65 @@ AVDictionary* PictureLimitOptions() {
     return options;
 }
 
+// The most decoded sound, in seconds, that waits beside the ring (which
+// holds three quarters of a second): the sound is never decoded much further
+// ahead of the clock, however long the track.
+constexpr double kSoundAheadSeconds = 1.0;
+// The rate sound is converted to when the device does not take the track's
+// own (384 kHz, say); the device's mixer makes the rest.
+constexpr int kFallbackSoundRate = 48000;
+
+// A reader of the file at url, its streams found; null on failure. Only
+// local regular files open, and a termination signal cuts a long open short.
+AVFormatContext* OpenReader(const std::string& url) {
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) return nullptr;
+    if (!g_defaultOpen) g_defaultOpen = format->io_open;
+    format->io_open = OpenRegularFileOnly;
+    format->interrupt_callback = {IsTerminating, nullptr};
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);  // frees format on failure
+    av_dict_free(&options);
+    if (opened < 0) return nullptr;
+    // The probing decodes pictures too: they are held to the limit from the first.
+    std::vector<AVDictionary*> probing(format->nb_streams);
+    for (AVDictionary*& each : probing) each = PictureLimitOptions();
+    const int found = avformat_find_stream_info(format, probing.data());
+    for (AVDictionary*& each : probing) av_dict_free(&each);
+    if (found < 0) avformat_close_input(&format);
+    return format;
+}
+
+// The reader passes over the packets of every stream but kept.
+void KeepOnlyStream(AVFormatContext* format, int kept) {
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = static_cast<int>(i) == kept ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
 }  // namespace
 
 struct CMovieDecoder::State {
-    AVFormatContext* format = nullptr;
+    AVFormatContext* format = nullptr;       // the pictures' reader
+    AVFormatContext* soundFormat = nullptr;  // the sound's reader; null without sound
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;  // null when the movie is silent or its sound cannot be decoded
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
     AVFrame* samples = nullptr;
     int channels = 0;  // of the PCM made: 1 or 2
+    int rate = 0;      // of the PCM made
     AVPacket* packet = nullptr;
+    AVPacket* soundPacket = nullptr;
     AVFrame* frame = nullptr;
     int videoStream = -1;
-    int audioStream = -1;
-    bool drained = false;  // the demuxer is at its end and the decoder was told
+    int audioStream = -1;  // in soundFormat
+    bool drained = false;     // the demuxer is at its end and the decoder was told
+    bool soundEnded = false;  // the whole track is decoded
     double firstSeconds = 0;
     bool decodedFirst = false;  // m_frame holds the picture Open decoded
     double soundSeconds = 0;    // of the sound track decoded so far
-    double filmSeconds = 0;     // the film shown and sounded so far, from the first picture
+    double filmSeconds = 0;     // the pictures shown so far, from the first
 
     ~State() {
         sws_freeContext(scaler);
@@ -76,8 +117,10 @@ struct CMovieDecoder::State {
         av_frame_free(&samples);
         av_frame_free(&frame);
         avcodec_free_context(&audio);
+        av_packet_free(&soundPacket);
         av_packet_free(&packet);
         avcodec_free_context(&video);
+        avformat_close_input(&soundFormat);
         avformat_close_input(&format);
     }
 };
@@ -87,46 +130,27 @@ CMovieDecoder::~CMovieDecoder() { Stop(); }
 
 bool CMovieDecoder::Open(const std::string& path) {
     Stop();
-    m_lackedMemory = false;
+    m_undecodedSound = false;
     av_log_set_level(AV_LOG_ERROR);  // a refused file is the caller's to report; FFmpeg's guesses are noise
     m_state = std::make_unique<State>();
     State& s = *m_state;
     // The "file:" prefix keeps a name such as "http://host/x" a file name, and
     // the whitelist keeps nested opens (playlists, references) to local files.
     const std::string resolved = ResolvePathCase(path);
-    s.format = IsReadableRegularFile(resolved) ? avformat_alloc_context() : nullptr;
-    if (!s.format) {
-        m_state.reset();
-        return true;
-    }
-    if (!g_defaultOpen) g_defaultOpen = s.format->io_open;
-    s.format->io_open = OpenRegularFileOnly;
-    s.format->interrupt_callback = {IsTerminating, nullptr};
     const std::string url = "file:" + resolved;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&s.format, url.c_str(), nullptr, &options);  // frees format on failure
-    av_dict_free(&options);
-    if (opened < 0) {
-        m_state.reset();
-        return true;
-    }
-    // The probing decodes pictures too: they are held to the limit from the first.
-    std::vector<AVDictionary*> probing(s.format->nb_streams);
-    for (AVDictionary*& each : probing) each = PictureLimitOptions();
-    const int found = avformat_find_stream_info(s.format, probing.data());
-    for (AVDictionary*& each : probing) av_dict_free(&each);
-    if (found < 0) {
+    s.format = IsReadableRegularFile(resolved) ? OpenReader(url) : nullptr;
+    if (!s.format) {
         m_state.reset();
         return true;
     }
     const AVCodec* codec = nullptr;
     s.videoStream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    s.audioStream = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const bool sound = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
     if (s.videoStream < 0 || !codec) {
         m_state.reset();
         return true;
     }
+    KeepOnlyStream(s.format, s.videoStream);
     const AVCodecParameters* picture = s.format->streams[s.videoStream]->codecpar;
     if (!IsPictureSizeAllowed(picture->width, picture->height)) {
         m_state.reset();
@@ -143,11 +167,8 @@ bool CMovieDecoder::Open(const std::string& path) {
         m_state.reset();
         return true;
     }
-    OpenSound();
     double seconds = 0;
-    const Decoded decoded = DecodeNext(seconds);
-    if (decoded != Decoded::kPicture) {  // nothing to show: a truncated or broken movie, or no memory
-        m_lackedMemory = decoded == Decoded::kNoMemory;
+    if (DecodeNext(seconds) != Decoded::kPicture) {  // nothing to show: a truncated or broken movie
         m_state.reset();
         return true;
     }
@@ -155,30 +176,44 @@ bool CMovieDecoder::Open(const std::string& path) {
     s.decodedFirst = true;
     m_width = s.frame->width;
     m_height = s.frame->height;
+    if (sound) OpenSound(url);
+    m_undecodedSound = sound && !s.audio;
     return false;
 }
 
-void CMovieDecoder::OpenSound() {
+void CMovieDecoder::OpenSound(const std::string& url) {
     State& s = *m_state;
-    if (s.audioStream < 0) return;
-    const AVCodecParameters* parameters = s.format->streams[s.audioStream]->codecpar;
+    s.soundFormat = OpenReader(url);
+    s.audioStream = s.soundFormat ? av_find_best_stream(s.soundFormat, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    if (s.audioStream < 0) {
+        avformat_close_input(&s.soundFormat);
+        return;
+    }
+    KeepOnlyStream(s.soundFormat, s.audioStream);
+    const AVCodecParameters* parameters = s.soundFormat->streams[s.audioStream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     s.audio = codec ? avcodec_alloc_context3(codec) : nullptr;
     s.samples = av_frame_alloc();
-    if (!s.audio || !s.samples || avcodec_parameters_to_context(s.audio, parameters) < 0 ||
+    s.soundPacket = av_packet_alloc();
+    if (!s.audio || !s.samples || !s.soundPacket || avcodec_parameters_to_context(s.audio, parameters) < 0 ||
         avcodec_open2(s.audio, codec, nullptr) < 0 || s.audio->sample_rate <= 0) {
         avcodec_free_context(&s.audio);  // the movie plays silently
+        avformat_close_input(&s.soundFormat);
         return;
     }
-    // The sound device takes 16-bit PCM of 1 or 2 channels at the track's rate.
+    // The sound device takes 16-bit PCM of 1 or 2 channels, at the track's
+    // rate where it takes that rate.
     s.channels = s.audio->ch_layout.nb_channels == 1 ? 1 : 2;
+    const auto rate = static_cast<uint32_t>(s.audio->sample_rate);
+    s.rate = rate >= DSBFREQUENCY_MIN && rate <= DSBFREQUENCY_MAX ? s.audio->sample_rate : kFallbackSoundRate;
     AVChannelLayout layout;
     av_channel_layout_default(&layout, s.channels);
-    if (swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_S16, s.audio->sample_rate, &s.audio->ch_layout,
+    if (swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_S16, s.rate, &s.audio->ch_layout,
                             s.audio->sample_fmt, s.audio->sample_rate, 0, nullptr) < 0 ||
         swr_init(s.resampler) < 0) {
         swr_free(&s.resampler);
         avcodec_free_context(&s.audio);
+        avformat_close_input(&s.soundFormat);
     }
 }
 
@@ -190,26 +225,65 @@ void CMovieDecoder::SetVolume(int32_t volume) {
     m_sound.SetVolume(volume);
 }
 
-bool CMovieDecoder::DecodeSound(const void* data) {
+bool CMovieDecoder::DecodeSoundPacket() {
     State& s = *m_state;
-    if (!s.audio) return false;
-    if (avcodec_send_packet(s.audio, static_cast<const AVPacket*>(data)) < 0) return false;
-    while (avcodec_receive_frame(s.audio, s.samples) == 0) {
-        s.soundSeconds += static_cast<double>(s.samples->nb_samples) / s.audio->sample_rate;
-        const int most = swr_get_out_samples(s.resampler, s.samples->nb_samples);
-        if (most <= 0) continue;
-        const size_t at = m_pcm.size();
-        try {
-            m_pcm.resize(at + static_cast<size_t>(most) * s.channels * 2);
-        } catch (const std::bad_alloc&) {
-            return true;
-        }
-        uint8_t* out[1] = {m_pcm.data() + at};
-        const int made = swr_convert(s.resampler, out, most, const_cast<const uint8_t**>(s.samples->extended_data),
-                                     s.samples->nb_samples);
-        m_pcm.resize(at + static_cast<size_t>(std::max(made, 0)) * s.channels * 2);
+    const bool more = av_read_frame(s.soundFormat, s.soundPacket) >= 0;
+    if (more && s.soundPacket->stream_index != s.audioStream) {
+        av_packet_unref(s.soundPacket);
+        return false;
     }
+    // At the end (or at a read that fails) the decoder is told, and gives what it kept back.
+    const int sent = avcodec_send_packet(s.audio, more ? s.soundPacket : nullptr);
+    av_packet_unref(s.soundPacket);
+    if (!more) s.soundEnded = true;
+    while (sent >= 0 && avcodec_receive_frame(s.audio, s.samples) == 0) {
+        s.soundSeconds += static_cast<double>(s.samples->nb_samples) / s.audio->sample_rate;
+        if (Convert(s.samples)) return true;
+    }
+    return !more && Convert(nullptr);
+}
+
+bool CMovieDecoder::Convert(const void* data) {
+    State& s = *m_state;
+    const auto* samples = static_cast<const AVFrame*>(data);
+    const int count = samples ? samples->nb_samples : 0;
+    const int most = swr_get_out_samples(s.resampler, count);
+    if (most <= 0) return false;
+    const size_t at = m_pcm.size();
+    try {
+        m_pcm.resize(at + static_cast<size_t>(most) * s.channels * 2);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    uint8_t* out[1] = {m_pcm.data() + at};
+    const uint8_t** in = samples ? const_cast<const uint8_t**>(samples->extended_data) : nullptr;
+    const int made = swr_convert(s.resampler, out, most, in, count);
+    m_pcm.resize(at + static_cast<size_t>(std::max(made, 0)) * s.channels * 2);
     return false;
+}
+
+bool CMovieDecoder::SoundGoesOn() const { return m_state->audio && !m_state->soundEnded; }
+
+bool CMovieDecoder::PumpSound() {
+    State& s = *m_state;
+    if (!m_playingSound) {
+        // Nobody hears it: decoded only to know how far the film goes.
+        while (SoundGoesOn() && s.soundSeconds < Now() + kSoundAheadSeconds) {
+            const bool lacked = DecodeSoundPacket();
+            m_pcm.clear();
+            if (lacked) return true;
+        }
+        return false;
+    }
+    const auto ahead = static_cast<size_t>(kSoundAheadSeconds * s.rate) * s.channels * 2;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(m_soundLock);
+            m_sound.Feed(m_pcm);
+        }
+        if (!SoundGoesOn() || m_pcm.size() >= ahead) return false;
+        if (DecodeSoundPacket()) return true;
+    }
 }
 
 CMovieDecoder::Decoded CMovieDecoder::DecodeNext(double& seconds) {
@@ -223,6 +297,8 @@ CMovieDecoder::Decoded CMovieDecoder::DecodeNext(double& seconds) {
             return s.frame->width > 0 && s.frame->height > 0 ? Decoded::kPicture : Decoded::kEnd;
         }
         if (received != AVERROR(EAGAIN) || s.drained) return Decoded::kEnd;
+        // Passing over much (a long track) on the way to the next picture, the sound is kept fed.
+        if (m_running && PumpSound()) return Decoded::kNoMemory;
         const int read = av_read_frame(s.format, s.packet);
         if (read < 0) {
             s.drained = true;
@@ -230,9 +306,7 @@ CMovieDecoder::Decoded CMovieDecoder::DecodeNext(double& seconds) {
             continue;
         }
         if (s.packet->stream_index == s.videoStream) (void)avcodec_send_packet(s.video, s.packet);
-        const bool lacked = s.packet->stream_index == s.audioStream && DecodeSound(s.packet);
         av_packet_unref(s.packet);
-        if (lacked) return Decoded::kNoMemory;
     }
 }
 
@@ -267,9 +341,10 @@ bool CMovieDecoder::Start(Listener listener) {
     {
         std::lock_guard<std::mutex> hold(m_soundLock);
         m_playingSound = m_soundEnabled && HasSound() &&
-                         !m_sound.Open(static_cast<uint32_t>(m_state->audio->sample_rate),
-                                       static_cast<uint16_t>(m_state->channels), m_volume);
+                         !m_sound.Open(static_cast<uint32_t>(m_state->rate), static_cast<uint16_t>(m_state->channels),
+                                       m_volume);
     }
+    if (m_soundEnabled && HasSound() && !m_playingSound && m_listener) m_listener(Event::kSoundRefused);
     m_resumeAt = m_shownAt;  // a movie run again after a stop goes on from its last picture
     m_start = std::chrono::steady_clock::now();
     if (!StartThread(m_thread, &CMovieDecoder::Run, this)) return false;
@@ -299,24 +374,24 @@ double CMovieDecoder::Now() {
     return m_resumeAt + m_sound.GetSeconds();
 }
 
-CMovieDecoder::Waited CMovieDecoder::WaitFor(double seconds) {
+CMovieDecoder::Waited CMovieDecoder::WaitFor(double seconds, bool picture) {
     // The sound's clock stands still when the device stops taking sound: by
     // the monotonic clock, nothing is waited for longer than its own time and
     // the bound of platform/movie_time.h.
     const auto latest = std::chrono::steady_clock::now() +
                         std::chrono::duration<double>(std::max(0.0, seconds - Now()) + kMaxFrameSeconds);
     for (;;) {
-        if (m_playingSound) {
-            std::lock_guard<std::mutex> hold(m_soundLock);
-            m_sound.Feed(m_pcm);
-        } else {
-            m_pcm.clear();  // a track nobody hears
-        }
+        if (PumpSound()) return Waited::kNoMemory;
         const double left = seconds - Now();
         if (left <= 0) return m_stop ? Waited::kStopped : Waited::kDue;
+        // A picture due far beyond the film so far (a damaged or hostile time
+        // stamp) would hold the movie for ever, once no sound carries the film on.
+        const State& s = *m_state;
+        if (picture && !SoundGoesOn() && seconds > std::max(s.filmSeconds, s.soundSeconds) + kMaxFrameSeconds)
+            return Waited::kStalled;
         if (std::chrono::steady_clock::now() > latest) return Waited::kStalled;
-        // Short naps while the sound needs feeding; the monotonic clock alone waits out the time.
-        const double nap = m_playingSound ? std::min(left, 0.01) : left;
+        // Short naps while the sound is decoded or fed; the monotonic clock alone waits out the time.
+        const double nap = m_playingSound || SoundGoesOn() ? std::min(left, 0.01) : left;
         std::unique_lock<std::mutex> hold(m_wakeLock);
         if (m_wake.wait_for(hold, std::chrono::duration<double>(nap), [this] { return m_stop.load(); }))
             return Waited::kStopped;
@@ -325,24 +400,28 @@ CMovieDecoder::Waited CMovieDecoder::WaitFor(double seconds) {
 
 void CMovieDecoder::Run() {
     State& s = *m_state;
+    m_running = true;
     bool first = true;
     double seconds = s.firstSeconds;
     bool have = s.decodedFirst;
     s.decodedFirst = false;
     // A movie that cannot go on ends where it stands.
     auto end = [this](Event why) {
+        m_running = false;
         if (!m_stop && m_listener) m_listener(why);
+    };
+    // Whether the wait ended the movie (saying why) or was stopped.
+    auto over = [&](Waited waited) {
+        if (waited == Waited::kStalled || waited == Waited::kNoMemory)
+            end(waited == Waited::kStalled ? Event::kStalled : Event::kNoMemory);
+        m_running = waited == Waited::kDue;
+        return !m_running;
     };
     while (have) {
         // A picture is due at its time after the first; one more than 100 ms
         // behind is dropped, so that a slow machine keeps the movie's pace.
-        // One due far beyond the film so far (a damaged or hostile time
-        // stamp) would hold the movie for ever.
         const double due = seconds - s.firstSeconds;
-        s.filmSeconds = std::max(s.filmSeconds, s.soundSeconds);
-        const Waited waited = due <= s.filmSeconds + kMaxFrameSeconds ? WaitFor(due) : Waited::kStalled;
-        if (waited == Waited::kStalled) return end(Event::kStalled);
-        if (waited == Waited::kStopped) return;
+        if (over(WaitFor(due, true))) return;
         s.filmSeconds = std::max(s.filmSeconds, due);
         m_shownAt = due;
         if (first || Now() < due + 0.1) {
@@ -358,12 +437,11 @@ void CMovieDecoder::Run() {
     while (m_playingSound && !m_stop) {
         {
             std::lock_guard<std::mutex> hold(m_soundLock);
-            if (m_pcm.empty() && m_sound.IsDrained()) break;
+            if (!SoundGoesOn() && m_pcm.empty() && m_sound.IsDrained()) break;
         }
-        const Waited waited = WaitFor(Now() + 0.01);
-        if (waited == Waited::kStalled) return end(Event::kStalled);
-        if (waited == Waited::kStopped) return;
+        if (over(WaitFor(Now() + 0.01, false))) return;
     }
+    m_running = false;
     if (!m_stop && m_listener) m_listener(Event::kEnd);
 }
 

@@ -89,6 +89,35 @@ TEST_F(VideoTagTest, AMissingOrUnplayableMovieMakesNothing) {
     }
 }
 
+// What a layer movie cannot show of its file is said with its tag, and the
+// movie plays all the same: a mask movie beside it too small to cover it,
+// and an MJA frame that does not decode (frame 0 here, said as the movie
+// opens; a later one when the layer's update reaches it).
+TEST_F(VideoTagTest, WhatAMovieCannotShowIsSaidWithItsTag) {
+    WriteMovie("op.ogv", 32, 16);
+    WriteMovie("op_m.ogv", 16, 16);
+    std::string mja("MJA\0\x1E\0\0\0", 8);  // 30 frames a second
+    mja += std::string("\x04\0\0\0\xFF\xD8\xFF\xD9", 8);  // a JPEG of no picture
+    Write("empty.mja", mja);
+    const struct {
+        const char* file;
+        const char* said;
+    } kCases[] = {
+        {"op.ogv", "the mask movie \"op_m.ogv\" is not used, since its picture is smaller than the movie's; the movie "
+                   "plays without its alpha\n"},
+        {"empty.mja", "frame 0 of the MJA movie is not shown, since it does not decode as a JPEG; the movie plays on, "
+                      "and a later frame that does not decode is not said\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const std::string said = Run("video", {{"id", "m"}, {"file", c.file}});
+        const std::string line = std::string("[video file=\"") + c.file + "\" id=\"m\"] " + c.said;
+        EXPECT_TRUE(Has(said, line.c_str())) << said;
+        ASSERT_NE(Node("m"), nullptr);
+        EXPECT_TRUE(Node("m")->IsVideoPlaying());
+    }
+}
+
 TEST_F(VideoTagTest, ALayerMovieIsMadeDuringADebugSkip) {
     WriteMovie("op.ogv", 32, 16);
     Engine().SetDebugSkipTarget(100);

@@ -15,8 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "platform/sdl/window_recorder.h"
 #include "platform/sdl/window_pixels.h"
 #include "allocation_refusal.h"
+#include "child_process.h"
 #include "temp_folder.h"
 #include "thread_refusal.h"
 
@@ -209,71 +212,127 @@ TEST_F(FilterGraphTest, AGraphWithoutAThreadToPlayWithDoesNotRun) {
     EXPECT_EQ(g.graph->Stop(), S_OK);
 }
 
-// The sizes of a movie's pictures and sound are the file's: one whose
-// picture or sound cannot get its memory is refused, or ends there with the
-// graph's abort event giving E_OUTOFMEMORY as its reason, and nothing else
-// of the process goes with it. Under a shortage from 1 MiB: pictures of
-// 2 MiB; 1.4 MB of sound decoded on the way to the second picture; the same
-// sound before the first, which the opening decodes.
-TEST_F(FilterGraphTest, AMovieWhosePictureOrSoundFindsNoMemoryEndsThere) {
+// The sizes of a movie's pictures are the file's: one whose picture cannot
+// get its memory ends there, with the graph's abort event giving
+// E_OUTOFMEMORY as its reason, and nothing else of the process goes with
+// it. Pictures of 2 MiB under a shortage from 1 MiB.
+TEST_F(FilterGraphTest, AMovieWhosePictureFindsNoMemoryEndsThere) {
     if (!velmora::test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
     velmora::test_movies::MovieRecipe large;
     large.width = 1024;
     large.height = 512;
     large.frames = 3;
-    velmora::test_movies::MovieRecipe soundAfter;
-    soundAfter.frames = 1;
-    soundAfter.sound = true;
-    soundAfter.soundSeconds = 8;
-    velmora::test_movies::MovieRecipe soundBefore = soundAfter;
-    soundBefore.lateFrames = 8 * 30;  // the one picture at 8 s, after the sound in the file
-    const struct {
-        const char* name;
-        velmora::test_movies::MovieRecipe recipe;
-        HRESULT rendered;
-        std::vector<int32_t> events;
-    } kCases[] = {
-        {"large.avi", large, S_OK, {EC_ERRORABORT}},
-        {"sound_after.avi", soundAfter, S_OK, {EC_PAUSED, EC_ERRORABORT}},
-        {"sound_before.mkv", soundBefore, E_OUTOFMEMORY, {}},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = Movie(c.name, c.recipe);
+    const std::string path = Movie("large.avi", large);
+    Graph g(m_window);
+    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+    velmora::test::ScopedAllocationRefusal shortage(1 << 20);
+    ASSERT_EQ(g.graph->RenderFile(path), S_OK);
+    ASSERT_EQ(g.graph->Run(), S_OK);
+    LPARAM reason = 0;
+    EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT, &reason), std::vector<int32_t>{EC_ERRORABORT});
+    EXPECT_EQ(static_cast<HRESULT>(reason), E_OUTOFMEMORY);
+    EXPECT_EQ(g.graph->Stop(), S_OK);
+}
+
+// The process's resident memory, in bytes.
+size_t ResidentBytes() {
+    size_t pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A long track is decoded as the clock reaches it, not all at once, however
+// the file lays it out: after the one picture, or before it (the picture
+// stamped at the track's end). Twenty minutes of sound make 211 MB of PCM;
+// playing, the process grows by far less, and under a shortage from 1 MiB
+// (no buffer of decoded sound gets so large) the movie plays on.
+TEST_F(FilterGraphTest, ALongTrackIsDecodedOnlyAsTheClockNeedsIt) {
+    velmora::test_movies::MovieRecipe after;
+    after.frames = 1;
+    after.sound = true;
+    after.compressedSound = true;
+    after.soundRate = 44100;
+    after.soundSeconds = 20 * 60;
+    velmora::test_movies::MovieRecipe before = after;
+    before.lateFrames = after.soundSeconds * after.fps;
+    const bool refusing = velmora::test::AllocationsCanBeRefused();
+    for (const auto& [name, recipe] : {std::pair{"after.mkv", after}, std::pair{"before.mkv", before}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Movie(name, recipe);
+        const size_t resident = ResidentBytes();
         {
+            std::optional<velmora::test::ScopedAllocationRefusal> shortage;
+            if (refusing) shortage.emplace(1 << 20);
             Graph g(m_window);
-            EXPECT_EQ(g.graph->RenderFile(path), S_OK) << "with its memory the movie opens";
+            ASSERT_EQ(g.graph->RenderFile(path), S_OK);
+            ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+            ASSERT_EQ(g.graph->Run(), S_OK);
+            EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_PAUSED), std::vector<int32_t>{EC_PAUSED});
+            // Two seconds of play, by the movie's events: none may come (no end, no abort).
+            std::vector<int32_t> seen;
+            size_t most = 0;
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                 std::chrono::steady_clock::now() < until;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                most = std::max(most, ResidentBytes());
+                int32_t code = 0;
+                LPARAM one = 0, two = 0;
+                while (SUCCEEDED(g.graph->GetEvent(&code, &one, &two, 0))) seen.push_back(code);
+            }
+            EXPECT_EQ(seen, std::vector<int32_t>{}) << "the movie plays on";
+            EXPECT_EQ(g.graph->Stop(), S_OK);
+#ifndef VELMORA_SANITIZED_ADDRESS_SPACE  // a sanitizer keeps freed memory in quarantine
+            EXPECT_LT(most - std::min(most, resident), size_t{32} << 20);
+#endif
         }
-        Graph g(m_window);
-        ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
-        velmora::test::ScopedAllocationRefusal shortage(1 << 20);
-        ASSERT_EQ(g.graph->RenderFile(path), c.rendered);
-        if (FAILED(c.rendered)) continue;
-        ASSERT_EQ(g.graph->Run(), S_OK);
-        LPARAM reason = 0;
-        EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT, &reason), c.events);
-        EXPECT_EQ(static_cast<HRESULT>(reason), E_OUTOFMEMORY);
-        EXPECT_EQ(g.graph->Stop(), S_OK);
     }
 }
 
-TEST_F(FilterGraphTest, OnlyAMovieWithSoundKeepsTheAudioRenderer) {
+// An AVI with sound whose format tag nothing decodes.
+std::string UndecodedSoundMovie(TempFolder& folder) {
     velmora::test_movies::MovieRecipe recipe;
-    for (const bool sound : {false, true}) {
-        recipe.sound = sound;
-        const std::string path = Movie(sound ? "sound.avi" : "silent.avi", recipe);
+    recipe.sound = true;
+    recipe.frames = 6;
+    EXPECT_FALSE(velmora::test_movies::MakeMovie(folder.Path() + "/sound.avi", recipe));
+    std::string bytes = folder.Read("sound.avi");
+    // The second stream format is the sound's WAVEFORMATEX, its format tag first.
+    const size_t sound = bytes.find("strf", bytes.find("strf") + 4);
+    EXPECT_EQ(bytes.substr(sound + 8, 2), std::string("\x01\x00", 2)) << "PCM";
+    bytes.replace(sound + 8, 2, "\x34\x12");
+    return folder.Write("unknown.avi", bytes);
+}
+
+// The audio renderer connects to a sound track that is decoded, and only then;
+// a track nothing decodes is a partial render.
+TEST_F(FilterGraphTest, OnlyAMovieWithSoundThatDecodesKeepsTheAudioRenderer) {
+    velmora::test_movies::MovieRecipe silent, sound;
+    sound.sound = true;
+    const struct {
+        std::string path;
+        HRESULT rendered;
+        bool connected;
+    } kCases[] = {
+        {Movie("silent.avi", silent), S_OK, false},
+        {Movie("sine.avi", sound), S_OK, true},
+        {UndecodedSoundMovie(m_folder), VFW_S_PARTIAL_RENDER, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
         Graph g(m_window, FilterClass::kEnhancedVideoRenderer);
         std::shared_ptr<IBaseFilter> source, audio;
-        ASSERT_EQ(g.graph->AddSourceFilter(path, path, &source), S_OK);
+        ASSERT_EQ(g.graph->AddSourceFilter(c.path, c.path, &source), S_OK);
         ASSERT_EQ(CoCreateFilter(FilterClass::kDSoundRender, &audio), S_OK);
         ASSERT_EQ(g.graph->AddFilter(audio, "Audio Renderer"), S_OK);
-        ASSERT_EQ(g.graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS), S_OK);
-        EXPECT_EQ(audio->IsConnected(), sound);
-        EXPECT_EQ(g.graph->put_Volume(-602) == S_OK, sound);
-        if (!sound) {
+        ASSERT_EQ(g.graph->RenderEx(source.get(), AM_RENDEREX_RENDERTOEXISTINGRENDERERS), c.rendered);
+        EXPECT_EQ(audio->IsConnected(), c.connected);
+        EXPECT_EQ(g.graph->put_Volume(-602) == S_OK, c.connected);
+        if (!c.connected) {
             EXPECT_EQ(g.graph->RemoveFilter(audio.get()), S_OK);
         }
-        EXPECT_EQ(g.graph->RemoveFilter(audio.get()), sound ? S_OK : VFW_E_NOT_FOUND);
+        EXPECT_EQ(g.graph->RemoveFilter(audio.get()), c.connected ? S_OK : VFW_E_NOT_FOUND);
     }
 }
 
@@ -315,6 +374,27 @@ TEST_F(FilterGraphTest, TheSoundTrackReachesTheMixerAtTheVolume) {
     const int half = PeakHeard(path, m_window, -602);  // volume 500
     EXPECT_GT(full, 14000) << "the sine's peak is 16384";
     EXPECT_NEAR(static_cast<double>(half) / full, 0.5, 0.05);
+}
+
+// A rate the sound device does not take (384 kHz) is converted to one it
+// does, rather than leaving the movie mute.
+TEST_F(FilterGraphTest, SoundAtARateTheDeviceDoesNotTakeIsHeard) {
+    velmora::test_movies::MovieRecipe recipe;
+    recipe.sound = true;
+    recipe.soundRate = 384000;
+    recipe.frames = 9;
+    EXPECT_GT(PeakHeard(Movie("high.avi", recipe), m_window, 0), 14000) << "the sine's peak is 16384";
+}
+
+// A track nothing decodes is said by the graph, which plays the pictures without it.
+TEST_F(FilterGraphTest, ASoundTrackThatCannotBeDecodedIsSaidAndThePicturesPlay) {
+    const std::string path = UndecodedSoundMovie(m_folder);
+    Graph g(m_window);
+    EXPECT_EQ(g.graph->RenderFile(path), VFW_S_AUDIO_NOT_RENDERED);
+    EXPECT_EQ(g.graph->put_Volume(0), E_NOTIMPL) << "no audio renderer";
+    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+    ASSERT_EQ(g.graph->Run(), S_OK);
+    EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_COMPLETE), (std::vector<int32_t>{EC_PAUSED, EC_COMPLETE}));
 }
 
 TEST_F(FilterGraphTest, WhatIsNoLocalMovieIsRefused) {

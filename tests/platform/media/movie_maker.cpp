@@ -1,6 +1,7 @@
 // The test movies, encoded with libavcodec and written with libavformat.
 #include "movie_maker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -38,11 +39,23 @@ struct Writer {
                 packet->pts += late;
                 packet->dts += late;
             }
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(format, packet) < 0) return true;
+            if (Write(codec, stream, packet)) return true;
         }
         return false;
+    }
+    // Encodes frame into kept, as packets in the codec's time base.
+    bool Keep(AVCodecContext* codec, const AVFrame* frame, std::vector<AVPacket*>& kept) {
+        if (avcodec_send_frame(codec, frame) < 0) return true;
+        while (avcodec_receive_packet(codec, packet) == 0) {
+            kept.push_back(av_packet_clone(packet));
+            av_packet_unref(packet);
+        }
+        return false;
+    }
+    bool Write(AVCodecContext* codec, AVStream* stream, AVPacket* written) {
+        av_packet_rescale_ts(written, codec->time_base, stream->time_base);
+        written->stream_index = stream->index;
+        return av_interleaved_write_frame(format, written) < 0;
     }
 };
 
@@ -66,12 +79,15 @@ bool MakeMovie(const std::string& path, const MovieRecipe& recipe) {
     w.videoStream->time_base = w.video->time_base;
     avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
     if (recipe.sound) {
-        const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        const AVCodec* audioCodec =
+            avcodec_find_encoder(recipe.compressedSound ? AV_CODEC_ID_MP2 : AV_CODEC_ID_PCM_S16LE);
+        if (!audioCodec) return true;
         w.audio = avcodec_alloc_context3(audioCodec);
         w.audio->sample_fmt = AV_SAMPLE_FMT_S16;
-        w.audio->sample_rate = 44100;
+        w.audio->sample_rate = recipe.soundRate;
+        w.audio->bit_rate = 64000;
         av_channel_layout_default(&w.audio->ch_layout, 2);
-        w.audio->time_base = AVRational{1, 44100};
+        w.audio->time_base = AVRational{1, recipe.soundRate};
         if (avcodec_open2(w.audio, audioCodec, nullptr) < 0) return true;
         w.audioStream = avformat_new_stream(w.format, nullptr);
         w.audioStream->time_base = w.audio->time_base;
@@ -112,29 +128,44 @@ bool MakeMovie(const std::string& path, const MovieRecipe& recipe) {
     if (!failed) failed = w.Send(w.video, w.videoStream, nullptr);
 
     if (w.audio && !failed) {
-        const int64_t total = recipe.soundSeconds > 0 ? int64_t{44100} * recipe.soundSeconds
-                                                      : int64_t{44100} * recipe.frames / recipe.fps;
-        const int chunk = 1024;
+        const int64_t rate = recipe.soundRate;
+        const int64_t total = recipe.soundSeconds > 0 ? rate * recipe.soundSeconds : rate * recipe.frames / recipe.fps;
+        // Whole frames of the encoder's (MP2 takes no other), for two seconds at most, are encoded.
+        const int chunk = w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
+        const int64_t cycle = (std::min(total, 2 * rate) + chunk - 1) / chunk * chunk;
+        std::vector<AVPacket*> kept;
         AVFrame* samples = av_frame_alloc();
         int64_t at = 0;
-        while (at < total && !failed) {
+        while (at < cycle && !failed) {
             samples->format = AV_SAMPLE_FMT_S16;
-            samples->nb_samples = static_cast<int>(std::min<int64_t>(chunk, total - at));
+            samples->nb_samples = chunk;
             av_channel_layout_copy(&samples->ch_layout, &w.audio->ch_layout);
-            samples->sample_rate = 44100;
+            samples->sample_rate = static_cast<int>(rate);
             av_frame_get_buffer(samples, 0);
             auto* data = reinterpret_cast<int16_t*>(samples->data[0]);
             for (int n = 0; n < samples->nb_samples; ++n) {
-                const auto value = static_cast<int16_t>(16384 * std::sin(2 * M_PI * 440 * (at + n) / 44100.0));
+                const auto value = static_cast<int16_t>(16384 * std::sin(2 * M_PI * 440 * (at + n) / rate));
                 data[2 * n] = data[2 * n + 1] = value;
             }
             samples->pts = at;
             at += samples->nb_samples;
-            failed = w.Send(w.audio, w.audioStream, samples);
+            failed = w.Keep(w.audio, samples, kept);
             av_frame_unref(samples);
         }
         av_frame_free(&samples);
-        if (!failed) failed = w.Send(w.audio, w.audioStream, nullptr);
+        if (!failed) failed = w.Keep(w.audio, nullptr, kept);
+        // The track: the packets of the cycle again and again, each time later by a cycle.
+        for (int64_t offset = 0; offset < total && !failed; offset += cycle) {
+            for (const AVPacket* packet : kept) {
+                if (packet->pts + offset >= total || failed) break;
+                AVPacket* copy = av_packet_clone(packet);
+                copy->pts += offset;
+                copy->dts += offset;
+                failed = w.Write(w.audio, w.audioStream, copy);
+                av_packet_free(&copy);
+            }
+        }
+        for (AVPacket*& packet : kept) av_packet_free(&packet);
     }
     if (av_write_trailer(w.format) < 0) return true;
     return failed;
