@@ -210,5 +210,22 @@ TEST_F(SoundLoopTest, WaveDataEndingWithinAFrameLoopsOnWholeFrames) {
     }
 }
 
+
+// A loop part that holds no samples leaves its intro to loop alone, as one
+// that does not open does, whatever the intro's length.
+TEST_F(SoundLoopTest, EmptyLoopPartLeavesTheIntroToLoopAlone) {
+    for (const char* extension : {".wav", ".ogg"}) {
+        for (const uint32_t frames : {HalfFrames(500) / 4, HalfFrames(500) * 3 / 2}) {
+            SCOPED_TRACE(testing::Message() << extension << ", an intro of " << frames << " frames");
+            const std::string stem = "empty" + std::to_string(frames);
+            const std::vector<int16_t> intro = Write(stem + "_a" + extension, frames);
+            (void)Write(stem + "_b" + extension, 0);
+            const std::vector<int16_t> out = Play(stem + "_a" + extension, 500, ELoop::kPlain, 4 * frames);
+            const size_t wrong = FirstDifference(out, 0, {}, intro);
+            EXPECT_EQ(wrong, out.size()) << "the first sample heard wrong, at frame " << wrong / 2;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
