@@ -19,7 +19,8 @@ std::shared_ptr<ISound> OpenLoopPart(const CFile& file, const ISound& intro,
     std::shared_ptr<CFile> loopFile = file.Clone(false);
     if (!loopFile || loopFile->Open(loopName)) return nullptr;
     std::shared_ptr<ISound> loop = makeSource();
-    if (!loop || loop->Open(std::move(loopFile))) return nullptr;
+    // One without samples is none: looping nothing would leave the stream replaying its last halves.
+    if (!loop || loop->Open(std::move(loopFile)) || loop->GetDataSize() == 0) return nullptr;
     if (loop->GetSampleRate() != intro.GetSampleRate() || loop->GetChannels() != intro.GetChannels() ||
         loop->GetBitsPerSample() != intro.GetBitsPerSample()) {
         const auto format = [](const ISound& sound) {

@@ -100,8 +100,9 @@ bool CWave::Open(std::shared_ptr<CFile> file) {
     if (FindChunk(*file, "data", dataSize)) return true;
     const int32_t dataStart = file->Tell();
     if (dataStart < 0) return true;
-    // Samples that are converted are read in whole frames; they play as 16-bit samples.
-    m_dataSize = m_samples == EWaveSamples::kAsIs ? dataSize : dataSize - dataSize % block;
+    // Whole frames only: a part of one played before the sound starts again
+    // would shift every sample after it. Samples converted play as 16-bit.
+    m_dataSize = dataSize - dataSize % block;
     if (m_samples != EWaveSamples::kAsIs) m_bitsPerSample = 16;
     m_dataStart = static_cast<uint32_t>(dataStart);
     m_file = file;
@@ -120,8 +121,11 @@ uint32_t CWave::Read(void* buffer, uint32_t count) {
     if (!m_open) return 0;
     uint32_t n = 0;
     if (m_samples == EWaveSamples::kAsIs) {
-        n = static_cast<uint32_t>(m_file->Read(buffer, std::min(m_dataSize - m_position, count)));
+        const uint32_t wanted = std::min(m_dataSize - m_position, count);
+        n = static_cast<uint32_t>(m_file->Read(buffer, wanted));
         m_position += n;
+        // The file ends before its data does: up to its last whole frame.
+        if (n < wanted) n -= std::min(n, m_position % (m_bitsPerSample / 8 * m_channels));
     } else {
         n = ReadConverted(static_cast<uint8_t*>(buffer), count);
     }
@@ -141,7 +145,10 @@ uint32_t CWave::ReadConverted(uint8_t* out, uint32_t count) {
         m_position += got;
         ConvertWaveSamples(m_samples, raw, got / size, out + written);
         written += got / size * 2;
-        if (got < wanted) break;  // the file ends before its data does
+        if (got < wanted) {  // the file ends before its data does: up to its last whole frame
+            written -= std::min(written, m_position / size % m_channels * 2);
+            break;
+        }
         samples -= wanted / size;
     }
     return written;

@@ -25,6 +25,7 @@ public:
     void Preload() override {}
     // Past the end of the data it goes on in the loop part, within one call.
     // Samples of other sizes than 8 and 16 bits come as whole 16-bit samples.
+    // The data ends on a whole frame, also where the file ends within one.
     uint32_t Read(void* buffer, uint32_t count) override;
     void Rewind() override;
     uint32_t GetSampleRate() const override { return m_sampleRate; }
@@ -42,7 +43,7 @@ private:
     uint16_t m_bitsPerSample = 0;
     uint16_t m_channels = 0;
     EWaveSamples m_samples = EWaveSamples::kAsIs;
-    uint32_t m_dataSize = 0;   // bytes in the file; whole frames of samples converted
+    uint32_t m_dataSize = 0;   // bytes in the file of the data chunk's whole frames
     uint32_t m_dataStart = 0;  // file position of the first data byte
     uint32_t m_position = 0;   // data bytes of the file already read
     std::shared_ptr<ISound> m_loop;

@@ -164,5 +164,68 @@ TEST_F(SoundLoopTest, StartRecursAtEveryPeriod) {
     }
 }
 
+
+// A WAVE whose data chunk ends within a frame, or whose file ends within
+// one, loops on its whole frames: a part of a frame played before the start
+// again would shift every sample after it (noise, or the sides swapped).
+TEST_F(SoundLoopTest, WaveDataEndingWithinAFrameLoopsOnWholeFrames) {
+    constexpr uint32_t kFrames = 1000;
+    const struct {
+        const char* name;
+        uint16_t channels, bits;
+        size_t over;  // bytes of a frame the data chunk holds after the whole ones
+        size_t cut;   // bytes the file lacks of its data chunk
+    } kCases[] = {
+        {"16-bit stereo, 2 bytes over", 2, 16, 2, 0},
+        {"16-bit mono, 1 byte over", 1, 16, 1, 0},
+        {"24-bit stereo, 5 bytes over", 2, 24, 5, 0},
+        {"16-bit stereo, the file cut within its last frame", 2, 16, 0, 2},
+        {"24-bit stereo, the file cut within its last frame", 2, 24, 0, 2},
+    };
+    for (const auto& c : kCases) {
+        const std::vector<int16_t> samples = Noise(kFrames, c.channels, ++m_seed);
+        SWaveSpec spec;
+        spec.channels = c.channels;
+        spec.bits = c.bits;
+        for (const int16_t sample : samples) {
+            if (c.bits == 24) spec.data += '\x55';  // the low byte, not played
+            spec.data += ToBytes({sample});
+        }
+        spec.data.append(c.over, '\x33');
+        std::string file = MakeWave(spec);
+        file.resize(file.size() - c.cut);
+        const std::string name = "ragged" + std::to_string(m_seed) + ".wav";
+        m_folder.Write(name, file);
+        // What is heard: the whole frames, the last one left out where the file is cut within it.
+        std::vector<int16_t> period = c.channels == 1 ? BothSides(samples) : samples;
+        if (c.cut != 0) period.resize(period.size() - 2);
+        for (const int32_t bufferMs : {0, 500, -1}) {
+            // A static buffer holds what the data chunk says, however short the file.
+            if (c.cut != 0 && bufferMs == -1) continue;
+            SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferMs);
+            const std::vector<int16_t> out = Play(name, bufferMs, ELoop::kPlain, 2 * HalfFrames(bufferMs));
+            const size_t wrong = FirstDifference(out, 0, {}, period);
+            EXPECT_EQ(wrong, out.size()) << "the first sample heard wrong, at frame " << wrong / 2;
+        }
+    }
+}
+
+
+// A loop part that holds no samples leaves its intro to loop alone, as one
+// that does not open does, whatever the intro's length.
+TEST_F(SoundLoopTest, EmptyLoopPartLeavesTheIntroToLoopAlone) {
+    for (const char* extension : {".wav", ".ogg"}) {
+        for (const uint32_t frames : {HalfFrames(500) / 4, HalfFrames(500) * 3 / 2}) {
+            SCOPED_TRACE(testing::Message() << extension << ", an intro of " << frames << " frames");
+            const std::string stem = "empty" + std::to_string(frames);
+            const std::vector<int16_t> intro = Write(stem + "_a" + extension, frames);
+            (void)Write(stem + "_b" + extension, 0);
+            const std::vector<int16_t> out = Play(stem + "_a" + extension, 500, ELoop::kPlain, 4 * frames);
+            const size_t wrong = FirstDifference(out, 0, {}, intro);
+            EXPECT_EQ(wrong, out.size()) << "the first sample heard wrong, at frame " << wrong / 2;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -80,27 +80,33 @@ TEST_F(SoundPlayerTest, BufferLengths) {
     EXPECT_EQ(GetSilencePlayer()->GetHalfSize(), 176u);
 }
 
+// Also a sound that ends exactly where a half ends: the refill after it
+// reads nothing, and that is its end too.
 TEST_F(SoundPlayerTest, OneShotAtTheDeviceRateComesOutSampleExactThenSilence) {
-    const auto source = Stereo(10000);
-    const std::vector<int16_t> expected = FromBytes(ToBytes(Ramp(10000, 2, 100)));
-    ASSERT_FALSE(m_player.Open(source, 100));
-    m_player.SetVolume(1000);
-    m_player.SetPan(0);
-    ASSERT_FALSE(m_player.Play(false));
-    EXPECT_EQ(m_player.GetState(), 1);
-    const std::vector<int16_t> out = Run(100000);
-    EXPECT_EQ(m_ends, 1);
-    EXPECT_EQ(m_player.GetState(), 0);
-    EXPECT_EQ(m_player.GetStartTime(), 0u);
-    ASSERT_GT(out.size(), expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
-    EXPECT_TRUE(std::all_of(out.begin() + expected.size(), out.end(), [](int16_t s) { return s == 0; }));
-    // It ended once the half holding its tail had played: within three halves of output.
-    EXPECT_LE(out.size() / 2, 10000u + 3 * 4410u);
-    const std::vector<int16_t> after = Pull(10000);
-    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t s) { return s == 0; }));
-    m_player.Update();
-    EXPECT_EQ(m_ends, 1);
+    for (const uint32_t frames : {10000u, 4410u, 8820u}) {  // halves of 4410 frames
+        SCOPED_TRACE(frames);
+        m_ends = 0;
+        const auto source = Stereo(frames);
+        const std::vector<int16_t> expected = FromBytes(ToBytes(Ramp(frames, 2, 100)));
+        ASSERT_FALSE(m_player.Open(source, 100));
+        m_player.SetVolume(1000);
+        m_player.SetPan(0);
+        ASSERT_FALSE(m_player.Play(false));
+        EXPECT_EQ(m_player.GetState(), 1);
+        const std::vector<int16_t> out = Run(100000);
+        EXPECT_EQ(m_ends, 1);
+        EXPECT_EQ(m_player.GetState(), 0);
+        EXPECT_EQ(m_player.GetStartTime(), 0u);
+        ASSERT_GT(out.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+        EXPECT_TRUE(std::all_of(out.begin() + expected.size(), out.end(), [](int16_t s) { return s == 0; }));
+        // It ended once the half holding its tail had played: within three halves of output.
+        EXPECT_LE(out.size() / 2, frames + 3 * 4410u);
+        const std::vector<int16_t> after = Pull(10000);
+        EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t s) { return s == 0; }));
+        m_player.Update();
+        EXPECT_EQ(m_ends, 1);
+    }
 }
 
 TEST_F(SoundPlayerTest, NothingIsRefilledWithTheCursorOnTheBoundary) {

@@ -181,7 +181,7 @@ TEST(WaveTest, SamplesOfOtherSizesBecomeSixteenBits) {
 }
 
 // A data chunk that ends within a frame, and a file that ends within a
-// sample: samples that are converted are played in whole frames.
+// frame: samples that are converted are played in whole frames.
 TEST(WaveTest, ConvertedSamplesEndOnAWholeFrame) {
     SWaveSpec spec;
     spec.bits = 24;
@@ -195,7 +195,7 @@ TEST(WaveTest, ConvertedSamplesEndOnAWholeFrame) {
     CWave shortFile;
     ASSERT_FALSE(OpenBytes(shortFile, cut));
     EXPECT_EQ(shortFile.GetDataSize(), 20u);
-    EXPECT_EQ(ReadToEnd(shortFile).size(), 18u);  // the last whole sample
+    EXPECT_EQ(ReadToEnd(shortFile).size(), 16u);  // four frames: the fifth's left sample would swap a loop's sides
 }
 
 TEST(WaveTest, BrokenFilesAreRefused) {
