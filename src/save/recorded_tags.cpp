@@ -41,9 +41,15 @@ void CSaveData::RecordPageTag(const std::string& messageLayer, const CScriptBloc
     m_pageTags[messageLayer].push_back(tag);
 }
 
-void CSaveData::BreakPage(const std::string& messageLayer, const FontStack& fonts) {
+void CSaveData::BreakPage(const std::string& messageLayer, const FontStack& fonts,
+                          const CTextLayer::CIndents& indents) {
     m_pageTags[messageLayer].clear();
     m_fontStacks[messageLayer] = fonts;
+    // An indent a page leaves open goes on into the next: its tags cannot say so.
+    if (indents.x.empty())
+        m_pageStartIndents.erase(messageLayer);
+    else
+        m_pageStartIndents[messageLayer] = indents;
     StartPage(m_pendingProhibitTags, m_pageStartProhibitTags, messageLayer);
     StartPage(m_pendingLayoutTags, m_pageStartLayoutTags, messageLayer);
 }
@@ -91,6 +97,7 @@ bool CSaveData::MoveLayerRecord(const std::string& from, const std::string& to) 
 void CSaveData::MoveMessageLayerRecords(const std::string& from, const std::string& to) {
     MoveEntry(m_pageTags, from, to);
     MoveEntry(m_fontStacks, from, to);
+    MoveEntry(m_pageStartIndents, from, to);
     for (Blocks* blocks : {&m_pageStartProhibitTags, &m_pendingProhibitTags, &m_pageStartLayoutTags,
                            &m_pendingLayoutTags})
         MoveEntry(*blocks, from, to);
@@ -99,6 +106,7 @@ void CSaveData::MoveMessageLayerRecords(const std::string& from, const std::stri
 void CSaveData::ClearRecordedTags() {
     m_pageTags.clear();
     m_fontStacks.clear();
+    m_pageStartIndents.clear();
     for (Blocks* blocks : {&m_pageStartProhibitTags, &m_pendingProhibitTags, &m_pageStartLayoutTags,
                            &m_pendingLayoutTags, &m_soundEffectTags})
         blocks->clear();

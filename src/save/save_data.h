@@ -153,6 +153,8 @@ public:
     // Handlers append, replace or erase; nothing records while a load replays.
     BlockLists& GetPageTags() { return m_pageTags; }  // the tags that built each layer's current page
     FontStacks& GetFontStacks() { return m_fontStacks; }  // each layer's fonts when its page began
+    using IndentMap = std::map<std::string, CTextLayer::CIndents>;
+    IndentMap& GetPageStartIndents() { return m_pageStartIndents; }  // the indents open when it began, where any were
     Blocks& GetPendingProhibitTags() { return m_pendingProhibitTags; }  // the newest "prohibit" of the page
     Blocks& GetPageStartProhibitTags() { return m_pageStartProhibitTags; }
     Blocks& GetPendingLayoutTags() { return m_pendingLayoutTags; }  // the newest "indent" or "wordparts"
@@ -201,9 +203,10 @@ public:
     bool ReadsGameScriptsFirst(const std::string& name);
 
     void RecordPageTag(const std::string& messageLayer, const CScriptBlock& tag);
-    // A new page of the message layer: its page tags go, its font stack is
-    // taken anew, and the pending prohibit and layout tags become the page's start.
-    void BreakPage(const std::string& messageLayer, const FontStack& fonts);
+    // A new page of the message layer: its page tags go, its font stack and
+    // the indents still open are taken anew, and the pending prohibit and
+    // layout tags become the page's start.
+    void BreakPage(const std::string& messageLayer, const FontStack& fonts, const CTextLayer::CIndents& indents);
     // Records a layer tag under its "id" (none: nothing). The newest recorded
     // tag of the same name whose values of every key agree with the tag's
     // takes all the tag's attributes; without one the tag is appended. No
@@ -216,7 +219,7 @@ public:
     // A renamed layer: the record of from goes to to, replacing what was
     // there, and each of its tags gets "id" to. True when from had no record.
     [[nodiscard]] bool MoveLayerRecord(const std::string& from, const std::string& to);
-    // A renamed message layer: its page tags, font stack, prohibit and layout tags.
+    // A renamed message layer: its page tags, font stack, indents, prohibit and layout tags.
     void MoveMessageLayerRecords(const std::string& from, const std::string& to);
     // Boot and reset forget every recorded tag and the music.
     virtual void ClearRecordedTags();
@@ -326,6 +329,7 @@ private:
 
     BlockLists m_pageTags;
     FontStacks m_fontStacks;
+    IndentMap m_pageStartIndents;
     Blocks m_pageStartProhibitTags;
     Blocks m_pendingProhibitTags;
     Blocks m_pageStartLayoutTags;

@@ -2,6 +2,7 @@
 // lines with blocks (pull-back, hanging, carrying, wrapping), indents opened
 // by brackets, and stacking the lines in the text box.
 #include <algorithm>
+#include <cmath>
 
 #include "resources/string_helpers.h"
 #include "text/text_layer.h"
@@ -47,6 +48,26 @@ void CTextLayer::SetIndent(const IndentPairs& pairs, int32_t range, bool nest) {
 
 void CTextLayer::SetWordParts(const StringSet& parts) { m_wordParts = parts; }
 
+void CTextLayer::ResumeIndents(const CIndents& indents) {
+    m_indentStack.clear();
+    m_indentCloseStack.clear();
+    for (size_t i = 0; i < std::min(indents.x.size(), indents.closing.size()); ++i) {
+        if (!std::isfinite(indents.x[i]) || indents.x[i] < 0.0f) continue;  // no place on a line
+        m_indentStack.push_back(indents.x[i]);
+        m_indentCloseStack.push_back(indents.closing[i]);
+    }
+    m_laidOut = false;
+    COneLine* line = CurrentLine();
+    if (!m_indentStack.empty() && line->GetBlocks().empty()) AddIndentPlaceholder(line, m_indentStack.back());
+}
+
+const CTextLayer::CProperty& CTextLayer::StyleOf(const COneLine& line) const { return line.StyleOr(m_property); }
+
+void CTextLayer::AddToLine(COneLine& line, std::unique_ptr<COneBlock> block) {
+    if (!block->IsPlaceholder()) line.KeepStyle(m_property);
+    line.AddBlock(std::move(block));
+}
+
 bool CTextLayer::AppendBlock(std::unique_ptr<COneBlock> block) {
     m_laidOut = false;
     COneLine* line = CurrentLine();
@@ -55,7 +76,7 @@ bool CTextLayer::AppendBlock(std::unique_ptr<COneBlock> block) {
         // A mark that may not begin a line hangs past the edge.
         if ((block->GetFlags() & COneBlock::NoLineStart) && m_property.hung && !m_pulledBack &&
             line->GetLineWidth() <= boxWidth) {
-            line->AddBlock(std::move(block));
+            AddToLine(*line, std::move(block));
             return false;
         }
         return WrapBlock(std::move(block));
@@ -72,12 +93,12 @@ bool CTextLayer::AppendBlock(std::unique_ptr<COneBlock> block) {
             m_lineY + std::max(last->GetBlockHeight(), block->GetBlockHeight()) <= boxHeight) {
             m_pulledBack = true;
             (void)AppendBlock(previous->PopLastBlock());  // fits, as tested above
-            previous->Finish(m_property);
+            previous->Finish(StyleOf(*previous));
             return AppendBlock(std::move(block));
         }
     }
     m_pulledBack = false;
-    line->AddBlock(std::move(block));
+    AddToLine(*line, std::move(block));
     return false;
 }
 
@@ -136,22 +157,32 @@ void CTextLayer::UpdateIndents(int32_t flags, const char* text) {
 void CTextLayer::Layout() {
     if (m_laidOut) return;
     COneLine* current = CurrentLine();
-    if (!current->GetBlocks().empty()) current->Finish(m_property);  // re-aligned until the next line starts
+    if (!current->GetBlocks().empty()) current->Finish(StyleOf(*current));  // re-aligned until the next line starts
+    // Each line stands at the left of the box it was printed in; the page
+    // runs down from the top of its first line's box, and its whole-text
+    // transforms turn about a point of that box.
+    const CProperty& page = StyleOf(*m_lines.front());
     float widest = 0.0f, total = 0.0f;
     for (const auto& line : m_lines) {
-        line->SetX(m_property.left);
-        line->SetY(m_property.top + total);
+        line->SetX(StyleOf(*line).left);
+        line->SetY(page.top + total);
         widest = std::max(widest, line->GetLineWidth());
         total += line->GetLineHeight();
     }
-    if (m_property.anchorcenter) {
-        const float boxWidth = m_property.width;
-        m_property.entireanchorx = m_property.align == kAlignLeft    ? widest * 0.5f
-                                   : m_property.align == kAlignRight ? boxWidth - widest * 0.5f
-                                                                     : boxWidth * 0.5f;
-        m_property.entireanchory = total * 0.5f;
+    float anchorX = page.entireanchorx, anchorY = page.entireanchory;
+    if (page.anchorcenter) {
+        anchorX = page.align == kAlignLeft    ? widest * 0.5f
+                  : page.align == kAlignRight ? page.width - widest * 0.5f
+                                              : page.width * 0.5f;
+        anchorY = total * 0.5f;
+        // A font tag copies the pivot from here, where it is also computed.
+        if (m_property.anchorcenter) {
+            m_property.entireanchorx = anchorX;
+            m_property.entireanchory = anchorY;
+        }
     }
-    for (const auto& line : m_lines) line->Place(m_property);
+    for (const auto& line : m_lines)
+        line->Place(page.left + anchorX, page.top + anchorY, StyleOf(*line).left, page.top);
     m_laidOut = true;
 }
 

@@ -146,12 +146,11 @@ FloatRect CTextLayer::GetCaretRect() {
     Layout();
     COneLine* line = CurrentLine();
     const COneLine::Blocks& blocks = line->GetBlocks();
+    const CProperty& style = StyleOf(*line);
     // An empty line starts where its alignment would put its first block.
-    float x = m_property.align == kAlignCenter ? m_property.width * 0.5f
-              : m_property.align == kAlignRight ? m_property.width
-                                                : 0.0f;
+    float x = style.align == kAlignCenter ? style.width * 0.5f : style.align == kAlignRight ? style.width : 0.0f;
     if (!blocks.empty()) x = blocks.back()->GetBlockX() + blocks.back()->GetBlockWidth();
-    const float height = line->GetLineHeight() > 0.0f ? line->GetLineHeight() : m_property.LineHeight();
+    const float height = line->GetLineHeight() > 0.0f ? line->GetLineHeight() : style.LineHeight();
     CMatrix2D local;
     line->ApplyLocalTransform(local);  // a vertical line stands turned
     const FloatPoint top = local.TransformPoint(x, 0.0f), bottom = local.TransformPoint(x, height);
@@ -257,7 +256,8 @@ void CTextLayer::NewLine(bool onlyIfNotEmpty) {
 
 void CTextLayer::StartNewLine() {
     COneLine* line = CurrentLine();
-    line->Finish(m_property);
+    line->KeepStyle(m_property);  // a line without text ends in the style of its break
+    line->Finish(StyleOf(*line));
     m_lineY += line->GetLineHeight();
     ++m_lineIndex;
     m_lines.push_back(CreateLine());
@@ -281,9 +281,9 @@ void CTextLayer::AttachGlyph(std::shared_ptr<IDisplayObject> glyph) {
         line->GetBlocks().back()->Attach(std::move(glyph), false);
         return;
     }
-    const float boxWidth = m_property.width;
-    const bool fits = m_property.hung ? boxWidth >= line->GetLineWidth()
-                                      : boxWidth >= glyph->GetWidth() + line->GetLineWidth();
+    const CProperty& style = StyleOf(*line);  // the line's, whatever the font is by the click wait
+    const bool fits = style.hung ? style.width >= line->GetLineWidth()
+                                 : style.width >= glyph->GetWidth() + line->GetLineWidth();
     if (fits)
         line->GetBlocks().back()->Attach(std::move(glyph), false);
     else

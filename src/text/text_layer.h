@@ -109,6 +109,12 @@ public:
     using RubyOrderQueue = std::deque<float>;     // ruby glyphs spread over the base orders beneath them
     using StringSet = std::unordered_set<std::string>;
     using IndentPairs = std::unordered_map<std::string, std::string>;  // opening string to closing string
+    // The indents open where the text ends, innermost last: the x of each
+    // and the string that closes it.
+    struct CIndents {
+        std::deque<float> x;
+        std::deque<std::string> closing;
+    };
 
     // text_line.h: a line of blocks, a block of glyphs (a word, one character
     // or a ruby group, moved as a whole by line breaking), a glyph.
@@ -152,6 +158,9 @@ public:
     virtual void ResetProhibitChars();
     virtual void SetIndent(const IndentPairs& pairs, int32_t range, bool nest);
     virtual void SetWordParts(const StringSet& parts);
+    // Opens the indents that a page began with elsewhere (the page a load
+    // rebuilds): its text goes on indented as after the page clear that began it.
+    virtual void ResumeIndents(const CIndents& indents);
     // Adds the block at the end of the text. True when the page is full; the
     // block has then been destroyed.
     virtual bool AppendBlock(std::unique_ptr<COneBlock> block);
@@ -211,6 +220,7 @@ public:
     const StringSet& GetProhibitHead() const { return m_prohibitHead; }
     const StringSet& GetProhibitFoot() const { return m_prohibitFoot; }
     const std::deque<float>& GetIndentStack() const { return m_indentStack; }
+    CIndents GetOpenIndents() const { return {m_indentStack, m_indentCloseStack}; }
     std::shared_ptr<IDisplayObject> GetAttachedGlyph() const;  // the click-wait glyph, null when none
 
 protected:
@@ -225,6 +235,10 @@ private:
     CTextLayer& operator=(const CTextLayer&) = delete;
 
     COneLine* CurrentLine() const { return m_lines[static_cast<size_t>(m_lineIndex)].get(); }
+    // The style a line was printed in, or the current one while it has none.
+    const CProperty& StyleOf(const COneLine& line) const;
+    // Adds a block at the end of a line, which keeps the current style from its first text on.
+    void AddToLine(COneLine& line, std::unique_ptr<COneBlock> block);
     // Finishes the current line and starts the next one below it.
     void StartNewLine();
     void AddIndentPlaceholder(COneLine* line, float width);

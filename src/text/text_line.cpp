@@ -23,6 +23,7 @@ std::unique_ptr<IDisplayObject> CTextLayer::COneLine::Clone(bool deep) {
     clone->m_width = m_width;
     clone->m_height = m_height;
     clone->m_charCount = m_charCount;
+    clone->m_style = m_style;
     for (const auto& block : m_blocks) clone->m_blocks.push_back(DeepCloneOf(*block));
     return clone;
 }
@@ -96,14 +97,17 @@ void CTextLayer::COneLine::Finish(const CProperty& property) {
     if (property.vertical) SetRotate(90.0f);
 }
 
-void CTextLayer::COneLine::Place(const CProperty& property) {
-    // The line turns about the text box's origin.
-    SetAnchorX(property.left - GetX());
-    SetAnchorY(property.top - GetY());
-    // Every block scales and turns about the same point of the text box.
+void CTextLayer::COneLine::KeepStyle(const CProperty& property) {
+    if (!m_style) m_style = std::make_shared<const CProperty>(property);
+}
+
+void CTextLayer::COneLine::Place(float pivotX, float pivotY, float originX, float originY) {
+    SetAnchorX(originX - GetX());
+    SetAnchorY(originY - GetY());
+    // Every block scales and turns about the same point.
     for (const auto& block : m_blocks) {
-        block->SetAnchorX(property.entireanchorx - block->GetBlockX());
-        block->SetAnchorY(property.entireanchory - (GetY() - property.top) - block->GetBlockY());
+        block->SetAnchorX(pivotX - GetX() - block->GetBlockX());
+        block->SetAnchorY(pivotY - GetY() - block->GetBlockY());
         block->ApplyProperties();
     }
 }

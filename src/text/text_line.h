@@ -145,8 +145,10 @@ public:
     void OnUpdate(const CMatrix2D& world, float alpha, uint32_t bits) override;
     void Draw(const CMatrix2D& world, float alpha, uint32_t bits) override;
 
-    // Sets the pivots of the line and its blocks for the whole-text transforms.
-    virtual void Place(const CProperty& property);
+    // Sets the pivots, in the layer's coordinates: the whole text's, about
+    // which every block scales and turns, and the text box's origin, about
+    // which a vertical line turns.
+    virtual void Place(float pivotX, float pivotY, float originX, float originY);
     virtual void AddBlock(std::unique_ptr<COneBlock> block);
     // COneBlock::ApplyTweens on every block whose first glyph index is at least firstIndex.
     virtual void ApplyTweens(int32_t firstIndex, const CTweenInfo& tween, OrderQueue& base, RubyOrderQueue& ruby,
@@ -154,6 +156,12 @@ public:
     virtual std::unique_ptr<COneBlock> PopLastBlock();  // the line must hold one
     // Aligns the blocks, gives an empty line the full height and stands the blocks on the bottom.
     virtual void Finish(const CProperty& property);
+
+    // The style the line was printed in: the layer's when its first text
+    // came, or when it ended without any. Only the first call counts.
+    void KeepStyle(const CProperty& property);
+    // That style, or current while the line has none yet.
+    const CProperty& StyleOr(const CProperty& current) const { return m_style ? *m_style : current; }
 
     float GetLineWidth() const { return m_width; }
     float GetLineHeight() const { return m_height; }
@@ -170,6 +178,9 @@ private:
     float m_height = 0.0f;   // the tallest block's; 0 while empty
     int32_t m_charCount = 0; // base glyphs
     Blocks m_blocks;
+    // Where it stands, how wide its box is, how it aligns and turns: fixed
+    // when printed, whatever the font tags do before it is laid out.
+    std::shared_ptr<const CProperty> m_style;
 };
 
 }  // namespace velmora

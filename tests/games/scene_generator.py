@@ -25,6 +25,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from captures import Capture, difference  # noqa: E402
 from png_data import write  # noqa: E402
+import seeds  # noqa: E402
 
 CHECK_LINE = "描画を省いたフレーム"  # the mode's line (docs/messages.md)
 REST = 800            # ms: longer than any tween or cross-fade below
@@ -468,18 +469,6 @@ def run_seed(engine, seed, keep):
     return failures
 
 
-def main():
-    engine, first, count = os.path.abspath(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-    keep = sys.argv[4] if len(sys.argv) > 4 else None
-    failed = 0
-    for seed in range(first, first + count):
-        started = time.time()
-        failures = run_seed(engine, seed, keep)
-        print("seed %d: %s (%.1f s)" % (seed, "; ".join(failures) if failures else "ok", time.time() - started),
-              file=sys.stderr)
-        failed += bool(failures)
-    sys.exit(1 if failed else 0)
-
 
 if __name__ == "__main__":
-    main()
+    seeds.main(run_seed)

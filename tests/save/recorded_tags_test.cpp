@@ -91,7 +91,7 @@ TEST_F(RecordedTagsTest, PageBreakStartsTheNextPage) {
     m_save.GetPendingProhibitTags()["msg"] = Tag("prohibit", {{"head", "x"}});
     m_save.GetPendingLayoutTags()["msg"] = Tag("indent", {{"char", "("}});
     m_save.GetPendingLayoutTags()["msg"] = Tag("wordparts", {{"char", "a"}});  // both share one slot
-    m_save.BreakPage("msg", fonts);
+    m_save.BreakPage("msg", fonts, {{40.0f}, {"」"}});
     EXPECT_TRUE(m_save.GetPageTags()["msg"].empty());
     EXPECT_EQ(m_save.GetPageTags()["other"].size(), 1u);
     EXPECT_EQ(m_save.GetFontStacks()["msg"].size(), 2u);
@@ -99,10 +99,13 @@ TEST_F(RecordedTagsTest, PageBreakStartsTheNextPage) {
     EXPECT_EQ(m_save.GetPageStartLayoutTags()["msg"].GetName(), "wordparts");
     EXPECT_EQ(m_save.GetPendingProhibitTags().count("msg"), 0u);
     EXPECT_EQ(m_save.GetPendingLayoutTags().count("msg"), 0u);
+    ASSERT_EQ(m_save.GetPageStartIndents().count("msg"), 1u) << "the indent the page went on in";
+    EXPECT_EQ(m_save.GetPageStartIndents()["msg"].x.front(), 40.0f);
     // A page without new prohibit or layout tags keeps those in force.
-    m_save.BreakPage("msg", {});
+    m_save.BreakPage("msg", {}, {});
     EXPECT_EQ(m_save.GetPageStartLayoutTags()["msg"].GetName(), "wordparts");
     EXPECT_TRUE(m_save.GetFontStacks()["msg"].empty());
+    EXPECT_EQ(m_save.GetPageStartIndents().count("msg"), 0u);
 }
 
 TEST_F(RecordedTagsTest, RenamedLayersTakeTheirRecordsAlong) {

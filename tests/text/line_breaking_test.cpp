@@ -196,6 +196,39 @@ TEST_F(TextLayerTest, VerticalLinesTurnAQuarter) {
     EXPECT_EQ(Line(0).GetRotate(), 90.0f);
 }
 
+// The font tags change the layer's style after text is printed (a font
+// closed before the page shows, a box moved for the next text): what is
+// printed keeps the place, width, alignment and direction of its line's
+// first text.
+TEST_F(TextLayerTest, LinesKeepTheBoxTheyWerePrintedIn) {
+    Property().left = 100.0f;
+    Property().top = 40.0f;
+    Property().align = CTextLayer::kAlignCenter;
+    PutMany("a", 4);
+    CTextLayer::CProperty& after = Property();
+    after.left = 10.0f;
+    after.top = 200.0f;
+    after.width = 640.0f;
+    after.align = CTextLayer::kAlignRight;
+    after.vertical = true;
+    m_layer->Layout();
+    EXPECT_EQ(Line(0).GetX(), 100.0f);
+    EXPECT_EQ(Line(0).GetY(), 40.0f);
+    EXPECT_EQ(Block(0, 0).GetBlockX(), 30.0f) << "centred in its own 100 px";
+    EXPECT_EQ(Line(0).GetRotate(), 0.0f);
+    EXPECT_EQ(Block(0, 0).GetAnchorX(), 50.0f - 30.0f) << "the pivot at the middle of the page's box";
+    // The next line takes the new style, below the page's first line.
+    m_layer->NewLine(false);
+    PutMany("a", 2);
+    m_layer->Layout();
+    EXPECT_EQ(Line(1).GetX(), 10.0f);
+    EXPECT_EQ(Line(1).GetY(), 70.0f);
+    EXPECT_EQ(Block(1, 0).GetBlockX(), 620.0f);
+    EXPECT_EQ(Line(1).GetRotate(), 90.0f);
+    EXPECT_EQ(Line(0).GetX(), 100.0f);
+    EXPECT_EQ(Block(0, 0).GetBlockX(), 30.0f) << "finished in its own style";
+}
+
 TEST_F(TextLayerTest, TheBuiltInTablesDependOnTheCharset) {
     EXPECT_EQ(m_layer->GetProhibitHead().size(), 26u);
     EXPECT_EQ(m_layer->GetProhibitFoot().size(), 10u);

@@ -237,6 +237,17 @@ TEST_F(TextLayerTest, TheClickWaitGlyphFollowsTheLastCharacter) {
     EXPECT_EQ(m_layer->GetAttachedGlyph(), nullptr);
 }
 
+// The line's own box decides, however wide the font's box has grown since.
+TEST_F(TextLayerTest, TheClickWaitGlyphFitsByTheWidthItsLineWasPrintedIn) {
+    Property().hung = false;
+    PutMany("a", 10);  // exactly full
+    Property().hung = true;
+    Property().width = 640.0f;
+    auto glyph = std::make_shared<CWideGlyph>();
+    m_layer->AttachGlyph(glyph);
+    EXPECT_EQ(Block(0, 0).GetAttached(), glyph) << "under the line, where the next one begins";
+}
+
 TEST_F(TextLayerTest, ACopyChangesApartFromItsSource) {
     ASSERT_EQ(m_layer->Print("ab\ncd"), 4);
     std::unique_ptr<IDisplayObject> copy = m_layer->Clone(true);

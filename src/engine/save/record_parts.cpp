@@ -60,6 +60,7 @@ std::vector<Part> MakeParts() {
                      false});
     parts.push_back({75, Shape::kTagsByKey, "page-start layout tags", &kLayoutTags, Keys::kMessageLayers, true, false});
     parts.push_back({76, Shape::kTagsByKey, "pending layout tags", &kLayoutTags, Keys::kMessageLayers, false, false});
+    parts.push_back(setting(86));  // the indents open when each page began: a load opens them only on its layers
     parts.push_back({26, Shape::kTagLists, "layer tags", &kLayerTags, Keys::kLayerIds, true, false});
     parts.push_back({53, Shape::kTagsByKey, "sound effects", &kEffectTags, Keys::kOther, true, true});
     parts.push_back(setting(28));  // whether music plays: its tag follows only then

@@ -90,6 +90,12 @@ void CSaveData::RebuildScene(const std::vector<std::string>& layerTree, int32_t 
         stage.CreateTextLayerSet(layer, 0);
         if (stage.GetCurrentTextLayer()) stage.GetCurrentTextLayer()->GetProperty() = fonts.back();
     }
+    // A page begun inside an indent goes on indented; only a layer the fonts made takes one.
+    for (const auto& [layer, indents] : m_pageStartIndents) {
+        if (stage.GetTextLayerSets().count(layer) == 0) continue;
+        stage.CreateTextLayerSet(layer, 0);
+        stage.GetCurrentTextLayer()->ResumeIndents(indents);
+    }
     for (const Blocks* pageStart : {&m_pageStartProhibitTags, &m_pageStartLayoutTags}) {
         for (const auto& [layer, tag] : *pageStart) {
             stage.CreateTextLayerSet(layer, 0);

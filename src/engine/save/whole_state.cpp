@@ -2,6 +2,7 @@
 // and the recorded tags from which the scene is rebuilt. One list of fields
 // serves writing and reading, so both keep the same order (an untagged
 // serializer reads purely in sequence).
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -32,9 +33,37 @@ using record::ScopedList;
 using record::Strings;
 
 constexpr uint32_t kCaptionField = 85;  // after the ids of the older files, which lack it
+constexpr uint32_t kPageStartIndentsField = 86;  // older files lack it too: their pages begin unindented
 
 void BlockNumberMap(CSerializer& s, std::map<int32_t, CScriptBlock>& map, uint32_t id) {
     Map(s, map, id, CScriptBlock{}, [](CSerializer& s, CScriptBlock& block) { return Object(s, block); });
+}
+
+// By message layer, the indents open when its page began: an unmarked
+// count, then each x and closing string, in an unnamed scope.
+void IndentsByLayer(CSerializer& s, CSaveData::IndentMap& map, uint32_t id) {
+    Map(s, map, id, CTextLayer::CIndents{}, [](CSerializer& s, CTextLayer::CIndents& indents) {
+        return InScope(s, [&] {
+            uint32_t count = static_cast<uint32_t>(std::min(indents.x.size(), indents.closing.size()));
+            if (record::Count(s, 0, count, 8)) return;
+            if (!s.IsReading()) {
+                for (uint32_t i = 0; i < count; ++i) {
+                    s.WriteFloat(indents.x[i]);
+                    s.WriteString(indents.closing[i]);
+                }
+                return;
+            }
+            indents = {};
+            for (; count > 0; --count) {
+                float x = 0.0f;
+                std::string closing;
+                s.ReadFloat(x);
+                s.ReadString(closing);
+                indents.x.push_back(x);
+                indents.closing.push_back(std::move(closing));
+            }
+        });
+    });
 }
 
 template <typename TList>
@@ -264,6 +293,7 @@ void CSaveData::ExchangeState(CSerializer& s, bool withBackLog, std::vector<std:
     ObjectMap(s, m_pendingProhibitTags, 67);
     ObjectMap(s, m_pageStartLayoutTags, 75);
     ObjectMap(s, m_pendingLayoutTags, 76);
+    IndentsByLayer(s, m_pageStartIndents, kPageStartIndentsField);
     ListMap(s, m_layerTags, 26);
     ObjectMap(s, m_soundEffectTags, 53);
     Field(s, m_musicPlaying, 28);

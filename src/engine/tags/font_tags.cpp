@@ -3,6 +3,7 @@
 #include <string>
 
 #include "stage/stage.h"
+#include "graphics/velmora_layer.h"
 #include "text/font_property.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
@@ -33,6 +34,14 @@ void ApplyFont(CLinkableTextLayer* text, const CFontProperty& font) {
 
 // "stack" behind a presence test: absent means true.
 bool Stacks(CScriptBlock& tag) { return !HasAttribute(tag, "stack") || ToBool(ReadAttribute(tag, "stack")); }
+
+// The message layer stands in the layer tree as the layer of its name.
+bool InLayerTree(CStage& stage, const std::string& name) {
+    const auto set = stage.GetTextLayerSets().find(name);
+    if (set == stage.GetTextLayerSets().end() || !set->second.attached) return false;
+    const auto node = stage.GetRootLayer()->FindLayer(name);
+    return node && node->GetBackPage() == set->second.textLayer;
+}
 }  // namespace
 
 TagTable FontTags() { return kFontTags; }
@@ -41,12 +50,18 @@ TagTable FontTags() { return kFontTags; }
 void CVelmora::TagFontdefault(CScriptBlock& tag, bool) { m_defaultFontProperty.ParseTag(tag.GetAttributes()); }
 
 void CVelmora::TagFontinit(CScriptBlock& tag, bool replay) {
-    ApplyFont(GetMessageText(), m_defaultFontProperty);
-    m_fontProperties[m_messageLayer] = FontStack{m_defaultFontProperty};
     // The page's record carries the default font it went back to: the
-    // back-log replays the page from it, long after the default has changed.
+    // back-log and a load replay the page in it, long after the default has
+    // changed. A recorded tag without it takes the default in force.
+    CFontProperty font = m_defaultFontProperty;
+    if (replay && !tag.GetAttributes().empty()) {
+        font = CFontProperty();
+        font.ParseTag(tag.GetAttributes());
+    }
+    ApplyFont(GetMessageText(), font);
+    m_fontProperties[m_messageLayer] = FontStack{font};
     CScriptBlock recorded = tag;
-    for (const auto& [key, value] : m_defaultFontProperty.ToAttributes()) recorded.SetAttribute(key, value);
+    for (const auto& [key, value] : font.ToAttributes()) recorded.SetAttribute(key, value);
     RecordTag(recorded, replay);
 }
 
@@ -97,6 +112,9 @@ void CVelmora::TagChgmsg(CScriptBlock& tag, bool) {
         attach = ToBool(ReadAttribute(tag, "layered")) ? 1 : -1;
         // Out of the layer tree, its layer tags are no longer replayed on load.
         if (attach < 0) m_saveData->GetLayerTags().erase(name);
+        // Already there, it stays as it is: placed again, a copy would take
+        // its place and show nothing new until the next flip.
+        if (attach > 0 && InLayerTree(*m_stage, name)) attach = 0;
     }
     SwitchMessageLayer(name, attach);
     if (m_fontProperties.count(name) == 0) {

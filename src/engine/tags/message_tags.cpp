@@ -107,7 +107,7 @@ void CVelmora::TagRp(CScriptBlock& tag, bool replay) {
             m_backLog->AddPage(*text, m_saveData->GetFontStacks()[m_messageLayer],
                                m_saveData->GetPageTags()[m_messageLayer], IsBackLogIncludingFonts(),
                                m_variables->GetString("s.backlog.annotation"));
-        m_saveData->BreakPage(m_messageLayer, m_fontProperties[m_messageLayer]);
+        m_saveData->BreakPage(m_messageLayer, m_fontProperties[m_messageLayer], text->GetOpenIndents());
     }
     if (IsSkipping())
         text->StopAllTweens();

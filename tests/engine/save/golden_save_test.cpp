@@ -1,8 +1,8 @@
 // Save files pinned byte for byte: a game builds a rich state (layers with
-// properties and events, two message layers with pages, fonts and reveal
-// effects, variables of every kind, a macro's call with its local scope,
-// music and a looping effect, modes, keys, hooks, the back-log and a window
-// title), then writes its slot, global and system files and the record that
+// properties and events, two message layers with pages, fonts, an indent
+// open across a page break and reveal effects, variables of every kind, a
+// macro's call with its local scope, music and a looping effect, modes,
+// keys, hooks, the back-log and a window title), then writes its slot, global and system files and the record that
 // a debug skip keeps in memory. Each must equal its file in
 // tests/fixtures/save/golden/, and so must the slot that a new process
 // writes after loading the golden one.
@@ -73,9 +73,9 @@ const char kMain[] =
     "[scetween mode=add type=show param=alpha diff=-255 time=40]\n"
     "[prohibit head=\"、。\" foot=\"「\"]\n"
     "[glyph layer=chara left=3 top=4 homing=1]\n"
-    "最初のページ。\n"
-    "[rp]\n"
     "[indent pair=\"「」\"]\n"
+    "「最初のページ。\n"
+    "[rp]\n"
     "[font color=0xffff00]\n"
     "二ページ目。\n"
     "[chgmsg id=side]\n"

@@ -261,6 +261,60 @@ TEST_F(SceneRebuildTest, FontStacksComeBackAsThePageBeganAndItsFontTagsRebuildTh
     EXPECT_EQ(Engine().GetFontStacks()["backlog"].size(), 1u) << "kept from boot";
 }
 
+// A page comes back where the player saw it: in the box its text was printed
+// in, though its font was closed before the save, and in the default font its
+// "fontinit" went back to, though the default has changed since.
+TEST_F(SceneRebuildTest, APageComesBackInTheBoxItWasPrintedIn) {
+    const struct {
+        const char* what;
+        std::vector<CScriptBlock> tags;
+        float x, y;
+    } kCases[] = {
+        {"a font closed after its text",
+         {Tag("font", {{"left", "100"}, {"top", "40"}, {"width", "280"}}), Tag("print", {{"data", "あい"}}),
+          Tag("/font")},
+         100.0f, 40.0f},
+        {"a default changed after fontinit",
+         {Tag("fontdefault", {{"left", "50"}, {"top", "60"}}), Tag("fontinit"), Tag("print", {{"data", "あい"}}),
+          Tag("fontdefault", {{"left", "0"}, {"top", "0"}})},
+         50.0f, 60.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Engine().ExecuteTag(Tag("rp"), false);
+        for (const CScriptBlock& tag : c.tags) Engine().ExecuteTag(tag, false);
+        for (const bool loaded : {false, true}) {
+            SCOPED_TRACE(loaded ? "after the load" : "before the save");
+            if (loaded) SaveAndLoad();
+            CLinkableTextLayer& text = *Engine().GetStage().GetCurrentTextLayer();
+            text.Layout();
+            ASSERT_EQ(text.GetCharCount(), 2);
+            EXPECT_EQ(text.GetLines().front()->GetX(), c.x);
+            EXPECT_EQ(text.GetLines().front()->GetY(), c.y);
+        }
+    }
+}
+
+// A speech that runs on past a page break goes on indented on the next
+// page; its tags since the break cannot say so, the record does.
+TEST_F(SceneRebuildTest, APageBegunInsideAnIndentGoesOnIndentedAfterALoad) {
+    for (const CScriptBlock& tag : {Tag("indent", {{"pair", "「」"}}), Tag("print", {{"data", "「あい"}}), Tag("rp"),
+                                    Tag("print", {{"data", "うえ"}})})
+        Engine().ExecuteTag(tag, false);
+    const auto indent = [this] {
+        const CTextLayer::COneLine& line = *Engine().GetStage().GetCurrentTextLayer()->GetLines().front();
+        return line.GetBlocks().front()->IsPlaceholder() ? line.GetBlocks().front()->GetBlockWidth() : 0.0f;
+    };
+    const float before = indent();
+    ASSERT_GT(before, 0.0f);
+    SaveAndLoad();
+    EXPECT_EQ(indent(), before);
+    EXPECT_EQ(Engine().GetStage().GetCurrentTextLayer()->GetCharCount(), 2);
+    // The closing mark ends it, there as here.
+    Engine().ExecuteTag(Tag("print", {{"data", "」"}}), false);
+    EXPECT_TRUE(Engine().GetStage().GetCurrentTextLayer()->GetIndentStack().empty());
+}
+
 TEST_F(SceneRebuildTest, SavesBeforeVersion1003ReadColourMultiplyZeroAsWhite) {
     const struct {
         int32_t version;

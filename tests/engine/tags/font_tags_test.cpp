@@ -132,5 +132,26 @@ TEST_F(FontTagsTest, ChgmsgWithoutIdDrawsANumberAndLayeredPutsTheLayerInTheTree)
     EXPECT_FALSE(Stage().GetTextLayerSets()["win"].attached);
 }
 
+// A layer placed in the tree once stays there as it is: placed again, a copy
+// of it would take its place and show its next text only after a flip.
+TEST_F(FontTagsTest, ASecondLayeredOneLeavesTheLayerInTheTreeAsItIs) {
+    Run("chgmsg", {{"id", "win"}, {"layered", "1"}});
+    Run("flip", {});
+    const auto node = Node("win");
+    ASSERT_NE(node, nullptr);
+    const std::shared_ptr<CLinkableTextLayer> text = Stage().GetCurrentTextLayer();
+    Run("chgmsg", {{"id", "win"}, {"layered", "1"}});
+    EXPECT_EQ(Stage().GetCurrentTextLayer(), text);
+    EXPECT_EQ(Stage().GetRootLayer()->GetChildren().at("win"), node) << "shown as it was, no flip needed";
+    Run("print", {{"data", "あ"}});
+    EXPECT_EQ(node->GetBackPage(), text);
+    EXPECT_EQ(text->GetCharCount(), 1);
+    // Taken out of the tree by a layer tag, it is placed again.
+    Run("lydel", {{"id", "win"}});
+    ASSERT_EQ(Node("win"), nullptr);
+    Run("chgmsg", {{"id", "win"}, {"layered", "1"}});
+    EXPECT_NE(Node("win"), nullptr);
+}
+
 }  // namespace
 }  // namespace velmora::test
