@@ -20,6 +20,7 @@
 
 #include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
+#include "platform/sdl/x11_event_passes.h"
 #include "platform/sdl/x11_window.h"
 #include "platform/termination_signals.h"
 #include "platform/under_x11.h"
@@ -93,9 +94,11 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     EXPECT_NE(said.find("the window or resource is gone; the game goes on"), std::string::npos) << said;
 }
 
-// Another client resizing the window back to back: each pass over the
-// events takes at most one of its changes, the newest, so passes end while
-// the storm goes on, and the window ends at the last size asked for.
+// Another client resizing the window back to back, across the pointer (SDL
+// asks the X server about each crossing, and about the keys' state after
+// it): each pass over the events takes a bounded part of them, of each
+// change of state the newest, so passes end while the storm goes on, and
+// the window ends at the last size asked for.
 TEST(X11Test, AResizeStormHoldsNoPassAndEndsAtItsLastSize) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
     SDL_SysWMinfo info;
@@ -106,6 +109,8 @@ TEST(X11Test, AResizeStormHoldsNoPassAndEndsAtItsLastSize) {
     std::atomic<bool> stop{false}, raging{true};
     std::thread storm([&] {
         Display* other = XOpenDisplay(nullptr);
+        // Inside the window at 480x360, outside it at 400x300.
+        if (other) XWarpPointer(other, 0, DefaultRootWindow(other), 0, 0, 0, 0, 440, 330);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (unsigned i = 0; other && !stop && std::chrono::steady_clock::now() < end; sent = ++i) {
             XResizeWindow(other, id, i % 2 ? 400 : 480, i % 2 ? 300 : 360);
@@ -135,6 +140,42 @@ TEST(X11Test, AResizeStormHoldsNoPassAndEndsAtItsLastSize) {
     EXPECT_EQ(client.right, 432);
     EXPECT_EQ(client.bottom, 324);
     DestroyWindow(window);
+}
+
+// A flood of messages from another client is held back within its bound:
+// the oldest of them are dropped, once said on standard error, and the
+// window manager's close request sent amid the flood still comes.
+TEST(X11Test, AFloodOfMessagesIsHeldWithinItsBoundAndACloseRequestStillComes) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    SDL_SysWMinfo info;
+    const HWND window = ShowX11Window(info);
+    ASSERT_NE(window, nullptr);
+    const Window id = info.info.x11.window;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = id;
+    message.xclient.format = 32;
+    const auto send = [&](const char* kind, long first, int count) {
+        message.xclient.message_type = XInternAtom(other, kind, False);
+        message.xclient.data.l[0] = first;
+        for (int i = 0; i < count; ++i) XSendEvent(other, id, False, NoEventMask, &message);
+    };
+    send("VELMORA_FLOOD", 0, 3 * static_cast<int>(kX11EventsHeldBack));
+    send("WM_PROTOCOLS", static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False)), 1);
+    send("VELMORA_FLOOD", 0, 3 * static_cast<int>(kX11EventsHeldBack));
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    testing::internal::CaptureStderr();
+    MSG taken;
+    for (int pass = 0; pass < 1000 && IsWindow(window); ++pass)
+        while (PeekMessage(&taken, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&taken);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(IsWindow(window)) << "the close request was lost in the flood";
+    EXPECT_NE(said.find("more events than it can take; the oldest are dropped"), std::string::npos) << said;
+    if (IsWindow(window)) DestroyWindow(window);
 }
 
 // An error that comes again and again (a request made every frame) is
