@@ -8,8 +8,10 @@
 #                     (evilwm), which SDL's own hide would wait on
 #   alt_enter         81 Alt+Enter presses 10 ms apart (enough for each
 #                     toggle waiting on the window system to show), then
-#                     SIGTERM at once, toggles still pending
-#   alt_enter_wm      the same under a window manager (evilwm)
+#                     SIGTERM at once, toggles still pending; with no window
+#                     manager to make the window full screen, the game never
+#                     says it is
+#   alt_enter_wm      the same under a window manager (evilwm), which does
 #   full_disk         SIGTERM while the box of a failed save is up, under
 #                     "ulimit -f 0": the saves at exit fail too, and are
 #                     logged; no second box waits for a player
@@ -143,6 +145,9 @@ full_disk)
     ;;
 esac
 case "$case" in
-alt_enter*) grep -q "the window changed" actual.log || fail "no Alt+Enter reached the game" ;;
+alt_enter_wm) grep -q "the window changed: full screen 1" actual.log || fail "no Alt+Enter reached the game" ;;
+alt_enter)
+    ! grep -q "the window changed" actual.log || fail "the game said it was full screen, with no window manager to make it so"
+    ;;
 esac
 echo "close_path ($case): the game ended through its close path"

@@ -268,6 +268,26 @@ TEST(GameWindowTest, FullScreenCoversTheMonitorAndLeavingRestoresTheCreationPlac
     EXPECT_FALSE(IsIconic(window.GetHandle())) << "a minimised window is restored first";
 }
 
+// Full screen is what the window system made of the request: a window
+// manager that takes full screen back (its own key, or a refusal) leaves the
+// window at its size, and the window is then not full screen, though it
+// asked to be; the next toggle leaves the full screen it asked for.
+TEST(GameWindowTest, FullScreenIsTheWindowCoveringItsMonitorNotTheRequest) {
+    CGameWindow window;
+    ASSERT_FALSE(window.Create(100, 50, 640, 480, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
+    window.ToggleFullScreen();
+    ASSERT_TRUE(window.IsFullScreen());
+
+    platform::testing::PushWindowEvent(window.GetHandle(), SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);
+    platform::testing::PumpAndDispatch();
+    EXPECT_FALSE(window.IsFullScreen());
+
+    window.ToggleFullScreen();
+    EXPECT_FALSE(window.IsFullScreen());
+    window.ToggleFullScreen();
+    EXPECT_TRUE(window.IsFullScreen()) << "asked again, and covering the monitor";
+}
+
 TEST(GameWindowTest, TheWindowListHoldsTopLevelWindowsInCreationOrder) {
     auto game = std::make_unique<CGameWindow>();
     CWindow dialog, child;

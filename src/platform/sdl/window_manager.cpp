@@ -363,7 +363,8 @@ bool EnableOpenGl(HWND window) {
         return true;
     }
     KeepOpenGlLoaded();
-    if (state->fullScreen) (void)SetNativeFullScreen(state->native, true);
+    if (state->fullScreen)
+        (void)SetNativeFullScreen(state->native, true, rect.right - rect.left, rect.bottom - rect.top);
     if (state->visible) {
         SDL_ShowWindow(state->native);
         if (state->minimized) SDL_MinimizeWindow(state->native);

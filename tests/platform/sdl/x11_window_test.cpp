@@ -242,10 +242,52 @@ TEST(X11Test, AnUnmappedWindowsFullScreenStateKeepsItsOtherEntries) {
         if (data) XFree(data);
         return atoms;
     };
-    EXPECT_TRUE(SetNativeFullScreen(window, true));
+    EXPECT_TRUE(SetNativeFullScreen(window, true, 800, 600));
     EXPECT_EQ(states(), (std::vector<Atom>{above, full}));
-    EXPECT_TRUE(SetNativeFullScreen(window, false));
+    EXPECT_TRUE(SetNativeFullScreen(window, false, 64, 64));
     EXPECT_EQ(states(), std::vector<Atom>{above});
+    SDL_DestroyWindow(window);
+}
+
+// A window that may not be resized has a least and a largest size, its own:
+// a window manager that honours them would keep them in full screen too, so
+// full screen is asked without them, and the window has them back at the
+// size it returns to. A window that may be resized keeps what SDL gave it.
+TEST(X11Test, FullScreenIsAskedWithoutTheSizeLimitsOfAFixedWindow) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Window* window = SDL_CreateWindow("fixed", 0, 0, 320, 240, 0);
+    ASSERT_NE(window, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    Display* display = info.info.x11.display;
+    const Window id = info.info.x11.window;
+    // "least..largest", each a size or "-" when not given.
+    const auto limits = [&] {
+        XSizeHints hints{};
+        long given = 0;
+        XGetWMNormalHints(display, id, &hints, &given);
+        const auto size = [](bool set, int width, int height) {
+            return set ? std::to_string(width) + "x" + std::to_string(height) : std::string("-");
+        };
+        return size(hints.flags & PMinSize, hints.min_width, hints.min_height) + ".." +
+               size(hints.flags & PMaxSize, hints.max_width, hints.max_height);
+    };
+    ASSERT_EQ(limits(), "320x240..320x240") << "SDL's own, for a fixed window";
+    SetNativeFullScreen(window, true, 800, 600);
+    EXPECT_EQ(limits(), "-..-");
+    SetNativeFullScreen(window, false, 320, 240);
+    EXPECT_EQ(limits(), "320x240..320x240");
+
+    SDL_SetWindowResizable(window, SDL_TRUE);
+    const std::string resizable = limits();
+    SetNativeFullScreen(window, true, 800, 600);
+    EXPECT_EQ(limits(), "-..-");
+    SDL_SetWindowResizable(window, SDL_FALSE);  // as the style of a full-screen window has it
+    SDL_SetWindowResizable(window, SDL_TRUE);   // and the window's own again, before it leaves
+    SetNativeFullScreen(window, false, 320, 240);
+    EXPECT_EQ(limits(), resizable);
     SDL_DestroyWindow(window);
 }
 
