@@ -8,7 +8,7 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache clang lld libclang
   libsdl2-dev libx11-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev libvorbis-dev
   libfreetype-dev libfontconfig-dev libboost-dev dpkg-dev xz-utils patch
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
-  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool x11-utils evilwm twm xclip
+  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool x11-utils evilwm twm openbox wmctrl xclip
   fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core python3-fonttools
   libpixman-1-dev openssl coreutils
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

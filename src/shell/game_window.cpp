@@ -100,6 +100,17 @@ void CGameWindow::ToggleFullScreen() {
                  outer.bottom - outer.top, flags);
 }
 
+// Full screen was asked for and the window covers its monitor.
+bool CGameWindow::IsFullScreen() const {
+    if (!m_fullScreen) return false;
+    RECT rect;
+    MONITORINFO monitor;
+    return GetWindowRect(GetHandle(), &rect) &&
+           GetMonitorInfo(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor) &&
+           rect.left == monitor.rcMonitor.left && rect.top == monitor.rcMonitor.top &&
+           rect.right == monitor.rcMonitor.right && rect.bottom == monitor.rcMonitor.bottom;
+}
+
 bool CGameWindow::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (message != WM_SIZING || !m_fixedAspectRatio) return true;
     RECT outer{0, 0, GetClientWidth(), GetClientHeight()};

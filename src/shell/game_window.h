@@ -22,7 +22,9 @@ public:
     // Entering covers the whole monitor nearest the window; leaving puts the
     // window back where and as large as it was created.
     virtual void ToggleFullScreen();
-    virtual bool IsFullScreen() const { return m_fullScreen; }
+    // Whether the window is full screen as the window system has made it: a
+    // window manager may take its time, refuse or undo the switch.
+    virtual bool IsFullScreen() const;
     virtual bool IsFixedAspectRatio() const { return m_fixedAspectRatio; }
     virtual void SetFixedAspectRatio(bool fixed) { m_fixedAspectRatio = fixed; }
 

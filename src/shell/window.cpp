@@ -92,7 +92,9 @@ bool CWindow::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHe
         m_frameWidth = outerWidth - m_desktopWidth;
         m_frameHeight = outerHeight - m_desktopHeight;
     }
-    if (!parent) g_windowList.push_back(this);
+    // Once, however often the window is made again.
+    if (!parent && std::find(g_windowList.begin(), g_windowList.end(), this) == g_windowList.end())
+        g_windowList.push_back(this);
     return false;
 }
 

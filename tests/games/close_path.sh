@@ -8,15 +8,33 @@
 #                     (evilwm), which SDL's own hide would wait on
 #   alt_enter         81 Alt+Enter presses 10 ms apart (enough for each
 #                     toggle waiting on the window system to show), then
-#                     SIGTERM at once, toggles still pending
-#   alt_enter_wm      the same under a window manager (evilwm)
+#                     SIGTERM at once, toggles still pending; with no window
+#                     manager to make the window full screen, the game never
+#                     says it is
+#   alt_enter_wm      the same under a window manager (evilwm), which does
 #   full_disk         SIGTERM while the box of a failed save is up, under
 #                     "ulimit -f 0": the saves at exit fail too, and are
 #                     logged; no second box waits for a player
-#   resize_storm      another client resizes the window back to back: the
-#                     script goes on meanwhile, then SIGTERM, the storm
-#                     still raging
+#   resize_storm      another client resizes the window back to back
+#                     (400x300 and 480x360): the script goes on meanwhile,
+#                     then SIGTERM, the storm still raging
 #   resize_storm_software  the same on the software renderer
+#   resize_storm_crossing  the same with the window at (0,0) of the 800x600
+#                     screen, so that each resize takes the pointer (at the
+#                     screen's middle) in or out of it: SDL asks the X server
+#                     about each crossing and each change of the keys' state
+#   resize_storm_crossing_software  the same on the software renderer
+#   resize_storm_synced  on a 1024x768 screen, the window at (100,100)
+#                     resized to 300x200 and 900x400 in turn, each resize
+#                     waited for (another crossing of the pointer)
+#   resize_storm_xdotool  six xdotool runs of 6,000 resizes each (400x300
+#                     and 480x360), again and again, the window at (0,0) of
+#                     the 800x600 screen
+#   resize_storm_synced_software_wm  under a window manager (evilwm), on
+#                     the software renderer, a game that may be resized (the
+#                     window manager holds a fixed one to its size) at
+#                     (80,60) of the 800x600 screen, resized as in
+#                     resize_storm_synced
 # Each case has an X server of its own (Xvfb), which it may kill.
 # Usage: close_path.sh ENGINE WM_REQUEST GAME CASE
 set -eu
@@ -24,7 +42,9 @@ engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); wm_request=$(cd "$(dirna
 games=$(cd "$(dirname "$0")" && pwd)
 . "$games/player.sh"
 driver="close_path ($case)"
+case "$case" in resize_storm_synced) screen=1024x768 ;; esac
 . "$games/x_game.sh"
+case "$case" in resize_storm_synced_software_wm) printf 'RESIZABLE=1\n' >>system.ini ;; esac
 case "$case" in *_wm)
     evilwm -fn '*' >/dev/null 2>&1 &  # with no font named it ends at once
     others=$!
@@ -42,10 +62,22 @@ if [ "$case" = full_disk ]; then
     (ulimit -f 0; exec ./velmora >log 2>&1) &
 else
     switch=""
-    case "$case" in *_software) switch=-fsr ;; esac
+    case "$case" in *_software | *_software_wm) switch=-fsr ;; esac
     ./velmora $switch >actual.log 2>stderr.log &
 fi
 pid=$!
+
+# place WINDOW X Y: the window moved there by another client, and seen
+# there (a window manager's border may lie between).
+place() {
+    xdotool windowmove "$1" "$2" "$3"
+    for attempt in $(seq 100); do
+        x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+        [ "$x" -ge "$2" ] && [ "$x" -le $(($2 + 8)) ] && return 0
+        sleep 0.05
+    done
+    fail "the window was not moved to ($2,$3)"
+}
 
 if [ "$case" != full_disk ]; then  # which waits in the box of its first save
     reached waiting || fail "the game never waited"
@@ -69,12 +101,35 @@ full_disk)
     kill -TERM "$pid"
     ;;
 resize_storm*)
-    "$wm_request" resize "$window" 30 &
-    others="$others $!"
-    sleep 0.5
-    ticks=$(count tick)
-    sleep 2
-    [ "$(count tick)" -gt "$ticks" ] || fail "the script stood still while another client resized the window"
+    storm=""
+    case "$case" in
+    resize_storm_synced) place "$window" 100 100 ;;
+    resize_storm_synced_software_wm) place "$window" 80 60 ;;
+    resize_storm_crossing* | resize_storm_xdotool) place "$window" 0 0 ;;
+    esac
+    case "$case" in
+    resize_storm_synced*)
+        "$wm_request" resize "$window" 60 300x200 900x400 sync &
+        storm=$!
+        ;;
+    resize_storm_xdotool)
+        sizes=$(for i in $(seq 3000); do printf 'windowsize %s 400 300 windowsize %s 480 360 ' "$window" "$window"; done)
+        for run in 1 2 3 4 5 6; do
+            (while :; do xdotool $sizes 2>/dev/null; done) &
+            storm="$storm $!"
+        done
+        ;;
+    *)
+        "$wm_request" resize "$window" 60 &
+        storm=$!
+        ;;
+    esac
+    others="$others $storm"
+    # Frames come, and with them script steps: a few ticks once the storm
+    # has raged for a second (the events it sent are read by then).
+    sleep 1
+    reached_again tick $(($(count tick) + 2)) || fail "the script stood still while another client resized the window"
+    kill -0 $storm 2>/dev/null || fail "the storm ended before the script went on"
     kill -TERM "$pid"
     ;;
 esac
@@ -90,6 +145,9 @@ full_disk)
     ;;
 esac
 case "$case" in
-alt_enter*) grep -q "the window changed" actual.log || fail "no Alt+Enter reached the game" ;;
+alt_enter_wm) grep -q "the window changed: full screen 1" actual.log || fail "no Alt+Enter reached the game" ;;
+alt_enter)
+    ! grep -q "the window changed" actual.log || fail "the game said it was full screen, with no window manager to make it so"
+    ;;
 esac
 echo "close_path ($case): the game ended through its close path"

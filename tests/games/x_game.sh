@@ -2,9 +2,10 @@
 # own, with $engine, $game and $driver (the name their failures give) set:
 # copies $game and $engine (as ./velmora) into $work/game, a temporary folder
 # removed at exit, and goes there; gives the player's save-signing key a data
-# folder of the run's own; starts Xvfb ($server) and points DISPLAY and SDL at
-# it. At exit the engine ($pid), the other programs the driver started
-# ($others) and the server are killed.
+# folder of the run's own; starts Xvfb ($server, of the size $screen when
+# set, else 800x600) and points DISPLAY and SDL at it. At exit the engine
+# ($pid), the other programs the driver started ($others) and the server are
+# killed.
 work=$(mktemp -d)
 export XDG_DATA_HOME="$work/data"  # never the real home
 server=""; others=""; pid=""
@@ -34,7 +35,7 @@ mkdir "$work/game"
 cp -r "$game"/. "$work/game"/
 cp "$engine" "$work/game/velmora"
 cd "$work/game"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${screen:-800x600}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
 server=$!
 for attempt in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "no X server"

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/display.h"
 #include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
@@ -57,6 +59,7 @@ TEST(WindowTest, CreatedCentredOnTheDesktopAndFoundFromItsHandle) {
     ASSERT_FALSE(window.Create(10, 20, 320, 240, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(window.GetX(), 10);
+    EXPECT_EQ(std::count(g_windowList.begin(), g_windowList.end(), &window), 1) << "listed once, and gone with it";
     window.Destroy();
     EXPECT_EQ(window.GetHandle(), nullptr);
     EXPECT_EQ(window.GetClassName(), "");
@@ -263,6 +266,26 @@ TEST(GameWindowTest, FullScreenCoversTheMonitorAndLeavingRestoresTheCreationPlac
     ShowWindow(window.GetHandle(), SW_MINIMIZE);
     window.ToggleFullScreen();
     EXPECT_FALSE(IsIconic(window.GetHandle())) << "a minimised window is restored first";
+}
+
+// Full screen is what the window system made of the request: a window
+// manager that takes full screen back (its own key, or a refusal) leaves the
+// window at its size, and the window is then not full screen, though it
+// asked to be; the next toggle leaves the full screen it asked for.
+TEST(GameWindowTest, FullScreenIsTheWindowCoveringItsMonitorNotTheRequest) {
+    CGameWindow window;
+    ASSERT_FALSE(window.Create(100, 50, 640, 480, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
+    window.ToggleFullScreen();
+    ASSERT_TRUE(window.IsFullScreen());
+
+    platform::testing::PushWindowEvent(window.GetHandle(), SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);
+    platform::testing::PumpAndDispatch();
+    EXPECT_FALSE(window.IsFullScreen());
+
+    window.ToggleFullScreen();
+    EXPECT_FALSE(window.IsFullScreen());
+    window.ToggleFullScreen();
+    EXPECT_TRUE(window.IsFullScreen()) << "asked again, and covering the monitor";
 }
 
 TEST(GameWindowTest, TheWindowListHoldsTopLevelWindowsInCreationOrder) {

@@ -16,7 +16,7 @@
 #include "platform/window_manager.h"
 #include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
-#include "platform/sdl/x11_resize_events.h"
+#include "platform/sdl/x11_event_passes.h"
 
 namespace velmora::platform {
 
@@ -220,7 +220,7 @@ void TranslateEvent(const SDL_Event& event) {
 
 void TranslatePendingEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    BeginX11Pump();
+    BeginX11EventPass();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         TranslateEvent(event);
@@ -230,7 +230,7 @@ void TranslatePendingEvents() {
 
 void WaitForEvents(int32_t timeout) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        BeginX11Pump();
+        BeginX11EventPass();
         SDL_WaitEventTimeout(nullptr, timeout);
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeout));

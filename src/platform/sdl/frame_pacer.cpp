@@ -9,7 +9,7 @@
 #include <ctime>
 #include <functional>
 
-#include "platform/sdl/x11_resize_events.h"
+#include "platform/sdl/x11_event_passes.h"
 
 namespace velmora::platform {
 
@@ -44,7 +44,7 @@ bool CFramePacer::WaitForEventUntil(uint64_t deadline) {
         return false;
     }
     const auto timeout = static_cast<int>((deadline - now) / 1000000);
-    BeginX11Pump();
+    BeginX11EventPass();
     if (SDL_WaitEventTimeout(nullptr, timeout) == 1) return true;
     SleepUntil(deadline);
     return false;

@@ -15,6 +15,7 @@
 #include "platform/sdl/message_box_picture.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_state.h"
+#include "platform/sdl/x11_event_passes.h"
 
 namespace velmora::platform {
 
@@ -69,6 +70,21 @@ bool IsPress(const SDL_Event& event) {
     }
 }
 
+// Another window's change (exposed, resized, moved) replaces its like held
+// before it: another program resizing the game window back to back while the
+// box is up holds one of each.
+void Hold(std::vector<SDL_Event>& held, const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT)
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [&](const SDL_Event& other) {
+                                      return other.type == SDL_WINDOWEVENT &&
+                                             other.window.windowID == event.window.windowID &&
+                                             other.window.event == event.window.event;
+                                  }),
+                   held.end());
+    held.push_back(event);
+}
+
 // True when the picture could not be put in the window.
 bool Present(SDL_Window* window, const BoxPicture& picture) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
@@ -100,12 +116,13 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
         // fatal X error).
         SDL_Event event;
         if (answer != 0) continue;
+        BeginX11EventPass();
         if (!SDL_PollEvent(&event)) {
             SDL_Delay(kPollMilliseconds);
             continue;
         }
         if (!IsBoxEvent(event, id)) {
-            if (!IsPress(event)) held.push_back(event);
+            if (!IsPress(event)) Hold(held, event);
             continue;
         }
         switch (event.type) {

@@ -19,7 +19,7 @@
 #include "platform/sdl/imm_translator.h"
 #include "platform/window_manager.h"
 #include "platform/sdl/window_state.h"
-#include "platform/sdl/x11_resize_events.h"
+#include "platform/sdl/x11_event_passes.h"
 
 namespace velmora::platform {
 
@@ -150,7 +150,7 @@ bool TranslateMessage(const MSG* message) {
 bool IsClosePending() {
     if (IsTerminationRequested()) return true;  // a signal closes as the close button does
     if (SDL_WasInit(SDL_INIT_VIDEO) && IsWindowThread()) {
-        BeginX11Pump();
+        BeginX11EventPass();
         SDL_PumpEvents();
         if (HasCloseEvent(SDL_WINDOWEVENT) || HasCloseEvent(SDL_KEYDOWN)) return true;
     }

@@ -15,7 +15,7 @@
 #include "platform/window_placement.h"
 #include "platform/sdl/window_state.h"
 #include "platform/sdl/x11_connection.h"
-#include "platform/sdl/x11_resize_events.h"
+#include "platform/sdl/x11_event_passes.h"
 #include "platform/sdl/x11_window.h"
 
 namespace velmora::platform {
@@ -59,7 +59,7 @@ bool CreateNative(WindowState& state, int32_t x, int32_t y, int32_t width, int32
     }
     SDL_SetWindowData(native, kHandleKey, state.handle);
     SetX11ClassHint(native, state.className);
-    CoalesceX11ResizeEvents(native);
+    BoundX11EventPasses(native);
     state.native = native;
     ++state.stateChanges;
     return false;
@@ -363,7 +363,8 @@ bool EnableOpenGl(HWND window) {
         return true;
     }
     KeepOpenGlLoaded();
-    if (state->fullScreen) (void)SetNativeFullScreen(state->native, true);
+    if (state->fullScreen)
+        (void)SetNativeFullScreen(state->native, true, rect.right - rect.left, rect.bottom - rect.top);
     if (state->visible) {
         SDL_ShowWindow(state->native);
         if (state->minimized) SDL_MinimizeWindow(state->native);

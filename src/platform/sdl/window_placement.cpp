@@ -121,7 +121,7 @@ bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
         if (fullScreen != state->fullScreen) {
             state->fullScreen = fullScreen;
             ++state->stateChanges;
-            placedByManager = SetNativeFullScreen(state->native, fullScreen);
+            placedByManager = SetNativeFullScreen(state->native, fullScreen, Width(target), Height(target));
         }
         if (!fullScreen && !placedByManager) {
             SDL_SetWindowPosition(state->native, target.left, target.top);

@@ -38,6 +38,30 @@ std::vector<Atom> ReadAtoms(Display* display, Window id, Atom property) {
     return atoms;
 }
 
+// SDL gives a window that may not be resized a least and a largest size
+// equal to its size, and a window manager that honours them keeps them in
+// full screen too: one shows the window at its size in a corner, another
+// refuses. They are lifted for full screen, and set again at the size the
+// window returns to; a window that may be resized has had its own put back
+// by SDL as its style came back.
+void SetSizeLimits(SDL_Window* window, Display* display, Window id, bool fullScreen, int width, int height) {
+    const bool fixed = (SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) == 0;
+    if (!fullScreen && !fixed) return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long given = 0;
+    if (!XGetWMNormalHints(display, id, hints, &given)) hints->flags = 0;
+    if (fullScreen) {
+        hints->flags &= ~(PMinSize | PMaxSize);
+    } else {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = std::max(width, 1);
+        hints->min_height = hints->max_height = std::max(height, 1);
+    }
+    XSetWMNormalHints(display, id, hints);
+    XFree(hints);
+}
+
 }  // namespace
 
 void SetX11ClassHint(SDL_Window* window, const std::string& className) {
@@ -55,13 +79,16 @@ void SetX11ClassHint(SDL_Window* window, const std::string& className) {
 // with no window manager too, and reads the frame window it found before,
 // which the window manager may have destroyed meanwhile. The request alone
 // waits for nobody.
-bool SetNativeFullScreen(SDL_Window* window, bool fullScreen) {
+bool SetNativeFullScreen(SDL_Window* window, bool fullScreen, int width, int height) {
     Display* display = nullptr;
     Window id = 0;
     if (!GetX11Window(window, display, id)) {
         SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         return false;
     }
+    // Lifted before the request, set again after it: the window manager
+    // reads them in that order, and the window leaves full screen unbound.
+    if (fullScreen) SetSizeLimits(window, display, id, true, width, height);
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     XWindowAttributes attributes;
@@ -86,6 +113,7 @@ bool SetNativeFullScreen(SDL_Window* window, bool fullScreen) {
         XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     }
+    if (!fullScreen) SetSizeLimits(window, display, id, false, width, height);
     XFlush(display);
     return true;
 }

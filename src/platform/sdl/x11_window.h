@@ -14,9 +14,11 @@ void SetX11ClassHint(SDL_Window* window, const std::string& className);
 // Puts the window in or out of full screen over its monitor. On X11 the
 // window manager is asked (the EWMH full-screen state) and nothing waits for
 // it: it answers with events, which bring the window's new size; leaving,
-// it puts back the place and size the window had. Elsewhere SDL does it at
-// once. True when the window manager was asked.
-bool SetNativeFullScreen(SDL_Window* window, bool fullScreen);
+// it puts back the place and size the window had, width x height. A window
+// that may not be resized asks without its size limits, which a window
+// manager would keep in full screen too, and has them back on leaving, at
+// that size. Elsewhere SDL does it at once. True when the window manager was asked.
+bool SetNativeFullScreen(SDL_Window* window, bool fullScreen, int width, int height);
 
 // The X11 id of the window; 0 when it is no X11 window.
 unsigned long GetX11WindowId(SDL_Window* window);

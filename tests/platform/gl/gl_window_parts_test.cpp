@@ -24,6 +24,7 @@
 #include "platform/sdl/fake_ticks.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/x11_connection.h"
+#include "platform/sdl/x11_event_passes.h"
 #include "platform/under_x11.h"
 #include "platform/window_placement.h"
 
@@ -208,6 +209,7 @@ TEST_F(GlWindowParts, AResizedWindowIsShownWholeAtItsNewSize) {
         XResizeWindow(m_other, m_x11.info.x11.window, c.width, c.height);
         XSync(m_other, False);
         XSync(m_x11.info.x11.display, False);
+        BeginX11EventPass();  // as the layer starts every pass over the events
         SDL_PumpEvents();
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(GetNativeWindow(m_window), &width, &height);

@@ -20,6 +20,7 @@
 
 #include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
+#include "platform/sdl/x11_event_passes.h"
 #include "platform/sdl/x11_window.h"
 #include "platform/termination_signals.h"
 #include "platform/under_x11.h"
@@ -93,9 +94,11 @@ TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyRepor
     EXPECT_NE(said.find("the window or resource is gone; the game goes on"), std::string::npos) << said;
 }
 
-// Another client resizing the window back to back: each pass over the
-// events takes at most one of its changes, the newest, so passes end while
-// the storm goes on, and the window ends at the last size asked for.
+// Another client resizing the window back to back, across the pointer (SDL
+// asks the X server about each crossing, and about the keys' state after
+// it): each pass over the events takes a bounded part of them, of each
+// change of state the newest, so passes end while the storm goes on, and
+// the window ends at the last size asked for.
 TEST(X11Test, AResizeStormHoldsNoPassAndEndsAtItsLastSize) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
     SDL_SysWMinfo info;
@@ -106,6 +109,8 @@ TEST(X11Test, AResizeStormHoldsNoPassAndEndsAtItsLastSize) {
     std::atomic<bool> stop{false}, raging{true};
     std::thread storm([&] {
         Display* other = XOpenDisplay(nullptr);
+        // Inside the window at 480x360, outside it at 400x300.
+        if (other) XWarpPointer(other, 0, DefaultRootWindow(other), 0, 0, 0, 0, 440, 330);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (unsigned i = 0; other && !stop && std::chrono::steady_clock::now() < end; sent = ++i) {
             XResizeWindow(other, id, i % 2 ? 400 : 480, i % 2 ? 300 : 360);
@@ -135,6 +140,42 @@ TEST(X11Test, AResizeStormHoldsNoPassAndEndsAtItsLastSize) {
     EXPECT_EQ(client.right, 432);
     EXPECT_EQ(client.bottom, 324);
     DestroyWindow(window);
+}
+
+// A flood of messages from another client is held back within its bound:
+// the oldest of them are dropped, once said on standard error, and the
+// window manager's close request sent amid the flood still comes.
+TEST(X11Test, AFloodOfMessagesIsHeldWithinItsBoundAndACloseRequestStillComes) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    SDL_SysWMinfo info;
+    const HWND window = ShowX11Window(info);
+    ASSERT_NE(window, nullptr);
+    const Window id = info.info.x11.window;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = id;
+    message.xclient.format = 32;
+    const auto send = [&](const char* kind, long first, int count) {
+        message.xclient.message_type = XInternAtom(other, kind, False);
+        message.xclient.data.l[0] = first;
+        for (int i = 0; i < count; ++i) XSendEvent(other, id, False, NoEventMask, &message);
+    };
+    send("VELMORA_FLOOD", 0, 3 * static_cast<int>(kX11EventsHeldBack));
+    send("WM_PROTOCOLS", static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False)), 1);
+    send("VELMORA_FLOOD", 0, 3 * static_cast<int>(kX11EventsHeldBack));
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    testing::internal::CaptureStderr();
+    MSG taken;
+    for (int pass = 0; pass < 1000 && IsWindow(window); ++pass)
+        while (PeekMessage(&taken, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&taken);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(IsWindow(window)) << "the close request was lost in the flood";
+    EXPECT_NE(said.find("more events than it can take; the oldest are dropped"), std::string::npos) << said;
+    if (IsWindow(window)) DestroyWindow(window);
 }
 
 // An error that comes again and again (a request made every frame) is
@@ -201,10 +242,52 @@ TEST(X11Test, AnUnmappedWindowsFullScreenStateKeepsItsOtherEntries) {
         if (data) XFree(data);
         return atoms;
     };
-    EXPECT_TRUE(SetNativeFullScreen(window, true));
+    EXPECT_TRUE(SetNativeFullScreen(window, true, 800, 600));
     EXPECT_EQ(states(), (std::vector<Atom>{above, full}));
-    EXPECT_TRUE(SetNativeFullScreen(window, false));
+    EXPECT_TRUE(SetNativeFullScreen(window, false, 64, 64));
     EXPECT_EQ(states(), std::vector<Atom>{above});
+    SDL_DestroyWindow(window);
+}
+
+// A window that may not be resized has a least and a largest size, its own:
+// a window manager that honours them would keep them in full screen too, so
+// full screen is asked without them, and the window has them back at the
+// size it returns to. A window that may be resized keeps what SDL gave it.
+TEST(X11Test, FullScreenIsAskedWithoutTheSizeLimitsOfAFixedWindow) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Window* window = SDL_CreateWindow("fixed", 0, 0, 320, 240, 0);
+    ASSERT_NE(window, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    Display* display = info.info.x11.display;
+    const Window id = info.info.x11.window;
+    // "least..largest", each a size or "-" when not given.
+    const auto limits = [&] {
+        XSizeHints hints{};
+        long given = 0;
+        XGetWMNormalHints(display, id, &hints, &given);
+        const auto size = [](bool set, int width, int height) {
+            return set ? std::to_string(width) + "x" + std::to_string(height) : std::string("-");
+        };
+        return size(hints.flags & PMinSize, hints.min_width, hints.min_height) + ".." +
+               size(hints.flags & PMaxSize, hints.max_width, hints.max_height);
+    };
+    ASSERT_EQ(limits(), "320x240..320x240") << "SDL's own, for a fixed window";
+    SetNativeFullScreen(window, true, 800, 600);
+    EXPECT_EQ(limits(), "-..-");
+    SetNativeFullScreen(window, false, 320, 240);
+    EXPECT_EQ(limits(), "320x240..320x240");
+
+    SDL_SetWindowResizable(window, SDL_TRUE);
+    const std::string resizable = limits();
+    SetNativeFullScreen(window, true, 800, 600);
+    EXPECT_EQ(limits(), "-..-");
+    SDL_SetWindowResizable(window, SDL_FALSE);  // as the style of a full-screen window has it
+    SDL_SetWindowResizable(window, SDL_TRUE);   // and the window's own again, before it leaves
+    SetNativeFullScreen(window, false, 320, 240);
+    EXPECT_EQ(limits(), resizable);
     SDL_DestroyWindow(window);
 }
 

@@ -2,8 +2,11 @@
    "close" sends WM_DELETE_WINDOW; "ping" sends _NET_WM_PING and waits up to
    ten seconds for the answer on the root window (exit status 0 when it came).
    And what any other program may do to it: "destroy" destroys it; "resize"
-   resizes it back to back, between two sizes, for SECONDS (1 by default).
-   Usage: wm_request close|ping|destroy|resize WINDOW-ID [SECONDS] */
+   resizes it back to back, between two sizes (400x300 and 480x360 unless
+   given), for SECONDS (1 by default); with "sync" it waits for the server
+   after each resize, else after every 64th.
+   Usage: wm_request close|ping|destroy WINDOW-ID
+          wm_request resize WINDOW-ID [SECONDS [WxH WxH [sync]]] */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -44,26 +47,38 @@ static int OnError(Display* display, XErrorEvent* error) {
 }
 
 /* As fast as the server takes them: each request is flushed at once, and a
-   round trip now and then keeps the connection from filling up. Ends early,
-   with status 0, when the window goes. */
-static int ResizeStorm(Display* display, Window window, double seconds) {
+   round trip after each (sync) or now and then keeps the connection from
+   filling up. Ends early, with status 0, when the window goes. */
+static int ResizeStorm(Display* display, Window window, double seconds, const unsigned sizes[4], int sync) {
     XSetErrorHandler(OnError);
     const double end = Now() + seconds;
     for (unsigned count = 0; Now() < end && !g_gone; ++count) {
-        XResizeWindow(display, window, count % 2 ? 400 : 480, count % 2 ? 300 : 360);
+        XResizeWindow(display, window, sizes[count % 2 * 2], sizes[count % 2 * 2 + 1]);
         XFlush(display);
-        if (count % 64 == 63) XSync(display, False);
+        if (sync || count % 64 == 63) XSync(display, False);
     }
     XSync(display, False);
     return 0;
 }
 
+/* "WxH" into two numbers; false when it is not one. */
+static int ReadSize(const char* text, unsigned* size) {
+    return sscanf(text, "%ux%u", &size[0], &size[1]) == 2 && size[0] > 0 && size[1] > 0;
+}
+
 int main(int argc, char** argv) {
     const int resize = argc >= 3 && strcmp(argv[1], "resize") == 0;
-    if (!(argc == 3 || (resize && argc == 4)) ||
+    unsigned sizes[4] = {480, 360, 400, 300};
+    const int sync = resize && argc == 7 && strcmp(argv[6], "sync") == 0;
+    if (resize && argc >= 6 && (!ReadSize(argv[4], &sizes[0]) || !ReadSize(argv[5], &sizes[2]) || argc > 7 ||
+                                (argc == 7 && !sync))) {
+        fprintf(stderr, "wm_request: sizes are WxH, and the last word may be sync\n");
+        return 2;
+    }
+    if (!(argc == 3 || (resize && (argc == 4 || argc == 6 || argc == 7))) ||
         (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "ping") != 0 && strcmp(argv[1], "destroy") != 0 &&
          !resize)) {
-        fprintf(stderr, "usage: wm_request close|ping|destroy|resize WINDOW-ID [SECONDS]\n");
+        fprintf(stderr, "usage: wm_request close|ping|destroy WINDOW-ID, or resize WINDOW-ID [SECONDS [WxH WxH [sync]]]\n");
         return 2;
     }
     const int ping = strcmp(argv[1], "ping") == 0;
@@ -74,7 +89,7 @@ int main(int argc, char** argv) {
     }
     const Window window = (Window)strtoul(argv[2], NULL, 0);
     if (resize) {
-        const int failed = ResizeStorm(display, window, argc == 4 ? atof(argv[3]) : 1.0);
+        const int failed = ResizeStorm(display, window, argc >= 4 ? atof(argv[3]) : 1.0, sizes, sync);
         XCloseDisplay(display);
         return failed;
     }
