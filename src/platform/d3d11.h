@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/hresult.h"
 #include "platform/window_types.h"
@@ -429,6 +430,12 @@ public:
     [[nodiscard]] virtual HRESULT SetMaximumFrameLatency(uint32_t frames) = 0;
     [[nodiscard]] virtual HRESULT GetAdapter(std::shared_ptr<IDXGIAdapter>* adapter) = 0;
 };
+
+// Why the last call of this thread that failed with result did, as a
+// sentence for the player: the driver's own reason where it gave one (a
+// device refused under the system's limits, no OpenGL 4.3), else what the
+// code means. A reason is told once.
+std::string DescribeFailure(HRESULT result);
 
 // Fits the GPU driver's threads to the system's limits (a cap on threads, an
 // address-space limit), unless the player's LP_NUM_THREADS sets them. The
