@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -88,6 +89,17 @@ void std::thread::_M_start_thread(_State_ptr state, void (*depend)()) {
     static const auto library = reinterpret_cast<Start>(
         dlsym(RTLD_NEXT, "_ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE"));
     library(this, std::move(state), depend);
+}
+
+// A change of the environment while another thread may read it (getenv is
+// not safe beside setenv): said on standard error, where a test finds it.
+extern "C" int setenv(const char* name, const char* value, int overwrite) {
+    using Set = int (*)(const char*, const char*, int);
+    static const auto library = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "setenv"));
+    if (velmora::test::ThreadCap() >= 0 && velmora::test::g_running.load() > 0)
+        std::fprintf(stderr, "thread_refusal: %s was set while %d other threads ran\n", name,
+                     velmora::test::g_running.load());
+    return library(name, value, overwrite);
 }
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),

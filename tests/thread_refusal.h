@@ -8,7 +8,9 @@
 // A cap on all threads, the libraries' own too: with VELMORA_THREAD_CAP=N in
 // the environment at most N threads run beside the main thread at once, and
 // pthread_create answers EAGAIN for one more, as the system does under
-// "ulimit -u"; 0 refuses every thread.
+// "ulimit -u"; 0 refuses every thread. Under such a cap, a setenv while
+// another thread runs says so on standard error ("thread_refusal: NAME was
+// set while N other threads ran"): getenv is not safe beside it.
 #pragma once
 #include <string>
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/d3d11.h"
 #include "platform/message_box.h"
 
 namespace velmora {
@@ -14,8 +15,10 @@ std::string GpuFailureText(const char* call, platform::HRESULT result) {
     return std::string(call) + " failed. (" + code + ")";
 }
 
-bool ShowGpuFailure(const char* call, platform::HRESULT result) {
-    platform::MessageBox(nullptr, GpuFailureText(call, result).c_str(), "Error", platform::MB_OK);
+bool ShowGpuFailure(const char* call, platform::HRESULT result, const char* follows) {
+    std::string text = GpuFailureText(call, result) + "\n" + platform::DescribeFailure(result);
+    if (follows) text += std::string("\n") + follows;
+    platform::MessageBox(nullptr, text.c_str(), "Error", platform::MB_OK);
     return true;
 }
 

@@ -48,6 +48,12 @@ const D3D11_INPUT_ELEMENT_DESC kInputElements[] = {
 
 bool IsDeviceLost(HRESULT result) { return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET; }
 
+// A device call that failed as the renderer starts: the stage then draws
+// with the software renderer.
+bool ShowStartFailure(const char* call, HRESULT result) {
+    return ShowGpuFailure(call, result, "The game goes on with the software renderer.");
+}
+
 HRESULT Compile(const std::string& text, const std::string& sourceName, const std::string& profile,
                 std::shared_ptr<ID3DBlob>* code, std::string* error) {
     std::shared_ptr<ID3DBlob> errors;
@@ -123,7 +129,7 @@ bool CGpuRenderer::CreateDeviceAndSwapChain() {
     HRESULT result = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels,
                                        sizeof levels / sizeof levels[0], D3D11_SDK_VERSION, &m_device, &level, &m_context);
     if (FAILED(result)) {
-        return ShowGpuFailure("D3D11CreateDevice(NULL,D3D_DRIVER_TYPE_HARDWARE,NULL,creationFlags,featureLevels,"
+        return ShowStartFailure("D3D11CreateDevice(NULL,D3D_DRIVER_TYPE_HARDWARE,NULL,creationFlags,featureLevels,"
                               "ARRAYSIZE(featureLevels),D3D11_SDK_VERSION,&device,&featureLevel,&context)",
                               result);
     }
@@ -131,15 +137,15 @@ bool CGpuRenderer::CreateDeviceAndSwapChain() {
     std::shared_ptr<IDXGIDevice1> dxgiDevice;
     std::shared_ptr<IDXGIAdapter> dxgiAdapter;
     std::shared_ptr<IDXGIFactory1> dxgiFactory;
-    if (FAILED(result = m_device->As(&dxgiDevice))) return ShowGpuFailure("device.As(&dxgiDevice)", result);
+    if (FAILED(result = m_device->As(&dxgiDevice))) return ShowStartFailure("device.As(&dxgiDevice)", result);
     if (FAILED(result = dxgiDevice->SetMaximumFrameLatency(1))) {
-        return ShowGpuFailure("dxgiDevice->SetMaximumFrameLatency(1)", result);
+        return ShowStartFailure("dxgiDevice->SetMaximumFrameLatency(1)", result);
     }
     if (FAILED(result = dxgiDevice->GetAdapter(&dxgiAdapter))) {
-        return ShowGpuFailure("dxgiDevice->GetAdapter(&dxgiAdapter)", result);
+        return ShowStartFailure("dxgiDevice->GetAdapter(&dxgiAdapter)", result);
     }
     if (FAILED(result = dxgiAdapter->GetParent(&dxgiFactory))) {
-        return ShowGpuFailure("dxgiAdapter->GetParent(IID_PPV_ARGS(&dxgiFactory))", result);
+        return ShowStartFailure("dxgiAdapter->GetParent(IID_PPV_ARGS(&dxgiFactory))", result);
     }
 
     RECT client;
@@ -161,11 +167,11 @@ bool CGpuRenderer::CreateDeviceAndSwapChain() {
     desc.Windowed = true;
     desc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
     if (FAILED(result = dxgiFactory->CreateSwapChain(m_device.get(), &desc, &m_swapChain))) {
-        return ShowGpuFailure("dxgiFactory->CreateSwapChain(device.Get(),&swapChainDesc,&swapChain)", result);
+        return ShowStartFailure("dxgiFactory->CreateSwapChain(device.Get(),&swapChainDesc,&swapChain)", result);
     }
     // Alt+Enter and full screen belong to the game window.
     if (FAILED(result = dxgiFactory->MakeWindowAssociation(m_window, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES))) {
-        return ShowGpuFailure(
+        return ShowStartFailure(
             "dxgiFactory->MakeWindowAssociation(windowHandle,DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES)", result);
     }
     return false;
@@ -177,11 +183,11 @@ bool CGpuRenderer::CreateBackBufferView(bool report) {
     std::shared_ptr<ID3D11Texture2D> backBuffer;
     HRESULT result = m_swapChain->GetBuffer(0, &backBuffer);
     if (FAILED(result) || !backBuffer) {
-        return report ? ShowGpuFailure("swapChain->GetBuffer(0,IID_PPV_ARGS(&backBuffer))", result) : true;
+        return report ? ShowStartFailure("swapChain->GetBuffer(0,IID_PPV_ARGS(&backBuffer))", result) : true;
     }
     std::shared_ptr<ID3D11RenderTargetView> view;
     if (FAILED(result = m_device->CreateRenderTargetView(backBuffer.get(), nullptr, &view))) {
-        return report ? ShowGpuFailure("device->CreateRenderTargetView(backBuffer.Get(),NULL,&renderTargetView)", result)
+        return report ? ShowStartFailure("device->CreateRenderTargetView(backBuffer.Get(),NULL,&renderTargetView)", result)
                       : true;
     }
     m_backBufferView = std::move(view);
@@ -203,14 +209,14 @@ bool CGpuRenderer::CreateShadersAndStates() {
     }
     HRESULT result = m_device->CreateVertexShader(byteCode->GetBufferPointer(), byteCode->GetBufferSize(), nullptr, &m_vertexShader);
     if (FAILED(result)) {
-        return ShowGpuFailure("device->CreateVertexShader(byteCode->GetBufferPointer(),byteCode->GetBufferSize(),NULL,"
+        return ShowStartFailure("device->CreateVertexShader(byteCode->GetBufferPointer(),byteCode->GetBufferSize(),NULL,"
                               "&vertexShaderObj)",
                               result);
     }
     result = m_device->CreateInputLayout(kInputElements, sizeof kInputElements / sizeof kInputElements[0],
                                          byteCode->GetBufferPointer(), byteCode->GetBufferSize(), &m_inputLayout);
     if (FAILED(result)) {
-        return ShowGpuFailure("device->CreateInputLayout (inputElementDesc,ARRAYSIZE(inputElementDesc),"
+        return ShowStartFailure("device->CreateInputLayout (inputElementDesc,ARRAYSIZE(inputElementDesc),"
                               "byteCode->GetBufferPointer(),byteCode->GetBufferSize(),&inputLayout)",
                               result);
     }
@@ -225,7 +231,7 @@ bool CGpuRenderer::CreateShadersAndStates() {
     sampler.MinLOD = 0;
     sampler.MaxLOD = 3.402823466e+38f;
     if (FAILED(result = m_device->CreateSamplerState(&sampler, &m_sampler))) {
-        return ShowGpuFailure("device->CreateSamplerState(&samplerDesc,&sampler)", result);
+        return ShowStartFailure("device->CreateSamplerState(&samplerDesc,&sampler)", result);
     }
     D3D11_RASTERIZER_DESC rasterizer;
     rasterizer.FillMode = D3D11_FILL_SOLID;
@@ -233,11 +239,11 @@ bool CGpuRenderer::CreateShadersAndStates() {
     rasterizer.FrontCounterClockwise = false;
     rasterizer.DepthClipEnable = true;
     if (FAILED(result = m_device->CreateRasterizerState(&rasterizer, &m_rasterizer))) {
-        return ShowGpuFailure("device->CreateRasterizerState(&rasterizerDesc,&rasterizer)", result);
+        return ShowStartFailure("device->CreateRasterizerState(&rasterizerDesc,&rasterizer)", result);
     }
     rasterizer.ScissorEnable = true;  // the quads: clipped to the area a frame changes
     if (FAILED(result = m_device->CreateRasterizerState(&rasterizer, &m_scissorRasterizer))) {
-        return ShowGpuFailure("device->CreateRasterizerState(&rasterizerDesc,&scissorRasterizer)", result);
+        return ShowStartFailure("device->CreateRasterizerState(&rasterizerDesc,&scissorRasterizer)", result);
     }
     return false;
 }

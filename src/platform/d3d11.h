@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/hresult.h"
 #include "platform/window_types.h"
@@ -430,10 +431,24 @@ public:
     [[nodiscard]] virtual HRESULT GetAdapter(std::shared_ptr<IDXGIAdapter>* adapter) = 0;
 };
 
+// Why the last call of this thread that failed with result did, as a
+// sentence for the player: the driver's own reason where it gave one (a
+// device refused under the system's limits, no OpenGL 4.3), else what the
+// code means. A reason is told once.
+std::string DescribeFailure(HRESULT result);
+
+// Fits the GPU driver's threads to the system's limits (a cap on threads, an
+// address-space limit), unless the player's LP_NUM_THREADS sets them. The
+// driver reads their number from the environment, which may change only
+// while no other thread can read it: a program calls this first, before it
+// starts any thread.
+void FitGpuDriverToLimits();
+
 // Creates the device on the calling thread: an OpenGL context on an SDL window
 // when SDL's video is running, else a display-less one. Fails with
 // DXGI_ERROR_UNSUPPORTED when the GPU lacks compute shaders and image
-// load/store (or none of the asked feature levels is offered).
+// load/store (or none of the asked feature levels is offered), or when the
+// system's limits leave its driver too little (see FitGpuDriverToLimits).
 [[nodiscard]] HRESULT D3D11CreateDevice(std::nullptr_t adapter, D3D_DRIVER_TYPE driverType, std::nullptr_t software,
                                         uint32_t flags, const D3D_FEATURE_LEVEL* featureLevels, uint32_t levelCount,
                                         uint32_t sdkVersion, std::shared_ptr<ID3D11Device>* device,

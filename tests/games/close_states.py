@@ -1,9 +1,12 @@
 """Ends the game in each running state of a table, by a termination signal
 or by the window's close (WM_DELETE_WINDOW, as a window manager sends it), on
-one renderer. Each run must end with status 0 within 10 s, with autosave.dat,
-saveg.dat and system.dat written after the close was asked for, and nothing
-on standard error from the sanitizers. The states run a few at a time, each
-in a copy of the game (close_states/), under one X server of the test's own.
+one renderer. Each run must end with status 0, with autosave.dat, saveg.dat
+and system.dat written after the close was asked for, and nothing on
+standard error from the sanitizers. Its bound is its progress, not the
+machine's speed (box_player.wait_for_end: the processor time the engine
+spends without ending). A question box up when the close comes closes with
+the window, unanswered. The states run a few at a time, each in a copy of
+the game (close_states/), under one X server of the test's own.
 
 Usage: close_states.py ENGINE WM_REQUEST THEORA_FILE RENDERER WAY [STATE...]
   RENDERER  gpu, or software (the "-fsr" switch)
@@ -20,6 +23,7 @@ import tempfile
 import time
 import zlib
 
+import box_player
 import png_data
 
 GAMES = os.path.dirname(os.path.abspath(__file__))
@@ -85,9 +89,9 @@ STATES = {
                      "end\n[/lua]\n[calllua function=start]\n[debugprint level=1 data=running]\n[wait time=60000]\n",
 }
 
-# States that show the system's message box; the others run with boxes off,
-# as every game test does.
-SHOWS_BOX = {"dialog"}
+# States that show the system's message box, by its caption; the others
+# run with boxes off, as every game test does.
+SHOWS_BOX = {"dialog": "問い"}
 SAVES = ("autosave.dat", "saveg.dat", "system.dat")
 AT_ONCE = 4  # engines running together; CI has two cores
 
@@ -106,37 +110,6 @@ def make_game(folder, theora_file):
         subprocess.run([theora_file, "clip.ogv", "30", "30"], check=True, stdout=subprocess.DEVNULL)
     finally:
         os.chdir(here)
-
-
-def windows(pid):
-    """The windows of the process, as (id, title), oldest first."""
-    found = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--class", "Velmora"],
-                           capture_output=True, text=True).stdout.split()
-    return [(w, subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip())
-            for w in found]
-
-
-def game_window(pid):
-    """The game's window, untitled (a box has a title); the last one made,
-    as the GPU renderer makes it anew. None when there is none within 5 s."""
-    for attempt in range(50):
-        untitled = [w for w, title in windows(pid) if not title]
-        if untitled:
-            return untitled[-1]
-        time.sleep(0.1)
-    return None
-
-
-def answer_box(pid):
-    """Escape to the message box (the titled window) of the process."""
-    for attempt in range(50):
-        boxes = [w for w, title in windows(pid) if title]
-        if boxes:
-            subprocess.run(["xdotool", "windowfocus", boxes[-1]], stderr=subprocess.DEVNULL)
-            subprocess.run(["xdotool", "key", "Escape"], check=True)
-            return True
-        time.sleep(0.1)
-    return False
 
 
 def play(state, root, engine, wm_request, renderer, way):
@@ -159,6 +132,8 @@ def play(state, root, engine, wm_request, renderer, way):
             if engine_run.poll() is not None or time.monotonic() > deadline:
                 return "the state never began"
             time.sleep(0.05)
+        if state in SHOWS_BOX and not box_player.wait_for_box(engine_run.pid, SHOWS_BOX[state]):
+            return "no message box"
         time.sleep(0.5)  # some frames in the state
         # The time of the ask as the file system tells it: its clock may run
         # a tick behind time.time(), so a save written at once after the ask
@@ -169,17 +144,15 @@ def play(state, root, engine, wm_request, renderer, way):
         if way == "signal":
             engine_run.send_signal(signal.SIGTERM)
         else:
-            window = game_window(engine_run.pid)
+            window = box_player.game_window(engine_run.pid, within=5)
             if not window:
                 return "no game window"
             subprocess.run([wm_request, "close", window], check=True)
-            # The box is modal: the close waits for its answer, a no.
-            if state in SHOWS_BOX and not answer_box(engine_run.pid):
-                return "no message box"
-        try:
-            status = engine_run.wait(10)
-        except subprocess.TimeoutExpired:
-            return "the game did not end within 10 s"
+        # A box up closes with the window, unanswered.
+        why = box_player.wait_for_end(engine_run)
+        if why:
+            return "the game did not end: " + why
+        status = engine_run.returncode
     finally:
         if engine_run.poll() is None:
             engine_run.kill()
@@ -189,6 +162,8 @@ def play(state, root, engine, wm_request, renderer, way):
         return "a sanitizer report"
     if status != 0:
         return "the game ended with status %d" % status
+    if state in SHOWS_BOX and "%s: 続けますか" % SHOWS_BOX[state] not in errors.splitlines():
+        return "standard error does not hold the box's words"
     if b"the state ended before the close" in open(log, "rb").read():
         return "the state ended before the close"
     for name in SAVES:
@@ -208,20 +183,13 @@ def main():
     root = tempfile.mkdtemp()
     os.environ.update(XDG_DATA_HOME=os.path.join(root, "data"), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
     os.environ.pop("VELMORA_NO_MESSAGEBOX", None)
-    read_end, write_end = os.pipe()
-    # The server must not reset when its last client leaves: a game starting then would find no display.
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                               "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
     failures = []
     try:
-        display = os.read(read_end, 64).decode().strip()
-        if not display:
-            sys.exit("close_states: no X server")
-        os.environ["DISPLAY"] = ":" + display
-        make_game(os.path.join(root, "game"), theora_file)
-        with concurrent.futures.ThreadPoolExecutor(AT_ONCE) as runs:
-            outcomes = {state: runs.submit(play, state, root, engine, wm_request, renderer, way) for state in states}
+        with box_player.x_server():
+            make_game(os.path.join(root, "game"), theora_file)
+            with concurrent.futures.ThreadPoolExecutor(AT_ONCE) as runs:
+                outcomes = {state: runs.submit(play, state, root, engine, wm_request, renderer, way)
+                            for state in states}
         for state, outcome in outcomes.items():
             why = outcome.result()
             print("%s (%s, %s): %s" % (state, renderer, way, why or "ended through its close path"))
@@ -235,8 +203,6 @@ def main():
                                  max(len(lines) - 15, 0))
                     print("  %s:\n    " % name + "\n    ".join(lines[start:start + 15]))
     finally:
-        server.kill()
-        server.wait()
         shutil.rmtree(root, ignore_errors=True)
     print("close_states (%s, %s): %d of %d states failed" % (renderer, way, len(failures), len(states)))
     sys.exit(1 if failures else 0)

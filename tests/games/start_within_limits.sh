@@ -57,3 +57,5 @@ case "$kind $renderer" in
 *) fail "it played on the renderer \"$renderer\"" ;;
 esac
 if grep -v -e '_renderer$' -e ': playing_on$' actual.log >&2; then fail "something the game shows was refused"; fi
+# The driver's thread count goes into the environment before any thread can read it.
+if grep -F 'thread_refusal: LP_NUM_THREADS was set while' stderr.log >&2; then fail "the environment changed beside threads"; fi

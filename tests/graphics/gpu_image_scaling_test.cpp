@@ -61,26 +61,32 @@ TEST_F(GpuImageScaling, BelowFeatureLevel11FailsSilently) {
 }
 
 TEST_F(GpuImageScaling, EachFailedCreationShowsItsCallAndLeavesNothingHalfMade) {
-    const char* const kCalls[] = {
-        "device->CreateComputeShader(byteCode->GetBufferPointer(),byteCode->GetBufferSize(),NULL,&nisShader)",
-        "device->CreateTexture2D(&textureDesc,&subResourceData,&nisScalerCoefficientsTexture)",
-        "device->CreateShaderResourceView(nisScalerCoefficientsTexture.Get(),&shaderResourceViewDesc,"
-        "&nisScalerCoefficientsTextureShaderResourceView)",
-        "device->CreateTexture2D(&textureDesc,&subResourceData,&nisUsmCoefficientsTexture)",
-        "device->CreateShaderResourceView(nisUsmCoefficientsTexture.Get(),&shaderResourceViewDesc,"
-        "&nisUsmCoefficientsTextureShaderResourceView)",
-        "device->CreateSamplerState(&samplerDesc,&nisSampler)",
-        "device->CreateBuffer(&bufferDesc,&subResourceData,&nisConstantBuffer)",
+    // Each call fails with a code of its own, shown with what the code means.
+    const struct { const char* call; const char* meaning; } kCalls[] = {
+        {"device->CreateComputeShader(byteCode->GetBufferPointer(),byteCode->GetBufferSize(),NULL,&nisShader)",
+         "The device cannot do it at this point."},
+        {"device->CreateTexture2D(&textureDesc,&subResourceData,&nisScalerCoefficientsTexture)", "The device failed."},
+        {"device->CreateShaderResourceView(nisScalerCoefficientsTexture.Get(),&shaderResourceViewDesc,"
+         "&nisScalerCoefficientsTextureShaderResourceView)",
+         "The device failed."},
+        {"device->CreateTexture2D(&textureDesc,&subResourceData,&nisUsmCoefficientsTexture)",
+         "The GPU and its driver do not offer it."},
+        {"device->CreateShaderResourceView(nisUsmCoefficientsTexture.Get(),&shaderResourceViewDesc,"
+         "&nisUsmCoefficientsTextureShaderResourceView)",
+         "The GPU was removed, or its driver stopped."},
+        {"device->CreateSamplerState(&samplerDesc,&nisSampler)", "The device failed."},
+        {"device->CreateBuffer(&bufferDesc,&subResourceData,&nisConstantBuffer)", "The GPU was reset."},
     };
     for (int i = 0; i < 7; ++i) {
-        SCOPED_TRACE(kCalls[i]);
+        SCOPED_TRACE(kCalls[i].call);
         m_device.m_failAt = m_device.m_creates + i;
         m_device.m_failure = static_cast<HRESULT>(0x887A0001 + i);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(m_renderer->SetupImageScaling());
         char code[16];
         std::snprintf(code, sizeof code, "0x887A000%d", 1 + i);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Error: ") + kCalls[i] + " failed. (" + code + ")\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Error: ") + kCalls[i].call + " failed. (" + code + ")\n" + kCalls[i].meaning + "\n");
         // A later set-up starts again from the shader, rather than taking a lone shader for done.
         const int shaders = m_device.m_computeShaders;
         m_device.m_failAt = -1;
@@ -100,7 +106,7 @@ TEST_F(GpuImageScaling, AFailedMapShowsItsCall) {
     EXPECT_TRUE(m_renderer->ApplyImageScaling(Surface(20, 20), Surface(10, 10), chain, 0.0f));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: context->Map(nisConstantBuffer.Get(),0,D3D11_MAP_WRITE_DISCARD,0,&mappedSubResource) failed. "
-              "(0x8007000E)\n");
+              "(0x8007000E)\nThere is not enough memory for it.\n");
     EXPECT_TRUE(m_dispatches.empty());
 }
 

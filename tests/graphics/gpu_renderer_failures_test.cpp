@@ -112,7 +112,7 @@ TEST(GpuRendererFailures, WhatACallCouldNotGiveIsNeverUsedAndIsShownAsItsPlaceSa
         // A quad without its program, blend or buffers is not drawn; each is asked for again next frame.
         {"nothing fails", nothing, DrawLayerTwice, "2 drawn", ""},
         {"the layer's program, once", [](Renderer& r) { r.m_device->m_pixelShaderFailures = 1; }, DrawLayerTwice,
-         "1 drawn", "Error: device->CreatePixelShader failed. (0x8007000E)\n"},
+         "1 drawn", "Error: device->CreatePixelShader failed. (0x8007000E)\nThere is not enough memory for it.\n"},
         {"the blend, once", createAt(3), DrawLayerTwice, "1 drawn", ""},
         {"the quads' index buffer, once", createAt(4), DrawLayerTwice, "1 drawn", ""},
         {"the quads' constant buffer, once", createAt(5), DrawLayerTwice, "1 drawn", ""},
@@ -155,7 +155,11 @@ TEST(GpuRendererFailures, AStartThatFailsOrThrowsAtAnyCallFailsSayingWhy) {
                 EXPECT_EQ(shown, "velmora: the GPU renderer cannot start: there is not enough memory for its device or "
                                  "shaders\n");
             } else {
-                EXPECT_NE(shown.find("failed. (0x8007000E)"), std::string::npos) << shown;
+                // the call, why in words, and what follows: the software renderer draws
+                EXPECT_NE(shown.find(" failed. (0x8007000E)\nThere is not enough memory for it.\n"
+                                     "The game goes on with the software renderer.\n"),
+                          std::string::npos)
+                    << shown;
             }
         }
     }

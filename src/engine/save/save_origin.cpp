@@ -148,10 +148,10 @@ std::string CSaveData::AskToLoadForeignSave(const std::string& name, const SaveS
     CGameWindow* window = m_engine->GetWindow();
     // No is the default: Enter, Escape and the close button all leave the save unloaded.
     const uint32_t type = platform::MB_OKCANCEL | platform::MB_DEFBUTTON2 | platform::MB_ICONWARNING;
-    bool appeared = false;
+    platform::MessageBoxEnd end;
     const int32_t answer = platform::MessageBox(window ? window->GetHandle() : nullptr, text.c_str(),
-                                                kForeignSaveCaption, type, nullptr, &appeared);
-    if (!appeared) return origin + ", and no player could be asked to agree to load it";
+                                                kForeignSaveCaption, type, &end);
+    if (!end.shown) return origin + ", and no player could be asked to agree to load it";
     return answer == platform::IDOK ? std::string() : origin + ", and the player did not agree to load it";
 }
 

@@ -16,12 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/d3d11.h"
+
 namespace velmora::platform {
 namespace {
 
 constexpr int kMostDrawingThreads = 32;    // llvmpipe's own bound
 constexpr int kThreadsPerDrawingThread = 2;  // one draws, one runs compute shaders
-constexpr int kThreadsKeptForTheGame = 2;    // the picture loader's and the sound's
+constexpr int kThreadsKeptForTheGame = 3;    // the watchdog's, the picture loader's and the sound's
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 // Measured with Mesa 22.3's llvmpipe (a game of 320 x 240 at its first frames):
 constexpr uint64_t kDriverAddressSpace = 344 * kMiB;  // with no drawing thread: its libraries, compiler and heap
@@ -29,6 +31,9 @@ constexpr uint64_t kThreadAddressSpace = 73 * kMiB;   // a thread's stack (8 MiB
 // What the game's pictures, glyphs and the driver's later shaders take beside:
 // a driver that finds no memory for a shader ends the process.
 constexpr uint64_t kPlayAddressSpace = 128 * kMiB;
+// What the game maps between its start and its driver's: the window system's
+// libraries, its window, the watchdog's stack (11 MiB measured).
+constexpr uint64_t kStartAddressSpace = 32 * kMiB;
 constexpr size_t kProbeStack = 64 * 1024;  // the probe's stacks take no address space to speak of
 
 // llvmpipe's own count: a thread a core, none on a single core.
@@ -84,7 +89,54 @@ int DrawingThreadsFor(int threadsLeft) {
     return std::max(0, threadsLeft - kThreadsKeptForTheGame) / kThreadsPerDrawingThread;
 }
 
+// The address space the driver with count drawing threads takes, and the game's play beside it.
+uint64_t DriverAddressSpace(int count) {
+    return kDriverAddressSpace + kPlayAddressSpace + uint64_t(count) * kThreadsPerDrawingThread * kThreadAddressSpace;
+}
+
+// The driver's thread count and what it was fitted to, measured at the
+// program's start (the threads the system gives are counted then).
+struct DriverFit {
+    bool atStart = false;       // set in the environment before any thread started
+    std::string setting;        // the player's LP_NUM_THREADS, when it holds a count
+    int wanted = 0;             // the player's count, else the driver's own
+    int count = 0;              // what the driver will start
+    int threadsLeft = 0;
+    bool threadsBind = false;   // the threads, not the address space, lowered the count
+};
+DriverFit g_fit;  // written before any thread starts, read after
+
+DriverFit MeasureDriverFit() {
+    DriverFit fit;
+    const char* given = std::getenv("LP_NUM_THREADS");
+    const int asked = given ? DrawingThreadsOfSetting(given) : -1;
+    if (asked >= 0) fit.setting = given;
+    fit.wanted = asked >= 0 ? asked : DefaultDrawingThreads();
+    fit.threadsLeft = ThreadsLeft(kThreadsPerDrawingThread * fit.wanted + kThreadsKeptForTheGame);
+    // The player's count is kept, to be judged when the device is made.
+    fit.count = asked >= 0 ? asked : std::max(DrawingThreadsWithin(fit.threadsLeft, AddressSpaceLeft(), fit.wanted), 0);
+    fit.threadsBind = DrawingThreadsFor(fit.threadsLeft) <= fit.count;
+    return fit;
+}
+
+std::string ThreadLimit(const DriverFit& fit) {
+    return "the system gives the game only " + std::to_string(fit.threadsLeft) +
+           " more threads (a cap on threads or processes)";
+}
+
+std::string AddressSpaceLimit(uint64_t left) {
+    return "the address-space limit (ulimit -v) leaves only " + InMiB(left);
+}
+
 }  // namespace
+
+void FitGpuDriverToLimits() {
+    g_fit = MeasureDriverFit();
+    g_fit.atStart = true;
+    // Read by the driver from the environment, which no other thread reads yet.
+    if (g_fit.setting.empty() && g_fit.count < g_fit.wanted)
+        setenv("LP_NUM_THREADS", std::to_string(g_fit.count).c_str(), 1);
+}
 
 int DrawingThreadsOfSetting(const char* setting) {
     char* end = nullptr;
@@ -94,7 +146,7 @@ int DrawingThreadsOfSetting(const char* setting) {
 }
 
 int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted) {
-    const uint64_t needed = kDriverAddressSpace + kPlayAddressSpace;
+    const uint64_t needed = DriverAddressSpace(0) + kStartAddressSpace;
     if (addressSpaceLeft < needed) return -1;
     const uint64_t byAddressSpace = (addressSpaceLeft - needed) / (kThreadsPerDrawingThread * kThreadAddressSpace);
     return static_cast<int>(std::min<uint64_t>({static_cast<uint64_t>(std::max(wanted, 0)),
@@ -102,32 +154,29 @@ int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted)
 }
 
 bool FitDriverToLimits(std::string* why) {
-    const char* given = std::getenv("LP_NUM_THREADS");
-    const int asked = given ? DrawingThreadsOfSetting(given) : -1;
-    const bool playersCount = asked >= 0;
-    const int wanted = playersCount ? asked : DefaultDrawingThreads();
-    const int threadsLeft = ThreadsLeft(kThreadsPerDrawingThread * wanted + kThreadsKeptForTheGame);
+    const DriverFit fit = g_fit.atStart ? g_fit : MeasureDriverFit();
     const uint64_t addressSpaceLeft = AddressSpaceLeft();
-    const int count = DrawingThreadsWithin(threadsLeft, addressSpaceLeft, wanted);
-    if (count == wanted) return false;
-    const bool threadsBind = count >= 0 && DrawingThreadsFor(threadsLeft) == count;
-    const std::string limit = threadsBind ? "the system gives the game only " + std::to_string(threadsLeft) +
-                                                " more threads (a cap on threads or processes)"
-                                          : "the address-space limit (ulimit -v) leaves only " +
-                                                InMiB(addressSpaceLeft);
-    if (count < 0) {
-        *why = limit + ", and the GPU driver needs " + InMiB(kDriverAddressSpace + kPlayAddressSpace) +
-               " to start and play";
-        return true;
-    }
-    if (playersCount) {
-        *why = "LP_NUM_THREADS=" + std::string(given) + " asks for " + std::to_string(wanted) +
+    const bool roomForThreads = DrawingThreadsFor(fit.threadsLeft) >= fit.count;
+    const bool roomInAddressSpace = addressSpaceLeft >= DriverAddressSpace(fit.count);
+    const std::string limit = !roomForThreads || (roomInAddressSpace && fit.threadsBind)
+                                  ? ThreadLimit(fit)
+                                  : AddressSpaceLimit(addressSpaceLeft);
+    if (!fit.setting.empty() && (!roomForThreads || !roomInAddressSpace)) {
+        *why = "LP_NUM_THREADS=" + fit.setting + " asks for " + std::to_string(fit.wanted) +
                " drawing threads, more than fit: " + limit;
         return true;
     }
-    setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 1);
+    if (!roomInAddressSpace) {
+        *why = limit + ", and the GPU driver needs " + InMiB(DriverAddressSpace(fit.count)) + " to start and play";
+        return true;
+    }
+    if (fit.count == fit.wanted) return false;
+    if (!fit.atStart) {
+        *why = limit + ", and the GPU driver's threads can be fitted to it only before the program starts its own";
+        return true;
+    }
     std::fprintf(stderr, "velmora gl: llvmpipe's drawing threads are %d instead of %d (LP_NUM_THREADS=%d), since %s\n",
-                 count, wanted, count, limit.c_str());
+                 fit.count, fit.wanted, fit.count, limit.c_str());
     return false;
 }
 

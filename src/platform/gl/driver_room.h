@@ -20,15 +20,15 @@ namespace velmora::platform {
 int DrawingThreadsOfSetting(const char* setting);
 
 // The drawing threads llvmpipe may start, at most wanted, where the system
-// gives threadsLeft more threads and addressSpaceLeft more bytes (UINT64_MAX
-// without a limit); -1 when even none would leave the driver too little
-// address space.
+// gives a program at its start threadsLeft more threads and addressSpaceLeft
+// more bytes (UINT64_MAX without a limit); -1 when even none would leave
+// the driver too little address space.
 int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted);
 
-// Before the driver starts: sets llvmpipe's thread count within what the
-// limits leave now, unless the player's LP_NUM_THREADS holds a count, and
-// says so on standard error when it lowers it. True, with why, when the
-// limits leave the driver too little to start (the player's count included).
+// Before the driver starts (FitGpuDriverToLimits, d3d11.h, having set its
+// thread count at the program's start): true, with why, when the limits
+// leave it too little now, with the count it has (the player's included).
+// Says on standard error when that count is lower than the driver's own.
 [[nodiscard]] bool FitDriverToLimits(std::string* why);
 
 }  // namespace velmora::platform

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gl/driver_room.h"
+#include "platform/gl/failure_reason.h"
 #include "platform/gl/gl_shader.h"
 #include "platform/gl/gl_state.h"
 #include "platform/gl/gl_swap_chain.h"
@@ -243,12 +244,24 @@ HRESULT CGlDevice::CreateSwapChain(ID3D11Device* device, DXGI_SWAP_CHAIN_DESC* d
 
 HRESULT CGlDevice::MakeWindowAssociation(HWND, uint32_t) { return S_OK; }
 
+namespace {
+
+// No device, saying why on standard error and to the box that reports it.
+HRESULT Unsupported(const std::string& why) {
+    std::fprintf(stderr, "velmora gl: no Direct3D 11 device: %s\n", why.c_str());
+    NoteFailureReason(DXGI_ERROR_UNSUPPORTED, why);
+    return DXGI_ERROR_UNSUPPORTED;
+}
+
+}  // namespace
+
 HRESULT D3D11CreateDevice(std::nullptr_t, D3D_DRIVER_TYPE driverType, std::nullptr_t, uint32_t,
                           const D3D_FEATURE_LEVEL* featureLevels, uint32_t levelCount, uint32_t sdkVersion,
                           std::shared_ptr<ID3D11Device>* device, D3D_FEATURE_LEVEL* featureLevel,
                           std::shared_ptr<ID3D11DeviceContext>* context) {
     if (device) device->reset();
     if (context) context->reset();
+    ForgetFailureReason();
     if (driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION || (!featureLevels && levelCount)) {
         return E_INVALIDARG;
     }
@@ -261,20 +274,14 @@ HRESULT D3D11CreateDevice(std::nullptr_t, D3D_DRIVER_TYPE driverType, std::nullp
     for (uint32_t i = 0; i < levelCount && !chosen; ++i) {
         if (featureLevels[i] <= D3D_FEATURE_LEVEL_11_0) chosen = &featureLevels[i];
     }
-    if (!chosen) return DXGI_ERROR_UNSUPPORTED;
+    if (!chosen) return Unsupported("none of the feature levels asked for is offered (11_0 and those below are)");
     // The driver takes its threads and memory once, as its first context is made.
     static std::atomic<bool> driverStarted{false};
     std::string error;
-    if (!driverStarted.load() && FitDriverToLimits(&error)) {
-        std::fprintf(stderr, "velmora gl: no Direct3D 11 device: %s\n", error.c_str());
-        return DXGI_ERROR_UNSUPPORTED;
-    }
+    if (!driverStarted.load() && FitDriverToLimits(&error)) return Unsupported(error);
     std::shared_ptr<CGlContext> gl = CGlContext::Create(&error);
     if (gl) driverStarted.store(true);
-    if (!gl || !OffersLevel11(&error)) {
-        std::fprintf(stderr, "velmora gl: no Direct3D 11 device: %s\n", error.c_str());
-        return DXGI_ERROR_UNSUPPORTED;
-    }
+    if (!gl || !OffersLevel11(&error)) return Unsupported(error);
     auto made = std::make_shared<CGlDevice>(gl, *chosen);
     if (featureLevel) *featureLevel = *chosen;
     if (context) made->GetImmediateContext(context);

@@ -133,9 +133,6 @@ bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC s
     right = std::min<int64_t>(right, bitmap.width);
     bottom = std::min<int64_t>(bottom, bitmap.height);
     if (right <= left || bottom <= top) return true;  // nothing to copy is no failure
-    // A plain memory framebuffer: left to itself, SDL would first make an
-    // OpenGL window to decide whether to draw the framebuffer as a texture.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return false;
     const int pitch = bitmap.width * 4;

@@ -16,6 +16,7 @@
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/window_state.h"
 #include "platform/sdl/x11_event_passes.h"
+#include "platform/sdl/x11_window.h"
 
 namespace velmora::platform {
 
@@ -43,6 +44,7 @@ bool CanShowMessageBox() {
 namespace {
 
 constexpr uint32_t kPollMilliseconds = 10;  // between looks for the player's answer
+constexpr char kBoxClass[] = "VelmoraMessageBox";  // its window's class, which window managers and tests look for
 
 // What a box answers when the player did not answer it (closed, or never
 // shown): Cancel where it has one, so that a question is never a yes.
@@ -98,9 +100,9 @@ bool Present(SDL_Window* window, const BoxPicture& picture) {
     return SDL_UpdateWindowSurface(window) != 0 || failed;
 }
 
-// Until the player answers: Enter, Escape, a button clicked, or the window
-// closed; dismissed tells the last two.
-int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownAt, bool& dismissed) {
+// Until the player answers: Enter, Escape, a button clicked, the box closed,
+// or another window of the game asked to close (its close is then left for it).
+int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownAt, MessageBoxEnd& end) {
     const uint32_t id = SDL_GetWindowID(window);
     std::vector<SDL_Event> held;
     int32_t pressed = 0;  // the button under the mouse when it went down
@@ -109,7 +111,7 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
         // A termination signal answers as closing the box would: the game then saves and ends.
         if (IsTerminating()) {
             answer = box.GetCancelButton();
-            dismissed = true;
+            end.dismissed = true;
         }
         // Polled, not waited for: SDL wakes a wait by a message to the box's
         // window, which another thread's event can send as the window goes (a
@@ -123,13 +125,18 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
         }
         if (!IsBoxEvent(event, id)) {
             if (!IsPress(event)) Hold(held, event);
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                SDL_GetWindowFromID(event.window.windowID)) {  // a window gone since asks nothing
+                answer = box.GetCancelButton();
+                end.dismissed = end.windowClosed = true;
+            }
             continue;
         }
         switch (event.type) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 answer = box.GetCancelButton();
-                dismissed = true;
+                end.dismissed = true;
             }
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) (void)Present(window, box.GetPicture());
             break;
@@ -140,7 +147,7 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
                 answer = box.GetDefaultButton();
             if (event.key.keysym.sym == SDLK_ESCAPE) {
                 answer = box.GetCancelButton();
-                dismissed = true;
+                end.dismissed = true;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -161,7 +168,7 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
 
 // Shows the box until the player answers it; why it could not be shown, or null.
 const char* ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type, int32_t& answer,
-                       bool& dismissed) {
+                       MessageBoxEnd& end) {
     if (EnsureVideo()) return "the video system cannot be started";
     SDL_Window* parent = GetNativeWindow(owner);
     const int display = parent ? std::max(SDL_GetWindowDisplayIndex(parent), 0) : 0;
@@ -174,6 +181,7 @@ const char* ShowOwnBox(HWND owner, const char* text, const char* caption, uint32
                                           SDL_WINDOWPOS_CENTERED_DISPLAY(display), picture.width, picture.height,
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
     if (!window) return "its window cannot be made";
+    SetX11ClassHint(window, kBoxClass);
     if (parent) SDL_SetWindowModalFor(window, parent);
     const uint32_t shownAt = SDL_GetTicks();
     if (Present(window, picture)) {
@@ -183,15 +191,16 @@ const char* ShowOwnBox(HWND owner, const char* text, const char* caption, uint32
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     (void)Present(window, picture);
-    dismissed = false;
-    answer = RunBox(window, box, shownAt, dismissed);
+    end.shown = true;
+    end.dismissed = false;
+    answer = RunBox(window, box, shownAt, end);
     SDL_DestroyWindow(window);
     return nullptr;
 }
 
 }  // namespace
 
-int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, bool* dismissed, bool* shown) {
+int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type, MessageBoxEnd* end) {
     text = text ? text : "";
     caption = caption ? caption : "";
     if (*caption)
@@ -201,16 +210,14 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     std::fflush(stderr);
     // Unless the player answers, the box counts as closed: a question is then a no.
     int32_t answer = UnansweredButton(type);
-    bool closed = true;
-    const char* why = "no box can be shown";
+    MessageBoxEnd ended;
     if (CanShowMessageBox()) {
         // SDL's own box is no fallback: it waits in a process of its own, which
         // neither Escape nor a termination signal answers as a no.
-        why = ShowOwnBox(owner, text, caption, type, answer, closed);
+        const char* why = ShowOwnBox(owner, text, caption, type, answer, ended);
         if (why) std::fprintf(stderr, "message box: not shown, since %s; it counts as closed.\n", why);
     }
-    if (dismissed) *dismissed = closed;
-    if (shown) *shown = why == nullptr;
+    if (end) *end = ended;
     return answer;
 }
 

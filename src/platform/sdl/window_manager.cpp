@@ -102,6 +102,11 @@ bool EnsureVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");  // compositions longer than 32 bytes come whole
+    // Window surfaces (the software renderer's, the message boxes') are plain
+    // memory: left to itself, SDL would first make an OpenGL context to see
+    // whether to draw them as textures, starting the GL driver, which the
+    // game may have refused for want of threads or address space.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* offered = OfferedVideoDriver();
     // Over an empty SDL_VIDEODRIVER too, which a plain hint would not replace.
     if (offered) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, offered, SDL_HINT_OVERRIDE);

@@ -9,7 +9,6 @@ namespace velmora::platform {
 namespace {
 
 bool PresentInSoftware(SDL_Window* window, const SPicture& picture, const RECT& target) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // a plain memory framebuffer, as the GDI copy uses
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return true;
     const SDL_Rect placed{target.left, target.top, target.right - target.left, target.bottom - target.top};

@@ -31,11 +31,12 @@ constexpr uint32_t kWindowFace = 0xFFF0F0F0u, kCaptionBar = 0xFF2B579Au, kCaptio
                    kFocusBorder = 0xFF0078D7u, kLabel = 0xFF000000u;
 
 // A box closed without a button (Escape, its close button) cancels, even
-// when its only button is OK.
+// when its only button is OK. One that closed with the game's window is as
+// none: no answer, and no second box before the window's close is taken.
 int32_t MessageBoxOrNothing(HWND owner, const std::string& text, const std::string& caption, uint32_t type) {
-    bool dismissed = false, shown = false;
-    const int32_t answer = MessageBox(owner, text.c_str(), caption.c_str(), type, &dismissed, &shown);
-    return !shown ? 0 : dismissed ? IDCANCEL : answer;
+    MessageBoxEnd end;
+    const int32_t answer = MessageBox(owner, text.c_str(), caption.c_str(), type, &end);
+    return !end.shown || end.windowClosed ? 0 : end.dismissed ? IDCANCEL : answer;
 }
 
 bool Contains(const IntRect& rect, int32_t x, int32_t y) {

@@ -33,8 +33,8 @@ public:
     using Clock = std::function<uint32_t()>;  // milliseconds, wrapping
     // Shows a blocking box (texts in UTF-8, type MB_OK or MB_OKCANCEL) and
     // gives IDOK, IDCANCEL (also for a box closed without a button), or 0
-    // when no box appeared (no display, no font): a question is then
-    // answered Cancel, a message OK.
+    // when no box appeared (no display, no font) or it closed with the
+    // game's window: a question is then answered Cancel, a message OK.
     using MessageBoxFunction =
         std::function<int32_t(platform::HWND owner, const std::string& text, const std::string& caption, uint32_t type)>;
     enum : int32_t { kEditId = 100, kOkId = 101, kCancelId = 102 };  // the controls

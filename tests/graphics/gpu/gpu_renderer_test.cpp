@@ -7,6 +7,7 @@
 
 #include "graphics/gpu_failure.h"
 #include "graphics/pixel_shader_table.h"
+#include "platform/d3d11.h"
 #include "platform/window_placement.h"
 #include "gpu_fixture.h"
 
@@ -36,10 +37,32 @@ TEST(GpuFailureText, IsTheCallAndTheCodeInUpperCaseHex) {
     EXPECT_EQ(GpuFailureText("device.As(&dxgiDevice)", static_cast<HRESULT>(0x887A0004)),
               "device.As(&dxgiDevice) failed. (0x887A0004)");
     EXPECT_EQ(GpuFailureText("x", 0xABC), "x failed. (0x00000ABC)");
+}
+
+// The box says why in words: the driver's reason where it gave one, once,
+// else what the code means; a renderer that starts says what follows.
+TEST(GpuFailureBox, SaysWhyInWords) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ShowGpuFailure("device->CreateSamplerState(&samplerDesc,&sampler)", E_INVALIDARG));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: device->CreateSamplerState(&samplerDesc,&sampler) failed. (0x80070057)\n");
+              "Error: device->CreateSamplerState(&samplerDesc,&sampler) failed. (0x80070057)\n"
+              "The device does not take what it was asked for.\n");
+
+    const D3D_FEATURE_LEVEL beyond = static_cast<D3D_FEATURE_LEVEL>(0xC000);
+    std::shared_ptr<ID3D11Device> device;
+    testing::internal::CaptureStderr();
+    const HRESULT refused =
+        D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &beyond, 1, D3D11_SDK_VERSION, &device, nullptr, nullptr);
+    ASSERT_EQ(refused, DXGI_ERROR_UNSUPPORTED);
+    EXPECT_TRUE(ShowGpuFailure("D3D11CreateDevice", refused, "The game goes on with the software renderer."));
+    EXPECT_TRUE(ShowGpuFailure("D3D11CreateDevice", refused));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "velmora gl: no Direct3D 11 device: none of the feature levels asked for is offered (11_0 and those "
+              "below are)\n"
+              "Error: D3D11CreateDevice failed. (0x887A0004)\n"
+              "None of the feature levels asked for is offered (11_0 and those below are).\n"
+              "The game goes on with the software renderer.\n"
+              "Error: D3D11CreateDevice failed. (0x887A0004)\nThe GPU and its driver do not offer it.\n");
 }
 
 using GpuRenderer = CGpuFixture;

@@ -14,23 +14,23 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint64_t kNoLimit = UINT64_MAX;
 
 TEST(DriverRoom, DrawingThreadsFitTheThreadsAndAddressSpaceLeft) {
-    // Threads and address space as the engine finds them left before its
-    // driver starts: 2 threads and 51 MiB of address space are its own.
+    // Threads and address space as the engine finds them left at its start,
+    // before any thread of its own: 41 MiB of address space are its own.
     const struct { const char* limit; int threadsLeft; uint64_t addressSpaceLeft; int wanted; int count; } kCases[] = {
-        {"none", 18, kNoLimit, 8, 8},
-        {"none, one core", 2, kNoLimit, 0, 0},
-        {"nproc 12", 10, kNoLimit, 8, 4},
-        {"nproc 9", 7, kNoLimit, 8, 2},
-        {"nproc 8", 6, kNoLimit, 8, 2},
-        {"nproc 5", 3, kNoLimit, 8, 0},
+        {"none", 19, kNoLimit, 8, 8},
+        {"none, one core", 3, kNoLimit, 0, 0},
+        {"nproc 12", 11, kNoLimit, 8, 4},
+        {"nproc 9", 8, kNoLimit, 8, 2},
+        {"nproc 8", 7, kNoLimit, 8, 2},
+        {"nproc 5", 4, kNoLimit, 8, 0},
         {"no thread at all", 0, kNoLimit, 8, 0},
-        {"as 300M", 18, 249 * kMiB, 8, -1},
-        {"as 450M", 18, 399 * kMiB, 8, -1},
-        {"as 600M", 18, 549 * kMiB, 8, 0},
-        {"as 800M", 18, 749 * kMiB, 8, 1},
-        {"as 1200M", 18, 1149 * kMiB, 8, 4},
-        {"as 800M and nproc 5", 3, 749 * kMiB, 8, 0},
-        {"as 300M and nproc 5", 3, 249 * kMiB, 8, -1},
+        {"as 300M", 19, 259 * kMiB, 8, -1},
+        {"as 450M", 19, 409 * kMiB, 8, -1},
+        {"as 600M", 19, 559 * kMiB, 8, 0},
+        {"as 800M", 19, 759 * kMiB, 8, 1},
+        {"as 1200M", 19, 1159 * kMiB, 8, 4},
+        {"as 800M and nproc 5", 4, 759 * kMiB, 8, 0},
+        {"as 300M and nproc 5", 4, 259 * kMiB, 8, -1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.limit);

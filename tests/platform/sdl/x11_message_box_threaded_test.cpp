@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>  // before X11, whose macros (None, Bool) break it
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,6 +24,7 @@
 #include "platform/under_x11.h"
 #include "platform/message_box.h"
 #include "platform/sdl/message_box_picture.h"
+#include "platform/sdl/window_state.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"
 
@@ -117,9 +119,9 @@ void PushKey(SDL_Keycode key) {
 
 // Shows a box and, once its window shows the picture of its text, answers it
 // as answer does; the box's own answer. found and shown say what was seen,
-// dismissed how the box says it was closed.
+// end how the box says it ended.
 int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(Display*, Window)>& answer,
-                      bool& found, bool& shown, bool* dismissed = nullptr) {
+                      bool& found, bool& shown, MessageBoxEnd* end = nullptr) {
     MessageBoxPicture expected;
     EXPECT_FALSE(expected.Make(text, type, 960, 900));  // short lines: the screen's width changes nothing
     found = shown = false;
@@ -141,7 +143,7 @@ int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(
         XCloseDisplay(display);
     });
     setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
-    const int32_t result = MessageBox(nullptr, text, kCaption, type, dismissed);
+    const int32_t result = MessageBox(nullptr, text, kCaption, type, end);
     setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
     watcher.join();
     XSetErrorHandler(previous);
@@ -150,10 +152,12 @@ int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(
 
 TEST(X11Test, TheStartupErrorBoxShowsItsJapaneseText) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
-    bool found = false, shown = false, dismissed = false;
+    bool found = false, shown = false;
+    MessageBoxEnd end;
     // Closing an OK box answers OK, and says it was closed.
-    EXPECT_EQ(ShowAndAnswer(kText, MB_OK | MB_ICONERROR, SendClose, found, shown, &dismissed), IDOK);
-    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(ShowAndAnswer(kText, MB_OK | MB_ICONERROR, SendClose, found, shown, &end), IDOK);
+    EXPECT_TRUE(end.dismissed);
+    EXPECT_FALSE(end.windowClosed);
     EXPECT_TRUE(found) << "no window named " << kCaption;
     EXPECT_TRUE(shown) << "the box does not show the picture of its text";
 }
@@ -166,10 +170,12 @@ TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
         {SDLK_RETURN, MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL, false}};  // a box whose default is no
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.key) + (c.type == MB_OK ? " in an OK box" : ""));
-        bool found = false, shown = false, dismissed = !c.dismissed;
+        bool found = false, shown = false;
+        MessageBoxEnd end;
+        end.dismissed = !c.dismissed;
         const auto press = [&](Display*, Window) { PushKey(c.key); };
-        EXPECT_EQ(ShowAndAnswer("続けますか?", c.type, press, found, shown, &dismissed), c.answer);
-        EXPECT_EQ(dismissed, c.dismissed);
+        EXPECT_EQ(ShowAndAnswer("続けますか?", c.type, press, found, shown, &end), c.answer);
+        EXPECT_EQ(end.dismissed, c.dismissed);
         EXPECT_TRUE(shown);
     }
     // The close button cancels; an Enter pressed before the box appeared does not answer it.
@@ -177,6 +183,43 @@ TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     bool found = false, shown = false;
     EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, SendClose, found, shown), IDCANCEL);
+}
+
+// A close asked of another window of the game (the owner's close button)
+// closes the box as a no, and is left for that window, which then takes its
+// close at once rather than after a second box.
+TEST(X11Test, AnotherWindowsCloseEndsTheBoxAndIsLeftForThatWindow) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    ASSERT_FALSE(EnsureVideo());
+    SDL_Window* game = SDL_CreateWindow("", 0, 0, 64, 48, SDL_WINDOW_SHOWN);
+    ASSERT_TRUE(game);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(game, &info));
+    const Window gameWindow = info.info.x11.window;
+    bool found = false, shown = false;
+    MessageBoxEnd end;
+    // A box that stays is answered after a while, so that the test fails rather than waits.
+    const auto closeGame = [gameWindow](Display* display, Window) {
+        SendClose(display, gameWindow);
+        for (int attempt = 0; attempt < 200 && FindWindowNamed(display, kCaption); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (FindWindowNamed(display, kCaption)) PushKey(SDLK_ESCAPE);
+    };
+    EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, closeGame, found, shown, &end), IDCANCEL);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(end.shown);
+    EXPECT_TRUE(end.dismissed);
+    EXPECT_TRUE(end.windowClosed);
+    // A poll ends at the end of what the last pump brought: the close may come a pass later.
+    bool closeLeft = false;
+    SDL_Event event;
+    for (int pass = 0; pass < 3 && !closeLeft; ++pass)
+        while (!closeLeft && SDL_PollEvent(&event))
+            closeLeft = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                        event.window.windowID == SDL_GetWindowID(game);
+    EXPECT_TRUE(closeLeft) << "the game window's close was not left for it";
+    SDL_DestroyWindow(game);
 }
 
 // With no font known to fontconfig (an empty configuration), the box still
@@ -209,11 +252,12 @@ TEST(X11Test, WithoutFontconfigTheBoxStillAnswersNo) {
     });
     const ScopedEnvironment boxes("VELMORA_NO_MESSAGEBOX", "0");
     for (uint32_t type : {question, static_cast<uint32_t>(MB_OK)}) {
-        bool dismissed = false, shown = true;
-        EXPECT_EQ(MessageBox(nullptr, "続けますか? Continue?", kCaption, type, &dismissed, &shown),
-                  type == question ? IDCANCEL : IDOK);
-        EXPECT_TRUE(dismissed);
-        EXPECT_FALSE(shown);  // so that no caller takes the answer for the player's
+        MessageBoxEnd end;
+        end.shown = true;
+        end.dismissed = false;
+        EXPECT_EQ(MessageBox(nullptr, "続けますか? Continue?", kCaption, type, &end), type == question ? IDCANCEL : IDOK);
+        EXPECT_TRUE(end.dismissed);
+        EXPECT_FALSE(end.shown);  // so that no caller takes the answer for the player's
     }
     stop = true;
     rescue.join();
