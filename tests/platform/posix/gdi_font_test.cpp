@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "scoped_environment.h"
+#include "temp_folder.h"
 #include "platform/font_list.h"
 #include "platform/posix/gdi_font_faces.h"
 
@@ -173,6 +177,28 @@ TEST(GdiFontTest, AWindowsFaceDrawsWhatItsStandInLacksFromTheFallbackList) {
     // Characters the stand-in has still come from it.
     GLYPHMETRICS a, b;
     EXPECT_EQ(GlyphOf(u"Tahoma", 'A', a), GlyphOf(u"DejaVu Sans", 'A', b));
+}
+
+// An installed face that draws no glyph here (its glyphs kept as SVG
+// pictures, its outlines empty) makes no font, as a face not installed
+// does not, so that text falls to a face that draws; the fixtures' other
+// faces are made. The fixture faces are installed by a font configuration
+// of the test's own, which only a fresh process reads.
+TEST(GdiFontDeathTest, AnInstalledFaceThatDrawsNoGlyphMakesNoFont) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    const std::string config =
+        folder.Write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig><cachedir>" + folder.Path() +
+                                       "/cache</cachedir><include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>"
+                                       "<dir>" VELMORA_FIXTURES "/text</dir></fontconfig>\n");
+    const ScopedEnvironment fonts("FONTCONFIG_FILE", config);
+    EXPECT_EXIT(
+        {
+            const HFONT drawn = MakeFont(u"Velmora Metrics", 24);
+            const HFONT pictures = MakeFont(u"Velmora Pictures", 24);
+            std::exit(!drawn ? 2 : pictures ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GdiFontTest, SelectionStartsWithTheStockFont) {
