@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -39,19 +41,46 @@ private:
     HFONT m_previous = nullptr;
 };
 
+// The family fontconfig chooses for a name in Japanese text among the
+// outline faces: whatever fonts the machine has, the nearest installed one.
+std::string FontconfigChoice(const std::string& name) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* family = nullptr;
+    std::string chosen;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        chosen = reinterpret_cast<const char*>(family);
+    if (match) FcPatternDestroy(match);
+    return chosen;
+}
+
 TEST(GdiFontTest, WindowsFaceNamesFindInstalledFamilies) {
     const struct { const char* name; const char* family; } kCases[] = {
         {"ＭＳ ゴシック", "IPAGothic"},   {"MS Gothic", "IPAGothic"},       {"ms gothic", "IPAGothic"},
         {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS UI Gothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"},
         {"MS PMincho", "IPAPMincho"},     {"メイリオ", "Noto Sans CJK JP"}, {"Meiryo", "Noto Sans CJK JP"},
         {"Tahoma", "DejaVu Sans"},        {"IPAGothic", "IPAGothic"},
-        // A name no face has: the nearest installed family stands in, a
-        // serif's by a Mincho, as Windows' font mapper chooses one.
-        {"No Such Face", "IPAGothic"},    {"ＭＳ ゴシク", "IPAGothic"},      {"Times New Roman", "IPAMincho"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResolveFaceFamily(c.name), c.family);
+    }
+    // A name no face has: the nearest installed family stands in, as
+    // Windows' font mapper chooses one, which depends on the fonts installed.
+    for (const char* name : {"No Such Face", "ＭＳ ゴシク", "Times New Roman"}) {
+        SCOPED_TRACE(name);
+        bool standIn = false;
+        const std::string family = ResolveFaceFamily(name, &standIn);
+        EXPECT_TRUE(standIn);
+        EXPECT_EQ(family, FontconfigChoice(name));
+        EXPECT_NE(FindStyledFace(family, false, false), nullptr) << "an installed scalable family";
     }
 }
 
