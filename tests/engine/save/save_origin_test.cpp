@@ -39,6 +39,14 @@ protected:
         ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     }
     std::string KeyPath() const { return m_data + "/velmora/save-signing.key"; }
+    // A run whose key, made by the run before, cannot be read: a folder in its place, even for root.
+    void StartKeylessRun() {
+        ASSERT_TRUE(BootStopped(kScript));
+        ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
+        std::filesystem::remove(KeyPath());
+        std::filesystem::create_directory(KeyPath());
+        NextRun();
+    }
     // A new engine, as the next run of the game (the key is read afresh); the log of its boot.
     std::string NextRun() {
         ResetEngine();
@@ -382,11 +390,7 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
 // loads its saves.
 TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
     if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
-    ASSERT_TRUE(BootStopped(kScript));
-    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
-    std::filesystem::remove(KeyPath());
-    std::filesystem::create_directory(KeyPath());  // no file to read, even for root
-    NextRun();
+    ASSERT_NO_FATAL_FAILURE(StartKeylessRun());
     Variables().SetString("g.progress", "7");
     Variables().SetInt("kept", 1);
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // unsigned, and recorded
@@ -406,11 +410,7 @@ TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
 // record with the next file it writes: the next keyless run knows them.
 TEST_F(SaveOriginTest, FilesWrittenWithoutMemoryForTheRecordAreRecordedWithTheNext) {
     if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
-    ASSERT_TRUE(BootStopped(kScript));
-    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
-    std::filesystem::remove(KeyPath());
-    std::filesystem::create_directory(KeyPath());  // no file to read, even for root
-    NextRun();
+    ASSERT_NO_FATAL_FAILURE(StartKeylessRun());
     // A record of a size no other allocation has: reading it takes a byte or two more than its size.
     const size_t size = (3u << 20) + 123;
     const std::string record = m_users.Write("data-a/velmora/save-signing.known", std::string(size, 'x'));

@@ -147,10 +147,17 @@ TEST(ProcessCommunicationTest, IncompleteOrForeignSectionsAreNotUsed) {
 constexpr int kSkipped = 77;
 constexpr int kCannotBeMade = 78;  // a case that needs root, say
 
-// Runs body in a child process whose /dev/shm is its own, its standard error
-// going to the file errors; how the child ended, or "skipped" where no such
-// folder can be had.
-std::string InOwnSharedMemory(const std::string& errors, const std::function<int()>& body) {
+// How a child process ended ("exit N", "signal N", or "skipped" where no
+// /dev/shm of its own could be had), and what it wrote to standard error.
+struct ChildRun {
+    std::string end;
+    std::string errors;
+};
+
+// Runs body in a child process whose /dev/shm is its own.
+ChildRun InOwnSharedMemory(const std::function<int()>& body) {
+    TempFolder folder;
+    const std::string errors = folder.Path() + "/stderr";
     const std::string end = RunInChild([&] {
         if (!MountPrivateFolder("/dev/shm")) return kSkipped;
         if (!std::freopen(errors.c_str(), "w", stderr)) return kSkipped;
@@ -158,7 +165,8 @@ std::string InOwnSharedMemory(const std::string& errors, const std::function<int
         std::fflush(stderr);  // the child ends without its streams' flushing
         return result;
     });
-    return end == "exit " + std::to_string(kSkipped) ? "skipped" : end;
+    if (end == "exit " + std::to_string(kSkipped)) return {"skipped", ""};
+    return {end, folder.Read("stderr")};
 }
 
 std::string NotUsedLine(const std::string& why) {
@@ -197,9 +205,7 @@ TEST(ProcessCommunicationTest, ObjectsUnfitForUseAreNotUsedAndSaidOnce) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        TempFolder folder;
-        const std::string errors = folder.Path() + "/stderr";
-        const std::string end = InOwnSharedMemory(errors, [&] {
+        const ChildRun run = InOwnSharedMemory([&] {
             FakeTool tool(4096);
             if (!c.spoil(tool)) return kCannotBeMade;  // giving a file away needs root
             CProcessCommunication link;
@@ -207,10 +213,10 @@ TEST(ProcessCommunicationTest, ObjectsUnfitForUseAreNotUsedAndSaidOnce) {
             if (!Send(link, Text("lost")) || !link.Poll() || link.GetQueuedCount() != 0) return 4;
             return 0;
         });
-        if (end == "skipped") GTEST_SKIP() << "no /dev/shm of a process's own can be had here";
-        if (end == "exit " + std::to_string(kCannotBeMade)) continue;
-        EXPECT_EQ(end, "exit 0");
-        EXPECT_EQ(folder.Read("stderr"), NotUsedLine(c.why));
+        if (run.end == "skipped") GTEST_SKIP() << "no /dev/shm of a process's own can be had here";
+        if (run.end == "exit " + std::to_string(kCannotBeMade)) continue;
+        EXPECT_EQ(run.end, "exit 0");
+        EXPECT_EQ(run.errors, NotUsedLine(c.why));
     }
 }
 
@@ -233,9 +239,7 @@ TEST(ProcessCommunicationTest, ObjectsMadeSmallerEndTheLinkSaidOnce) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        TempFolder folder;
-        const std::string errors = folder.Path() + "/stderr";
-        const std::string end = InOwnSharedMemory(errors, [&] {
+        const ChildRun run = InOwnSharedMemory([&] {
             FakeTool tool(4096);
             CProcessCommunication link;
             if (!link.IsValid() || Send(link, Text("first")) || tool.Take() != Text("6:first")) return 3;
@@ -248,10 +252,9 @@ TEST(ProcessCommunicationTest, ObjectsMadeSmallerEndTheLinkSaidOnce) {
             if (!link.Poll() || !Send(link, Text("third")) || link.IsValid()) return 7;
             return 0;
         });
-        if (end == "skipped") GTEST_SKIP() << "no /dev/shm of a process's own can be had here";
-        EXPECT_EQ(end, "exit 0");
-        EXPECT_EQ(folder.Read("stderr"), "The debugger link is no longer used, since " + c.why +
-                                             ": the game goes on without it.\n");
+        if (run.end == "skipped") GTEST_SKIP() << "no /dev/shm of a process's own can be had here";
+        EXPECT_EQ(run.end, "exit 0");
+        EXPECT_EQ(run.errors, "The debugger link is no longer used, since " + c.why + ": the game goes on without it.\n");
     }
 }
 
