@@ -14,7 +14,7 @@ writes='\b(fopen|freopen|fdopen|creat|mkdir|mkdirat|renameat|truncate|ftruncate|
 allowed='^src/platform/posix/file_system\.cpp:|^src/platform/file_system\.h:|^src/resources/replacing_file\.cpp:'
 allowed="$allowed|^src/resources/file\.cpp:.*platform::MakeFolders"          # CreateFolder: a folder, no file
 allowed="$allowed|^src/platform/posix/named_mutex\.cpp:.*(O_CREAT|O_RDWR|MakePrivateFolders)"  # its lock, in a folder of the player's own
-allowed="$allowed|^src/platform/posix/shared_section\.cpp:.*shm_open"      # the debugger link's memory
+allowed="$allowed|^src/platform/posix/players_own_file\.cpp:.*O_RDWR"     # the lock's and the debugger link's files, never made
 # Only code: what follows "//" is a comment.
 code() {
     find src \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |

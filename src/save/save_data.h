@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -362,6 +363,9 @@ private:
     bool m_knownSavesRead = false;
     CKnownSaves::Sources m_unchecked;          // files this run took without a key to check them
     bool m_knownFailureSaid = false;           // the record could not be written or kept
+    // Files written unsigned that a shortage of memory kept out of the record
+    // yet, each with what it replaced: added with the next file written.
+    std::vector<std::pair<Sha1Digest, std::optional<Sha1Digest>>> m_unrecorded;
     uint32_t m_unisonDeadline = kUnisonDeadline;
 };
 

@@ -13,6 +13,7 @@
 #include FT_SYNTHESIS_H
 
 #include "platform/charset.h"
+#include "platform/face_glyphs.h"
 #include "resources/file.h"
 #include "resources/file_factory.h"
 #include "resources/globals.h"
@@ -79,12 +80,18 @@ CFreeTypeFont::COneFont::~COneFont() {
     if (m_library) FT_Done_Library(m_library);
 }
 
-void CFreeTypeFont::COneFont::RequestSize(int32_t size) {
-    if (m_pixelSize == size) return;
-    m_pixelSize = size;
+bool CFreeTypeFont::COneFont::RequestSize(int32_t size) {
+    if (m_pixelSize == size) return false;
     // The face's ascender-to-descender span becomes size pixels.
     FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, static_cast<FT_Long>(size) * 64, 0, 0};
-    FT_Request_Size(m_face, &request);
+    const bool failed = FT_Request_Size(m_face, &request) != 0;
+    m_pixelSize = failed ? 0 : size;
+    return failed;
+}
+
+bool CFreeTypeFont::COneFont::DrawsGlyphs() {
+    if (m_drawsGlyphs < 0) m_drawsGlyphs = platform::FaceDrawsGlyphs(m_face) ? 1 : 0;
+    return m_drawsGlyphs == 1;
 }
 
 CFreeTypeFont::CFreeTypeFont(std::shared_ptr<CFile> file) : m_file(std::move(file)) {}
@@ -100,28 +107,32 @@ bool CFreeTypeFont::Open(const std::string& face, int32_t, uint8_t size, bool bo
     if (m_oneFont && size == m_size && face == m_face && bold == m_bold && italic == m_italic) return false;
     std::shared_ptr<COneFont> oneFont;
     const auto found = s_faces.find(face);
-    if (found == s_faces.end()) {
-        try {
+    try {
+        if (found == s_faces.end()) {
             auto data = std::make_shared<std::vector<uint8_t>>();
             if (ReadWholeFile(*m_file, face, *data, m_lackedMemory)) return true;
             oneFont = std::make_shared<COneFont>(std::move(data));
             m_lackedMemory = oneFont->LackedMemory();
             if (!oneFont->IsOpen()) return true;  // not a face: the next back end may serve the name
-            s_faces[face] = oneFont;
-        } catch (const std::bad_alloc&) {
-            m_lackedMemory = true;
-            return true;
+        } else {
+            oneFont = found->second;
         }
-    } else {
-        oneFont = found->second;
-        ++oneFont->useCount;
+        // A face that draws nothing fails as no face does, so that the text
+        // does not vanish: the next back end, else the default face, draws it.
+        if (oneFont->RequestSize(size) || !oneFont->DrawsGlyphs()) return true;
+        if (found == s_faces.end())
+            s_faces[face] = oneFont;
+        else
+            ++oneFont->useCount;
+    } catch (const std::bad_alloc&) {
+        m_lackedMemory = true;
+        return true;
     }
     m_oneFont = std::move(oneFont);
     m_size = size;
     m_face = face;
     m_bold = bold;
     m_italic = italic;
-    m_oneFont->RequestSize(size);
 
     // Integer metrics as the bars are drawn from them; a face without
     // scalable outlines has no units per EM and no bars.
@@ -154,7 +165,7 @@ uint16_t CFreeTypeFont::ToUnicode(uint16_t code) const {
 
 bool CFreeTypeFont::GetGlyph(uint16_t code, CGlyph& glyph) {
     if (!m_oneFont) return true;
-    m_oneFont->RequestSize(m_size);
+    (void)m_oneFont->RequestSize(m_size);  // had at Open: a face that takes no cell fails there
     const FT_Face face = m_oneFont->GetFace();
     const uint16_t unicode = ToUnicode(code);
     const FT_UInt index = face->charmap ? FT_Get_Char_Index(face, unicode) : unicode;

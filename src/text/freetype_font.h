@@ -32,8 +32,12 @@ public:
         bool IsOpen() const { return m_face != nullptr; }
         bool LackedMemory() const { return m_lackedMemory; }  // FreeType could not get its memory
         FT_FaceRec_* GetFace() const { return m_face; }
-        // Asks FreeType for a cell of size pixels when another size is set.
-        void RequestSize(int32_t size);
+        // Asks FreeType for a cell of size pixels when another size is set;
+        // true when the face cannot have it (bitmap strikes alone take no
+        // cell request, so such a face draws nothing).
+        [[nodiscard]] bool RequestSize(int32_t size);
+        // Whether the face draws any glyph (platform::FaceDrawsGlyphs), once looked at.
+        bool DrawsGlyphs();
 
         int32_t useCount = 1;  // font objects counted on this face
 
@@ -41,7 +45,8 @@ public:
         std::shared_ptr<std::vector<uint8_t>> m_data;  // FreeType reads the face from it while it lives
         FT_LibraryRec_* m_library = nullptr;
         FT_FaceRec_* m_face = nullptr;
-        int32_t m_pixelSize = 0;  // last requested
+        int32_t m_pixelSize = 0;  // last requested, 0 when that failed
+        int m_drawsGlyphs = -1;   // DrawsGlyphs' answer once known
         bool m_lackedMemory = false;
     };
     using FaceMap = std::map<std::string, std::shared_ptr<COneFont>>;
@@ -49,9 +54,9 @@ public:
     explicit CFreeTypeFont(std::shared_ptr<CFile> file);
     ~CFreeTypeFont() override;  // one use less of the face it holds
 
-    // A face that is no readable file, or that FreeType cannot read, fails
-    // and leaves nothing behind, also when their memory cannot be had.
-    // charset and monochrome are not used.
+    // A face that is no readable file, that FreeType cannot read, or that
+    // draws no glyph at the size fails and leaves nothing behind, also when
+    // their memory cannot be had. charset and monochrome are not used.
     [[nodiscard]] bool Open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
                             bool monochrome) override;
     // Every character succeeds once a face is open; one without a glyph, or

@@ -145,6 +145,28 @@ TEST_F(FreeTypeFontTest, FilesThatAreNoFaceFailAndLeaveNothing) {
     EXPECT_EQ(glyph.cellHeight, 24);
 }
 
+// Faces FreeType opens but that draw no glyph here fail as no face does, so
+// that the next font, else the default face, draws their text: bitmap
+// strikes alone (even at their own size, which no cell request reaches),
+// and outlines all empty beside SVG pictures. Nothing of them is kept.
+TEST_F(FreeTypeFontTest, FacesThatDrawNoGlyphFailAsNoFace) {
+    auto font = MakeFont(kCharsetUtf8);
+    ASSERT_FALSE(font->Open(kMetricsFont, 128, 20, false, false, false));
+    const std::string fixtures = std::string(VELMORA_FIXTURES) + "/text/";
+    const struct { const char* file; uint8_t size; } kCases[] = {
+        {"bitmap_strikes.ttf", 24}, {"bitmap_strikes.ttf", 16}, {"svg_pictures.ttf", 24}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << c.file << " at " << int{c.size});
+        EXPECT_TRUE(font->Open(fixtures + c.file, 128, c.size, false, false, false));
+        EXPECT_FALSE(font->LackedMemory());
+        EXPECT_EQ(CFreeTypeFont::s_faces.count(fixtures + c.file), 0u);
+    }
+    EXPECT_EQ(font->GetSize(), 20) << "the previous face stays";
+    CFont::CGlyph glyph;
+    ASSERT_FALSE(font->GetGlyph('A', glyph));
+    EXPECT_GT(glyph.width, 0);
+}
+
 TEST_F(FreeTypeFontTest, AnInstalledDebianFaceRenders) {
     auto font = MakeFont(kCharsetUtf8);
     ASSERT_FALSE(font->Open(kDejaVuSans, 128, 32, false, false, false)) << "fonts-dejavu-core is installed by setup";

@@ -107,12 +107,13 @@ bool CSaveData::WriteFile(const std::string& name, char kind, uint32_t& bufferHi
     bool written = false;
     std::optional<Sha1Digest> replaced;  // by an unsigned write, which the record then forgets
     Sha1Digest digest{};
+    bool signs = false;
     std::string why;
     // A body that cannot get its memory fails as a full disk does: the old
     // file stays, and the other files of the save and the game go on.
     try {
         const SaveKey& key = LookUpKey(true);
-        const bool signs = key.state == SaveKey::State::kUsable;
+        signs = key.state == SaveKey::State::kUsable;
         if (IsNameConfined(name, charset)) {
             const std::string folder = FolderOf(InSaveFolder(name));
             if (m_sweptFolders.insert(folder).second) RemoveLeftoverTemporaries(folder, charset);
@@ -127,11 +128,13 @@ bool CSaveData::WriteFile(const std::string& name, char kind, uint32_t& bufferHi
         else
             written = !WriteSaveContainer(GetSaveFolder(), name, charset, body, kind, bufferHint, key.bytes, &why,
                                           &digest);
-        if (written && !signs) KnowUnsigned(name, digest, replaced ? &*replaced : nullptr);
     } catch (const std::bad_alloc&) {
-        why = kNoMemory;  // once written, only its record among the known saves is missing
+        why = kNoMemory;
     }
-    if (written) return false;
+    if (written) {
+        if (!signs) KnowUnsigned(name, digest, replaced ? &*replaced : nullptr);
+        return false;
+    }
     m_engine->Log(1, hadOld ? "%s: the save file could not be written, since %s; the old one is kept."
                             : "%s: the save file could not be written, since %s.",
                   name.c_str(), why.c_str());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "engine/save/save_folder.h"
 #include "platform/message_box.h"
@@ -111,8 +112,31 @@ bool CSaveData::IsForeignSave(const std::string& name, char kind, const std::vec
 }
 
 void CSaveData::KnowUnsigned(const std::string& name, const Sha1Digest& written, const Sha1Digest* replaced) {
-    if (!KnownSaves().Add(written, replaced, m_unchecked) || m_knownFailureSaid) return;
+    bool failed = false;
+    bool lackedMemory = false;
+    // What a shortage of memory kept out of the record goes in with the next
+    // file, in the order written; each is taken out before it is added, so
+    // that none counts twice.
+    try {
+        m_unrecorded.emplace_back(written, replaced ? std::optional<Sha1Digest>(*replaced) : std::nullopt);
+        if (m_unrecorded.size() > CKnownSaves::kMostEntries) m_unrecorded.erase(m_unrecorded.begin());
+        CKnownSaves& known = KnownSaves();
+        while (!m_unrecorded.empty()) {
+            const auto [file, before] = m_unrecorded.front();
+            m_unrecorded.erase(m_unrecorded.begin());
+            failed = known.Add(file, before ? &*before : nullptr, m_unchecked) || failed;
+        }
+    } catch (const std::bad_alloc&) {
+        failed = lackedMemory = true;
+    }
+    if (!failed || m_knownFailureSaid) return;
     m_knownFailureSaid = true;
+    if (lackedMemory) {
+        m_engine->Log(1, "%s: the file written unsigned could not be recorded beside the player's save key, since "
+                         "there was not enough memory for it; the next file this run writes records it, else a "
+                         "later run will ask about it.", name.c_str());
+        return;
+    }
     const char* refused = nullptr;
     if (!SaveKeyFolder(GamesReach(m_engine->GetCharset()), &refused).empty()) {
         m_engine->Log(1, "%s: the file written unsigned could not be recorded beside the player's save key; a later "

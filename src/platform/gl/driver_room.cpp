@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -69,16 +70,21 @@ int ThreadsLeft(int most) {
     return count;
 }
 
-// What the address-space limit (ulimit -v) leaves; UINT64_MAX without one.
-uint64_t AddressSpaceLeft() {
+// What the address-space limit (ulimit -v) leaves, UINT64_MAX without one;
+// nothing under a limit when what the process holds cannot be read.
+std::optional<uint64_t> AddressSpaceLeft() {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
     char statm[64] = {};  // the pages mapped, first
+    ssize_t got = -1;
     if (const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC); file >= 0) {
-        (void)!read(file, statm, sizeof statm - 1);
+        got = read(file, statm, sizeof statm - 1);
         close(file);
     }
-    const uint64_t used = std::strtoull(statm, nullptr, 10) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    char* end = statm;
+    const uint64_t pages = got > 0 ? std::strtoull(statm, &end, 10) : 0;
+    if (end == statm) return std::nullopt;  // unknown is no room to count on
+    const uint64_t used = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
@@ -114,7 +120,8 @@ DriverFit MeasureDriverFit() {
     fit.wanted = asked >= 0 ? asked : DefaultDrawingThreads();
     fit.threadsLeft = ThreadsLeft(kThreadsPerDrawingThread * fit.wanted + kThreadsKeptForTheGame);
     // The player's count is kept, to be judged when the device is made.
-    fit.count = asked >= 0 ? asked : std::max(DrawingThreadsWithin(fit.threadsLeft, AddressSpaceLeft(), fit.wanted), 0);
+    fit.count = asked >= 0 ? asked
+                          : std::max(DrawingThreadsWithin(fit.threadsLeft, AddressSpaceLeft().value_or(0), fit.wanted), 0);
     fit.threadsBind = DrawingThreadsFor(fit.threadsLeft) <= fit.count;
     return fit;
 }
@@ -155,7 +162,13 @@ int DrawingThreadsWithin(int threadsLeft, uint64_t addressSpaceLeft, int wanted)
 
 bool FitDriverToLimits(std::string* why) {
     const DriverFit fit = g_fit.atStart ? g_fit : MeasureDriverFit();
-    const uint64_t addressSpaceLeft = AddressSpaceLeft();
+    const std::optional<uint64_t> measured = AddressSpaceLeft();
+    if (!measured) {
+        *why = "what the address-space limit (ulimit -v) leaves cannot be told (/proc/self/statm cannot be read), "
+               "and the GPU driver needs " + InMiB(DriverAddressSpace(fit.count)) + " to start and play";
+        return true;
+    }
+    const uint64_t addressSpaceLeft = *measured;
     const bool roomForThreads = DrawingThreadsFor(fit.threadsLeft) >= fit.count;
     const bool roomInAddressSpace = addressSpaceLeft >= DriverAddressSpace(fit.count);
     const std::string limit = !roomForThreads || (roomInAddressSpace && fit.threadsBind)

@@ -23,6 +23,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "platform/charset.h"
+#include "platform/face_glyphs.h"
 #include "platform/posix/gdi_font_faces.h"
 
 struct velmora::platform::HFONT__ {
@@ -92,7 +93,7 @@ FT_Face OpenFace(const ScalableFace& source) {
         g_faces->erase(slot);
         return nullptr;
     }
-    if (!FT_IS_SCALABLE(face)) {
+    if (!FT_IS_SCALABLE(face) || !FaceDrawsGlyphs(face)) {  // bitmap strikes alone, or outlines all empty
         FT_Done_Face(face);
         g_faces->erase(slot);
         return nullptr;

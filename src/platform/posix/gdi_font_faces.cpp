@@ -165,8 +165,8 @@ const std::vector<FallbackEntry>& FallbackList(const std::string& family) {
 }
 
 // The installed family that stands in for a name no face has: the first of
-// fontconfig's list for it (a serif name finds a Mincho, any other a
-// Gothic); the fallback family, else any installed one, when the list has none.
+// fontconfig's list for it in Japanese text, which depends on the fonts
+// installed; the fallback family, else any installed one, when the list has none.
 std::string NearestFamily(const std::string& name) {
     {
         std::lock_guard<std::mutex> hold(g_listsLock);

@@ -12,13 +12,12 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/posix/players_own_file.h"
 #include "platform/system_info.h"
 
 namespace velmora::platform {
 
 namespace {
-
-constexpr mode_t kLockMode = 0600;
 
 // Only its owner, the player, may add, remove or rename what it holds.
 bool IsPlayersOwnFolder(const struct stat& info) {
@@ -49,41 +48,21 @@ NamedMutexResult Fail(std::string* why, const std::string& reason) {
     return NamedMutexResult::kFailed;
 }
 
-// Why a lock file found so is not the player's own; null when it is.
-const char* ForeignLock(const struct stat& info) {
-    if (S_ISLNK(info.st_mode)) return "is a symbolic link";
-    if (!S_ISREG(info.st_mode)) return "is not a regular file";
-    if (info.st_uid != geteuid()) return "belongs to another user";
-    if ((info.st_mode & 07777) != kLockMode) return "has a mode other than 0600";
-    return nullptr;
-}
-
 // The open lock file at path, made when missing, or -1 with why not in
 // words that follow the file's name.
 int OpenLockFile(const std::string& path, std::string& why) {
     // O_EXCL|O_NOFOLLOW: a file made now is ours; one already there is looked at first.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockMode);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPlayersOwnMode);
     if (fd >= 0) {
-        (void)fchmod(fd, kLockMode);  // whatever the umask left of it
+        (void)fchmod(fd, kPlayersOwnMode);  // whatever the umask left of it
         return fd;
     }
-    struct stat info;
-    if (errno != EEXIST || lstat(path.c_str(), &info) != 0) {
+    if (errno != EEXIST) {
         why = std::string("cannot be made (") + std::strerror(errno) + ")";
         return -1;
     }
-    if (const char* foreign = ForeignLock(info)) {  // never opened: a pipe or a device must not be touched
-        why = foreign;
-        return -1;
-    }
-    // O_NONBLOCK keeps a pipe swapped in meanwhile from holding the start; what opened is checked again.
-    fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const char* foreign = fd < 0 ? nullptr : fstat(fd, &info) != 0 ? "cannot be examined" : ForeignLock(info);
-    if (fd < 0 || foreign) {
-        why = foreign ? foreign : std::string("cannot be opened (") + std::strerror(errno) + ")";
-        if (fd >= 0) close(fd);
-        return -1;
-    }
+    fd = OpenPlayersOwnFile(path, why);
+    if (fd < 0 && why.empty()) why = "was removed meanwhile";
     return fd;
 }
 

@@ -39,6 +39,14 @@ protected:
         ASSERT_FALSE(Saves().Save("slot.dat", true, true));
     }
     std::string KeyPath() const { return m_data + "/velmora/save-signing.key"; }
+    // A run whose key, made by the run before, cannot be read: a folder in its place, even for root.
+    void StartKeylessRun() {
+        ASSERT_TRUE(BootStopped(kScript));
+        ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
+        std::filesystem::remove(KeyPath());
+        std::filesystem::create_directory(KeyPath());
+        NextRun();
+    }
     // A new engine, as the next run of the game (the key is read afresh); the log of its boot.
     std::string NextRun() {
         ResetEngine();
@@ -382,11 +390,7 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
 // loads its saves.
 TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
     if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
-    ASSERT_TRUE(BootStopped(kScript));
-    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
-    std::filesystem::remove(KeyPath());
-    std::filesystem::create_directory(KeyPath());  // no file to read, even for root
-    NextRun();
+    ASSERT_NO_FATAL_FAILURE(StartKeylessRun());
     Variables().SetString("g.progress", "7");
     Variables().SetInt("kept", 1);
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // unsigned, and recorded
@@ -398,6 +402,32 @@ TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
     }
     EXPECT_EQ(NewLog(), "Saves are written unsigned, since the player's save key is not a file (" + KeyPath() + ").\n");
     EXPECT_EQ(Variables().GetString("g.progress"), "7");
+    EXPECT_EQ(Variables().GetString("kept"), "1");
+}
+
+// A keyless run that has not the memory to read the record beside the key
+// when it writes says so once, and the files it wrote then go into the
+// record with the next file it writes: the next keyless run knows them.
+TEST_F(SaveOriginTest, FilesWrittenWithoutMemoryForTheRecordAreRecordedWithTheNext) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    ASSERT_NO_FATAL_FAILURE(StartKeylessRun());
+    // A record of a size no other allocation has: reading it takes a byte or two more than its size.
+    const size_t size = (3u << 20) + 123;
+    const std::string record = m_users.Write("data-a/velmora/save-signing.known", std::string(size, 'x'));
+    std::filesystem::permissions(record, std::filesystem::perms(0600));
+    Variables().SetInt("kept", 1);
+    {
+        ScopedAllocationRefusal shortage(size, size + 16);
+        ASSERT_FALSE(Saves().Save("short.dat", true, true));
+    }
+    EXPECT_EQ(NewLog(), "saveg.dat: the file written unsigned could not be recorded beside the player's save key, "
+                        "since there was not enough memory for it; the next file this run writes records it, else a "
+                        "later run will ask about it.\n");
+    Variables().SetInt("kept", 2);
+    ASSERT_FALSE(Saves().Save("next.dat", false, false));
+    EXPECT_EQ(NewLog(), "");
+    NextRunTakingTheGlobalFiles();
+    EXPECT_FALSE(Saves().Load("short.dat", false)) << NewLog();
     EXPECT_EQ(Variables().GetString("kept"), "1");
 }
 

@@ -1,18 +1,26 @@
 // The debugger link against a tool played by the test itself: the section
 // and semaphores under the link's global names (these tests hold a CTest
 // resource lock on them), the message layout, the turn-taking, the queue and
-// its bound, cut messages, and the sections the link refuses.
+// its bound, cut messages; and, in a /dev/shm of a child process's own, the
+// objects the link refuses and those made smaller while it uses them.
 #include "net/process_communication.h"
 
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+
+#include "child_process.h"
+#include "private_mount.h"
+#include "temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -134,6 +142,120 @@ TEST(ProcessCommunicationTest, IncompleteOrForeignSectionsAreNotUsed) {
     FakeTool foreign(4096);
     ASSERT_EQ(fchown(foreign.Handle(), 65534, 65534), 0);
     EXPECT_FALSE(CProcessCommunication().IsValid());
+}
+
+constexpr int kSkipped = 77;
+constexpr int kCannotBeMade = 78;  // a case that needs root, say
+
+// How a child process ended ("exit N", "signal N", or "skipped" where no
+// /dev/shm of its own could be had), and what it wrote to standard error.
+struct ChildRun {
+    std::string end;
+    std::string errors;
+};
+
+// Runs body in a child process whose /dev/shm is its own.
+ChildRun InOwnSharedMemory(const std::function<int()>& body) {
+    TempFolder folder;
+    const std::string errors = folder.Path() + "/stderr";
+    const std::string end = RunInChild([&] {
+        if (!MountPrivateFolder("/dev/shm")) return kSkipped;
+        if (!std::freopen(errors.c_str(), "w", stderr)) return kSkipped;
+        const int result = body();
+        std::fflush(stderr);  // the child ends without its streams' flushing
+        return result;
+    });
+    if (end == "exit " + std::to_string(kSkipped)) return {"skipped", ""};
+    return {end, folder.Read("stderr")};
+}
+
+std::string NotUsedLine(const std::string& why) {
+    return "The debugger link is not used, since " + why + ": the game goes on without it.\n";
+}
+
+// Objects that are not the player's alone, or too small for their use, are
+// never touched beyond a look: the link is not valid, every send and poll
+// says so, and standard error says why once. Semaphore files left empty by
+// a crashed tool ended the game with SIGBUS at the first message.
+TEST(ProcessCommunicationTest, ObjectsUnfitForUseAreNotUsedAndSaidOnce) {
+    const std::string server = "/dev/shm/sem." + kServer.substr(1);
+    const std::string client = "/dev/shm/sem." + kClient.substr(1);
+    const std::string section = "/dev/shm" + kMap;
+    auto emptyFile = [](const std::string& path) {
+        const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        return file >= 0 && close(file) == 0;
+    };
+    const struct {
+        const char* what;
+        std::function<bool(FakeTool&)> spoil;  // false when the case cannot be made here
+        std::string why;
+    } kCases[] = {
+        {"empty semaphore files",
+         [&](FakeTool&) { return sem_unlink(kServer.c_str()) == 0 && sem_unlink(kClient.c_str()) == 0 &&
+                                 emptyFile(server) && emptyFile(client); },
+         server + " is empty"},
+        {"a section every user may write", [](FakeTool& tool) { return fchmod(tool.Handle(), 0666) == 0; },
+         section + " has a mode other than 0600"},
+        {"a semaphore every user may write", [&](FakeTool&) { return chmod(client.c_str(), 0666) == 0; },
+         client + " has a mode other than 0600"},
+        {"another user's section", [](FakeTool& tool) { return fchown(tool.Handle(), 65534, 65534) == 0; },
+         section + " belongs to another user"},
+        {"a section of 4 bytes", [](FakeTool& tool) { return ftruncate(tool.Handle(), 4) == 0; },
+         section + " has no room for a message (4 bytes)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const ChildRun run = InOwnSharedMemory([&] {
+            FakeTool tool(4096);
+            if (!c.spoil(tool)) return kCannotBeMade;  // giving a file away needs root
+            CProcessCommunication link;
+            if (link.IsValid()) return 3;
+            if (!Send(link, Text("lost")) || !link.Poll() || link.GetQueuedCount() != 0) return 4;
+            return 0;
+        });
+        if (run.end == "skipped") GTEST_SKIP() << "no /dev/shm of a process's own can be had here";
+        if (run.end == "exit " + std::to_string(kCannotBeMade)) continue;
+        EXPECT_EQ(run.end, "exit 0");
+        EXPECT_EQ(run.errors, NotUsedLine(c.why));
+    }
+}
+
+// A section or semaphore made smaller after the link opened it ends the
+// link at its next use, said once, and the game goes on: a write or read
+// past the file's end ended it with SIGBUS.
+TEST(ProcessCommunicationTest, ObjectsMadeSmallerEndTheLinkSaidOnce) {
+    const std::string section = "/dev/shm" + kMap;
+    const std::string server = "/dev/shm/sem." + kServer.substr(1);
+    const struct {
+        const char* what;
+        const char* shrunk;
+        bool whileAnswering;  // made smaller while the tool answers the first message, else after
+        std::string why;
+    } kCases[] = {
+        {"the section, the link free", "section", false, section + " was made smaller than the 4096 bytes mapped of it"},
+        {"the section, the tool answering", "section", true,
+         section + " was made smaller than the 4096 bytes mapped of it"},
+        {"a semaphore", "server", false, server + " was made smaller than the 32 bytes mapped of it"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const ChildRun run = InOwnSharedMemory([&] {
+            FakeTool tool(4096);
+            CProcessCommunication link;
+            if (!link.IsValid() || Send(link, Text("first")) || tool.Take() != Text("6:first")) return 3;
+            tool.Answer();
+            if (!c.whileAnswering && link.Poll()) return 4;
+            const int cut = std::string(c.shrunk) == "section" ? ftruncate(tool.Handle(), 0)
+                                                                : truncate(server.c_str(), 0);
+            if (cut != 0) return 5;
+            if (!c.whileAnswering && !Send(link, Text("second"))) return 6;
+            if (!link.Poll() || !Send(link, Text("third")) || link.IsValid()) return 7;
+            return 0;
+        });
+        if (run.end == "skipped") GTEST_SKIP() << "no /dev/shm of a process's own can be had here";
+        EXPECT_EQ(run.end, "exit 0");
+        EXPECT_EQ(run.errors, "The debugger link is no longer used, since " + c.why + ": the game goes on without it.\n");
+    }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The GL driver's thread count within what a cap on threads and an
 // address-space limit leave, for the limits players run under.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "child_process.h"
 #include "platform/gl/driver_room.h"
+#include "private_mount.h"
 
 namespace velmora::platform {
 namespace {
@@ -51,6 +56,28 @@ TEST(DriverRoom, ThePlayersSettingCountsAsTheDriverReadsIt) {
         SCOPED_TRACE(std::string("\"") + c.setting + "\"");
         EXPECT_EQ(DrawingThreadsOfSetting(c.setting), c.count);
     }
+}
+
+// Under an address-space limit, what the game holds already is read from
+// /proc/self/statm; where it cannot be (no /proc), the room left is unknown
+// and no GPU driver is started on it, however large the limit: a driver
+// that finds too little ends the game.
+TEST(DriverRoom, RoomThatCannotBeMeasuredIsNotCountedOn) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    constexpr int kSkipped = 77;
+    const std::string end = RunInChild([] {
+        unsetenv("LP_NUM_THREADS");
+        std::string why;
+        if (FitDriverToLimits(&why)) return 2;  // no limit: nothing to say
+        const rlimit limit{64ull << 30, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return kSkipped;
+        if (FitDriverToLimits(&why)) return 3;  // measured: room for the driver
+        if (!MountPrivateFolder("/proc")) return kSkipped;
+        if (!FitDriverToLimits(&why)) return 4;
+        return why.find("/proc/self/statm cannot be read") == std::string::npos ? 5 : 0;
+    });
+    if (end == "exit " + std::to_string(kSkipped)) GTEST_SKIP() << "no /proc of a process's own can be had here";
+    EXPECT_EQ(end, "exit 0");
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "scoped_environment.h"
+#include "temp_folder.h"
 #include "platform/font_list.h"
 #include "platform/posix/gdi_font_faces.h"
 
@@ -35,19 +41,46 @@ private:
     HFONT m_previous = nullptr;
 };
 
+// The family fontconfig chooses for a name in Japanese text among the
+// outline faces: whatever fonts the machine has, the nearest installed one.
+std::string FontconfigChoice(const std::string& name) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* family = nullptr;
+    std::string chosen;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        chosen = reinterpret_cast<const char*>(family);
+    if (match) FcPatternDestroy(match);
+    return chosen;
+}
+
 TEST(GdiFontTest, WindowsFaceNamesFindInstalledFamilies) {
     const struct { const char* name; const char* family; } kCases[] = {
         {"ＭＳ ゴシック", "IPAGothic"},   {"MS Gothic", "IPAGothic"},       {"ms gothic", "IPAGothic"},
         {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS UI Gothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"},
         {"MS PMincho", "IPAPMincho"},     {"メイリオ", "Noto Sans CJK JP"}, {"Meiryo", "Noto Sans CJK JP"},
         {"Tahoma", "DejaVu Sans"},        {"IPAGothic", "IPAGothic"},
-        // A name no face has: the nearest installed family stands in, a
-        // serif's by a Mincho, as Windows' font mapper chooses one.
-        {"No Such Face", "IPAGothic"},    {"ＭＳ ゴシク", "IPAGothic"},      {"Times New Roman", "IPAMincho"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResolveFaceFamily(c.name), c.family);
+    }
+    // A name no face has: the nearest installed family stands in, as
+    // Windows' font mapper chooses one, which depends on the fonts installed.
+    for (const char* name : {"No Such Face", "ＭＳ ゴシク", "Times New Roman"}) {
+        SCOPED_TRACE(name);
+        bool standIn = false;
+        const std::string family = ResolveFaceFamily(name, &standIn);
+        EXPECT_TRUE(standIn);
+        EXPECT_EQ(family, FontconfigChoice(name));
+        EXPECT_NE(FindStyledFace(family, false, false), nullptr) << "an installed scalable family";
     }
 }
 
@@ -175,6 +208,28 @@ TEST(GdiFontTest, AWindowsFaceDrawsWhatItsStandInLacksFromTheFallbackList) {
     EXPECT_EQ(GlyphOf(u"Tahoma", 'A', a), GlyphOf(u"DejaVu Sans", 'A', b));
 }
 
+// An installed face that draws no glyph here (its glyphs kept as SVG
+// pictures, its outlines empty) makes no font, as a face not installed
+// does not, so that text falls to a face that draws; the fixtures' other
+// faces are made. The fixture faces are installed by a font configuration
+// of the test's own, which only a fresh process reads.
+TEST(GdiFontDeathTest, AnInstalledFaceThatDrawsNoGlyphMakesNoFont) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    const std::string config =
+        folder.Write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig><cachedir>" + folder.Path() +
+                                       "/cache</cachedir><include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>"
+                                       "<dir>" VELMORA_FIXTURES "/text</dir></fontconfig>\n");
+    const ScopedEnvironment fonts("FONTCONFIG_FILE", config);
+    EXPECT_EXIT(
+        {
+            const HFONT drawn = MakeFont(u"Velmora Metrics", 24);
+            const HFONT pictures = MakeFont(u"Velmora Pictures", 24);
+            std::exit(!drawn ? 2 : pictures ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GdiFontTest, SelectionStartsWithTheStockFont) {
     const HDC dc = reinterpret_cast<HDC>(0x5E1EC7);
     const HFONT font = MakeFont(u"IPAGothic", 16);
@@ -195,19 +250,21 @@ TEST(GdiFontTest, SelectionStartsWithTheStockFont) {
 }  // namespace
 // A face whose file cannot get the memory to open (it can be neither mapped
 // nor read in) is told from a face that cannot be made at all, so that the
-// log gives the true cause.
-TEST(GdiFontTest, AFaceWithoutMemoryToOpenItIsToldApart) {
+// log gives the true cause. It runs in a fresh process: heaps that threads of
+// earlier tests left behind hold room for the file under any limit.
+TEST(GdiFontDeathTest, AFaceWithoutMemoryToOpenItIsToldApart) {
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A face of 26 MiB that no other test opens, so that it is not open already.
     const std::u16string face = u"Noto Serif CJK JP";
-    const std::string end = RunInChild([&face] {
+    const auto limited = [&face] {
         (void)ScalableFaces();  // listed before the limit, as at the game's start
         if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
         if (MakeFont(face, 24, true) || !LastFontLackedMemory()) return 3;
         if (MakeFont(face, 0, true) || LastFontLackedMemory()) return 4;  // no size: no face wanted
         return 0;
-    });
-    EXPECT_EQ(end, "exit 0");
+    };
+    EXPECT_EXIT(std::exit(limited()), ::testing::ExitedWithCode(0), "");
     const HFONT font = MakeFont(face, 24, true);
     EXPECT_NE(font, nullptr);
     EXPECT_FALSE(LastFontLackedMemory());
