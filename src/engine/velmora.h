@@ -306,6 +306,8 @@ public:
     static constexpr char kMaskedValue[] = "****";
     // The level-2 line for the attributes a script gave that the tag does not take.
     void ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock& tag);
+    // The level-1 lines for colours and switches not written as the tag reads them.
+    void ReportMiswrittenValues(const TagEntry& entry, const CScriptBlock& tag);
     // Event blocks: TagSetonEvent serves the 21 "seton…" names, TagDelonEvent the "delon…" ones.
     void TagLyevent(CScriptBlock& tag, bool replay);
     void TagSetonEvent(CScriptBlock& tag, bool replay);

@@ -1,6 +1,8 @@
 // The attribute readers and value conversions every tag handler uses.
 #include "engine/tags/tag_attributes.h"
 
+#include <algorithm>
+
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
 
@@ -17,6 +19,17 @@ double ToFloat(const std::string& text) { return AtofC(text); }
 uint32_t ToColor(const std::string& text) { return Strtoul32(text.c_str(), nullptr, 16); }
 
 bool ToBool(const std::string& text) { return text != "0"; }
+
+bool IsColorText(const std::string& text) {
+    const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    return std::all_of(text.begin() + (prefixed ? 2 : 0), text.end(), IsHexDigit);
+}
+
+bool IsSwitchText(const std::string& text) {
+    const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+    if (sign && text.size() == 1) return false;
+    return std::all_of(text.begin() + (sign ? 1 : 0), text.end(), IsDecimalDigit);
+}
 
 std::vector<std::string> ToList(const std::string& text, int32_t charset) {
     std::vector<std::string> fields;
