@@ -20,16 +20,21 @@ uint32_t ToColor(const std::string& text) { return Strtoul32(text.c_str(), nullp
 
 bool ToBool(const std::string& text) { return text != "0"; }
 
-bool IsColorText(const std::string& text) {
-    const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    return std::all_of(text.begin() + (prefixed ? 2 : 0), text.end(), IsHexDigit);
+namespace {
+// Whether text is digits (as isDigit tells them) after an optional sign and,
+// when prefixed, "0x"; the empty text is, a sign or a prefix alone is not.
+bool IsNumeral(const std::string& text, bool prefixed, bool (*isDigit)(char)) {
+    size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (prefixed && text.size() > start + 2 && text[start] == '0' && (text[start + 1] == 'x' || text[start + 1] == 'X'))
+        start += 2;
+    if (start != 0 && start == text.size()) return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), isDigit);
 }
+}  // namespace
 
-bool IsSwitchText(const std::string& text) {
-    const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
-    if (sign && text.size() == 1) return false;
-    return std::all_of(text.begin() + (sign ? 1 : 0), text.end(), IsDecimalDigit);
-}
+bool IsColorText(const std::string& text) { return IsNumeral(text, true, IsHexDigit); }
+
+bool IsSwitchText(const std::string& text) { return IsNumeral(text, false, IsDecimalDigit); }
 
 std::vector<std::string> ToList(const std::string& text, int32_t charset) {
     std::vector<std::string> fields;

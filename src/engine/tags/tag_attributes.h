@@ -22,7 +22,7 @@ double ToFloat(const std::string& text);     // atof in the C locale; "" is 0
 uint32_t ToColor(const std::string& text);   // strtoul base 16: "ff" = "0xff"; a word is 0
 bool ToBool(const std::string& text);        // false only for exactly "0": "", "00", "no" are true
 // Whether a colour is written as one: hexadecimal digits after an optional
-// "0x" ("" too). "#FF0000" and "red" are not, and read as 0.
+// sign and "0x" ("" too). "#FF0000" and "red" are not, and read as 0.
 bool IsColorText(const std::string& text);
 // Whether a switch is written as one: decimal digits after an optional sign
 // ("" too). "false", "off" and "true" are not, and read as on where only "0"

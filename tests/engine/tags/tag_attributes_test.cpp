@@ -47,7 +47,8 @@ TEST(TagAttributes, ValuesConvertAsTheCLibraryReadsThem) {
         {"0x", 0, 0.0, 0, true, false, false},
         {"word", 0, 0.0, 0, true, false, false},
         {"  -7.5e1x", -7, -75.0, 0xfffffff9, true, false, false},  // strtoul negates unsigned
-        {"-1", -1, -1.0, 0xffffffff, true, false, true},
+        {"-1", -1, -1.0, 0xffffffff, true, true, true},
+        {"-0x1", 0, -1.0, 0xffffffff, true, true, false},
         {"-", 0, 0.0, 0, true, false, false},
         {"1,5", 1, 1.0, 0x1, true, false, false},  // no locale ever makes the comma a decimal point
         {"99999999999", INT32_MAX, 99999999999.0, UINT32_MAX, true, true, true},
