@@ -49,7 +49,7 @@ void CVelmora::ReportUnclickableLayers(const CScriptBlock& stop) {
             left = std::min(left, corner.GetX()), right = std::max(right, corner.GetX());
             top = std::min(top, corner.GetY()), bottom = std::max(bottom, corner.GetY());
         }
-        if (right >= 0.0f && bottom >= 0.0f && left < width && top < height) continue;  // corners at pixel centres
+        if (right >= 0.0f && bottom >= 0.0f && left < width && top < height) continue;  // the corners are its first and last pixels
         outside[path] = node;
         const auto named = m_unclickableLayers.find(path);
         if (named == m_unclickableLayers.end() || named->second.lock() != node)
