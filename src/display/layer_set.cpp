@@ -220,6 +220,28 @@ CLayerSet::Reach CLayerSet::Reaches(const std::string& path, const CLayerSet& ta
     return it->second->Reaches(dotted ? rest : std::string(), target, back, alpha);
 }
 
+std::vector<FloatPolygon> CLayerSet::CurrentOutlines(const std::string& path) {
+    return CurrentOutlines(path, CMatrix2D());
+}
+
+std::vector<FloatPolygon> CLayerSet::CurrentOutlines(const std::string& path, CMatrix2D matrix) {
+    ILayer& page = *CurrentPage();
+    std::vector<FloatPolygon> outlines;
+    if (path.empty()) {
+        page.AppendTransformedQuad(outlines, matrix, false);
+        return outlines;
+    }
+    auto* object = dynamic_cast<CDisplayObject*>(&page);  // a container's page is a layer of its own
+    if (!object) return outlines;
+    object->ApplyLocalTransform(matrix);
+    std::string first, rest;
+    const bool dotted = SplitLayerPath(path, m_charset, first, rest);
+    const ChildMap& children = m_childMaps[m_currentMap];
+    const auto it = children.find(first);
+    if (it == children.end()) return outlines;
+    return it->second->CurrentOutlines(dotted ? rest : std::string(), matrix);
+}
+
 void CLayerSet::SetChild(const std::string& path, std::shared_ptr<CLayerSet> layer) { ChangeChild(path, layer); }
 
 bool CLayerSet::ChangeChild(const std::string& path, const std::shared_ptr<CLayerSet>& layer) {

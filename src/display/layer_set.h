@@ -159,6 +159,11 @@ public:
     // hidden, collapsed or transparent. A movie's layer plays only where reached.
     enum class Reach { kReached, kNotInState, kHidden };
     Reach Reaches(const std::string& path, bool back);
+    // The outlines of what the set at path (in the current state) covers, in
+    // the coordinates this set is drawn in: its page's rectangle through every
+    // position, anchor, scale and rotation on the way down (a container's:
+    // those of its children). None when path names no set of the current state.
+    std::vector<FloatPolygon> CurrentOutlines(const std::string& path);
     virtual ChildMap& GetChildren() { return m_childMaps[m_currentMap]; }
     virtual ChildMap& GetBackChildren() { return m_childMaps[m_backMap]; }
     // Whether a child below that would be drawn has pending changes (in the
@@ -212,6 +217,8 @@ private:
     bool ChangeChild(const std::string& path, const std::shared_ptr<CLayerSet>& layer);  // true when changed
     // Reaches below this set, drawn with alpha; path is empty at target.
     Reach Reaches(const std::string& path, const CLayerSet& target, bool back, float alpha);
+    // CurrentOutlines below this set, matrix holding the transforms above it.
+    std::vector<FloatPolygon> CurrentOutlines(const std::string& path, CMatrix2D matrix);
     void CopyChildrenOnWrite();
     bool IsInTree(const CLayerSet* node) const;
     // The update and draw steps of a container with an intermediate image (layer_set_intermediate.cpp).

@@ -49,8 +49,9 @@ void CVelmora::TagExit(CScriptBlock&, bool) { EndScript(); }
 
 // The text so far is shown (at once while skipping) and the script holds
 // until an event moves it or Lua does.
-void CVelmora::TagStop(CScriptBlock&, bool) {
+void CVelmora::TagStop(CScriptBlock& tag, bool) {
     RevealNewText(!IsSkipping());
+    if (m_caret.m_status != kStateLoading) ReportUnclickableLayers(tag);
     SetState(kStateStopped);  // with the save rule of a click wait
     if (m_autoModeStopByStop) SetAutoMode(false, false);
 }

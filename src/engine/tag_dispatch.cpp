@@ -79,8 +79,10 @@ void CVelmora::ExecuteTag(CScriptBlock tag, bool replay) {
 
     const auto entry = m_tags.find(name);
     if (entry != m_tags.end()) {
-        if (!replay && m_debugMode != 0 && m_debugLevel >= 2 && !IsInternalName(name))
-            ReportUntakenAttributes(*entry->second, tag);
+        if (!replay && m_debugMode != 0 && !IsInternalName(name)) {
+            ReportMiswrittenValues(*entry->second, tag);
+            if (m_debugLevel >= 2) ReportUntakenAttributes(*entry->second, tag);
+        }
         return (this->*entry->second->handler)(tag, replay);
     }
 
@@ -133,6 +135,24 @@ void CVelmora::ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock
         untaken += (untaken.empty() ? "" : ", ") + key;
     }
     if (!untaken.empty()) ReportScriptError(2, tag, "this tag never reads its attributes %s", untaken.c_str());
+}
+
+// Colours and switches read without a word of complaint whatever they hold:
+// "#FF0000" and "red" are colour 0, "false" and "off" a switch that is on.
+void CVelmora::ReportMiswrittenValues(const TagEntry& entry, const CScriptBlock& tag) {
+    static constexpr char kNotAColor[] =
+        "the colour %s=\"%s\" holds characters that are not hexadecimal, so it is not read as meant: write it as "
+        "0xRRGGBB, without \"#\" and not by name";
+    static constexpr char kNotASwitch[] =
+        "the switch %s=\"%s\" is not a number, so it is not read as meant: write 1 for on, 0 for off";
+    for (const auto& [key, value] : tag.GetAttributes()) {
+        if (IsInternalName(key)) continue;
+        const AttributeKind kind = KindOfAttribute(entry, key);
+        if (kind == AttributeKind::kColor && !IsColorText(value))
+            ReportScriptError(1, tag, kNotAColor, key.c_str(), value.c_str());
+        else if (kind == AttributeKind::kSwitch && !IsSwitchText(value))
+            ReportScriptError(1, tag, kNotASwitch, key.c_str(), value.c_str());
+    }
 }
 
 void CVelmora::TagMacroadd(CScriptBlock& tag, bool replay) {

@@ -173,6 +173,9 @@ public:
     // a jump or call that failed).
     void RaiseEvent(ILayer::EVENT_TYPE kind, bool force, const CScriptBlock& block);
     bool DispatchEvent(const CScriptBlock& block) override;
+    // At a stop: names (level 2) each layer that takes clicks yet lies wholly
+    // outside the screen, once while it stays there.
+    void ReportUnclickableLayers(const CScriptBlock& stop);
     // Modes; each fires its in or out event when it changes. Switching on
     // what the game does not allow needs force (the "exec" tag).
     void SetAutoMode(bool on, bool force);
@@ -306,6 +309,8 @@ public:
     static constexpr char kMaskedValue[] = "****";
     // The level-2 line for the attributes a script gave that the tag does not take.
     void ReportUntakenAttributes(const TagEntry& entry, const CScriptBlock& tag);
+    // The level-1 lines for colours and switches not written as the tag reads them.
+    void ReportMiswrittenValues(const TagEntry& entry, const CScriptBlock& tag);
     // Event blocks: TagSetonEvent serves the 21 "seton…" names, TagDelonEvent the "delon…" ones.
     void TagLyevent(CScriptBlock& tag, bool replay);
     void TagSetonEvent(CScriptBlock& tag, bool replay);
@@ -675,6 +680,8 @@ private:
     CCaret m_caret;
     std::deque<CCaret> m_callStack;               // oldest at the front
     std::deque<CScriptBlock> m_queuedEvents;
+    // Named by the last stop, by path: not named again while the same layer stays out.
+    std::map<std::string, std::weak_ptr<CVelmoraLayer>> m_unclickableLayers;
     bool m_rightClickRequest = false;
     bool m_hideRequest = false;
     bool m_backLogRequest = false;

@@ -15,8 +15,8 @@ class ILayer;
 // The attributes SetLayerPropertiesFromTag reads, as a tag's attribute list
 // (it also reads the attributes that "shaderconstant" names).
 #define VELMORA_LAYER_PROPERTY_ATTRIBUTES                                                          \
-    "left top alpha anchorx anchory xscale yscale rotate reversex reversey visible clip layermode " \
-    "negative grayscale colormultiply shader shaderconstant"
+    "left top alpha anchorx anchory xscale yscale rotate reversex:switch reversey:switch visible:switch clip " \
+    "layermode negative:switch grayscale:switch colormultiply:color shader shaderconstant"
 
 // Applies every attribute that the tag has, in a fixed order; absent ones
 // leave their property alone. Nothing is reported: numbers that do not parse

@@ -166,6 +166,10 @@ void CVelmoraLayer::FinishTweens() {
     m_tweenIds.clear();
 }
 
+bool CVelmoraLayer::IsTweened() const {
+    return std::any_of(m_tweenIds.begin(), m_tweenIds.end(), IsTweenRunning);
+}
+
 bool CVelmoraLayer::IsVideoPlaying() { return m_video && m_video->IsPlaying(); }
 
 void CVelmoraLayer::SuspendDragging(bool suspend) {

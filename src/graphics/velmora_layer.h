@@ -62,6 +62,7 @@ public:
     virtual void AddTween(uint32_t id) { m_tweenIds.insert(id); }
     virtual void StopTweens();    // ids that already ended are ignored
     virtual void FinishTweens();
+    virtual bool IsTweened() const;  // a tween of the node still runs
     virtual bool IsVideoPlaying();
     // True takes dragging away from the draggable pages below; false gives it back to those.
     virtual void SuspendDragging(bool suspend);

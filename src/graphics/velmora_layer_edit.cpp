@@ -46,14 +46,6 @@ bool HasEditablePixels(ISurface& surface) {
     return surface.GetRow(0) != nullptr && surface.GetBytesPerPixel() == 4 && surface.GetPitch() >= surface.GetWidth() * 4;
 }
 
-// "color" as 0xAARRGGBB; six hexadecimal digits (after an optional "0x") are an opaque colour.
-uint32_t ParseFilterColor(const std::string& text) {
-    uint32_t color = Strtoul32(text.c_str(), nullptr, 16);
-    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (text.size() == 6 || (prefixed && text.size() == 8)) color |= 0xFF000000u;
-    return color;
-}
-
 // Luminance of the bytes B, G, R in single precision, products summed in this order.
 float Luminance(const uint8_t* p) {
     return 0.298912f * static_cast<float>(p[2]) + 0.586611f * static_cast<float>(p[1]) +
@@ -164,7 +156,7 @@ void CVelmoraLayer::ApplyColorFilter(std::string& result, const std::shared_ptr<
         BlendImage(result, *surface, attributes);
         return;
     }
-    const uint32_t color = ParseFilterColor(Attribute(attributes, "color"));
+    const uint32_t color = ArgbColorOf(Attribute(attributes, "color"));
     const uint8_t channel[4] = {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                                 static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 24)};
     if (mode == "negative") {

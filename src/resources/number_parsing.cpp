@@ -74,6 +74,16 @@ uint32_t Strtoul32(const char* text, const char** end, int base) {
     return n.negative ? 0u - n.magnitude : n.magnitude;
 }
 
+bool IsOpaqueColorText(const std::string& text) {
+    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    return text.size() == (prefixed ? 8u : 6u);
+}
+
+uint32_t ArgbColorOf(const std::string& text) {
+    const uint32_t color = Strtoul32(text.c_str(), nullptr, 16);
+    return IsOpaqueColorText(text) ? color | 0xFF000000u : color;
+}
+
 int32_t Atoi32(const char* text) {
     return Strtol32(text, nullptr, 10);
 }

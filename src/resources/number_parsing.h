@@ -21,6 +21,12 @@ uint32_t Strtoul32(const char* text, const char** end, int base);
 // atoi of the current C runtime: Strtol32 in base 10, saturating.
 int32_t Atoi32(const char* text);
 
+// A colour with its alpha, as the tags that make or fill pictures read one:
+// six hexadecimal digits (after an optional "0x") are an opaque 0xRRGGBB;
+// any other length is 0xAARRGGBB as written, so "0" is transparent black.
+bool IsOpaqueColorText(const std::string& text);
+uint32_t ArgbColorOf(const std::string& text);  // alpha 255 where IsOpaqueColorText
+
 // atof in the C locale: white space, a sign, then the longest decimal or "0x"
 // hexadecimal number, "inf" or "nan" that follows; 0 when none does. A
 // magnitude beyond a double gives infinity, one below it 0.

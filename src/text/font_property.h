@@ -14,9 +14,9 @@ namespace velmora {
 // The attributes ParseTag reads, as a tag's attribute list.
 #define VELMORA_FONT_ATTRIBUTES                                                                     \
     "left top width height alpha xscale yscale rotate entirealpha entirexscale entireyscale "     \
-    "entirerotate entireanchorx entireanchory anchorcenter size rubysize shadow outline rubyshadow " \
-    "rubyoutline spacetop spacemiddle spacebottom kerning rubykerning overflow color shadowcolor "  \
-    "outlinecolor face rubyface visible vertical hung layermode align style"
+    "entirerotate entireanchorx entireanchory anchorcenter:switch size rubysize shadow outline rubyshadow " \
+    "rubyoutline spacetop spacemiddle spacebottom kerning rubykerning overflow color:color shadowcolor:color "  \
+    "outlinecolor:color face rubyface visible:switch vertical:switch hung:switch layermode align style"
 
 class CFontProperty : public ISerializable, public CTextLayer::CProperty {
 public:

@@ -81,6 +81,69 @@ TEST_F(EngineTest, OnlyAttributesATagDoesNotTakeAreReported) {
     EXPECT_EQ(NewLog().find("never reads"), std::string::npos);
 }
 
+// A colour or a switch is read whatever it holds ("#FF0000" is colour 0,
+// "false" a switch that is on): every tag, whichever library reads its
+// values, names one that is not written as it reads, at level 1.
+TEST_F(EngineTest, ColoursAndSwitchesNotWrittenAsReadAreNamed) {
+    ASSERT_TRUE(Boot("[a]\n"));
+    constexpr char kColor[] = " holds characters that are not hexadecimal";
+    constexpr char kSwitch[] = " is not a number";
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> attributes;
+        const char* named;  // the attribute as the line names it; "" when nothing is named
+        const char* message;
+    } kCases[] = {
+        {"lyc", {{"id", "p"}, {"width", "8"}, {"height", "8"}, {"color", "#FF0000"}}, "colour color=\"#FF0000\"", kColor},
+        {"lyc", {{"id", "p"}, {"width", "8"}, {"height", "8"}, {"color", "red"}}, "colour color=\"red\"", kColor},
+        {"lyedit", {{"id", "p"}, {"mode", "add"}, {"color", "0x#123456"}}, "colour color=\"0x#123456\"", kColor},
+        {"link", {{"type", "1"}, {"outlinecolor", "blue"}}, "colour outlinecolor=\"blue\"", kColor},
+        {"font", {{"shadowcolor", "#000"}}, "colour shadowcolor=\"#000\"", kColor},
+        {"lyprop", {{"id", "p"}, {"colormultiply", "FF FF FF"}}, "colour colormultiply=\"FF FF FF\"", kColor},
+        {"lyprop", {{"id", "p"}, {"visible", "false"}}, "switch visible=\"false\"", kSwitch},
+        {"font", {{"vertical", "true"}}, "switch vertical=\"true\"", kSwitch},
+        {"rt", {{"omitblankline", "yes"}}, "switch omitblankline=\"yes\"", kSwitch},
+        {"setonclick", {{"id", "p"}, {"label", "*a"}, {"penetration", "on"}}, "switch penetration=\"on\"", kSwitch},
+        {"setonpush", {{"key", "13"}, {"label", "*a"}, {"keyrepeat", "off"}}, "switch keyrepeat=\"off\"", kSwitch},
+        {"splay", {{"file", "none"}, {"loop", "0.0"}}, "switch loop=\"0.0\"", kSwitch},
+        {"var", {{"name", "t.v"}, {"system", "exist"}, {"target", "x"}, {"local", "no"}}, "switch local=\"no\"", kSwitch},
+        // Written as they read: nothing said.
+        {"lyc", {{"id", "p"}, {"width", "8"}, {"height", "8"}, {"color", "0xff0000"}}, "", ""},
+        {"lyc", {{"id", "p"}, {"width", "8"}, {"height", "8"}, {"color", "80FF0000"}}, "", ""},
+        {"lyc", {{"id", "p"}, {"width", "8"}, {"height", "8"}, {"color", "0"}}, "", ""},
+        {"lyprop", {{"id", "p"}, {"visible", "0"}, {"reversex", ""}, {"intermediate_render", "2"}}, "", ""},
+        {"lyprop", {{"id", "p"}, {"reversey", "-1"}, {"layermode", "add"}, {"shader", "false"}}, "", ""},
+        // A value handed on to the tag an event runs is named when that tag runs.
+        {"setonclick", {{"id", "p"}, {"handler", "lyprop"}, {"visible", "no"}}, "", ""},
+        {"lyprop", {{"id", "p"}, {"handler", "lyprop"}, {"visible", "no"}}, "switch visible=\"no\"", kSwitch},
+    };
+    for (const auto& c : kCases) {
+        CScriptBlock tag(c.name, 4);
+        for (const auto& [key, value] : c.attributes) tag.SetAttribute(key, value);
+        SCOPED_TRACE(tag.ToString());
+        NewLog();
+        Engine().ExecuteTag(tag, false);
+        const std::string log = NewLog();
+        if (*c.named)
+            EXPECT_NE(log.find("main.iet(4): " + tag.ToString() + " the " + c.named + c.message + ", so it is not read as meant"),
+                      std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find(", so it is not read as meant"), std::string::npos) << log;
+    }
+    // At level 1 still; not when a load replays the tag, nor with the log off.
+    CScriptBlock hidden("lyprop", 9);
+    hidden.SetAttribute("id", "p");
+    hidden.SetAttribute("visible", "off");
+    Engine().SetDebug(2, 1);
+    Engine().ExecuteTag(hidden, false);
+    EXPECT_NE(NewLog().find("main.iet(9): [lyprop id=\"p\" visible=\"off\"] the switch visible=\"off\""),
+              std::string::npos);
+    Engine().ExecuteTag(hidden, true);
+    Engine().SetDebug(0, 3);
+    Engine().ExecuteTag(hidden, false);
+    EXPECT_EQ(NewLog(), "");
+}
+
 TEST_F(EngineTest, DollarValuesEvaluateOncePerDollar) {
     ASSERT_TRUE(Boot("[a]\n"));
     Variables().SetString("name", "1+2");

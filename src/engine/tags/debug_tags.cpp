@@ -25,7 +25,7 @@ const TagEntry kDebugTags[] = {
     {"callnative", &CVelmora::TagCallnative, "module method param result"},
     {"debug", &CVelmora::TagDebug, "mode level server server_root"},
     {"debugprint", &CVelmora::TagDebugprint, "data level"},
-    {"debugreload", &CVelmora::TagDebugreload, "dialog"},
+    {"debugreload", &CVelmora::TagDebugreload, "dialog:switch"},
 };
 
 constexpr int32_t kFirstServerPort = 1024;  // below: ports of the system

@@ -37,17 +37,17 @@ constexpr char kDelon[] = "delon";
 // A seton tag takes its action and the attributes that pick its target (and
 // how it acts); the delon tag takes those that pick the target.
 #define VELMORA_EVENT_PAIR(name, target, extra)                                            \
-    {"seton" name, &CVelmora::TagSetonEvent, "file label call handler " target " " extra}, \
+    {"seton" name, &CVelmora::TagSetonEvent, "file label call:switch handler " target " " extra}, \
     {"delon" name, &CVelmora::TagDelonEvent, target}
 const TagEntry kEventTags[] = {
-    {"lyevent", &CVelmora::TagLyevent, "id type mode penetration file label call handler"},
-    VELMORA_EVENT_PAIR("click", "id", "penetration"),
-    VELMORA_EVENT_PAIR("rollover", "id", "penetration"),
+    {"lyevent", &CVelmora::TagLyevent, "id type mode penetration:switch file label call:switch handler"},
+    VELMORA_EVENT_PAIR("click", "id", "penetration:switch"),
+    VELMORA_EVENT_PAIR("rollover", "id", "penetration:switch"),
     VELMORA_EVENT_PAIR("rollout", "id", ""),
     VELMORA_EVENT_PAIR("dragin", "id", ""),
     VELMORA_EVENT_PAIR("drag", "id", ""),
     VELMORA_EVENT_PAIR("dragout", "id", ""),
-    VELMORA_EVENT_PAIR("push", "key", "keyrepeat"),
+    VELMORA_EVENT_PAIR("push", "key", "keyrepeat:switch"),
     VELMORA_EVENT_PAIR("automodein", "", ""),
     VELMORA_EVENT_PAIR("automodeout", "", ""),
     VELMORA_EVENT_PAIR("commandskipin", "", ""),

@@ -17,9 +17,9 @@ namespace {
 const TagEntry kFontTags[] = {
     {"fontdefault", &CVelmora::TagFontdefault, VELMORA_FONT_ATTRIBUTES},
     {"fontinit", &CVelmora::TagFontinit, ""},
-    {"font", &CVelmora::TagFont, VELMORA_FONT_ATTRIBUTES " stack"},
+    {"font", &CVelmora::TagFont, VELMORA_FONT_ATTRIBUTES " stack:switch"},
     {"/font", &CVelmora::TagEndFont, ""},
-    {"chgmsg", &CVelmora::TagChgmsg, "id layered stack"},
+    {"chgmsg", &CVelmora::TagChgmsg, "id layered:switch stack:switch"},
     {"/chgmsg", &CVelmora::TagEndChgmsg, ""},
 };
 

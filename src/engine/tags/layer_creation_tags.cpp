@@ -10,6 +10,7 @@
 #include "graphics/surface_manager.h"
 #include "graphics/velmora_layer.h"
 #include "platform/picture_size.h"
+#include "resources/number_parsing.h"
 #include "resources/pack_file.h"
 #include "save/save_data.h"
 #include "engine/velmora.h"
@@ -22,7 +23,7 @@ namespace velmora {
 
 namespace {
 const TagEntry kLayerCreationTags[] = {
-    {"lyc", &CVelmora::TagLyc, "id file width height color mask"},
+    {"lyc", &CVelmora::TagLyc, "id file width height color:color mask"},
     {"lydel", &CVelmora::TagLydel, "id"},
     {"animedel", &CVelmora::TagLydel, "id"},  // an animation is a node like any other
     {"lyrename", &CVelmora::TagLyrename, "id to"},
@@ -37,10 +38,8 @@ std::shared_ptr<ISurface> MakeRectangle(CScriptBlock& tag, IGraphicsRenderer& re
         if (!HasAttribute(tag, key)) return nullptr;
     }
     const std::string color = ReadAttribute(tag, "color");
-    const bool prefixed = color.size() == 8 && color[0] == '0' && (color[1] == 'x' || color[1] == 'X');
-    const bool opaque = color.size() == 6 || prefixed;
-    uint32_t pixel = ToColor(color);
-    if (opaque) pixel += 0xFF000000u;
+    const bool opaque = IsOpaqueColorText(color);
+    const uint32_t pixel = ArgbColorOf(color);
     const int32_t width = ReadInteger(tag, "width"), height = ReadInteger(tag, "height");
     std::shared_ptr<ISurface> surface = renderer.CreateSurface();
     if (surface->Create(width, height, opaque ? kFormatOpaque : kFormatAlpha, 0)) {

@@ -22,7 +22,7 @@ namespace velmora {
 
 namespace {
 const TagEntry kLayerImageTags[] = {
-    {"lyedit", &CVelmora::TagLyedit, "id mode color file left top"},
+    {"lyedit", &CVelmora::TagLyedit, "id mode color:color file left top"},
     {"lysave", &CVelmora::TagLysave, "id file"},
     {"lyshader", &CVelmora::TagLyshader, "id file"},
 };

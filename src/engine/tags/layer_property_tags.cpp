@@ -20,7 +20,7 @@ namespace {
 const TagEntry kLayerPropertyTags[] = {
     {"lyprop", &CVelmora::TagLyprop,
      "id " VELMORA_LAYER_PROPERTY_ATTRIBUTES
-     " shadertexture clickablethreshold draggable dragarea intermediate_render intermediate_render_mask"},
+     " shadertexture clickablethreshold draggable:switch dragarea intermediate_render:switch intermediate_render_mask"},
     {"lydrag", &CVelmora::TagLydrag, "id"},
 };
 

@@ -16,13 +16,13 @@ namespace velmora {
 namespace {
 const TagEntry kMessageTags[] = {
     {"print", &CVelmora::TagPrint, "data"},
-    {"rt", &CVelmora::TagRt, "omitblankline"},
-    {"rp", &CVelmora::TagRp, "backlog"},
+    {"rt", &CVelmora::TagRt, "omitblankline:switch"},
+    {"rp", &CVelmora::TagRp, "backlog:switch"},
     {"scein", &CVelmora::TagScein, ""},
     {"sceout", &CVelmora::TagSceout, ""},
     {"ruby", &CVelmora::TagRuby, "text"},
     {"/ruby", &CVelmora::TagEndRuby, ""},
-    {"link", &CVelmora::TagLink, "file label call handler type color shadowcolor outlinecolor"},
+    {"link", &CVelmora::TagLink, "file label call:switch handler type color:color shadowcolor:color outlinecolor:color"},
     {"/link", &CVelmora::TagEndLink, ""},
     {"linkreset", &CVelmora::TagLinkreset, ""},
     {"linkenable", &CVelmora::TagLinkreset, ""},

@@ -22,16 +22,16 @@ namespace velmora {
 
 namespace {
 const TagEntry kModeTags[] = {
-    {"automode", &CVelmora::TagAutomode, "allow layer stopbyclick stopbystop syncse"},
-    {"skip", &CVelmora::TagSkip, "allow unread"},
-    {"alreadyread", &CVelmora::TagAlreadyread, "mode"},
-    {"hide", &CVelmora::TagHide, "allow window"},
-    {"backlog", &CVelmora::TagBacklog, "allow messagelayer layer hide includefont clear"},
+    {"automode", &CVelmora::TagAutomode, "allow:switch layer stopbyclick:switch stopbystop:switch syncse"},
+    {"skip", &CVelmora::TagSkip, "allow:switch unread:switch"},
+    {"alreadyread", &CVelmora::TagAlreadyread, "mode:switch"},
+    {"hide", &CVelmora::TagHide, "allow:switch window"},
+    {"backlog", &CVelmora::TagBacklog, "allow:switch messagelayer layer hide includefont:switch clear:switch"},
     {"backloglayer", &CVelmora::TagBackloglayer,
-     "id bind write includefont clear get_page_size get_displayed_page_min get_displayed_page_max get_scroll_max "
+     "id bind:switch write:switch includefont:switch clear get_page_size get_displayed_page_min get_displayed_page_max get_scroll_max "
      "page get_page_annotation get_page_offset set_margin_top set_margin_middle set_margin_bottom"},
-    {"writebacklog", &CVelmora::TagWritebacklog, "mode"},
-    {"exec", &CVelmora::TagExec, "command mode"},
+    {"writebacklog", &CVelmora::TagWritebacklog, "mode:switch"},
+    {"exec", &CVelmora::TagExec, "command mode:switch"},
 };
 
 enum : size_t { kBackLogWrite = 0, kBackLogIncludeFont = 1 };  // m_backLogFlags, as IsBackLogWriting reads it

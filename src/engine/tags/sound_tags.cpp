@@ -39,20 +39,20 @@ const char* FailureText(SoundFailure failure) {
 const std::vector<std::string> kSoundExtensions = {".ogg", ".OGG", ".wav", ".WAV"};
 
 const TagEntry kSoundTags[] = {
-    {"splay", &CVelmora::TagSplay, "file loop time gain pan buffer"},
-    {"sfadein", &CVelmora::TagSplay, "file loop time gain pan buffer"},
+    {"splay", &CVelmora::TagSplay, "file loop:switch time gain pan buffer"},
+    {"sfadein", &CVelmora::TagSplay, "file loop:switch time gain pan buffer"},
     {"sfadeout", &CVelmora::TagSfadeout, "time"},
     {"sstop", &CVelmora::TagSfadeout, "time"},
-    {"sxfade", &CVelmora::TagSxfade, "file loop time gain pan buffer"},
+    {"sxfade", &CVelmora::TagSxfade, "file loop:switch time gain pan buffer"},
     {"sfade", &CVelmora::TagSfade, "gain time"},
     {"span", &CVelmora::TagSpan, "pan time"},
-    {"seplay", &CVelmora::TagSeplay, "id file loop time gain pan buffer skippable"},
-    {"sefadein", &CVelmora::TagSeplay, "id file loop time gain pan buffer skippable"},
+    {"seplay", &CVelmora::TagSeplay, "id file loop:switch time gain pan buffer skippable:switch"},
+    {"sefadein", &CVelmora::TagSeplay, "id file loop:switch time gain pan buffer skippable:switch"},
     {"sefadeout", &CVelmora::TagSefadeout, "id time"},
     {"sestop", &CVelmora::TagSefadeout, "id time"},
     {"sefade", &CVelmora::TagSefade, "id gain time"},
     {"sepan", &CVelmora::TagSepan, "id pan time"},
-    {"voice", &CVelmora::TagVoice, "id file loop time gain pan buffer skippable"},
+    {"voice", &CVelmora::TagVoice, "id file loop:switch time gain pan buffer skippable:switch"},
     {"/voice", &CVelmora::TagEndVoice, ""},
 };
 

@@ -1,6 +1,8 @@
 // The attribute readers and value conversions every tag handler uses.
 #include "engine/tags/tag_attributes.h"
 
+#include <algorithm>
+
 #include "resources/number_parsing.h"
 #include "resources/string_helpers.h"
 
@@ -17,6 +19,22 @@ double ToFloat(const std::string& text) { return AtofC(text); }
 uint32_t ToColor(const std::string& text) { return Strtoul32(text.c_str(), nullptr, 16); }
 
 bool ToBool(const std::string& text) { return text != "0"; }
+
+namespace {
+// Whether text is digits (as isDigit tells them) after an optional sign and,
+// when prefixed, "0x"; the empty text is, a sign or a prefix alone is not.
+bool IsNumeral(const std::string& text, bool prefixed, bool (*isDigit)(char)) {
+    size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (prefixed && text.size() > start + 2 && text[start] == '0' && (text[start + 1] == 'x' || text[start + 1] == 'X'))
+        start += 2;
+    if (start != 0 && start == text.size()) return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), isDigit);
+}
+}  // namespace
+
+bool IsColorText(const std::string& text) { return IsNumeral(text, true, IsHexDigit); }
+
+bool IsSwitchText(const std::string& text) { return IsNumeral(text, false, IsDecimalDigit); }
 
 std::vector<std::string> ToList(const std::string& text, int32_t charset) {
     std::vector<std::string> fields;

@@ -21,6 +21,14 @@ int32_t ToInteger(const std::string& text);  // atoi: "12ab" is 12, "ab" and "" 
 double ToFloat(const std::string& text);     // atof in the C locale; "" is 0
 uint32_t ToColor(const std::string& text);   // strtoul base 16: "ff" = "0xff"; a word is 0
 bool ToBool(const std::string& text);        // false only for exactly "0": "", "00", "no" are true
+// Whether a colour is written as one: hexadecimal digits after an optional
+// sign and "0x" ("" too). "#FF0000" and "red" are not, and read as 0.
+bool IsColorText(const std::string& text);
+// Whether a switch is written as one: decimal digits after an optional sign
+// ("" too). "false", "off" and "true" are not, and read as on where only "0"
+// is off (as off where the tag reads the switch as a number).
+bool IsSwitchText(const std::string& text);
+
 // The fields between commas (no escape), multibyte characters of the charset
 // kept whole; "" gives one empty field.
 std::vector<std::string> ToList(const std::string& text, int32_t charset);

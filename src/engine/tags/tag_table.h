@@ -18,12 +18,21 @@ struct TagEntry {
     TagMember handler;
     // The attributes the tag takes, as docs/tags.md names them in its entry,
     // separated by spaces: "key#" stands for key0, key1 and so on, "*" for any
-    // name. The engine reports the others a script gives.
+    // name. The engine reports the others a script gives. A name may end in
+    // the kind of its value, ":color" or ":switch", which the engine checks.
     const char* attributes;
 };
 
+// What an entry's list says of an attribute: not taken, taken as any text,
+// or taken as a hexadecimal colour or as a switch.
+enum class AttributeKind { kNotTaken, kText, kColor, kSwitch };
+
+// The kind of the attribute key in the entry's list.
+AttributeKind KindOfAttribute(const TagEntry& entry, const std::string& key);
 // Whether the entry's list takes the attribute key.
-bool TakesAttribute(const TagEntry& entry, const std::string& key);
+inline bool TakesAttribute(const TagEntry& entry, const std::string& key) {
+    return KindOfAttribute(entry, key) != AttributeKind::kNotTaken;
+}
 
 class TagTable {
 public:

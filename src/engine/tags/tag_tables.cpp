@@ -20,14 +20,19 @@ bool Matches(const char* name, size_t length, const std::string& key) {
 }
 }  // namespace
 
-bool TakesAttribute(const TagEntry& entry, const std::string& key) {
+AttributeKind KindOfAttribute(const TagEntry& entry, const std::string& key) {
     for (const char* name = entry.attributes; *name != '\0';) {
         const size_t length = std::strcspn(name, " ");
-        if (length != 0 && Matches(name, length, key)) return true;
+        const size_t stem = std::strcspn(name, " :");
+        if (stem != 0 && Matches(name, stem, key)) {
+            const std::string kind(name + stem, length - stem);
+            return kind == ":color" ? AttributeKind::kColor : kind == ":switch" ? AttributeKind::kSwitch
+                                                                                  : AttributeKind::kText;
+        }
         name += length;
         name += std::strspn(name, " ");
     }
-    return false;
+    return AttributeKind::kNotTaken;
 }
 
 std::vector<TagTable> ThemeTagTables() {

@@ -15,11 +15,11 @@ namespace velmora {
 
 namespace {
 const TagEntry kTextStyleTags[] = {
-    {"scetween", &CVelmora::TagScetween, "mode type param diff time msec delay randomdelay ease"},
+    {"scetween", &CVelmora::TagScetween, "mode type param diff time msec delay randomdelay:switch ease"},
     {"prohibit", &CVelmora::TagProhibit, "head foot"},
-    {"indent", &CVelmora::TagIndent, "pair range nest"},
+    {"indent", &CVelmora::TagIndent, "pair range nest:switch"},
     {"wordparts", &CVelmora::TagWordparts, "parts"},
-    {"glyph", &CVelmora::TagGlyph, "layer rplayer left top rpleft rptop homing"},
+    {"glyph", &CVelmora::TagGlyph, "layer rplayer left top rpleft rptop homing:switch"},
 };
 
 // Any ease name the registry does not know runs linearly, as "none" does.

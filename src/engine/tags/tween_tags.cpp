@@ -23,7 +23,8 @@ namespace velmora {
 namespace {
 const TagEntry kTweenTags[] = {
     {"lytween", &CVelmora::TagLytween,
-     "id param from to time msec ease delay loop repeat yoyo loopdelay sync delete file label call handler"},
+     "id param from to time msec ease delay loop repeat yoyo loopdelay sync:switch delete:switch file label call:switch "
+     "handler"},
     {"lytweendel", &CVelmora::TagLytweendel, "id"},
     {"tweenset", &CVelmora::TagTweenset, ""},
     {"/tweenset", &CVelmora::TagEndTweenset, ""},

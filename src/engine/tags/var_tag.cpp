@@ -19,8 +19,9 @@ namespace {
 
 const TagEntry kVarTags[] = {
     {"var", &CVelmora::TagVar,
-     "name data system writelocal target local min max source mode string position length delimiter escape from to "
-     "message key unixtime id allfont page style file save format noexist zerox caps monospace vertical"},
+     "name data system writelocal:switch target local:switch min max source mode string position length delimiter escape "
+     "from to message key unixtime id allfont:switch page style file save:switch format noexist zerox:switch caps:switch "
+     "monospace:switch vertical:switch"},
 };
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;

@@ -24,7 +24,7 @@ namespace velmora {
 
 namespace {
 const TagEntry kVideoTags[] = {
-    {"video", &CVelmora::TagVideo, "id file loop skip mode delaymargin"},
+    {"video", &CVelmora::TagVideo, "id file loop:switch skip mode delaymargin"},
 };
 
 // The movie file under its name, else with ".mja", else with ".ogv"; null when none opens.

@@ -133,6 +133,80 @@ TEST_F(EventTagsTest, LayerEventsBindHandlersRecordTheNewestOfEachEventAndLeaveE
     EXPECT_FALSE(HasHandler("a", ILayer::kEventRollover));
 }
 
+// A game of 64 x 48 whose red.png (4 x 2) takes clicks.
+class ClickPlaceTest : public EventTagsTest {
+protected:
+    void SetUp() override {
+        CDynamicVariables::GetInstance()->SetInt("ini.Width", 64);
+        CDynamicVariables::GetInstance()->SetInt("ini.Height", 48);
+        EventTagsTest::SetUp();
+    }
+};
+
+// A layer that takes clicks but lies wholly outside the screen is named when
+// the script stops for events, as it stands then (through the containers
+// above it); once while it stays there.
+TEST_F(ClickPlaceTest, AStopNamesALayerTakingClicksThatLiesOutsideTheScreen) {
+    const std::string width = std::to_string(Stage().GetWidth()), height = std::to_string(Stage().GetHeight());
+    const std::string below = std::to_string(Stage().GetHeight() + 20);
+    const struct {
+        std::vector<std::pair<const char*, std::string>> placing;  // "lyprop" attributes of "m.b" (or "m")
+        bool named;
+    } kCases[] = {
+        {{{"id", "m.b"}, {"top", below}}, true},
+        {{{"id", "m.b"}, {"top", height}}, true},           // its first row just below the last
+        {{{"id", "m.b"}, {"left", "-4"}}, true},            // 4 pixels wide, ending at 0
+        {{{"id", "m.b"}, {"left", width}}, true},
+        {{{"id", "m"}, {"top", below}}, true},              // its container moved
+        {{{"id", "m.b"}, {"left", "-3"}}, false},           // one column shows
+        {{{"id", "m.b"}, {"top", "-1"}}, false},
+        {{{"id", "m.b"}, {"left", width}, {"xscale", "-100"}, {"anchorx", "0"}}, false},  // mirrored back in
+        {{{"id", "m.b"}, {"top", below}, {"visible", "0"}}, false},    // hidden: no click is waited for
+        {{{"id", "m.b"}, {"top", below}, {"draggable", "1"}}, false},  // dragged, never clicked
+    };
+    for (const auto& c : kCases) {
+        std::string trace;
+        for (const auto& [key, value] : c.placing) trace += std::string(key) + "=" + value + " ";
+        SCOPED_TRACE(trace);
+        Run("lyc", {{"id", "m.b"}, {"file", "red.png"}});
+        Run("setonclick", {{"id", "m.b"}, {"label", "*start"}});
+        CScriptBlock placing("lyprop", 1);
+        for (const auto& [key, value] : c.placing) placing.SetAttribute(key, value);
+        Engine().ExecuteTag(placing, false);
+        Run("flip", {});
+        const std::string log = Run("stop", {});
+        const std::string named = "the layer \"m.b\" takes clicks, but lies wholly outside the screen of " + width + " x " + height;
+        EXPECT_EQ(Has(log, named.c_str()), c.named) << log;
+        Run("lydel", {{"id", "m"}});
+        Run("flip", {});
+    }
+}
+
+TEST_F(ClickPlaceTest, AnUnclickableLayerIsNamedOnceWhileItStaysOutAndNotWhileATweenMovesIt) {
+    const std::string below = std::to_string(Stage().GetHeight() + 20);
+    Run("lyc", {{"id", "b"}, {"file", "red.png"}});
+    Run("setonclick", {{"id", "b"}, {"label", "*start"}});
+    Run("lyprop", {{"id", "b"}, {"top", below.c_str()}});
+    Run("flip", {});
+    const char* kNamed = "the layer \"b\" takes clicks, but lies wholly outside";
+    EXPECT_EQ(Run("stop", {}), "main.iet(1): [stop] the layer \"b\" takes clicks, but lies wholly outside the screen of "
+                               "64 x 48 (at 0,68 to 3,69), so no click reaches it\n");
+    EXPECT_FALSE(Has(Run("stop", {}), kNamed)) << "named again";
+    Run("lyprop", {{"id", "b"}, {"top", "0"}});
+    Run("flip", {});
+    EXPECT_FALSE(Has(Run("stop", {}), kNamed));
+    Run("lyprop", {{"id", "b"}, {"top", below.c_str()}});
+    Run("flip", {});
+    EXPECT_TRUE(Has(Run("stop", {}), kNamed)) << "out again";
+    Run("lyprop", {{"id", "b"}, {"top", "0"}});
+    Run("flip", {});
+    EXPECT_FALSE(Has(Run("stop", {}), kNamed));
+    Run("lytween", {{"id", "b"}, {"param", "top"}, {"from", below.c_str()}, {"to", "0"}, {"time", "1000"}});
+    Run("flip", {});
+    EXPECT_EQ(Node("b")->GetY(), Stage().GetHeight() + 20.0f);
+    EXPECT_FALSE(Has(Run("stop", {}), kNamed)) << "on its way in";
+}
+
 // Whichever tag set a kind's handler, "lyevent" "reset" leaves none, and a
 // load none either; a later "lyevent" "init" wins over an earlier "seton".
 TEST_F(EventTagsTest, TheLastOfLyeventAndSetonDecidesTheHandlerAfterALoad) {

@@ -46,12 +46,14 @@ TEST_F(LayerTagTest, LycFillsARectangleWhoseColourLengthChoosesTheFormat) {
         {"ff8000", kFormatOpaque, 0xFFFF8000u},     {"0xff8000", kFormatOpaque, 0xFFFF8000u},
         {"0X00ff00", kFormatOpaque, 0xFF00FF00u},   {"80ff8000", kFormatAlpha, 0x80FF8000u},
         {"0x80ff8000", kFormatAlpha, 0x80FF8000u},  {"ff80", kFormatAlpha, 0x0000FF80u},
-        {"zzzzzz", kFormatOpaque, 0xFF000000u},     // no hexadecimal digits: black
+        {"zzzzzz", kFormatOpaque, 0xFF000000u},     // no hexadecimal digits: black, and named
+        {"0", kFormatAlpha, 0x00000000u},           // transparent black
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.color);
-        EXPECT_EQ(Run("lyc", {{"id", "box"}, {"file", "none.png"}, {"width", "3"}, {"height", "2"}, {"color", c.color}}),
-                  "");
+        const std::string log =
+            Run("lyc", {{"id", "box"}, {"file", "none.png"}, {"width", "3"}, {"height", "2"}, {"color", c.color}});
+        EXPECT_EQ(log.empty(), c.color != std::string("zzzzzz")) << log;
         const auto surface = Page("box")->GetSurface();
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->GetFormat(), c.format);

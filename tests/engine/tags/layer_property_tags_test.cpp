@@ -124,7 +124,8 @@ TEST_F(LayerTagTest, IntermediateRenderSwitchesTheGroupImageAndChoosesItsFormat)
                           {"", kFormatAlpha}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(Run("lyprop", {{"id", "g"}, {"intermediate_render", c.value}}), "");
+        const std::string log = Run("lyprop", {{"id", "g"}, {"intermediate_render", c.value}});
+        EXPECT_EQ(log.empty(), c.value != std::string("yes")) << log;  // a word is named, and read as on
         Node("g")->Render(CMatrix2D(), 1.0f);
         const auto image = Node("g")->GetSurface();
         EXPECT_EQ(image ? image->GetFormat() : -1, c.format);

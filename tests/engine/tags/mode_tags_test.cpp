@@ -104,7 +104,9 @@ TEST_F(ModeTagsTest, BackLogWritingSwitches) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Run(c.name, c.attributes), "");
+        const std::string log = Run(c.name, c.attributes);
+        const bool word = c.attributes.size() == 1 && std::string(c.attributes.begin()->second) == "yes";
+        EXPECT_EQ(log.empty(), !word) << log;  // a word is named, and read as on
         EXPECT_EQ(Engine().IsBackLogWriting(), c.writing);
     }
 }

@@ -22,6 +22,8 @@ TEST(TagAttributes, APlainReadInsertsTheAbsentAttributeAPresenceTestDoesNot) {
     EXPECT_EQ(tag.ToString(), "[lyprop alpha=\"\" left=\"\" top=\"\" visible=\"\"]");
 }
 
+// Also whether each is written as a colour or a switch is: the rest read
+// as something other than meant, which the engine names.
 TEST(TagAttributes, ValuesConvertAsTheCLibraryReadsThem) {
     const struct {
         const char* text;
@@ -29,21 +31,27 @@ TEST(TagAttributes, ValuesConvertAsTheCLibraryReadsThem) {
         double number;
         uint32_t color;
         bool flag;
+        bool colorText, switchText;
     } kCases[] = {
-        {"", 0, 0.0, 0, true},
-        {"0", 0, 0.0, 0, false},
-        {"00", 0, 0.0, 0, true},
-        {"false", 0, 0.0, 0xfa, true},  // strtoul stops at the first non-hexadecimal letter
-        {"no", 0, 0.0, 0, true},
-        {"12ab", 12, 12.0, 0x12ab, true},
-        {"ab", 0, 0.0, 0xab, true},
-        {"ff", 0, 0.0, 0xff, true},
-        {"0xff", 0, 255.0, 0xff, true},  // atof reads "0x" numbers too
-        {"0xFF8000", 0, 16744448.0, 0xff8000, true},
-        {"word", 0, 0.0, 0, true},
-        {"  -7.5e1x", -7, -75.0, 0xfffffff9, true},  // strtoul negates unsigned
-        {"1,5", 1, 1.0, 0x1, true},  // no locale ever makes the comma a decimal point
-        {"99999999999", INT32_MAX, 99999999999.0, UINT32_MAX, true},
+        {"", 0, 0.0, 0, true, true, true},
+        {"0", 0, 0.0, 0, false, true, true},
+        {"00", 0, 0.0, 0, true, true, true},
+        {"false", 0, 0.0, 0xfa, true, false, false},  // strtoul stops at the first non-hexadecimal letter
+        {"no", 0, 0.0, 0, true, false, false},
+        {"12ab", 12, 12.0, 0x12ab, true, true, false},
+        {"ab", 0, 0.0, 0xab, true, true, false},
+        {"ff", 0, 0.0, 0xff, true, true, false},
+        {"0xff", 0, 255.0, 0xff, true, true, false},  // atof reads "0x" numbers too
+        {"0xFF8000", 0, 16744448.0, 0xff8000, true, true, false},
+        {"#FF8000", 0, 0.0, 0, true, false, false},
+        {"0x", 0, 0.0, 0, true, false, false},
+        {"word", 0, 0.0, 0, true, false, false},
+        {"  -7.5e1x", -7, -75.0, 0xfffffff9, true, false, false},  // strtoul negates unsigned
+        {"-1", -1, -1.0, 0xffffffff, true, true, true},
+        {"-0x1", 0, -1.0, 0xffffffff, true, true, false},
+        {"-", 0, 0.0, 0, true, false, false},
+        {"1,5", 1, 1.0, 0x1, true, false, false},  // no locale ever makes the comma a decimal point
+        {"99999999999", INT32_MAX, 99999999999.0, UINT32_MAX, true, true, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
@@ -53,6 +61,8 @@ TEST(TagAttributes, ValuesConvertAsTheCLibraryReadsThem) {
         EXPECT_DOUBLE_EQ(ReadFloat(tag, "v"), c.number);
         EXPECT_EQ(ReadColor(tag, "v"), c.color);
         EXPECT_EQ(ReadBool(tag, "v"), c.flag);
+        EXPECT_EQ(IsColorText(c.text), c.colorText);
+        EXPECT_EQ(IsSwitchText(c.text), c.switchText);
     }
 }
 

@@ -109,6 +109,13 @@ TEST(TagReferenceTest, EveryAttributeATagTakesIsNamedInItsEntry) {
             if (text == texts.end()) continue;  // the parser's own names; a missing entry fails above
             std::istringstream list(entry.attributes);
             for (std::string attribute; list >> attribute;) {
+                const size_t kind = attribute.find(':');
+                if (kind != std::string::npos) {  // a kind the list names is one the engine checks
+                    EXPECT_TRUE(attribute.compare(kind, std::string::npos, ":color") == 0 ||
+                                attribute.compare(kind, std::string::npos, ":switch") == 0)
+                        << entry.name << ": " << attribute;
+                    attribute.erase(kind);
+                }
                 if (attribute == "*") continue;
                 EXPECT_TRUE(NamesAttribute(text->second, attribute)) << entry.name << ": " << attribute;
             }
@@ -116,17 +123,22 @@ TEST(TagReferenceTest, EveryAttributeATagTakesIsNamedInItsEntry) {
     }
 }
 
-// The list's forms: plain names, numbered names and the wildcard; nothing
-// matches a part of a name or a name with a longer or shorter stem.
+// The list's forms: plain names, numbered names and the wildcard, each with
+// or without its kind; nothing matches a part of a name or a name with a
+// longer or shorter stem.
 TEST(TagReferenceTest, AListTakesItsNamesTheirNumbersAndWithAStarAny) {
-    const TagEntry entry{"probe", nullptr, "id  file key# "};
+    const TagEntry entry{"probe", nullptr, "id  file:color key#:switch "};
     const TagEntry any{"probe", nullptr, "*"};
     const TagEntry none{"probe", nullptr, ""};
     for (const char* taken : {"id", "file", "key0", "key12"}) EXPECT_TRUE(TakesAttribute(entry, taken)) << taken;
-    for (const char* untaken : {"i", "ids", "fil", "key", "keyx", "key1x", "value0", ""})
+    for (const char* untaken : {"i", "ids", "fil", "file:color", "key", "keyx", "key1x", "value0", ""})
         EXPECT_FALSE(TakesAttribute(entry, untaken)) << untaken;
     EXPECT_TRUE(TakesAttribute(any, "anything"));
     EXPECT_FALSE(TakesAttribute(none, "id"));
+    EXPECT_EQ(KindOfAttribute(entry, "id"), AttributeKind::kText);
+    EXPECT_EQ(KindOfAttribute(entry, "file"), AttributeKind::kColor);
+    EXPECT_EQ(KindOfAttribute(entry, "key3"), AttributeKind::kSwitch);
+    EXPECT_EQ(KindOfAttribute(entry, "color"), AttributeKind::kNotTaken);
 }
 
 }  // namespace
