@@ -3,12 +3,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/direct_sound.h"
 #include "platform/sdl/sound_mixer.h"
 
 namespace velmora {
+
+constexpr uint32_t kFramesPerUpdate = 441;  // 10 ms of output between two frames of the engine
 
 class PulledMixTest : public testing::Test {
 protected:

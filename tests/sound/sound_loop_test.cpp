@@ -25,7 +25,6 @@ namespace velmora {
 namespace {
 
 constexpr uint32_t kRate = 44100;
-constexpr uint32_t kFramesPerUpdate = 441;  // 10 ms of output between two frames of the engine
 constexpr uint32_t kFadeMs = 50;
 
 enum class ELoop { kPlain, kFadeIn, kIntro };

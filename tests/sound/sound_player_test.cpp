@@ -17,8 +17,6 @@
 namespace velmora {
 namespace {
 
-constexpr uint32_t kFramesPerUpdate = 441;  // 10 ms of output between two frames of the engine
-
 class SoundPlayerTest : public PulledMixTest {
 protected:
     void SetUp() override {
