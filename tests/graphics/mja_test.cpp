@@ -110,7 +110,7 @@ TEST_F(MjaTest, AFrameWithoutMemoryIsRefusedFirstAndPassedOverLater) {
     AppendBlock(first, FrameJpeg(2));
     std::string later = first.substr(0, 8);
     for (const auto& frame : {FrameJpeg(0), large, FrameJpeg(2)}) AppendBlock(later, frame);
-    const std::string end = RunInChild([&] {
+    const std::string end = RunInFreshChild([&] {
         if (!LimitAddressSpaceGrowth(8u << 20)) return 2;
         if (!Open(first) || !m_movie->LackedMemory()) return 3;
         if (Open(later) || m_movie->LackedMemory()) return 4;

@@ -269,7 +269,7 @@ TEST_F(TheoraTest, AMovieWithoutMemoryForItsPictureIsRefusedSayingSo) {
     STheoraMovie large;
     large.width = large.height = 2048;
     const std::string path = Write("large.ogv", large);
-    const std::string end = RunInChild([&] {
+    const std::string end = RunInFreshChild([&] {
         if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
         if (!Open(path)) return 3;
         return m_movie->LackedMemory() && !m_movie->LackedThread() ? 0 : 4;

@@ -200,7 +200,7 @@ TEST(GdiFontTest, AFaceWithoutMemoryToOpenItIsToldApart) {
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
     // A face of 26 MiB that no other test opens, so that it is not open already.
     const std::u16string face = u"Noto Serif CJK JP";
-    const std::string end = RunInChild([&face] {
+    const std::string end = RunInFreshChild([&face] {
         (void)ScalableFaces();  // listed before the limit, as at the game's start
         if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
         if (MakeFont(face, 24, true) || !LastFontLackedMemory()) return 3;
