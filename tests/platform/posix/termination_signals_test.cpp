@@ -122,9 +122,10 @@ TEST(TerminationSignals, WithoutAThreadForTheWatchdogATimerKeepsItsTime) {
         SCOPED_TRACE(taken ? "taken" : "not taken");
         const std::string end = RunInChild([&] {
             WriteErrorsTo(errors);
+            const int refused = test::CountRefusedThreadStarts();
             test::ScopedThreadRefusal refusal("InstallTerminationSignals");
             InstallTerminationSignals();
-            if (test::CountRefusedThreadStarts() != 1) return 1;
+            if (test::CountRefusedThreadStarts() != refused + 1) return 1;
             raise(SIGTERM);
             if (!IsTerminationRequested()) return 2;
             if (taken && !TakeTerminationRequest()) return 3;
