@@ -372,10 +372,6 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
     EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
 }
 
-// A global file from elsewhere that was not loaded (the player's own, written
-// when the key's disk was full, or an earlier version's) costs no progress:
-// it is set aside under another name, never deleted, and the run writes its
-// own, which the next run loads. A file of that name set aside before is kept too.
 // A run without a usable key knows the files it wrote unsigned by the
 // record beside the key, which takes the memory its bytes do: under a
 // shortage of memory the next keyless run still takes its global files and
@@ -401,6 +397,35 @@ TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
     EXPECT_EQ(Variables().GetString("kept"), "1");
 }
 
+// The record counts as read only once read whole: a first read that finds
+// no memory for its bytes is tried again at the next question, so that the
+// saves it names still load as the player's (a record half read would have
+// been written back without them at the next save).
+TEST_F(SaveOriginTest, ARecordReadWithoutMemoryIsReadAgain) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    ASSERT_TRUE(BootStopped(kScript));
+    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
+    std::filesystem::remove(KeyPath());
+    std::filesystem::create_directory(KeyPath());  // no file to read, even for root
+    NextRun();
+    ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // unsigned, and recorded
+    ResetEngine();
+    const size_t recordBytes = std::filesystem::file_size(m_data + "/velmora/save-signing.known");
+    {
+        // The string its bytes are read into: one more than the file, and its end.
+        const ScopedAllocationRefusal shortage(recordBytes + 2, recordBytes + 3);
+        const size_t refused = CountRefusedAllocations();
+        ASSERT_TRUE(BootStopped(kScript));  // which asks about its global files
+        ASSERT_GT(CountRefusedAllocations(), refused);
+    }
+    NewLog();
+    EXPECT_FALSE(Saves().Load("slot.dat", false)) << NewLog();
+}
+
+// A global file from elsewhere that was not loaded (the player's own, written
+// when the key's disk was full, or an earlier version's) costs no progress:
+// it is set aside under another name, never deleted, and the run writes its
+// own, which the next run loads. A file of that name set aside before is kept too.
 TEST_F(SaveOriginTest, AGlobalFileThatWasNotLoadedIsSetAsideForTheRunsOwn) {
     MakeOwnSave();
     const std::string bytes = SaveFile("saveg.dat");
