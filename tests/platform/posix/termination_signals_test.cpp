@@ -140,6 +140,25 @@ TEST(TerminationSignals, WithoutAThreadForTheWatchdogATimerKeepsItsTime) {
     }
 }
 
+// The timer signals with SIGALRM, which others send too (alarm(), kill):
+// only the timer's own is the watchdog's, so that another's ends nothing,
+// before a termination signal or while its request waits.
+TEST(TerminationSignals, AnotherSigalrmIsNotTheWatchdogs) {
+    TempFolder folder;
+    const std::string errors = folder.Path() + "/errors.txt";
+    const std::string end = RunInChild([&] {
+        WriteErrorsTo(errors);
+        test::ScopedThreadRefusal refusal("InstallTerminationSignals");
+        InstallTerminationSignals();
+        raise(SIGALRM);
+        raise(SIGTERM);
+        raise(SIGALRM);
+        return TakeTerminationRequest() ? 0 : 1;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_EQ(folder.Read("errors.txt"), "");
+}
+
 // An exception that escapes still ends the game through the close's saves,
 // with status 1, and standard error says what escaped. The saves run on the
 // main thread, never beside a frame of it: from another thread the main
