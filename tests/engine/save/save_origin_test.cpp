@@ -45,6 +45,16 @@ protected:
         EXPECT_TRUE(BootStopped(kScript));
         return NewLog();
     }
+    // A key that a first save made, then a folder in its place (there, but no
+    // file to read, even for root), and the next run, which writes unsigned
+    // and records what it writes beside the key.
+    void StartKeylessRun() {
+        ASSERT_TRUE(BootStopped(kScript));
+        ASSERT_FALSE(Saves().Save("first.dat", true, true));
+        std::filesystem::remove(KeyPath());
+        std::filesystem::create_directory(KeyPath());
+        NextRun();
+    }
     // Boots the next run, which must take the global and system files; the log of its boot.
     std::string NextRunTakingTheGlobalFiles() {
         const std::string log = NextRun();
@@ -378,11 +388,7 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
 // loads its saves.
 TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
     if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
-    ASSERT_TRUE(BootStopped(kScript));
-    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
-    std::filesystem::remove(KeyPath());
-    std::filesystem::create_directory(KeyPath());  // no file to read, even for root
-    NextRun();
+    ASSERT_NO_FATAL_FAILURE(StartKeylessRun());
     Variables().SetString("g.progress", "7");
     Variables().SetInt("kept", 1);
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // unsigned, and recorded
@@ -403,11 +409,7 @@ TEST_F(SaveOriginTest, AKeylessRunKnowsItsFilesUnderAShortageOfMemory) {
 // been written back without them at the next save).
 TEST_F(SaveOriginTest, ARecordReadWithoutMemoryIsReadAgain) {
     if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
-    ASSERT_TRUE(BootStopped(kScript));
-    ASSERT_FALSE(Saves().Save("first.dat", true, true));  // makes the key
-    std::filesystem::remove(KeyPath());
-    std::filesystem::create_directory(KeyPath());  // no file to read, even for root
-    NextRun();
+    ASSERT_NO_FATAL_FAILURE(StartKeylessRun());
     ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // unsigned, and recorded
     ResetEngine();
     const size_t recordBytes = std::filesystem::file_size(m_data + "/velmora/save-signing.known");
