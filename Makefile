@@ -16,7 +16,7 @@ ASAN_FLAGS ?=
 TSAN_FLAGS ?=
 FUZZ_FLAGS ?=
 
-.PHONY: setup build engine run test check test-asan test-tsan fuzz bench clean
+.PHONY: setup build engine run test check check-whole test-asan test-tsan fuzz bench clean
 
 setup:
 	@sh scripts/setup.sh
@@ -50,6 +50,12 @@ test: check test-asan test-tsan fuzz
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each test program once more, whole and in a shuffled order (CTest runs each
+# test alone): a test that passes only alone, or only after another, fails.
+# The seed is printed; SEED= runs an order again.
+check-whole: build
+	python3 scripts/run_test_programs.py $(BUILD) $(JOBS) $(SEED)
 
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON $(ASAN_FLAGS)

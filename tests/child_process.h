@@ -1,7 +1,8 @@
 // Runs a piece of a test in a child process of its own, for what must not
 // touch the test program itself: a file-size or address-space limit, a
-// signal that ends it.
+// signal that ends it, a request to end that cannot be taken back.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,9 @@ inline std::string EndOf(int status) {
 
 // Forks; the child runs body and leaves with its result as the exit code,
 // without running the test program's destructors. Returns how it ended.
+// The child is a copy of this process as the earlier tests left it: it
+// shares this test's files, but what it does must not hang on what they
+// left behind (see RunInFreshChild).
 template <typename TBody>
 std::string RunInChild(TBody body) {
     const pid_t child = fork();
@@ -30,6 +34,42 @@ std::string RunInChild(TBody body) {
     while (waitpid(child, &status, 0) < 0) {
     }
     return EndOf(status);
+}
+
+// True in a child that RunInFreshChild started.
+inline bool& InFreshChild() {
+    static bool fresh = false;
+    return fresh;
+}
+
+// As RunInChild, but the child is this test program started again for this
+// test alone (a death test of the "threadsafe" style): the test runs from
+// its start up to here again, and body then runs in a process that holds
+// nothing an earlier test left, neither free heap, nor cached thread stacks,
+// nor a library's caches. For a child whose outcome hangs on them, as that
+// of one under a limit on its address space does. The child's files are
+// its own: body checks what it needs itself, and returns 0 when all is well;
+// another end fails the test here too, showing what the child wrote on
+// standard error (the child reports no failed expectation of its own). Its
+// end runs no destructor: body ends a process the test started (a server),
+// which would otherwise hold the child's standard error, and the test with it.
+template <typename TBody>
+std::string RunInFreshChild(TBody body) {
+    std::string end = "not run";
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InFreshChild() = true;
+            _exit(body());
+        },
+        ([&end](int status) {
+            end = EndOf(status);
+            return end == "exit 0";
+        }),
+        "");
+    GTEST_FLAG_SET(death_test_style, style);
+    return end;
 }
 
 // Address space in use now, in bytes.
@@ -64,8 +104,11 @@ inline const char* WhyAddressSpaceCannotBeLimited() {
 #endif
 }
 
-// Lets this process take at most bytes more address space than it holds now (ulimit -v).
+// Lets this process take at most bytes more address space than it holds now
+// (ulimit -v). Only in a child of RunInFreshChild, else false: in a process
+// that ran other tests, what fits depends on what they left.
 inline bool LimitAddressSpaceGrowth(size_t bytes) {
+    if (!InFreshChild()) return false;
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
     limit.rlim_cur = AddressSpaceInUse() + bytes;

@@ -21,11 +21,7 @@ const bool kWindowListRegistered =
 
 std::deque<CWindow*> g_windowList;
 
-CWindow::~CWindow() {
-    Destroy();
-    auto it = std::find(g_windowList.begin(), g_windowList.end(), this);
-    if (it != g_windowList.end()) g_windowList.erase(it);
-}
+CWindow::~CWindow() { Destroy(); }
 
 void CWindow::ReadDesktopSize() {
     const HDC screen = platform::GetDC(nullptr);
@@ -112,6 +108,8 @@ void CWindow::SetWindowRect(int32_t x, int32_t y, int32_t clientWidth, int32_t c
 }
 
 void CWindow::Destroy() {
+    // A window made again joins the list again, at its end.
+    g_windowList.erase(std::remove(g_windowList.begin(), g_windowList.end(), this), g_windowList.end());
     if (m_handle) {
         ReleaseDC(m_handle, m_dc);
         m_dc = nullptr;

@@ -30,7 +30,7 @@ public:
     CWindow() = default;
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
-    virtual ~CWindow();  // Destroy, then leaves the window list
+    virtual ~CWindow();  // Destroy
 
     // Registers the class and creates the window with the given client size
     // (0 in either: the desktop's size), centred where x or y is kCentered.
@@ -42,7 +42,8 @@ public:
                                       int32_t showCommand, HWND parent);
     // Re-styles and moves the window; only the frame size is stored.
     virtual void SetWindowRect(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, uint32_t style);
-    // Destroys the window and unregisters its class; safe when there is none.
+    // Destroys the window, unregisters its class and leaves the window list;
+    // safe when there is none.
     virtual void Destroy();
 
     virtual int32_t GetX() const { return m_x; }

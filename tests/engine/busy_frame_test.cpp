@@ -2,6 +2,7 @@
 // so the main loop can handle it; a script that waits is not affected.
 #include <csignal>
 
+#include "child_process.h"
 #include "engine_fixture.h"
 #include "platform/message_queue.h"
 #include "platform/termination_signals.h"
@@ -47,18 +48,21 @@ TEST_F(BusyFrameTest, AJumpLoopEndsItsFrameWhenACloseWaits) {
 
 // A termination signal is looked for before every tag, not only at the looks
 // for a close (after a second of tags): the frame ends before the next tag.
+// In a child: the game is ending from the signal on.
 TEST_F(BusyFrameTest, ATerminationSignalEndsTheFrameBeforeTheNextTag) {
     ASSERT_TRUE(Boot("*a\n[var name=n data=$n+1]\n[jump label=a]\n"));
     Engine().SetDebug(0, 0);
-    platform::InstallTerminationSignals();
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-    Engine().Update(0);
-    EXPECT_EQ(Variables().GetInt("n"), 0) << "tags ran after the signal";
-    EXPECT_TRUE(platform::TakeTerminationRequest()) << "left for the window to act on";
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
-    (void)platform::PostMessage(nullptr, platform::WM_CLOSE, 0, 0);
-    Engine().Update(0);  // the loop itself runs, until the look for the close
-    EXPECT_GT(Variables().GetInt("n"), 0);
+    const std::string end = RunInFreshChild([&] {
+        platform::InstallTerminationSignals();
+        if (std::raise(SIGTERM) != 0) return 1;
+        Engine().Update(0);
+        if (Variables().GetInt("n") != 0) return 2;  // tags ran after the signal
+        if (!platform::TakeTerminationRequest()) return 3;  // it is left for the window to act on
+        (void)platform::PostMessage(nullptr, platform::WM_CLOSE, 0, 0);
+        Engine().Update(0);  // the loop itself runs, until the look for the close
+        return Variables().GetInt("n") > 0 ? 0 : 4;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 // A script that takes the close button goes on in the next frame: here its

@@ -2,7 +2,6 @@
 // large for the memory left fails to load like a missing file.
 #include <sys/resource.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "child_process.h"
@@ -112,23 +111,21 @@ TEST_F(EngineTest, AScriptTooLargeForMemoryFailsToLoadAndTheEngineGoesOn) {
     const size_t kScriptSize = 16u << 20;
     Write("huge.iet", LargeScript(kScriptSize));
     Write("small.iet", "[b]\n");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_TRUE(Boot("[a]\n"));
-    // In a child process: room for the text, but not for its blocks as well.
-    EXPECT_EXIT(
-        {
-            rlimit old{};
-            getrlimit(RLIMIT_AS, &old);
-            if (!LimitAddressSpaceGrowth(kScriptSize + (8u << 20))) std::_Exit(2);
-            std::string huge = "huge";
-            const bool hugeFailed = Engine().LoadScript(huge);
-            if (setrlimit(RLIMIT_AS, &old) != 0) std::_Exit(3);
-            std::string small = "small";
-            const bool smallFailed = Engine().LoadScript(small);
-            const bool kept = Engine().GetScripts().count("huge.iet") != 0;
-            std::_Exit(hugeFailed && !smallFailed && !kept ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    // Room for the text, but not for its blocks as well.
+    const std::string end = RunInFreshChild([&] {
+        rlimit old{};
+        getrlimit(RLIMIT_AS, &old);
+        if (!LimitAddressSpaceGrowth(kScriptSize + (8u << 20))) return 2;
+        std::string huge = "huge";
+        const bool hugeFailed = Engine().LoadScript(huge);
+        if (setrlimit(RLIMIT_AS, &old) != 0) return 3;
+        std::string small = "small";
+        const bool smallFailed = Engine().LoadScript(small);
+        const bool kept = Engine().GetScripts().count("huge.iet") != 0;
+        return hugeFailed && !smallFailed && !kept ? 0 : 1;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ enum class Script {
     kDeep,     // AC coefficients sent a bit at a time from bit 3, DC from bit 2
     kEachBit,  // AC a bit at a time from bit 7, DC from bit 3: 28 scans in colour
     kMost,     // every coefficient alone, a bit at a time from bit 10: all that an encoder may send
+    kAcToBitOne,  // DC whole, then AC down to bit 1, its last bit never sent
 };
 
 // The scans of script for a picture of the given components.
@@ -223,6 +224,10 @@ std::vector<jpeg_scan_info> ScanScript(Script script, int components) {
         for (int c = 0; c < components; ++c) {
             for (int k = 1; k < DCTSIZE2; ++k) ac(c, k, k, 10);
         }
+        break;
+    case Script::kAcToBitOne:
+        dc(0);
+        for (int c = 0; c < components; ++c) scans.push_back({1, {c}, 1, 63, 0, 1});
         break;
     }
     return scans;
@@ -351,6 +356,30 @@ TEST(JpgTest, AJpegThatRepeatsAScanIsRefusedWithinItsBudget) {
         ASSERT_NE(refusal, nullptr);
         EXPECT_EQ(std::string(refusal).rfind("its scans repeat what earlier ones brought", 0), 0u);
         EXPECT_LT(all - alone, 1.0);
+    }
+}
+
+// A refinement that says it brings a bit already sent (Ah=2, Al=1 after an
+// AC scan down to bit 1) brings nothing new, as a scan repeated does, and
+// counts against the same budget: ten bytes each (the library makes up the
+// data), thousands of them would hold the frame for seconds. One is passed
+// over; three go beyond twice the work of the picture.
+TEST(JpgTest, RefinementsOfBitsAlreadySentCountAsRepeatedWork) {
+    const Script script = Script::kAcToBitOne;
+    const std::vector<uint8_t> picture = EncodeNoise(64, 64, false, &script);
+    const uint8_t kRefinement[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x21};  // Ss=1 Se=63 Ah=2 Al=1
+    for (const int refinements : {0, 1, 3}) {
+        SCOPED_TRACE(refinements);
+        std::vector<uint8_t> bytes = picture;
+        for (int i = 0; i < refinements; ++i) bytes.insert(bytes.end() - 2, std::begin(kRefinement), std::end(kRefinement));
+        const char* refusal = nullptr;
+        (void)LoadSeconds(bytes, refusal);
+        if (refinements < 3) {
+            EXPECT_EQ(refusal, nullptr);
+        } else {
+            ASSERT_NE(refusal, nullptr);
+            EXPECT_EQ(std::string(refusal).rfind("its scans repeat what earlier ones brought", 0), 0u);
+        }
     }
 }
 

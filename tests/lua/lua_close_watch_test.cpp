@@ -27,8 +27,10 @@ TEST_F(LuaCloseWatchTest, EndsLoopsOnlyWhileACloseWaits) {
     // No close waits: a call longer than the look interval runs to its end.
     Run("local t = os.clock() while os.clock() - t < 0.4 do end");
     ASSERT_TRUE(platform::PostMessage(nullptr, platform::WM_CLOSE, 0, 0));
-    // A call shorter than the look interval is not touched, close or not.
-    Run("local t = os.clock() while os.clock() - t < 0.05 do end");
+    // A call shorter than the look interval is not touched, close or not:
+    // a few watches' worth of instructions, a millisecond even on a loaded
+    // machine (a span of processor time may take the interval and more).
+    Run("for i = 1, 5 * 10000 do end");
     const struct {
         const char* name;
         const char* code;

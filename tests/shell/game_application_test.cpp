@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_swap_chain.h"
 #include "platform/sdl/fake_ticks.h"
@@ -307,24 +308,33 @@ TEST(GameApplicationTest, AFloodOfMessagesHoldsNeitherTheFramesNorATerminationRe
     } kCases[] = {{"a flood", 0, 0}, {"a termination request amid it", 20, 0}, {"a quit amid it", 0, 20}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        DrainMessages();
-        FakeTicks ticks;
-        ticks.now = 5 * kMs;
-        CFloodedWindow window(ticks, c.requestAt, c.quitAt);
-        ASSERT_FALSE(window.Create(0, 0, 64, 48, nullptr, "Flooded", "", kFramedStyle, platform::SW_SHOWNORMAL,
-                                   nullptr));
-        ASSERT_TRUE(platform::PostMessage(window.GetHandle(), platform::WM_USER, 0, 0));
-        CFloodedApplication application(ticks, window);
-        EXPECT_EQ(application.Run(), 0);
-        ASSERT_GE(application.m_handled.size(), 2u);
-        for (size_t i = 1; i < application.m_handled.size(); ++i)
-            EXPECT_LE(application.m_handled[i] - application.m_handled[i - 1], kBatch) << "frame " << i;
-        EXPECT_EQ(application.m_took, c.requestAt) << "the first frame after the request takes it";
-        if (c.quitAt != 0) {
-            EXPECT_LT(application.m_handled.back(), c.quitAt) << "a frame ran after the quit";
+        const auto play = [&] {
+            DrainMessages();
+            FakeTicks ticks;
+            ticks.now = 5 * kMs;
+            CFloodedWindow window(ticks, c.requestAt, c.quitAt);
+            EXPECT_FALSE(window.Create(0, 0, 64, 48, nullptr, "Flooded", "", kFramedStyle, platform::SW_SHOWNORMAL,
+                                       nullptr));
+            EXPECT_TRUE(platform::PostMessage(window.GetHandle(), platform::WM_USER, 0, 0));
+            CFloodedApplication application(ticks, window);
+            EXPECT_EQ(application.Run(), 0);
+            EXPECT_GE(application.m_handled.size(), 2u);
+            for (size_t i = 1; i < application.m_handled.size(); ++i)
+                EXPECT_LE(application.m_handled[i] - application.m_handled[i - 1], kBatch) << "frame " << i;
+            EXPECT_EQ(application.m_took, c.requestAt) << "the first frame after the request takes it";
+            if (c.quitAt != 0 && !application.m_handled.empty()) {
+                EXPECT_LT(application.m_handled.back(), c.quitAt) << "a frame ran after the quit";
+            }
+            window.Destroy();
+            DrainMessages();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        };
+        // The game is ending from a request on: that case runs in a child.
+        if (c.requestAt != 0) {
+            EXPECT_EQ(RunInFreshChild(play), "exit 0");
+        } else {
+            play();
         }
-        window.Destroy();
-        DrainMessages();
     }
 }
 

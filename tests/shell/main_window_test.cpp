@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "child_process.h"
 #include "fake_shell_engine.h"
 #include "platform/cursor.h"
 #include "platform/message_queue.h"
@@ -169,16 +170,27 @@ TEST_F(MainWindowTest, AltEnterPressesBetweenFramesCoalesce) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        m_engine = std::make_shared<CFakeShellEngine>();
-        CFakeShellEngine::s_next = m_engine;
-        ASSERT_FALSE(Create());
-        for (const LPARAM lParam : c.presses) Send(WM_SYSKEYDOWN, VK_RETURN, lParam);
-        if (c.terminating) RequestTermination();
-        m_window->OnFrame();
-        EXPECT_EQ(m_engine->m_maximizes.size(), c.toggles);
-        EXPECT_EQ(TakeTerminationRequest(), false) << "the frame took the request";
-        m_window.reset();
-        Drain();
+        const auto play = [&] {
+            m_engine = std::make_shared<CFakeShellEngine>();
+            CFakeShellEngine::s_next = m_engine;
+            const bool failed = Create();
+            EXPECT_FALSE(failed);
+            if (failed) return 2;
+            for (const LPARAM lParam : c.presses) Send(WM_SYSKEYDOWN, VK_RETURN, lParam);
+            if (c.terminating) RequestTermination();
+            m_window->OnFrame();
+            EXPECT_EQ(m_engine->m_maximizes.size(), c.toggles);
+            EXPECT_EQ(TakeTerminationRequest(), false) << "the frame took the request";
+            m_window.reset();
+            Drain();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        };
+        // The game is ending from a request on: that case runs in a child.
+        if (c.terminating) {
+            EXPECT_EQ(RunInFreshChild(play), "exit 0");
+        } else {
+            play();
+        }
     }
 }
 

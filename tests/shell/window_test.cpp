@@ -59,8 +59,9 @@ TEST(WindowTest, CreatedCentredOnTheDesktopAndFoundFromItsHandle) {
     ASSERT_FALSE(window.Create(10, 20, 320, 240, nullptr, "Velmora", "", kFramedStyle, SW_SHOWNORMAL, nullptr));
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(window.GetX(), 10);
-    EXPECT_EQ(std::count(g_windowList.begin(), g_windowList.end(), &window), 1) << "listed once, and gone with it";
+    EXPECT_EQ(std::count(g_windowList.begin(), g_windowList.end(), &window), 1) << "listed once";
     window.Destroy();
+    EXPECT_EQ(std::count(g_windowList.begin(), g_windowList.end(), &window), 0) << "a destroyed window is no top-level one";
     EXPECT_EQ(window.GetHandle(), nullptr);
     EXPECT_EQ(window.GetClassName(), "");
     window.Destroy();  // nothing left to destroy

@@ -83,7 +83,11 @@ private:
 
 class FontRendererTest : public ::testing::Test {
 protected:
-    void TearDown() override {
+    // The caches and the count of page bytes are the program's: each test
+    // starts without what an earlier one left, and leaves none.
+    void SetUp() override { ClearCaches(); }
+    void TearDown() override { ClearCaches(); }
+    static void ClearCaches() {
         CGlyphCache::GetMap().clear();
         CFontRenderer::s_atlases.clear();
         CFontRenderer::s_pageBytes = 0;

@@ -182,7 +182,7 @@ TEST_F(FreeTypeFontTest, AnInstalledDebianFaceRenders) {
 TEST_F(FreeTypeFontTest, AFaceWithoutMemoryForItsFileFailsSayingSo) {
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
     const std::string large = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";  // 25 MiB, read whole
-    const std::string end = RunInChild([&] {
+    const std::string end = RunInFreshChild([&] {
         auto font = MakeFont(kCharsetShiftJis);
         if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
         if (!font->Open(large, CFont::kShiftJisCharset, 24, false, false, false) || !font->LackedMemory()) return 3;

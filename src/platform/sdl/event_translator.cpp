@@ -174,6 +174,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     }
     case SDL_WINDOWEVENT_FOCUS_LOST:
         ReleaseAllKeys();
+        g_buttons = 0;  // as the keys: a button let go elsewhere sends no event
         if (GetFocus() == window) SetFocusWindow(nullptr);
         SendMessage(window, WM_KILLFOCUS, 0, 0);
         break;

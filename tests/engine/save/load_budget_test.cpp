@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "engine/save/save_fixture.h"
 #include "graphics/velmora_layer.h"
 #include "platform/termination_signals.h"
@@ -279,12 +280,16 @@ TEST_F(LoadBudgetTest, ACloseDuringTheRebuildStopsItAndKeepsTheRecordWhole) {
     s.Save("many.dat", true, false);
     ResetEngine();
     ASSERT_TRUE(BootStopped("[stop]\n"));
-    platform::InstallTerminationSignals();
-    raise(SIGTERM);  // as a "kill" while the load runs
-    EXPECT_FALSE(Saves().Load("many.dat", false));
-    EXPECT_TRUE(platform::TakeTerminationRequest());  // the main window closes next
-    EXPECT_EQ(Engine().GetStage().GetRootLayer()->FindLayer("l0"), nullptr);  // no layer was made again
-    EXPECT_EQ(Saves().GetLayerTags().size(), 100u);                          // what the close saves
+    // In a child: the game is ending from the signal on.
+    const std::string end = RunInFreshChild([&] {
+        platform::InstallTerminationSignals();
+        raise(SIGTERM);  // as a "kill" while the load runs
+        if (Saves().Load("many.dat", false)) return 1;
+        if (!platform::TakeTerminationRequest()) return 2;                        // the main window closes next
+        if (Engine().GetStage().GetRootLayer()->FindLayer("l0") != nullptr) return 3;  // no layer was made again
+        return Saves().GetLayerTags().size() == 100u ? 0 : 4;                     // what the close saves
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <lua.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "allocation_refusal.h"
+#include "child_process.h"
 #include "platform/termination_signals.h"
 #include "resources/pack_writer.h"
 #include "resources/replacing_file.h"
@@ -206,6 +209,31 @@ TEST_F(SaveTest, ASaveWithoutMemoryKeepsTheOldSlotAndWritesTheOthers) {
     EXPECT_EQ(Saves().GetLastFailure(), "there was not enough memory for it");
     EXPECT_EQ(SaveFile("slot.dat"), old);
     EXPECT_EQ(m_folder.List("save"), "saveg.dat;slot.dat;system.dat;");  // no temporary left
+    ResetEngine();
+    ASSERT_TRUE(BootStopped("stop\n"));
+    EXPECT_EQ(Variables().GetString("g.kept"), "after");
+    EXPECT_EQ(Variables().GetString("s.kept"), "7");
+}
+
+// The small global and system files are written before the slot: a game
+// that ends while it writes its slot (a power cut, a second signal; here
+// the signal of a limit on file sizes, which the engine otherwise ignores)
+// keeps its global progress.
+TEST_F(SaveTest, AGameEndedWhileItWritesItsSlotKeepsItsGlobalProgress) {
+    ASSERT_TRUE(BootStopped("stop\n"));
+    std::string noise(300000, ' ');  // no compression makes it small
+    unsigned seed = 1;
+    for (char& c : noise) c = static_cast<char>('0' + rand_r(&seed) % 64);
+    Variables().SetString("big", noise);
+    Variables().SetString("g.kept", "after");
+    Variables().SetInt("s.kept", 7);
+    const std::string end = RunInChild([this] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (!LimitFileSize(64 * 1024)) return 2;
+        (void)Saves().Save("slot.dat", true, true);
+        return 3;  // the slot fitted
+    });
+    EXPECT_EQ(end, "signal " + std::to_string(SIGXFSZ));
     ResetEngine();
     ASSERT_TRUE(BootStopped("stop\n"));
     EXPECT_EQ(Variables().GetString("g.kept"), "after");

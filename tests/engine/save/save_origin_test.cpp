@@ -53,6 +53,16 @@ protected:
         EXPECT_TRUE(BootStopped(kScript));
         return NewLog();
     }
+    // A key that a first save made, then a folder in its place (there, but no
+    // file to read, even for root), and the next run, which writes unsigned
+    // and records what it writes beside the key.
+    void StartKeylessRun() {
+        ASSERT_TRUE(BootStopped(kScript));
+        ASSERT_FALSE(Saves().Save("first.dat", true, true));
+        std::filesystem::remove(KeyPath());
+        std::filesystem::create_directory(KeyPath());
+        NextRun();
+    }
     // Boots the next run, which must take the global and system files; the log of its boot.
     std::string NextRunTakingTheGlobalFiles() {
         const std::string log = NextRun();
@@ -380,10 +390,6 @@ TEST_F(SaveOriginTest, AnAcceptedSaveIsSignedWhenNextWritten) {
     EXPECT_FALSE(Saves().Load("slot.dat", true)) << NewLog();
 }
 
-// A global file from elsewhere that was not loaded (the player's own, written
-// when the key's disk was full, or an earlier version's) costs no progress:
-// it is set aside under another name, never deleted, and the run writes its
-// own, which the next run loads. A file of that name set aside before is kept too.
 // A run without a usable key knows the files it wrote unsigned by the
 // record beside the key, which takes the memory its bytes do: under a
 // shortage of memory the next keyless run still takes its global files and
@@ -431,6 +437,31 @@ TEST_F(SaveOriginTest, FilesWrittenWithoutMemoryForTheRecordAreRecordedWithTheNe
     EXPECT_EQ(Variables().GetString("kept"), "1");
 }
 
+// The record counts as read only once read whole: a first read that finds
+// no memory for its bytes is tried again at the next question, so that the
+// saves it names still load as the player's (a record half read would have
+// been written back without them at the next save).
+TEST_F(SaveOriginTest, ARecordReadWithoutMemoryIsReadAgain) {
+    if (!AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
+    ASSERT_NO_FATAL_FAILURE(StartKeylessRun());
+    ASSERT_FALSE(Saves().Save("slot.dat", true, true));  // unsigned, and recorded
+    ResetEngine();
+    const size_t recordBytes = std::filesystem::file_size(m_data + "/velmora/save-signing.known");
+    {
+        // The string its bytes are read into: one more than the file, and its end.
+        const ScopedAllocationRefusal shortage(recordBytes + 2, recordBytes + 3);
+        const size_t refused = CountRefusedAllocations();
+        ASSERT_TRUE(BootStopped(kScript));  // which asks about its global files
+        ASSERT_GT(CountRefusedAllocations(), refused);
+    }
+    NewLog();
+    EXPECT_FALSE(Saves().Load("slot.dat", false)) << NewLog();
+}
+
+// A global file from elsewhere that was not loaded (the player's own, written
+// when the key's disk was full, or an earlier version's) costs no progress:
+// it is set aside under another name, never deleted, and the run writes its
+// own, which the next run loads. A file of that name set aside before is kept too.
 TEST_F(SaveOriginTest, AGlobalFileThatWasNotLoadedIsSetAsideForTheRunsOwn) {
     MakeOwnSave();
     const std::string bytes = SaveFile("saveg.dat");

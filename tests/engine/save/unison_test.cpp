@@ -13,6 +13,7 @@
 #include <string>
 
 #include "allocation_refusal.h"
+#include "child_process.h"
 #include "net/local_server.h"
 #include "platform/termination_signals.h"
 #include "resources/clock.h"
@@ -192,19 +193,22 @@ TEST_F(UnisonTest, AnExchangeWithoutMemoryFailsAndKeepsTheSave) {
     EXPECT_EQ(SaveFile("a.dat"), local);
 }
 
+// Each case's other limit lies far beyond the one it meets, so that a
+// loaded machine, whose trickle may pause, meets the same one.
 TEST_F(UnisonTest, ASilentOrTricklingServerMeetsTheStallLimitOrTheDeadline) {
     const struct {
         const char* info;
+        uint32_t stall, deadline;
         const char* detail;
     } kCases[] = {
-        {"silent", "(480,10060) no data moved for 200 ms"},
-        {"trickle", "(481,10060) not done within 700 ms"},
+        {"silent", 200, 60000, "(480,10060) no data moved for 200 ms"},
+        {"trickle", 60000, 700, "(481,10060) not done within 700 ms"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.info);
         WriteSave("old save", 200);
         Serve(c.info);
-        Saves().SetUnisonTimeOuts(200, 700);
+        Saves().SetUnisonTimeOuts(c.stall, c.deadline);
         std::string detail;
         EXPECT_EQ(Saves().Unison("a.dat", m_server->Url("/u"), "app", "me", "pw", &detail), kCommunicationFailed);
         EXPECT_EQ(detail, c.detail);
@@ -214,19 +218,27 @@ TEST_F(UnisonTest, ASilentOrTricklingServerMeetsTheStallLimitOrTheDeadline) {
     }
 }
 
+// In a child: the game is ending from the signal on.
 TEST_F(UnisonTest, ATerminationSignalEndsTheExchangeAsAtABusyScript) {
     WriteSave("old save", 200);
     Serve("silent");
-    platform::InstallTerminationSignals();
-    ASSERT_EQ(raise(SIGTERM), 0);
-    const uint32_t start = GetTickMilliseconds();
-    std::string detail;
-    EXPECT_EQ(Saves().Unison("a.dat", m_server->Url("/u"), "app", "me", "pw", &detail), kCommunicationFailed);
-    EXPECT_LT(GetTickMilliseconds() - start, 5000u) << "not the 30 s of the stall limit";
-    EXPECT_EQ(detail, "stopped: the game is closing");
-    EXPECT_TRUE(platform::TakeTerminationRequest()) << "left for the window to act on";
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
-    EXPECT_EQ(SaveFile("a.dat"), "old save");
+    const std::string end = RunInFreshChild([&] {
+        const int verdict = [&] {
+            platform::InstallTerminationSignals();
+            if (raise(SIGTERM) != 0) return 1;
+            const uint32_t start = GetTickMilliseconds();
+            std::string detail;
+            if (Saves().Unison("a.dat", m_server->Url("/u"), "app", "me", "pw", &detail) != kCommunicationFailed)
+                return 2;
+            if (GetTickMilliseconds() - start >= 5000u) return 3;  // the 30 s of the stall limit were waited for
+            if (detail != "stopped: the game is closing") return 4;
+            if (!platform::TakeTerminationRequest()) return 5;  // it is left for the window to act on
+            return SaveFile("a.dat") == "old save" ? 0 : 6;
+        }();
+        m_server.reset();  // the child's end runs no destructor
+        return verdict;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 TEST_F(UnisonTest, OnlyPlainHttpIsSpokenTo) {

@@ -126,7 +126,7 @@ TEST_F(LayerTagTest, APictureWithoutMemoryForItsPixelsSaysSo) {
     const char* const kNames[] = {"big.png", "big.jpg", "big.psd"};
     for (const char* name : kNames) {
         SCOPED_TRACE(name);
-        const std::string end = RunInChild([&] {
+        const std::string end = RunInFreshChild([&] {
             if (!LimitAddressSpaceGrowth(8u << 20)) return 2;  // room for the file and the decoder, not the pixels
             const std::string line =
                 std::string(kNoPicture) + "\"" + name + "\" is there, but there is not enough memory to load it)";
@@ -152,7 +152,7 @@ TEST_F(LayerTagTest, ARectangleThatCannotBeMadeSaysWhy) {
                      "a side below 0"));
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
     const Attributes large = {{"id", "box"}, {"width", "4096"}, {"height", "4096"}, {"color", "ff0000"}};
-    const std::string end = RunInChild([&] {
+    const std::string end = RunInFreshChild([&] {
         if (!LimitAddressSpaceGrowth(8u << 20)) return 2;  // 64 MiB of pixels do not fit
         return said(Run("lyc", large),
                     "a rectangle of 4096 x 4096: there is not enough memory for it")

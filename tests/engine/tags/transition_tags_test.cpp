@@ -111,6 +111,27 @@ TEST_F(TransitionTagTest, ARuleTransitionStepsFromMinusVagueTo255PlusVague) {
     EXPECT_TRUE(WentOn());
 }
 
+// The stage and its capture layer are the engine's: a running transition's
+// tween holds neither (the registry of tweens outlives the engine), so that
+// while it runs they have the owners they have once it is over.
+TEST_F(TransitionTagTest, ARunningTransitionHoldsNeitherTheStageNorItsCapture) {
+    for (const char* trans : {"[trans type=1 time=100]", "[trans type=2 rule=rule.png time=100 vague=0]"}) {
+        SCOPED_TRACE(trans);
+        ResetEngine();
+        ASSERT_TRUE(Start(trans));
+        const std::shared_ptr<CStage> stage = Engine().GetLuaGraphics().stage;
+        const std::shared_ptr<ILayer> capture = Stage().GetTransitionLayer();
+        Frame();
+        Frame();
+        ASSERT_NE(Stage().GetTransitionMode(), CStage::kNoTransition);
+        const long stageOwners = stage.use_count(), captureOwners = capture.use_count();
+        for (int i = 0; i < 12; ++i) Frame();
+        ASSERT_EQ(Stage().GetTransitionMode(), CStage::kNoTransition);
+        EXPECT_EQ(stageOwners, stage.use_count());
+        EXPECT_EQ(captureOwners, capture.use_count());
+    }
+}
+
 TEST_F(TransitionTagTest, WhatMayCutATransitionShort) {
     const struct {
         const char* input;

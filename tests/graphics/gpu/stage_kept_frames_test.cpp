@@ -20,6 +20,8 @@
 #include "platform/charset.h"
 #include "resources/dynamic_variables.h"
 #include "scoped_environment.h"
+#include "text/font_renderer.h"
+#include "text/glyph_cache.h"
 #include "text/text_link.h"
 
 namespace velmora {
@@ -63,6 +65,9 @@ protected:
 
     void TearDown() override {
         m_stage.reset();
+        // The glyphs the text case drew lie on pages of this test's renderer.
+        CGlyphCache::GetMap().clear();
+        CFontRenderer::s_atlases.clear();
         m_renderer.reset();
         CDynamicVariables::DeleteInstance();
         if (m_window) platform::DestroyWindow(m_window);

@@ -1,10 +1,15 @@
 // The device on a display-less context: creation, clears, orientation, the
 // swap chain and its capture, textures from another thread, argument checks.
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <thread>
 
+#include "child_process.h"
 #include "platform/gl/gpu_fixture.h"
 #include "platform/gl/loaded_modules.h"
 #include "platform/gl/swap_chain_factory.h"
+#include "temp_folder.h"
 
 namespace velmora::platform {
 namespace {
@@ -218,6 +223,46 @@ TEST_F(GlDevice, TextureMadeOnAnotherThreadDrawsOnTheOwnerThread) {
     });
     releaser.join();
     m_context->Flush();
+}
+
+// Textures made on another thread that cannot be made on the owner thread
+// (there is no memory for them) say so once, then with the count of the
+// rest, not once each: a game that asks for such a picture every frame
+// would fill standard error.
+TEST_F(GlDevice, TexturesThatCannotBeMadeAreSaidOnce) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::string log = folder.Path() + "/stderr.log";
+    const std::string end = RunInFreshChild([&] {
+        constexpr int kTextures = 20;
+        std::vector<std::shared_ptr<ID3D11Texture2D>> textures(kTextures);
+        std::vector<std::shared_ptr<ID3D11RenderTargetView>> targets(kTextures);
+        bool made = true;
+        std::thread loader([&] {
+            D3D11_TEXTURE2D_DESC desc;
+            desc.Width = desc.Height = 4096;  // 64 MiB each
+            desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+            desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+            for (int i = 0; i < kTextures; ++i) {
+                made = made && m_device->CreateTexture2D(&desc, nullptr, &textures[i]) == S_OK &&
+                       m_device->CreateRenderTargetView(textures[i].get(), nullptr, &targets[i]) == S_OK;
+            }
+        });
+        loader.join();
+        if (!made) return 2;
+        if (!std::freopen(log.c_str(), "w", stderr)) return 3;
+        rlimit before{};
+        if (getrlimit(RLIMIT_AS, &before) != 0 || !LimitAddressSpaceGrowth(16u << 20)) return 4;
+        const float colour[4] = {};
+        for (const auto& target : targets) m_context->ClearRenderTargetView(target.get(), colour);
+        std::fflush(stderr);
+        if (setrlimit(RLIMIT_AS, &before) != 0) return 5;
+        const std::string said = folder.Read("stderr.log");
+        size_t lines = 0;
+        for (size_t at = 0; (at = said.find("texture could not be made", at)) != std::string::npos; ++at) ++lines;
+        return lines == 1 ? 0 : 6;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 TEST_F(GlDevice, RefusesDescriptionsItCannotServe) {

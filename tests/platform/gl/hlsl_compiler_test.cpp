@@ -86,7 +86,7 @@ TEST(HlslCompiler, RefusesMissingArguments) {
 // define runs short; a compile after it with memory works.
 TEST(HlslCompiler, ACompileWithoutMemorySaysSoAndTheNextOneWorks) {
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
-    const std::string end = RunInChild([] {
+    const std::string end = RunInFreshChild([] {
         const std::string longValue = "0.5" + std::string(16u << 20, ' ');  // made while there is memory
         const D3D_SHADER_MACRO longDefine[] = {{"VALUE", longValue.c_str()}, {nullptr, nullptr}};
         rlimit before{};

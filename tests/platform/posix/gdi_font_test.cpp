@@ -250,21 +250,19 @@ TEST(GdiFontTest, SelectionStartsWithTheStockFont) {
 }  // namespace
 // A face whose file cannot get the memory to open (it can be neither mapped
 // nor read in) is told from a face that cannot be made at all, so that the
-// log gives the true cause. It runs in a fresh process: heaps that threads of
-// earlier tests left behind hold room for the file under any limit.
-TEST(GdiFontDeathTest, AFaceWithoutMemoryToOpenItIsToldApart) {
+// log gives the true cause.
+TEST(GdiFontTest, AFaceWithoutMemoryToOpenItIsToldApart) {
     if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A face of 26 MiB that no other test opens, so that it is not open already.
     const std::u16string face = u"Noto Serif CJK JP";
-    const auto limited = [&face] {
+    const std::string end = RunInFreshChild([&face] {
         (void)ScalableFaces();  // listed before the limit, as at the game's start
         if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
         if (MakeFont(face, 24, true) || !LastFontLackedMemory()) return 3;
         if (MakeFont(face, 0, true) || LastFontLackedMemory()) return 4;  // no size: no face wanted
         return 0;
-    };
-    EXPECT_EXIT(std::exit(limited()), ::testing::ExitedWithCode(0), "");
+    });
+    EXPECT_EQ(end, "exit 0");
     const HFONT font = MakeFont(face, 24, true);
     EXPECT_NE(font, nullptr);
     EXPECT_FALSE(LastFontLackedMemory());

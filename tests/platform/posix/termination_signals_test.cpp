@@ -122,9 +122,10 @@ TEST(TerminationSignals, WithoutAThreadForTheWatchdogATimerKeepsItsTime) {
         SCOPED_TRACE(taken ? "taken" : "not taken");
         const std::string end = RunInChild([&] {
             WriteErrorsTo(errors);
+            const int refused = test::CountRefusedThreadStarts();
             test::ScopedThreadRefusal refusal("InstallTerminationSignals");
             InstallTerminationSignals();
-            if (test::CountRefusedThreadStarts() != 1) return 1;
+            if (test::CountRefusedThreadStarts() != refused + 1) return 1;
             raise(SIGTERM);
             if (!IsTerminationRequested()) return 2;
             if (taken && !TakeTerminationRequest()) return 3;
@@ -137,6 +138,25 @@ TEST(TerminationSignals, WithoutAThreadForTheWatchdogATimerKeepsItsTime) {
         EXPECT_EQ(said.find("did not answer the termination signal") != std::string::npos, !taken) << said;
         EXPECT_EQ(said.find("watchdog"), std::string::npos) << said;
     }
+}
+
+// The timer signals with SIGALRM, which others send too (alarm(), kill):
+// only the timer's own is the watchdog's, so that another's ends nothing,
+// before a termination signal or while its request waits.
+TEST(TerminationSignals, AnotherSigalrmIsNotTheWatchdogs) {
+    TempFolder folder;
+    const std::string errors = folder.Path() + "/errors.txt";
+    const std::string end = RunInChild([&] {
+        WriteErrorsTo(errors);
+        test::ScopedThreadRefusal refusal("InstallTerminationSignals");
+        InstallTerminationSignals();
+        raise(SIGALRM);
+        raise(SIGTERM);
+        raise(SIGALRM);
+        return TakeTerminationRequest() ? 0 : 1;
+    });
+    EXPECT_EQ(end, "exit 0");
+    EXPECT_EQ(folder.Read("errors.txt"), "");
 }
 
 // An exception that escapes still ends the game through the close's saves,

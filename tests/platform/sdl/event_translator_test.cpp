@@ -140,6 +140,20 @@ TEST_F(EventTranslatorTest, MouseButtonsMovesAndWheelSteps) {
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Log().back().wParam), -WHEEL_DELTA);
 }
 
+// A button let go while another window has the focus sends no event: when
+// the focus goes, the mouse messages stop saying it is held, as the keys do.
+TEST_F(EventTranslatorTest, AButtonHeldWhenTheFocusGoesIsLetGo) {
+    PushButton(true, SDL_BUTTON_RIGHT, 1, 2);
+    PushWindowEvent(m_window, SDL_WINDOWEVENT_FOCUS_LOST);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = NativeId();
+    SDL_PushEvent(&motion);
+    PumpAndDispatch();
+    ASSERT_EQ(Log().back().message, WM_MOUSEMOVE);
+    EXPECT_EQ(Log().back().wParam, 0u);
+}
+
 TEST_F(EventTranslatorTest, AResizeIsOfferedForCorrectionThenReported) {
     Hook() = [](HWND, uint32_t message, WPARAM, LPARAM lParam, LRESULT&) {
         if (message != WM_SIZING) return false;

@@ -3,14 +3,18 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "child_process.h"
 #include "platform/display.h"
 #include "platform/sdl/native_window.h"
 #include "platform/window_manager.h"
 #include "platform/sdl/window_recorder.h"
 #include "platform/sdl/window_pixels.h"
+#include "temp_folder.h"
 
 namespace velmora::platform {
 namespace {
@@ -43,6 +47,32 @@ TEST(Gdi, OnlyTopDown32BitSectionsExist) {
     for (int i = 0; i < 3 * 2 * 4; ++i) EXPECT_EQ(bytes[i], 0) << i;
     EXPECT_TRUE(DeleteObject(bitmap));
     EXPECT_FALSE(DeleteObject(bitmap)) << "gone";
+}
+
+// Bitmaps without memory for their pixels fail, and say so once, then with
+// the count of the rest, not once each: a frame may ask again and again.
+TEST(Gdi, BitmapsWithoutMemoryAreSaidOnce) {
+    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::string log = folder.Path() + "/stderr.log";
+    const std::string end = RunInFreshChild([&] {
+        if (!std::freopen(log.c_str(), "w", stderr)) return 2;
+        rlimit before{};
+        if (getrlimit(RLIMIT_AS, &before) != 0 || !LimitAddressSpaceGrowth(16u << 20)) return 3;
+        const BITMAPINFO info = Header(4096, -4096);  // 64 MiB of pixels
+        for (int frame = 0; frame < 20; ++frame) {
+            void* bits = reinterpret_cast<void*>(1);
+            if (CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0) || bits) return 4;
+        }
+        std::fflush(stderr);
+        if (setrlimit(RLIMIT_AS, &before) != 0) return 5;
+        const std::string said = folder.Read("stderr.log");
+        size_t lines = 0;
+        for (size_t at = 0; (at = said.find("gdi: no memory for a 4096x4096 bitmap", at)) != std::string::npos; ++at)
+            ++lines;
+        return lines == 1 ? 0 : 6;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 TEST(Gdi, ABitmapStaysWhileSelected) {

@@ -20,8 +20,10 @@ using testing::PumpAndDispatch;
 
 LRESULT NullProc(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
 
+// The log is the program's: a test starts without the records others left.
 class WindowManagerTest : public ::testing::Test {
 protected:
+    void SetUp() override { TearDown(); }
     void TearDown() override {
         Hook() = nullptr;
         Log().clear();

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "platform/termination_signals.h"
 #include "platform/under_x11.h"
 #include "platform/message_box.h"
@@ -146,7 +147,10 @@ int32_t ShowAndAnswer(const char* text, uint32_t type, const std::function<void(
     const int32_t result = MessageBox(nullptr, text, kCaption, type, end);
     setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
     watcher.join();
-    XSetErrorHandler(previous);
+    // The box's start of the video may have put the engine's handler in
+    // place of ours: that one stays, for what runs after this.
+    const XErrorHandler current = XSetErrorHandler(previous);
+    if (current != IgnoreXErrors) XSetErrorHandler(current);
     return result;
 }
 
@@ -266,20 +270,22 @@ TEST(X11Test, WithoutFontconfigTheBoxStillAnswersNo) {
 // A SIGTERM while the box waits answers it as its close button would, so
 // that the game saves and ends instead of waiting for the player; once the
 // main window has taken it, no box is shown (a save failing at the exit).
-// Last: the process counts as ending from then on.
+// In a child: the process counts as ending from then on.
 TEST(X11Test, ATerminationSignalAnswersTheBoxAndNoneAfterIt) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
-    InstallTerminationSignals();
-    bool found = false, shown = false;
-    const auto terminate = [](Display*, Window) { kill(getpid(), SIGTERM); };
-    EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, terminate, found, shown), IDCANCEL);
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(TakeTerminationRequest());  // left for the main window
-
-    setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
-    ASSERT_FALSE(CanShowMessageBox());  // else the box below would wait for a player who is not there
-    EXPECT_EQ(MessageBox(nullptr, "セーブデータを書き込めませんでした。", "セーブエラー", MB_OK | MB_ICONERROR), IDOK);
-    setenv("VELMORA_NO_MESSAGEBOX", "1", 1);
+    const std::string end = RunInFreshChild([] {
+        InstallTerminationSignals();
+        bool found = false, shown = false;
+        const auto terminate = [](Display*, Window) { kill(getpid(), SIGTERM); };
+        if (ShowAndAnswer("続けますか?", MB_OKCANCEL, terminate, found, shown) != IDCANCEL || !shown) return 1;
+        if (!TakeTerminationRequest()) return 2;  // it is left for the main window
+        setenv("VELMORA_NO_MESSAGEBOX", "0", 1);
+        if (CanShowMessageBox()) return 3;  // else the box below would wait for a player who is not there
+        if (MessageBox(nullptr, "セーブデータを書き込めませんでした。", "セーブエラー", MB_OK | MB_ICONERROR) != IDOK)
+            return 4;
+        return ::testing::Test::HasFailure() ? 5 : 0;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/message_queue.h"
 #include "platform/sdl/native_window.h"
 #include "platform/sdl/x11_event_passes.h"
@@ -39,7 +41,7 @@ HWND ShowX11Window(SDL_SysWMinfo& info) {
     WNDCLASS windowClass;
     windowClass.lpfnWndProc = PlainProc;
     windowClass.lpszClassName = "Velmora";
-    if (RegisterClass(&windowClass) == 0) return nullptr;
+    RegisterClass(&windowClass);  // 0 when an earlier test registered it already
     HWND window = CreateWindowEx(0, "Velmora", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr);
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(GetNativeWindow(window), &info) || info.subsystem != SDL_SYSWM_X11)
@@ -61,37 +63,48 @@ TEST(X11Test, TheClassNameIsTheWmClass) {
     DestroyWindow(window);
 }
 
+// In a child: the game is ending from then on, and the errors it causes
+// would keep those of a later test from being written.
 TEST(X11Test, AWindowDestroyedByAnotherClientAsksToCloseAndItsErrorsAreOnlyReported) {
     if (!UnderX11()) GTEST_SKIP() << "needs an X server";
-    SDL_SysWMinfo info;
-    const HWND window = ShowX11Window(info);
-    ASSERT_NE(window, nullptr);
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    XDestroyWindow(other, info.info.x11.window);
-    XSync(other, False);
-    XCloseDisplay(other);
+    const std::string end = RunInFreshChild([] {
+        SDL_SysWMinfo info;
+        const HWND window = ShowX11Window(info);
+        if (!window) return 1;
+        Display* other = XOpenDisplay(nullptr);
+        if (!other) return 2;
+        XDestroyWindow(other, info.info.x11.window);
+        XSync(other, False);
+        XCloseDisplay(other);
 
-    testing::internal::CaptureStderr();
-    MSG message;
-    for (int i = 0; i < 200 && !IsTerminationRequested(); ++i) {
-        SetWindowPos(window, nullptr, 10 + i % 2, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // a call on the gone window
-        SetWindowText(window, "gone");
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(TakeTerminationRequest());
-    EXPECT_TRUE(IsTerminating());
-    // Its SDL window is let go: SDL's hide, inside its destroy, would wait for an UnmapNotify.
-    EXPECT_EQ(GetNativeWindow(window), nullptr);
-    DestroyWindow(window);
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    SDL_PumpEvents();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("another program destroyed the game's window"), std::string::npos) << said;
-    EXPECT_NE(said.find("X error BadWindow"), std::string::npos) << said;
-    EXPECT_NE(said.find("the window or resource is gone; the game goes on"), std::string::npos) << said;
+        testing::internal::CaptureStderr();
+        MSG message;
+        for (int i = 0; i < 200 && !IsTerminationRequested(); ++i) {
+            SetWindowPos(window, nullptr, 10 + i % 2, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // a call on the gone window
+            SetWindowText(window, "gone");
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const bool asked = TakeTerminationRequest() && IsTerminating();
+        // Its SDL window is let go: SDL's hide, inside its destroy, would wait for an UnmapNotify.
+        const bool letGo = GetNativeWindow(window) == nullptr;
+        DestroyWindow(window);
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        SDL_PumpEvents();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!asked) return 3;
+        if (!letGo) return 4;
+        for (const char* line : {"another program destroyed the game's window", "X error BadWindow",
+                                 "the window or resource is gone; the game goes on"}) {
+            if (said.find(line) == std::string::npos) {
+                std::fprintf(stderr, "not said: %s\nsaid: %s", line, said.c_str());
+                return 5;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(end, "exit 0");
 }
 
 // Another client resizing the window back to back, across the pointer (SDL
