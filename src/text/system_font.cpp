@@ -13,12 +13,16 @@
 namespace velmora {
 
 namespace {
-// A face named as a font file ("title.ttf", "fonts/a.otf") is the game's own
-// file, which no installed family stands in for.
+// A face named as a font file ("title.ttf", "fonts/a.otf", "ter-u24n.pcf.gz")
+// is the game's own file, which no installed family stands in for: each kind
+// of file FreeType reads, compressed or not.
 bool NamesFontFile(const std::string& face, int32_t charset) {
     if (face.find('/') != std::string::npos) return true;
-    const std::string extension = ToLowerMultibyte(CFileName(face).GetExtension(), charset);
-    for (const char* kind : {"ttf", "otf", "ttc", "otc", "pfa", "pfb", "fon", "fnt", "bdf", "pcf", "woff", "woff2"})
+    std::string extension = ToLowerMultibyte(CFileName(face).GetExtension(), charset);
+    if (extension == "gz" || extension == "bz2" || extension == "z")
+        extension = ToLowerMultibyte(CFileName(CFileName(face).GetBaseName()).GetExtension(), charset);
+    for (const char* kind : {"ttf", "otf", "ttc", "otc", "otb", "dfont", "cff", "pfa", "pfb", "pfr", "t42", "fon",
+                             "fnt", "bdf", "pcf", "woff", "woff2"})
         if (extension == kind) return true;
     return false;
 }

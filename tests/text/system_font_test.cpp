@@ -97,7 +97,8 @@ TEST_F(SystemFontTest, FacesNotInstalledDrawInTheNearestButFontFilesFail) {
         ASSERT_FALSE(font->GetGlyph(0x3042, glyph));
         EXPECT_GT(glyph.width * glyph.rows, 0);
     }
-    for (const char* file : {"missing.ttf", "fonts/Title.OTF", "fonts/title"}) {
+    // Bitmap font files too (".otb", a compressed ".pcf"): a file, never a family.
+    for (const char* file : {"missing.ttf", "fonts/Title.OTF", "fonts/title", "terminus.otb", "ter-u24n.pcf.gz"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(font->Open(file, 128, 24, false, false, false));
         EXPECT_TRUE(font->GetGlyph(0x3042, glyph)) << "the previous font was released";
