@@ -83,7 +83,11 @@ private:
 
 class FontRendererTest : public ::testing::Test {
 protected:
-    void TearDown() override {
+    // The tables are the process's: each test starts, and leaves, them empty
+    // (another suite's atlases would count in the pages made).
+    void SetUp() override { ClearTables(); }
+    void TearDown() override { ClearTables(); }
+    static void ClearTables() {
         CGlyphCache::GetMap().clear();
         CFontRenderer::s_atlases.clear();
         CFontRenderer::s_pageBytes = 0;
