@@ -20,7 +20,9 @@ public:
     virtual ~ISurface() = default;
     // Replaces the pixels. New pixels are 0 (transparent black), so that a
     // surface shown before it is written shows nothing rather than what its
-    // memory held before; made again at its size, a surface keeps its pixels.
+    // memory held before (a GPU render target shows its texture instead,
+    // which only drawing and Clear write); made again at its size, a surface
+    // keeps its pixels.
     // True on failure (invalid format, or a size beyond
     // platform/picture_size.h), which leaves no pixels.
     [[nodiscard]] virtual bool Create(int width, int height, int format, int flags) = 0;

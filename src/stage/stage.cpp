@@ -100,10 +100,11 @@ void CStage::Build() {
     m_rootLayer = std::make_shared<CVelmoraLayer>(m_renderer, m_surfaceManager);
 
     m_transitionLayer = m_renderer->CreateLayer();
-    // The rule surface has the logical size from the start, so that a rule
-    // image of another size is tiled into it rather than refused.
+    // The rule surface has the logical size (and pixels of 0) from the
+    // start, so that a rule image of another size is tiled into it rather
+    // than refused.
     m_ruleSurface = m_renderer->CreateSurface();
-    if (!m_ruleSurface->Create(m_logicalWidth, m_logicalHeight, kFormat8Bit, 0)) m_ruleSurface->Clear();
+    (void)m_ruleSurface->Create(m_logicalWidth, m_logicalHeight, kFormat8Bit, 0);
     std::shared_ptr<ISurface> transitionSurface = m_renderer->CreateSurface();
     m_transitionLayer->SetSurface(transitionSurface);
     // A logical screen of no size has no transition surface; the transition then draws nothing.

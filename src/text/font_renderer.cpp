@@ -225,9 +225,8 @@ CFontRenderer::CAtlas::CAtlas(std::shared_ptr<IGraphicsRenderer> renderer, int32
 
 void CFontRenderer::CAtlas::NewPage() {
     m_surface = m_renderer->CreateSurface();
+    // A new surface's pixels are 0: the page starts empty.
     if (m_surface->Create(m_width, m_height, kFormatAlpha, 0)) return;  // a page without pixels: RenderChar draws nothing
-    m_surface->MarkDirty();
-    m_surface->Clear();
     s_pageBytes += m_width * m_height * 4;
     m_x = m_y = 0;  // the shelf height carries over
 }

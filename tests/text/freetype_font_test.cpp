@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "allocation_refusal.h"
 #include "resources/string_helpers.h"
 #include "text/font_test_files.h"
 
@@ -16,6 +16,9 @@ using test::kMetricsFont;
 
 class FreeTypeFontTest : public ::testing::Test {
 protected:
+    // The faces are the process's: each test starts, and leaves, with none
+    // (another suite's, left open, would serve a face without reading it).
+    void SetUp() override { CFreeTypeFont::s_faces.clear(); }
     void TearDown() override { CFreeTypeFont::s_faces.clear(); }
 
     std::shared_ptr<CFreeTypeFont> MakeFont(int32_t charset) {
@@ -180,18 +183,16 @@ TEST_F(FreeTypeFontTest, AnInstalledDebianFaceRenders) {
 // A font file whose bytes cannot be held fails for want of memory, not of
 // its face, and the game goes on; a file that is not there lacks no memory.
 TEST_F(FreeTypeFontTest, AFaceWithoutMemoryForItsFileFailsSayingSo) {
-    if (const char* why = WhyAddressSpaceCannotBeLimited()) GTEST_SKIP() << why;
+    if (!test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
     const std::string large = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";  // 25 MiB, read whole
-    const std::string end = RunInFreshChild([&] {
-        auto font = MakeFont(kCharsetShiftJis);
-        if (!LimitAddressSpaceGrowth(4u << 20)) return 2;
-        if (!font->Open(large, CFont::kShiftJisCharset, 24, false, false, false) || !font->LackedMemory()) return 3;
-        if (!font->Open("missing.ttf", CFont::kShiftJisCharset, 24, false, false, false) || font->LackedMemory())
-            return 4;
-        return 0;
-    });
-    EXPECT_EQ(end, "exit 0");
     auto font = MakeFont(kCharsetShiftJis);
+    {
+        test::ScopedAllocationRefusal shortage(4u << 20);
+        EXPECT_TRUE(font->Open(large, CFont::kShiftJisCharset, 24, false, false, false));
+        EXPECT_TRUE(font->LackedMemory());
+        EXPECT_TRUE(font->Open("missing.ttf", CFont::kShiftJisCharset, 24, false, false, false));
+        EXPECT_FALSE(font->LackedMemory());
+    }
     EXPECT_FALSE(font->Open(large, CFont::kShiftJisCharset, 24, false, false, false));
     EXPECT_FALSE(font->LackedMemory());
 }

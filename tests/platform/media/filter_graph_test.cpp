@@ -212,26 +212,39 @@ TEST_F(FilterGraphTest, AGraphWithoutAThreadToPlayWithDoesNotRun) {
     EXPECT_EQ(g.graph->Stop(), S_OK);
 }
 
-// The sizes of a movie's pictures are the file's: one whose picture cannot
-// get its memory ends there, with the graph's abort event giving
-// E_OUTOFMEMORY as its reason, and nothing else of the process goes with
-// it. Pictures of 2 MiB under a shortage from 1 MiB.
-TEST_F(FilterGraphTest, AMovieWhosePictureFindsNoMemoryEndsThere) {
+// The sizes of a movie's pictures and sound are the file's: one whose
+// picture or sound decoded ahead cannot get its memory ends there, with the
+// graph's abort event giving E_OUTOFMEMORY as its reason, and nothing else
+// of the process goes with it. Pictures of 2 MiB under a shortage from
+// 1 MiB; the second of 44.1 kHz stereo sound decoded ahead (176400 bytes)
+// under one from 128 KiB.
+TEST_F(FilterGraphTest, AMovieWhosePictureOrSoundFindsNoMemoryEndsThere) {
     if (!velmora::test::AllocationsCanBeRefused()) GTEST_SKIP() << "a sanitizer's allocator stands before the refusal";
     velmora::test_movies::MovieRecipe large;
     large.width = 1024;
     large.height = 512;
     large.frames = 3;
-    const std::string path = Movie("large.avi", large);
-    Graph g(m_window);
-    ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
-    velmora::test::ScopedAllocationRefusal shortage(1 << 20);
-    ASSERT_EQ(g.graph->RenderFile(path), S_OK);
-    ASSERT_EQ(g.graph->Run(), S_OK);
-    LPARAM reason = 0;
-    EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT, &reason), std::vector<int32_t>{EC_ERRORABORT});
-    EXPECT_EQ(static_cast<HRESULT>(reason), E_OUTOFMEMORY);
-    EXPECT_EQ(g.graph->Stop(), S_OK);
+    velmora::test_movies::MovieRecipe sound;
+    sound.sound = true;
+    sound.soundSeconds = 4;
+    const struct {
+        const char* name;
+        velmora::test_movies::MovieRecipe recipe;
+        size_t shortage;
+    } kCases[] = {{"large.avi", large, 1 << 20}, {"sound.avi", sound, 128 << 10}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Movie(c.name, c.recipe);
+        Graph g(m_window);
+        ASSERT_EQ(g.graph->SetNotifyWindow(m_window, kGraphMessage, 0), S_OK);
+        velmora::test::ScopedAllocationRefusal shortage(c.shortage);
+        ASSERT_EQ(g.graph->RenderFile(path), S_OK);
+        ASSERT_EQ(g.graph->Run(), S_OK);
+        LPARAM reason = 0;
+        EXPECT_EQ(WaitForEvent(*g.graph, m_window, EC_ERRORABORT, &reason), std::vector<int32_t>{EC_ERRORABORT});
+        EXPECT_EQ(static_cast<HRESULT>(reason), E_OUTOFMEMORY);
+        EXPECT_EQ(g.graph->Stop(), S_OK);
+    }
 }
 
 // The process's resident memory, in bytes.
