@@ -216,6 +216,29 @@ void DrawShadow(ISurface& page, const FloatRect& cell, int32_t s, uint32_t shado
     }
 }
 
+// The cell's ring repeats the cell's edge pixels, corners too: a sampler
+// reaching past the cell reads there what it would beside a picture of
+// its own, as the software renderer does at a picture's edge.
+void RepeatEdges(ISurface& page, const FloatRect& cell) {
+    const int32_t ring = CFontRenderer::CAtlas::kRing;
+    const int32_t left = static_cast<int32_t>(cell.GetLeft()), top = static_cast<int32_t>(cell.GetTop());
+    const int32_t width = static_cast<int32_t>(cell.GetWidth()), height = static_cast<int32_t>(cell.GetHeight());
+    if (width <= 0 || height <= 0) return;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = page.GetRow(top + y) + static_cast<ptrdiff_t>(left) * 4;
+        for (int32_t i = 1; i <= ring; ++i) {
+            std::memcpy(row - i * 4, row, 4);
+            std::memcpy(row + (width - 1 + i) * 4, row + (width - 1) * 4, 4);
+        }
+    }
+    const size_t bytes = static_cast<size_t>(width + 2 * ring) * 4;
+    const ptrdiff_t start = static_cast<ptrdiff_t>(left - ring) * 4;
+    for (int32_t i = 1; i <= ring; ++i) {
+        std::memcpy(page.GetRow(top - i) + start, page.GetRow(top) + start, bytes);
+        std::memcpy(page.GetRow(top + height - 1 + i) + start, page.GetRow(top + height - 1) + start, bytes);
+    }
+}
+
 }  // namespace
 
 CFontRenderer::CAtlas::CAtlas(std::shared_ptr<IGraphicsRenderer> renderer, int32_t width, int32_t height)
@@ -232,16 +255,17 @@ void CFontRenderer::CAtlas::NewPage() {
 }
 
 CFontRenderer::CClippedSurface CFontRenderer::CAtlas::Allocate(int32_t w, int32_t h) {
-    if (m_x + w > m_width) {
+    const int32_t ringedWidth = w + 2 * kRing, ringedHeight = h + 2 * kRing;
+    if (m_x + ringedWidth > m_width) {
         m_x = 0;
-        m_y += m_rowHeight + 1;
+        m_y += m_rowHeight;
         m_rowHeight = 0;
     }
-    if (m_y + h > m_height) NewPage();
-    m_rowHeight = std::max(m_rowHeight, h);
-    CClippedSurface cell(m_surface, FloatRect(static_cast<float>(m_x), static_cast<float>(m_y),
+    if (m_y + ringedHeight > m_height) NewPage();
+    m_rowHeight = std::max(m_rowHeight, ringedHeight);
+    CClippedSurface cell(m_surface, FloatRect(static_cast<float>(m_x + kRing), static_cast<float>(m_y + kRing),
                                               static_cast<float>(w), static_cast<float>(h)));
-    m_x += w + 1;
+    m_x += ringedWidth;
     return cell;
 }
 
@@ -314,10 +338,11 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderChar(uint16_t code, uint32_t
 
     CFont::CGlyph glyph;
     if (m_font->GetGlyph(code, glyph)) return fail();
-    // A cell that cannot lie on a page (or effects of negative width) has no sprite.
+    // A cell that cannot lie on a page with its ring (or effects of negative width) has no sprite.
     const int64_t width = int64_t{glyph.cellWidth} + m_shadow + 2 * int64_t{m_outline};
     const int64_t height = int64_t{glyph.cellHeight} + m_shadow + 2 * int64_t{m_outline};
-    if (m_shadow < 0 || m_outline < 0 || width < 0 || height < 0 || width > kPageSize || height > kPageSize)
+    constexpr int64_t kLargest = kPageSize - 2 * CAtlas::kRing;
+    if (m_shadow < 0 || m_outline < 0 || width < 0 || height < 0 || width > kLargest || height > kLargest)
         return fail();
 
     std::shared_ptr<CAtlas>& atlas = s_atlases[m_size / 8];
@@ -336,6 +361,7 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderChar(uint16_t code, uint32_t
         if (m_outline == 0) DrawPlainBody(page, cell.rect, glyph, coverage, color);
         else DrawOutlinedBody(page, cell.rect, glyph, coverage, m_outline, color, outlineColor);
         if (m_shadow > 0) DrawShadow(page, cell.rect, m_shadow, shadowColor);
+        RepeatEdges(page, cell.rect);
     }
     return entry->second = cell;
 }

@@ -42,13 +42,19 @@ public:
         FloatRect rect;
     };
 
-    // Pages of one size class, filled shelf by shelf with a one-pixel gap
-    // between cells; a full page is followed by a new one.
+    // Pages of one size class, filled shelf by shelf; a full page is
+    // followed by a new one. Each cell lies inside a ring of one pixel that
+    // is its own, also at the page's edges: a glyph drawn between pixels
+    // samples half a pixel past its cell, and must find there what it would
+    // wherever the cell lies, not a neighbour, a gap or the page's edge.
     class CAtlas {
     public:
+        static constexpr int32_t kRing = 1;  // pixels around each cell
+
         CAtlas(std::shared_ptr<IGraphicsRenderer> renderer, int32_t width, int32_t height);  // makes the first page
         virtual ~CAtlas() = default;
-        // A cell of w x h on the current page. The cell must fit on a page.
+        // A cell of w x h on the current page, its ring left clear. The cell
+        // and its ring must fit on a page.
         CClippedSurface Allocate(int32_t w, int32_t h);
         const std::shared_ptr<ISurface>& GetSurface() const { return m_surface; }
 
@@ -59,8 +65,8 @@ public:
         int32_t m_width;
         int32_t m_height;
         std::shared_ptr<ISurface> m_surface;  // the current page; older ones live on in their cells
-        int32_t m_rowHeight = 0;              // the tallest cell of the current shelf
-        int32_t m_x = 0;                      // where the next cell goes
+        int32_t m_rowHeight = 0;              // the tallest cell of the current shelf, with its ring
+        int32_t m_x = 0;                      // where the next cell's ring goes
         int32_t m_y = 0;                      // top of the current shelf
     };
 
@@ -79,7 +85,7 @@ public:
     uint16_t GetCharCode(const char* text) const;
     // The character's cell with its effects; colours are 0xRRGGBB. Empty
     // without a font, for code 0, when the font has no such glyph, or when
-    // the cell would not fit on a page.
+    // the cell and its ring would not fit on a page.
     CClippedSurface RenderChar(uint16_t code, uint32_t color, uint32_t shadowColor, uint32_t outlineColor);
 
     const FontList& GetFonts() const { return m_fonts; }

@@ -25,7 +25,6 @@ import seeds  # noqa: E402
 
 WIDTH, HEIGHT = 320, 240
 REST = 500  # ms: longer than any tween or reveal below
-GPU_EDGE_PIXELS = 16
 WORDS = ["Hello.", "A line of text.", "Go on", "Here we are,", "今日は晴れ。", "「こんにちは」と言った。",
          "雨が降る。", "ひらがなとカタカナ", "(a note)"]
 RUBIES = [("漢字", "かんじ"), ("庭", "にわ"), ("明日", "あした"), ("空", "そらのいろ")]
@@ -229,14 +228,9 @@ def run_seed(engine, seed, keep):
         failures.append("the loading run did not go on from the save to its capture")
     if not failures:
         a, b = Capture(before), Capture(after)
+        # A loading run renders its glyphs in another order, into other
+        # places of the glyph atlas: on either renderer they must look the same.
         beyond, worst = difference(a, b, 0)
-        # The GPU renderer samples a glyph drawn between pixels (a row spread
-        # under or over its ruby) with what lies beside its cell in the glyph
-        # atlas: the clear gap, or at the page's edge the cell's own edge. A
-        # loading run draws its glyphs in another order, so a glyph may land
-        # elsewhere: a column of a few pixels differs.
-        if renderer == "gpu" and beyond <= GPU_EDGE_PIXELS:
-            beyond = 0
         if beyond:
             box = [(x, y) for x, y, p in b.pixels() if p != a.pixel(x, y)]
             failures.append("%d pixels differ after the load, by up to %d, within (%d, %d)-(%d, %d)" % (

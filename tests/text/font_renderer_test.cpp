@@ -151,27 +151,56 @@ TEST_F(FontRendererTest, CharacterCodesAfterTheCharset) {
     }
 }
 
-TEST_F(FontRendererTest, ShelvesLeaveAGapAndAFullPageStartsAnother) {
+TEST_F(FontRendererTest, ShelvesLeaveARingAroundEachCellAndAFullPageStartsAnother) {
     auto atlas = MakeAtlas(m_graphics, 512, 512);
     EXPECT_EQ(CFontRenderer::s_pageBytes, 512 * 512 * 4);
     const auto first = atlas->Allocate(20, 30);
-    const auto second = atlas->Allocate(500, 10);  // 21 + 500 > 512: the next shelf
-    EXPECT_EQ(first.rect.GetLeft(), 0);
-    EXPECT_EQ(first.rect.GetTop(), 0);
-    EXPECT_EQ(first.rect.GetRight(), 19);
-    EXPECT_EQ(first.rect.GetBottom(), 29);
-    EXPECT_EQ(second.rect.GetLeft(), 0);
-    EXPECT_EQ(second.rect.GetTop(), 31);
+    const auto second = atlas->Allocate(500, 10);  // 22 + 502 > 512: the next shelf
+    EXPECT_EQ(first.rect.GetLeft(), 1) << "a ring at the page's edge too";
+    EXPECT_EQ(first.rect.GetTop(), 1);
+    EXPECT_EQ(first.rect.GetRight(), 20);
+    EXPECT_EQ(first.rect.GetBottom(), 30);
+    EXPECT_EQ(second.rect.GetLeft(), 1);
+    EXPECT_EQ(second.rect.GetTop(), 33);
     EXPECT_EQ(second.surface, first.surface);
     EXPECT_EQ(first.surface->GetFormat(), kFormatAlpha);
 
-    const auto third = atlas->Allocate(10, 480);  // fits beside, ending at row 510
-    EXPECT_EQ(third.rect.GetLeft(), 501);
-    const auto fourth = atlas->Allocate(10, 480);  // no room beside; below would end past 512
+    const auto third = atlas->Allocate(8, 478);  // fits beside, its ring ending at the page's corner
+    EXPECT_EQ(third.rect.GetLeft(), 503);
+    EXPECT_EQ(third.rect.GetBottom(), 510);
+    const auto fourth = atlas->Allocate(8, 478);  // no room beside; below would end past 512
     EXPECT_NE(fourth.surface, first.surface);
-    EXPECT_EQ(fourth.rect.GetLeft(), 0);
-    EXPECT_EQ(fourth.rect.GetTop(), 0);
+    EXPECT_EQ(fourth.rect.GetLeft(), 1);
+    EXPECT_EQ(fourth.rect.GetTop(), 1);
     EXPECT_EQ(CFontRenderer::s_pageBytes, 2 * 512 * 512 * 4);
+}
+
+// A glyph drawn between pixels samples half a pixel past its cell. There it
+// must find the cell's own edge wherever the cell lies (at the page's edge,
+// or beside a neighbour): else the same text looks otherwise once its glyphs
+// land elsewhere, as they do in a process that renders them in another order.
+TEST_F(FontRendererTest, ACellsRingRepeatsItsEdgeWhereverItLies) {
+    auto renderer = MakeRenderer();
+    m_font->SetBars(0, 1, 5, 1);  // opaque rows that reach the cell's edges
+    renderer->SetStyle(CFontRenderer::FontUnderline | CFontRenderer::FontStrikeout);
+    renderer->SetShadow(1);
+    for (const uint32_t color : {0x102030u, 0x405060u}) {  // the first at the page's corner, the next beside it
+        const auto cell = renderer->RenderChar('X', color, 0x0000FF, 0);
+        SCOPED_TRACE(::testing::Message() << "the cell at " << cell.rect.GetLeft() << ", " << cell.rect.GetTop());
+        ASSERT_GE(cell.rect.GetLeft(), 1.0f);
+        ASSERT_GE(cell.rect.GetTop(), 1.0f);
+        const int32_t width = static_cast<int32_t>(cell.rect.GetWidth());
+        const int32_t height = static_cast<int32_t>(cell.rect.GetHeight());
+        for (int32_t y = -1; y <= height; ++y) {
+            const int32_t inY = std::clamp(y, 0, height - 1);
+            EXPECT_EQ(Pixel(cell, -1, y), Pixel(cell, 0, inY)) << "left, row " << y;
+            EXPECT_EQ(Pixel(cell, width, y), Pixel(cell, width - 1, inY)) << "right, row " << y;
+        }
+        for (int32_t x = 0; x < width; ++x) {
+            EXPECT_EQ(Pixel(cell, x, -1), Pixel(cell, x, 0)) << "top, column " << x;
+            EXPECT_EQ(Pixel(cell, x, height), Pixel(cell, x, height - 1)) << "bottom, column " << x;
+        }
+    }
 }
 
 TEST_F(FontRendererTest, SizeClassesShareAtlases) {
@@ -302,15 +331,17 @@ TEST_F(FontRendererTest, OutlineTakesTheStrongestCoverageWithinItsSquare) {
             renderer->SetStyle((glyph.underline.size ? CFontRenderer::FontUnderline : 0) |
                                (glyph.strikeout.size ? CFontRenderer::FontStrikeout : 0));
 
-            // Fill the page so that the cell takes its bottom right corner.
+            // Fill the page so that the cell and its ring take its bottom right corner.
             const int32_t width = glyph.cellWidth + 2 * outline, height = glyph.cellHeight + 2 * outline;
             auto& atlas = CFontRenderer::s_atlases[24 / 8] = MakeAtlas(m_graphics, 512, 512);
-            atlas->Allocate(512, 512 - height - 1);
-            atlas->Allocate(512 - width - 1, height);
+            // The shelf above and the cell before it, each with its ring (a ring alone where one row is left).
+            const int32_t above = 512 - (height + 2), before = 512 - (width + 2);
+            if (above > 0) atlas->Allocate(510, above - 2);
+            if (before > 0) atlas->Allocate(before - 2, height);
             const auto cell = renderer->RenderChar('P', kColor, 0, kOutlineColor);
             ASSERT_NE(cell.surface, nullptr);
-            ASSERT_EQ(cell.rect.GetRight(), 511);
-            ASSERT_EQ(cell.rect.GetBottom(), 511);
+            ASSERT_EQ(cell.rect.GetRight(), 510);
+            ASSERT_EQ(cell.rect.GetBottom(), 510);
 
             auto isBar = [&](int32_t y) {
                 for (const SBar& bar : {glyph.underline, glyph.strikeout})

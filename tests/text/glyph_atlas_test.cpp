@@ -39,9 +39,10 @@ TEST(GlyphAtlasTest, HiraganaAInTheDefaultFaceComesFromTheInstalledCjkFont) {
     const uint32_t color = 0x3050C0;
     const CFontRenderer::CClippedSurface cell = renderer->RenderChar(code, color, 0, 0);
     ASSERT_NE(cell.surface, nullptr);
-    EXPECT_EQ(cell.rect.GetLeft(), 0);
-    EXPECT_EQ(cell.rect.GetTop(), 0);
+    EXPECT_EQ(cell.rect.GetLeft(), CFontRenderer::CAtlas::kRing);
+    EXPECT_EQ(cell.rect.GetTop(), CFontRenderer::CAtlas::kRing);
     EXPECT_EQ(cell.rect.GetHeight(), 24);
+    const int32_t left = static_cast<int32_t>(cell.rect.GetLeft()), top = static_cast<int32_t>(cell.rect.GetTop());
 
     // The same glyph straight from a system font of the same face.
     CSystemFont reference;
@@ -52,7 +53,7 @@ TEST(GlyphAtlasTest, HiraganaAInTheDefaultFaceComesFromTheInstalledCjkFont) {
     EXPECT_EQ(cell.rect.GetWidth(), glyph.cellWidth);
     int covered = 0;
     for (int y = 0; y < 24; ++y) {
-        const uint8_t* row = cell.surface->GetRow(y);
+        const uint8_t* row = cell.surface->GetRow(top + y) + left * 4;
         for (int x = 0; x < glyph.cellWidth; ++x) {
             const int gx = x - glyph.left, gy = y - glyph.top;
             const bool inside = gx >= 0 && gy >= 0 && gx < glyph.width && gy < glyph.rows;
