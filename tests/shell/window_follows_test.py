@@ -7,6 +7,8 @@
 #    wide and as tall as the window's scale makes it), and the captures keep
 #    changing: a GPU window shown by parts of its back buffer must follow its
 #    new size, and a part copied a row short leaves a row unlike the others;
+#  - [var system=fullscreen] says 1 under evilwm, and never without a window
+#    manager, which leaves the window as it is;
 #  - once the square rests, the GPU renderer's capture equals the software
 #    renderer's, pixel for pixel;
 #  - standard error has no X error line.
@@ -27,7 +29,12 @@ SQUARE = (40, 40, 40)      # logical top, width and height
 WHITE = (255, 255, 255)
 SCREEN = (1024, 768)       # of the X server: full screen under evilwm
 
-SCRIPT = """[lyc id=q0 width=160 height=120 color=0xc03020]
+# The files that say where the script stands are written when the script
+# comes to them: a [lua] block would run as the file is read.
+SCRIPT = """[lua]
+function mark(engine, attributes) io.open(attributes.name, "w"):close() end
+[/lua]
+[lyc id=q0 width=160 height=120 color=0xc03020]
 [lyc id=q1 width=160 height=120 color=0x30a040]
 [lyprop id=q1 left=160]
 [lyc id=q2 width=160 height=120 color=0x2040c0]
@@ -38,22 +45,16 @@ SCRIPT = """[lyc id=q0 width=160 height=120 color=0xc03020]
 [lyprop id=sq top=40]
 [trans type=0]
 [lytween id=sq param=left from=0 to=280 time=1000 loop=-1]
-[lua]
-io.open("ready", "w"):close()
-[/lua]
+[calllua function=mark name=ready]
 *moving
 [wait time=50]
 [var name=full system=fullscreen]
-[if estimate="$full==1"][lua]
-io.open("full", "w"):close()
-[/lua][/if]
+[if estimate="$full==1"][calllua function=mark name=full][/if]
 [var name=stop system=file_exists file=stop]
 [if estimate="$stop==0"][jump label=moving][/if]
 [lytweendel id=sq]
 [wait time=300]
-[lua]
-io.open("resting", "w"):close()
-[/lua]
+[calllua function=mark name=resting]
 *resting
 [wait time=1000]
 [jump label=resting]
@@ -177,8 +178,9 @@ class Game:
             last = capture
             time.sleep(0.4)
 
-    def play(self, size):
-        """The resize and the switch to full screen; the capture at rest."""
+    def play(self, size, manager):
+        """The resize and the switch to full screen (which the game says only
+        once a window manager has made it); the capture at rest."""
         time.sleep(1.5)  # frames enough for the GPU renderer to show parts of its back buffer
         self.xdo("windowsize", self.window, "640", "480")
         self.wait_for_size((640, 480))
@@ -187,9 +189,12 @@ class Game:
             self.moving_captures("640x480")
         self.xdo("windowfocus", self.window)
         self.xdo("key", "alt+Return")
-        self.wait_for_file("full", "Alt+Enter never switched to full screen")
+        if manager:
+            self.wait_for_file("full", "Alt+Enter never switched to full screen")
         self.wait_for_size(size)
         self.settle("full screen")
+        if not manager and os.path.exists(os.path.join(self.folder, "full")):
+            raise Failure("%s: the game says full screen, with no window manager to make it so" % self.renderer)
         if self.renderer == "gpu":
             self.moving_captures("full screen")
         open(os.path.join(self.folder, "stop"), "w").close()
@@ -243,7 +248,7 @@ def run_case(engine, pixels, manager):
             game = Game(engine, pixels, renderer, display)
             failed = True
             try:
-                rests[renderer] = game.play(size)
+                rests[renderer] = game.play(size, manager)
                 failed = False
             finally:
                 game.end(failed)

@@ -32,7 +32,8 @@ using State = std::tuple<Window, int, long>;  // the window, the kind of state, 
 // nothing calls Xlib while holding g_mutex.
 std::mutex g_mutex;
 Display* g_display = nullptr;              // the connection bounded
-std::array<Conversion, 128> g_convert{};   // Xlib's own conversions, by event type
+std::set<Window> g_windows;                // the game's windows on it, whose events are bounded
+std::array<Conversion, LASTEvent> g_convert{};  // Xlib's own conversions, by event type
 size_t g_taken = 0;                        // events let through since the pass started
 std::set<State> g_passedStates;            // the states of those
 bool g_holding = false;                    // every event is held back until the next pass
@@ -98,11 +99,20 @@ void Hold(const XEvent& event, const std::optional<State>& state) {
     g_held.push_back(event);
 }
 
+// Whether an event is of one of the game's windows: Xlib's input method
+// sends its server each key and waits for the answer on a window of its
+// own, reading events until it comes, so the events of other windows always
+// come at once. The keys' state names no window: it follows a crossing or a
+// change of focus of the window that asked for it, the game's.
+bool IsOfTheGame(const XEvent& event) {
+    return event.type == KeymapNotify || g_windows.count(event.xany.window) != 0;
+}
+
 Bool Take(Display* display, XEvent* event, xEvent* wire) {
     const Conversion convert = g_convert[wire->u.u.type & 0x7F];
     if (!convert || !convert(display, event, wire)) return False;
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (IsWaitedFor(event->type)) return True;
+    if (IsWaitedFor(event->type) || !IsOfTheGame(*event)) return True;
     const std::optional<State> state = StateOf(*event);
     if (!g_holding) {
         g_holding = g_taken >= kX11EventsPerPass || (state && !g_passedStates.insert(*state).second);
@@ -126,17 +136,22 @@ void BoundX11EventPasses(SDL_Window* window) {
     Display* display = info.info.x11.display;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_display == display) return;  // SDL has one connection, new only when its video starts again
+        if (g_display == display) {  // SDL has one connection, new only when its video starts again
+            g_windows.insert(info.info.x11.window);  // a destroyed window's id is not given again
+            return;
+        }
         g_display = display;
+        g_windows = {info.info.x11.window};
         g_taken = 0;
         g_passedStates.clear();
         g_holding = false;
         g_held.clear();
     }
     // No conversion runs while the display is locked: none finds Xlib's own unset.
-    // Generic events (XInput 2) go around these conversions, and cannot be held back.
+    // The core events alone: generic events (XInput 2) go around these
+    // conversions, and the other extensions' events come as they are.
     XLockDisplay(display);
-    for (int type = KeyPress; type < static_cast<int>(g_convert.size()); ++type)
+    for (int type = KeyPress; type < LASTEvent; ++type)
         if (type != GenericEvent) g_convert[static_cast<size_t>(type)] = XESetWireToEvent(display, type, Take);
     XUnlockDisplay(display);
 }

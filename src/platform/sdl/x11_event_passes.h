@@ -18,8 +18,10 @@ constexpr size_t kX11EventsPerPass = 64;
 // like the newest first), and standard error says so.
 constexpr size_t kX11EventsHeldBack = 1024;
 
-// Bounds the passes on the X server's connection of the window (taken once,
-// until SDL's video starts again; nothing on other video drivers).
+// Bounds the passes over the window's events, on the X server's connection
+// of the window (taken once, until SDL's video starts again; nothing on
+// other video drivers). Events of other windows (Xlib's input method talks
+// to its server through one of its own) are never held back.
 void BoundX11EventPasses(SDL_Window* window);
 
 // Starts a pass over SDL's events, on the window thread: before each call

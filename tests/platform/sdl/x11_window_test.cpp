@@ -191,6 +191,45 @@ TEST(X11Test, AFloodOfMessagesIsHeldWithinItsBoundAndACloseRequestStillComes) {
     if (IsWindow(window)) DestroyWindow(window);
 }
 
+// Xlib's input method sends its server each key and waits for the answer on
+// a window of its own, reading events until it comes: while the game
+// window's events are held back, another window's still come, or the game
+// would wait for good.
+TEST(X11Test, AnotherWindowsEventsComeWhileTheGameWindowsAreHeldBack) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    SDL_SysWMinfo info;
+    const HWND window = ShowX11Window(info);
+    ASSERT_NE(window, nullptr);
+    Display* display = info.info.x11.display;
+    const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSync(display, False);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+
+    BeginX11EventPass();
+    const Atom changed = XInternAtom(other, "VELMORA_CHANGED", False);
+    for (long value = 0; value < 2; ++value)  // the second change of the game window's property is held back
+        XChangeProperty(other, info.info.x11.window, changed, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+    XEvent answer{};
+    answer.xclient.type = ClientMessage;
+    answer.xclient.window = own;
+    answer.xclient.message_type = XInternAtom(other, "VELMORA_ANSWER", False);
+    answer.xclient.format = 32;
+    XSendEvent(other, own, False, NoEventMask, &answer);
+    XSync(other, False);
+    XCloseDisplay(other);
+    XSync(display, False);  // all of them read
+    XEvent taken;
+    EXPECT_TRUE(XCheckTypedWindowEvent(display, own, ClientMessage, &taken)) << "the answer was held back";
+
+    XDestroyWindow(display, own);
+    DestroyWindow(window);
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
 // An error that comes again and again (a request made every frame) is
 // written once; a few seconds later its next one is written with the count of
 // those left unsaid. Another error is written at once.
