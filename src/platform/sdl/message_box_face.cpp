@@ -20,6 +20,11 @@ namespace {
 
 FT_Face AsFace(void* face) { return static_cast<FT_Face>(face); }
 
+// Light hinting: a face's own hints may round a thin stroke away at the
+// box's size (the IPA faces' underscore at 16 pixels), and a call's name
+// in the box would lose its underscores.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_LIGHT;
+
 // fontconfig's best match for a sans-serif face that covers Japanese: its file and face index.
 // A configuration of its own, released after: boxes are rare, and nothing stays behind.
 bool FindJapaneseFace(std::string& file, int& index) {
@@ -154,7 +159,7 @@ bool MessageBoxFace::HasGlyph(char32_t character) const {
 }
 
 int32_t MessageBoxFace::GetAdvance(char32_t character) {
-    if (!m_face || FT_Load_Char(AsFace(m_face), character, FT_LOAD_DEFAULT) != 0) return 0;
+    if (!m_face || FT_Load_Char(AsFace(m_face), character, kLoadFlags) != 0) return 0;
     return static_cast<int32_t>((AsFace(m_face)->glyph->advance.x + 32) >> 6);
 }
 
@@ -162,7 +167,7 @@ void MessageBoxFace::Draw(BoxPicture& picture, int32_t x, int32_t y, const std::
     if (!m_face) return;
     const FT_Face face = AsFace(m_face);
     for (char32_t character : text) {
-        if (FT_Load_Char(face, character, FT_LOAD_RENDER) != 0) continue;
+        if (FT_Load_Char(face, character, kLoadFlags | FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot glyph = face->glyph;
         const FT_Bitmap& bitmap = glyph->bitmap;
         if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -57,6 +58,24 @@ TEST(MessageBoxPictureTest, JapaneseTextIsDrawnInRealGlyphs) {
     face.Draw(first, 4, 30, U"起", 0);
     face.Draw(second, 4, 30, U"動", 0);
     EXPECT_NE(first.pixels, second.pixels);
+}
+
+// Every character of a call's name shows, thin strokes too: a failure box
+// names calls such as "D3D11CreateDevice(NULL,D3D_DRIVER_TYPE_HARDWARE,…)",
+// whose underscores the face's own hints rounded away at the box's size.
+TEST(MessageBoxPictureTest, EveryPrintableAsciiCharacterLeavesInk) {
+    MessageBoxPicture box;
+    ASSERT_FALSE(box.Make("_", MB_OK, 600, 400)) << "no Japanese font through fontconfig";
+    MessageBoxFace& face = box.GetFace();
+    const int32_t size = face.GetLineHeight() * 2;
+    for (char32_t c = U'!'; c <= U'~'; ++c) {
+        BoxPicture picture;
+        picture.Resize(size, size, 0xFFFFFF);
+        face.Draw(picture, size / 4, face.GetAscent() + size / 4, std::u32string(1, c), 0);
+        const bool inked = std::any_of(picture.pixels.begin(), picture.pixels.end(),
+                                       [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; });
+        EXPECT_TRUE(inked) << "'" << static_cast<char>(c) << "' draws nothing in " << face.GetFile();
+    }
 }
 
 TEST(MessageBoxPictureTest, LongLinesWrapToTheWidthAndTheButtonsStayBelow) {
