@@ -8,7 +8,7 @@ namespace velmora::platform {
 struct MessageBoxEnd {
     bool shown = false;          // it appeared at all
     bool dismissed = true;       // closed rather than answered by a button or Enter
-    bool windowClosed = false;   // closed since another window of the game was asked to close
+    bool windowClosed = false;   // closed, or not shown, since another window of the game was asked to close
 };
 
 // Writes the caption and the text (UTF-8) to standard error and, on a real
@@ -18,7 +18,8 @@ struct MessageBoxEnd {
 // (Cancel with MB_DEFBUTTON2), Escape, the window's close button and a
 // termination signal are Cancel where there is one, else OK. A close asked
 // of another window of the game (the owner's close button) closes the box
-// the same way, and that window then gets its close. Returns IDOK or
+// the same way, and that window then gets its close; one that waits already
+// keeps the box from showing. Returns IDOK or
 // IDCANCEL; end, when given, tells how the box ended. A box that is not
 // shown (no display: the offscreen or dummy video driver,
 // VELMORA_NO_MESSAGEBOX=1 in the environment, once the game is ending

@@ -87,6 +87,24 @@ void Hold(std::vector<SDL_Event>& held, const SDL_Event& event) {
     held.push_back(event);
 }
 
+// A close asked of a window of the game that is still there: a window gone
+// since asks nothing.
+bool IsWindowClose(const SDL_Event& event) {
+    return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+           SDL_GetWindowFromID(event.window.windowID) != nullptr;
+}
+
+// Whether such a close waits in the queue already: a box shown now would
+// close at once, and a script that asks again as soon as its box closed
+// with the window would flash one box after another until the close is taken.
+bool CloseWaits() {
+    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    if (count <= 0) return false;
+    std::vector<SDL_Event> waiting(static_cast<size_t>(count));
+    const int peeked = SDL_PeepEvents(waiting.data(), count, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    return std::any_of(waiting.begin(), waiting.begin() + std::max(peeked, 0), IsWindowClose);
+}
+
 // True when the picture could not be put in the window.
 bool Present(SDL_Window* window, const BoxPicture& picture) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
@@ -125,8 +143,7 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
         }
         if (!IsBoxEvent(event, id)) {
             if (!IsPress(event)) Hold(held, event);
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-                SDL_GetWindowFromID(event.window.windowID)) {  // a window gone since asks nothing
+            if (IsWindowClose(event)) {
                 answer = box.GetCancelButton();
                 end.dismissed = end.windowClosed = true;
             }
@@ -170,6 +187,10 @@ int32_t RunBox(SDL_Window* window, const MessageBoxPicture& box, uint32_t shownA
 const char* ShowOwnBox(HWND owner, const char* text, const char* caption, uint32_t type, int32_t& answer,
                        MessageBoxEnd& end) {
     if (EnsureVideo()) return "the video system cannot be started";
+    if (CloseWaits()) {
+        end.windowClosed = true;
+        return "a close of the game's window waits";
+    }
     SDL_Window* parent = GetNativeWindow(owner);
     const int display = parent ? std::max(SDL_GetWindowDisplayIndex(parent), 0) : 0;
     SDL_Rect usable{0, 0, 800, 600};

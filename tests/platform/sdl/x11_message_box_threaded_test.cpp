@@ -189,6 +189,18 @@ TEST(X11Test, EnterAndEscapeAnswerTheBoxAndSayHowItClosed) {
     EXPECT_EQ(ShowAndAnswer("続けますか?", MB_OKCANCEL, SendClose, found, shown), IDCANCEL);
 }
 
+// Whether a close of the window waits for it among the events. A poll ends
+// at the end of what the last pump brought: the close may come a pass later.
+bool CloseLeftFor(SDL_Window* window) {
+    SDL_Event event;
+    for (int pass = 0; pass < 3; ++pass)
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                event.window.windowID == SDL_GetWindowID(window))
+                return true;
+    return false;
+}
+
 // A close asked of another window of the game (the owner's close button)
 // closes the box as a no, and is left for that window, which then takes its
 // close at once rather than after a second box.
@@ -215,14 +227,36 @@ TEST(X11Test, AnotherWindowsCloseEndsTheBoxAndIsLeftForThatWindow) {
     EXPECT_TRUE(end.shown);
     EXPECT_TRUE(end.dismissed);
     EXPECT_TRUE(end.windowClosed);
-    // A poll ends at the end of what the last pump brought: the close may come a pass later.
-    bool closeLeft = false;
-    SDL_Event event;
-    for (int pass = 0; pass < 3 && !closeLeft; ++pass)
-        while (!closeLeft && SDL_PollEvent(&event))
-            closeLeft = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-                        event.window.windowID == SDL_GetWindowID(game);
-    EXPECT_TRUE(closeLeft) << "the game window's close was not left for it";
+    EXPECT_TRUE(CloseLeftFor(game)) << "the game window's close was not left for it";
+    SDL_DestroyWindow(game);
+}
+
+// A close of the game's window that waits in the queue already keeps a box
+// from showing at all: a script that asks again as soon as its box closed
+// with the window would otherwise flash a box for each question until the
+// close is taken. The close stays for the window.
+TEST(X11Test, NoBoxShowsWhileACloseOfTheGameWaits) {
+    if (!UnderX11()) GTEST_SKIP() << "needs an X server";
+    ASSERT_FALSE(EnsureVideo());
+    SDL_Window* game = SDL_CreateWindow("", 0, 0, 64, 48, SDL_WINDOW_SHOWN);
+    ASSERT_TRUE(game);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(game);
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    const ScopedEnvironment boxes("VELMORA_NO_MESSAGEBOX", "0");
+    for (uint32_t type : {static_cast<uint32_t>(MB_OKCANCEL), static_cast<uint32_t>(MB_OK)}) {
+        MessageBoxEnd end;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBox(nullptr, "続けますか?", kCaption, type, &end), type == MB_OK ? IDOK : IDCANCEL);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(end.shown);
+        EXPECT_TRUE(end.dismissed);
+        EXPECT_TRUE(end.windowClosed);
+        EXPECT_NE(said.find("not shown, since a close of the game's window waits"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(CloseLeftFor(game)) << "the game window's close was not left for it";
     SDL_DestroyWindow(game);
 }
 
