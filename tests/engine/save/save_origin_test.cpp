@@ -53,16 +53,6 @@ protected:
         EXPECT_TRUE(BootStopped(kScript));
         return NewLog();
     }
-    // A key that a first save made, then a folder in its place (there, but no
-    // file to read, even for root), and the next run, which writes unsigned
-    // and records what it writes beside the key.
-    void StartKeylessRun() {
-        ASSERT_TRUE(BootStopped(kScript));
-        ASSERT_FALSE(Saves().Save("first.dat", true, true));
-        std::filesystem::remove(KeyPath());
-        std::filesystem::create_directory(KeyPath());
-        NextRun();
-    }
     // Boots the next run, which must take the global and system files; the log of its boot.
     std::string NextRunTakingTheGlobalFiles() {
         const std::string log = NextRun();
