@@ -8,6 +8,7 @@
 
 #include "graphics/image_loader.h"
 #include "platform/picture_size.h"
+#include "platform/process_memory.h"
 
 namespace velmora {
 namespace {
@@ -43,14 +44,16 @@ bool CSurface::Create(int width, int height, int format, int flags) {
     m_width = width;
     m_height = height;
     if (!IsValidFormat(format)) return true;
-    // Zeroed: memory reused from a picture freed before must never show through.
-    m_buffer.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * size_t(BytesPerPixelOf(format))]());
+    const size_t bytes = size_t(width) * size_t(height) * size_t(BytesPerPixelOf(format));
+    m_buffer.reset(new (std::nothrow) uint8_t[bytes]);
     m_pixels = m_buffer.get();
     if (!m_pixels) {
         m_width = m_height = 0;
         NoteImageMemoryShortage();  // a picture being loaded fails for want of memory, not of its file
         return true;
     }
+    // Zeroed: memory reused from a picture freed before must never show through.
+    platform::ZeroNewBlock(m_pixels, bytes);
     return false;
 }
 

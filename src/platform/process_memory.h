@@ -1,5 +1,6 @@
 // How the program's heap gives memory back to the system.
 #pragma once
+#include <cstddef>
 
 namespace velmora::platform {
 
@@ -13,5 +14,12 @@ namespace velmora::platform {
 // so from the start, whatever the program freed first.
 constexpr int kKeptFreeMemory = 32 * 1024 * 1024;
 void KeepFreedMemoryForReuse();
+
+// Makes a block just taken from operator new all 0. A block larger than
+// kKeptFreeMemory the C library maps afresh, and its pages are 0 already,
+// taking no memory until written: it is left untouched, so that a large
+// picture costs its pages only as it is decoded (one cut short never
+// touches the rest), where writing it here would fault every page in first.
+void ZeroNewBlock(void* block, size_t size);
 
 }  // namespace velmora::platform

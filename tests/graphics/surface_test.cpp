@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace velmora {
@@ -92,6 +93,25 @@ TEST(CSurface, CreateAgainReplacesThePixels) {
     EXPECT_EQ(surface.GetPitch(), 2);
     surface.Clear();
     EXPECT_EQ(surface.GetPixel(IntPoint(1, 7)), 0u);
+}
+
+// New pixels are 0 whatever their memory held: a picture freed and another
+// of its size made at once must not show the first, be it small, of a
+// screen's size, or beyond the size the C library maps afresh for itself.
+TEST(CSurface, NewPixelsAreZeroWhateverTheMemoryHeldBefore) {
+    struct Size {
+        int width, height;
+    };
+    for (const Size& size : {Size{64, 64}, Size{1920, 1080}, Size{4096, 2100} /* 34 MB */}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        for (int pass = 0; pass < 2; ++pass) {  // the second takes the memory the first gave back
+            CSurface surface;
+            ASSERT_FALSE(surface.Create(size.width, size.height, kFormatAlpha, 0));
+            const uint8_t* pixels = surface.GetRow(0);
+            EXPECT_TRUE(std::all_of(pixels, pixels + surface.GetByteSize(), [](uint8_t b) { return b == 0; }));
+            surface.Fill(0xFFFFFFFFu);
+        }
+    }
 }
 
 }  // namespace
