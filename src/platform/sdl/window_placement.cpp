@@ -138,7 +138,11 @@ void OnNativeResized(HWND window, int32_t width, int32_t height) {
     if (!state || state->minimized) return;
     const RECT current = state->rect;
     if (width == Width(current) && height == Height(current)) return;  // what the layer itself asked for
-    RECT proposed = {current.left, current.top, current.left + width, current.top + height};
+    // Where it stands now, which a window manager that resized it (to full
+    // screen) may have changed without a word of its move.
+    int x = current.left, y = current.top;
+    if (state->native) GetNativeWindowPosition(state->native, x, y);
+    RECT proposed = {x, y, x + width, y + height};
     if (!state->maximized && !state->fullScreen) {
         // SDL tells of a size only once it has changed, so the procedure may
         // correct it now; the right and bottom edges are taken as the ones dragged.
@@ -147,8 +151,7 @@ void OnNativeResized(HWND window, int32_t width, int32_t height) {
         SendMessage(window, WM_SIZING, edge, reinterpret_cast<LPARAM>(&proposed));
         state = FindWindowState(window);
         if (!state) return;
-        if (Width(proposed) != width || Height(proposed) != height || proposed.left != current.left ||
-            proposed.top != current.top) {
+        if (Width(proposed) != width || Height(proposed) != height || proposed.left != x || proposed.top != y) {
             SDL_SetWindowPosition(state->native, proposed.left, proposed.top);
             SDL_SetWindowSize(state->native, std::max(Width(proposed), 1), std::max(Height(proposed), 1));
         }

@@ -1,4 +1,4 @@
-// WM_CLASS and the full-screen state of X11 windows.
+// WM_CLASS, the place and the full-screen state of X11 windows.
 #include "platform/sdl/x11_window.h"
 
 #include <SDL.h>
@@ -116,6 +116,14 @@ bool SetNativeFullScreen(SDL_Window* window, bool fullScreen, int width, int hei
     if (!fullScreen) SetSizeLimits(window, display, id, false, width, height);
     XFlush(display);
     return true;
+}
+
+void GetNativeWindowPosition(SDL_Window* window, int& x, int& y) {
+    Display* display = nullptr;
+    Window id = 0, child = 0;
+    if (!GetX11Window(window, display, id) ||
+        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        SDL_GetWindowPosition(window, &x, &y);
 }
 
 unsigned long GetX11WindowId(SDL_Window* window) {
