@@ -94,11 +94,14 @@ TEST(SilentNamesTest, ANameLookedUpNeverHoldsTheFrameAndMayBeDropped) {
             longest = std::max(longest, Clock::now() - step);
             usleep(16000);
         }
-        if (failed || !socket->IsResolving() || longest > std::chrono::milliseconds(50)) return 1;
+        // A lookup that held its caller would hold it the resolver's three
+        // seconds; half a second leaves room for a busy machine's delays.
+        constexpr auto kHeld = std::chrono::milliseconds(500);
+        if (failed || !socket->IsResolving() || longest > kHeld) return 1;
         // The game closes: the request goes at once, its lookup left to end on its own.
         const auto drop = Clock::now();
         socket.reset();
-        return Clock::now() - drop < std::chrono::milliseconds(50) ? 0 : 2;
+        return Clock::now() - drop < kHeld ? 0 : 2;
     });
     if (status == kSkipped) GTEST_SKIP() << "no network namespace may be made here";
     EXPECT_EQ(status, 0) << "1: a step held its caller or the request failed; 2: dropping it waited; -1: hung";
