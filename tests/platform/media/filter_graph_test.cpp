@@ -297,7 +297,7 @@ TEST_F(FilterGraphTest, ALongTrackIsDecodedOnlyAsTheClockNeedsIt) {
             }
             EXPECT_EQ(seen, std::vector<int32_t>{}) << "the movie plays on";
             EXPECT_EQ(g.graph->Stop(), S_OK);
-#ifndef VELMORA_SANITIZED_ADDRESS_SPACE  // a sanitizer keeps freed memory in quarantine
+#ifndef VELMORA_SANITIZED  // a sanitizer keeps freed memory in quarantine
             EXPECT_LT(most - std::min(most, resident), size_t{32} << 20);
 #endif
         }
