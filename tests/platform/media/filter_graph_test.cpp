@@ -275,7 +275,7 @@ TEST_F(FilterGraphTest, ALongTrackIsDecodedOnlyAsTheClockNeedsIt) {
     for (const auto& [name, recipe] : {std::pair{"after.mkv", after}, std::pair{"before.mkv", before}}) {
         SCOPED_TRACE(name);
         const std::string path = Movie(name, recipe);
-        const size_t resident = ResidentBytes();
+        [[maybe_unused]] const size_t resident = ResidentBytes();
         {
             std::optional<velmora::test::ScopedAllocationRefusal> shortage;
             if (refusing) shortage.emplace(1 << 20);
