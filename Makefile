@@ -44,9 +44,9 @@ run: engine
 	rm -rf $(BUILD)/demo && cp -r demo $(BUILD)/demo && cp $(BUILD)/velmora $(BUILD)/demo/velmora
 	$(BUILD)/demo/velmora
 
-# Every test: the normal build's, each of its programs once more whole, the
-# sanitizer builds' and a short fuzzing run.
-test: check check-whole test-asan test-tsan fuzz
+# Every test: the normal build's, the sanitizer builds' (where each test
+# program runs whole and shuffled) and a short fuzzing run.
+test: check test-asan test-tsan fuzz
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -66,10 +66,16 @@ $(SANITIZE_BUILD)/build.ninja:
 		-DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" $(SANITIZE_FLAGS)
 
+# Here each test program runs whole, in a shuffled order (as check-whole
+# runs them), rather than a process for each test case as CTest runs them:
+# a process of this build is slow to start, and the cases are some 1,700.
+# CTest then runs every other test (the whole games, the scripts): a test
+# case's name holds a dot, theirs none. Both run before either fails.
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 test-asan: setup $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+	$(ASAN_ENV) python3 scripts/run_test_programs.py $(SANITIZE_BUILD) $(JOBS) $(SEED); whole=$$?; \
+		cd $(SANITIZE_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -E '\.' && exit $$whole
 
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
