@@ -71,7 +71,9 @@ function(velmora_fuzzer name source)
     add_executable(${name} ${source})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARGN})
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer ${VELMORA_TEST_LINK_OPTIONS})
+    # libFuzzer links the C++ library ahead of a shared sanitizer runtime,
+    # which then could not see operator new: a fuzzer takes it built in.
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer -static-libsan ${VELMORA_TEST_LINK_OPTIONS})
   endif()
 endfunction()
 

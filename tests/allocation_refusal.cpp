@@ -56,12 +56,11 @@ void RefuseAllocationsFrom(size_t bytes, size_t below) {
 
 size_t CountRefusedAllocations() { return g_refused.load(); }
 
-bool AllocationsCanBeRefused() {
+bool AllocationsAreRefusedIn(void (*allocate)()) {
     const size_t bound = Bound(), below = g_below.load();
     RefuseAllocationsFrom(2);
     const size_t before = CountRefusedAllocations();
-    void* volatile block = ::operator new[](4, std::nothrow);  // a replaced operator counts it
-    ::operator delete[](block);
+    allocate();  // a replaced operator counts it
     const bool counted = CountRefusedAllocations() != before;
     g_refused.store(before);
     RefuseAllocationsFrom(bound, below);

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace velmora::test {
 
@@ -14,9 +15,18 @@ namespace velmora::test {
 // test can refuse the size of one allocation among larger ones.
 void RefuseAllocationsFrom(size_t bytes, size_t below = SIZE_MAX);
 size_t CountRefusedAllocations();          // since the library was loaded
+// Whether the allocations that allocate() makes go through the library.
+bool AllocationsAreRefusedIn(void (*allocate)());
 // Whether this program's allocations go through the library: not where a
-// sanitizer's runtime, linked ahead of it, holds operator new.
-bool AllocationsCanBeRefused();
+// sanitizer's runtime holds operator new, linked ahead of the library (GCC's)
+// or into the program itself (clang's). Asked of an allocation made here, in
+// the program's own code: the library's own calls bind to the library alone.
+inline bool AllocationsCanBeRefused() {
+    return AllocationsAreRefusedIn([] {
+        void* volatile block = ::operator new[](4, std::nothrow);
+        ::operator delete[](block);
+    });
+}
 
 // Refuses allocations of at least that size (and below the second) while it lives.
 class ScopedAllocationRefusal {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "sanitizers.h"
+
 namespace velmora {
 
 // How a child ended: "exit N" or "signal N".
@@ -82,19 +84,10 @@ inline size_t AddressSpaceInUse() {
     return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VELMORA_SANITIZED_ADDRESS_SPACE 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELMORA_SANITIZED_ADDRESS_SPACE 1
-#endif
-
 // Why a child of this process cannot be given a limit on its address space
 // (ulimit -v) that a test can reason about, or null when it can.
 inline const char* WhyAddressSpaceCannotBeLimited() {
-#ifdef VELMORA_SANITIZED_ADDRESS_SPACE
+#ifdef VELMORA_SANITIZED
     return "a sanitizer's shadow memory takes more address space than a limit can leave";
 #else
     rlimit given{};

@@ -158,7 +158,7 @@ def main():
     name = sys.argv[4]
     case = CASES[name]
     linked = subprocess.run(["ldd", engine], capture_output=True, text=True).stdout
-    if case.get("address_space") and re.search(r"lib[at]san", linked):
+    if case.get("address_space") and re.search(r"(lib|clang_rt\.)[at]san", linked):
         print("skipped: a sanitizer's shadow memory takes more address space than the limit leaves")
         sys.exit(77)
     root = tempfile.mkdtemp()

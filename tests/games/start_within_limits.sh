@@ -26,7 +26,7 @@ threads)
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     ;;
 address-space)
-    if ldd "$engine" | grep -q 'lib[at]san'; then
+    if ldd "$engine" | grep -Eq '(lib|clang_rt\.)[at]san'; then
         echo "skipped: a sanitizer's shadow memory takes more address space than any such limit leaves"
         exit 77
     fi

@@ -212,7 +212,8 @@ TEST_F(PsdLayersTest, EveryCutShortCopyIsSafe) {
     for (size_t size = 0; size < whole.size(); ++size) {
         const std::string path = folder.Write("cut.psd", std::string(whole.begin(), whole.begin() + size));
         SCOPED_TRACE(size);
-        EXPECT_EQ(m_layers.size(), LoadLayers(path) ? 0u : 3u);
+        const bool refused = LoadLayers(path);  // before the layers are counted
+        EXPECT_EQ(m_layers.size(), refused ? 0u : 3u);
         EXPECT_FALSE(LoadMerged(path));
     }
 }

@@ -276,10 +276,10 @@ TEST(ServerBoundsTest, ALargeBodyArrivesInAFewFrames) {
     ASSERT_FALSE(server->GetListeners().empty());
     const int client = Connect("127.0.0.1", ServerPort(*server));
     ASSERT_GE(client, 0);
-    const int64_t size = CHttpActor::kMaxBodyBytes;
-    std::thread sender([client, size] {
-        std::string request = "POST /lua HTTP/1.1\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
-        request.append(static_cast<size_t>(size), 'b');
+    constexpr int64_t kSize = CHttpActor::kMaxBodyBytes;
+    std::thread sender([client] {
+        std::string request = "POST /lua HTTP/1.1\r\nContent-Length: " + std::to_string(kSize) + "\r\n\r\n";
+        request.append(static_cast<size_t>(kSize), 'b');
         for (size_t at = 0; at < request.size();) {
             const ssize_t sent = send(client, request.data() + at, request.size() - at, MSG_NOSIGNAL);
             if (sent <= 0) break;
@@ -296,7 +296,7 @@ TEST(ServerBoundsTest, ALargeBodyArrivesInAFewFrames) {
     shutdown(client, SHUT_RDWR);  // a sender still blocked gives up
     sender.join();
     ASSERT_TRUE(arrived());
-    EXPECT_EQ(factory->m_actors[0]->m_requests[0], "POST /lua " + std::to_string(size));
+    EXPECT_EQ(factory->m_actors[0]->m_requests[0], "POST /lua " + std::to_string(kSize));
     EXPECT_LE(frames, 400) << "at most 16 when the client sends at once, 4,097 at 4,095 bytes a frame";
     close(client);
 }

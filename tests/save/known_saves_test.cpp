@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "sanitizers.h"
 #include "temp_folder.h"
 
 namespace velmora {
@@ -159,7 +160,7 @@ TEST(KnownSavesTest, TheLeastLatelyWrittenOrFoundGoFirst) {
 // Every file a run writes names the large global file the run took as their
 // source: its bytes are held once, in memory and in the file.
 TEST(KnownSavesTest, ASourceIsHeldOnceHoweverManyFilesNameIt) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VELMORA_SANITIZED
     GTEST_SKIP() << "a sanitizer's allocator holds freed memory back on purpose";
 #endif
     rusage before{};

@@ -39,7 +39,8 @@ TEST(ScriptBlock, ConstructionAndCopies) {
     EXPECT_EQ(copy.GetSourceFile(), "chunk.lua");
     EXPECT_EQ(copy.GetAttribute("id"), "1");
     EXPECT_EQ(copy.GetAttribute("none"), "");
-    copy = copy;  // self-assignment leaves it unchanged
+    const CScriptBlock& itself = copy;
+    copy = itself;  // self-assignment leaves it unchanged
     EXPECT_EQ(copy.ToString(), "[lyc id=\"1\"]");
     CScriptBlock moved;
     moved = std::move(copy);

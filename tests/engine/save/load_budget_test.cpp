@@ -71,7 +71,7 @@ void WriteBlankPng(const std::string& path, uint32_t width, uint32_t height) {
     std::fclose(file);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VELMORA_SANITIZED
 constexpr long kRefusalBoundMs = 20000;
 #else
 constexpr long kRefusalBoundMs = 3000;

@@ -346,7 +346,7 @@ TEST_F(SaveTest, AFailedSaveIsShownToThePlayerAndToTheScript) {
     ASSERT_TRUE(BootStopped("stop\n"));
     m_folder.Write("save/slot.dat/keep", "x");       // a folder where the file should go
     m_folder.Write("save/autosave.dat/keep", "x");
-    const auto shown = [this](const std::function<void()>& save) {
+    const auto shown = [](const std::function<void()>& save) {
         testing::internal::CaptureStderr();
         save();
         return testing::internal::GetCapturedStderr().find("セーブデータを書き込めませんでした") != std::string::npos;

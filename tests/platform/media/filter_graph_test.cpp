@@ -275,7 +275,7 @@ TEST_F(FilterGraphTest, ALongTrackIsDecodedOnlyAsTheClockNeedsIt) {
     for (const auto& [name, recipe] : {std::pair{"after.mkv", after}, std::pair{"before.mkv", before}}) {
         SCOPED_TRACE(name);
         const std::string path = Movie(name, recipe);
-        const size_t resident = ResidentBytes();
+        [[maybe_unused]] const size_t resident = ResidentBytes();
         {
             std::optional<velmora::test::ScopedAllocationRefusal> shortage;
             if (refusing) shortage.emplace(1 << 20);
@@ -297,7 +297,7 @@ TEST_F(FilterGraphTest, ALongTrackIsDecodedOnlyAsTheClockNeedsIt) {
             }
             EXPECT_EQ(seen, std::vector<int32_t>{}) << "the movie plays on";
             EXPECT_EQ(g.graph->Stop(), S_OK);
-#ifndef VELMORA_SANITIZED_ADDRESS_SPACE  // a sanitizer keeps freed memory in quarantine
+#ifndef VELMORA_SANITIZED  // a sanitizer keeps freed memory in quarantine
             EXPECT_LT(most - std::min(most, resident), size_t{32} << 20);
 #endif
         }

@@ -43,21 +43,25 @@ private:
 
 // The family fontconfig chooses for a name in Japanese text among the
 // outline faces: whatever fonts the machine has, the nearest installed one.
+// A configuration of its own, as the engine loads, and destroyed after: the
+// library's implicit one is never freed, which the leak check reports.
 std::string FontconfigChoice(const std::string& name) {
+    FcConfig* config = FcInitLoadConfigAndFonts();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     FcChar8* family = nullptr;
     std::string chosen;
     if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
         chosen = reinterpret_cast<const char*>(family);
     if (match) FcPatternDestroy(match);
+    FcConfigDestroy(config);
     return chosen;
 }
 

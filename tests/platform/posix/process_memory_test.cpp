@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/process_memory.h"
+#include "sanitizers.h"
 
 namespace velmora::platform {
 namespace {
@@ -30,7 +31,7 @@ void UseAndFree(size_t blockSize, size_t blocks) {
 }
 
 TEST(ProcessMemory, FreedMemoryIsTakenAgainWithoutNewPages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VELMORA_SANITIZED
     GTEST_SKIP() << "a sanitizer's allocator holds freed memory back on purpose";
 #endif
     // Pictures first: the free top that the lists leave would hold them.

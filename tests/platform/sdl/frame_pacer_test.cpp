@@ -180,9 +180,11 @@ TEST(FramePacerTest, APushedEventEndsTheRealWaitAndStaysQueued) {
     // A tick an hour away: only the event can end this wait. The pacer's
     // clock stands at 0, so that the frame's start always lies ahead of it
     // and the wait is always entered.
-    const uint64_t hour = 3600 * kSecond;
+    constexpr uint64_t kHour = 3600 * kSecond;
     CFramePacer pacer([] { return uint64_t{0}; }, CFramePacer::SleepUntil,
-                      [hour](uint64_t) { return CFramePacer::WaitForEventUntil(CFramePacer::MonotonicNanoseconds() + hour); });
+                      [](uint64_t) {
+                          return CFramePacer::WaitForEventUntil(CFramePacer::MonotonicNanoseconds() + kHour);
+                      });
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
