@@ -248,9 +248,9 @@ TEST(X11Test, NoBoxShowsWhileACloseOfTheGameWaits) {
     const ScopedEnvironment boxes("VELMORA_NO_MESSAGEBOX", "0");
     for (uint32_t type : {static_cast<uint32_t>(MB_OKCANCEL), static_cast<uint32_t>(MB_OK)}) {
         MessageBoxEnd end;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(MessageBox(nullptr, "続けますか?", kCaption, type, &end), type == MB_OK ? IDOK : IDCANCEL);
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(end.shown);
         EXPECT_TRUE(end.dismissed);
         EXPECT_TRUE(end.windowClosed);
