@@ -138,10 +138,10 @@ void OnNativeResized(HWND window, int32_t width, int32_t height) {
     if (!state || state->minimized) return;
     const RECT current = state->rect;
     if (width == Width(current) && height == Height(current)) return;  // what the layer itself asked for
-    // Where it stands now, which a window manager that resized it (to full
-    // screen) may have changed without a word of its move.
+    // A window manager that placed it (in full screen, maximized) may have
+    // moved it without a word of the move: where it stands is asked then.
     int x = current.left, y = current.top;
-    if (state->native) GetNativeWindowPosition(state->native, x, y);
+    if (state->native && (state->fullScreen || state->maximized)) GetNativeWindowPosition(state->native, x, y);
     RECT proposed = {x, y, x + width, y + height};
     if (!state->maximized && !state->fullScreen) {
         // SDL tells of a size only once it has changed, so the procedure may
