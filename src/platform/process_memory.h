@@ -16,9 +16,8 @@ constexpr int kKeptFreeMemory = 32 * 1024 * 1024;
 void KeepFreedMemoryForReuse();
 
 // Makes a block just taken from operator new all 0. A block larger than
-// kKeptFreeMemory the C library maps afresh, and its pages are 0 already,
-// taking no memory until written: it is left untouched, so that a large
-// picture costs its pages only as it is decoded (one cut short never
+// kKeptFreeMemory takes no memory for its zeros until it is written, so that
+// a large picture costs its pages only as it is decoded (one cut short never
 // touches the rest), where writing it here would fault every page in first.
 void ZeroNewBlock(void* block, size_t size);
 

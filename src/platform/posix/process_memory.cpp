@@ -1,10 +1,12 @@
 // The C library's allocator keeps its heap's free top, and serves blocks up
-// to the same size from the heap rather than mapping each one afresh: only
-// those may hold what was written before.
+// to the same size from the heap rather than mapping each one afresh.
 #include "platform/process_memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace velmora::platform {
@@ -14,19 +16,23 @@ void KeepFreedMemoryForReuse() {
     mallopt(M_MMAP_THRESHOLD, kKeptFreeMemory);  // its own limit for the threshold it raises by itself
 }
 
-// A block larger than kKeptFreeMemory is beyond the mapping threshold set
-// above, and beyond the most the library raises its own threshold to: it is
-// mapped for itself alone, and unmapped when freed. A sanitizer's allocator
-// stands in for the library's and writes the head of the blocks it gives.
+// The whole pages inside a large block are handed back to the system, which
+// maps pages of zeros in their place as they are next touched, whoever's
+// allocator gave the block (the C library's maps such a block afresh anyway;
+// a sanitizer's writes its head); only its partial first and last pages are
+// written. Smaller blocks come from the heap kept for reuse and are written
+// whole, so that their pages stay in.
 void ZeroNewBlock(void* block, size_t size) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr bool kMapsLargeBlocksAfresh = false;
-#elif defined(__has_feature)
-    constexpr bool kMapsLargeBlocksAfresh = !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer);
-#else
-    constexpr bool kMapsLargeBlocksAfresh = true;
-#endif
-    if (!kMapsLargeBlocksAfresh || size <= static_cast<size_t>(kKeptFreeMemory)) std::memset(block, 0, size);
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(block), end = begin + size;
+    const uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
+    if (size > static_cast<size_t>(kKeptFreeMemory) && first < last &&
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+        std::memset(block, 0, first - begin);
+        std::memset(reinterpret_cast<void*>(last), 0, end - last);
+        return;
+    }
+    std::memset(block, 0, size);
 }
 
 }  // namespace velmora::platform
